@@ -1,0 +1,150 @@
+// TObject and the string lists of the class library.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "AnsiString.h"
+#include "Exceptions.h"
+#include "Property.h"
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+    virtual AnsiString ClassName() const { return "TObject"; }
+};
+
+typedef std::function<void(TObject* Sender)> TNotifyEvent;
+
+class TPersistent : public TObject {
+public:
+    AnsiString ClassName() const override { return "TPersistent"; }
+};
+
+enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+class TStrings;
+typedef std::function<int(TStrings* List, int Index1, int Index2)> TStringListSortCompare;
+
+// A list of strings with an object pointer per line. Text joins the lines
+// with CR LF after each; setting Text splits at CR LF, a lone CR or a lone LF.
+class TStrings : public TPersistent {
+public:
+    TStrings() = default;
+    AnsiString ClassName() const override { return "TStrings"; }
+
+    virtual int Add(const AnsiString& s);
+    int AddObject(const AnsiString& s, TObject* object);
+    virtual void Insert(int index, const AnsiString& s);
+    void InsertObject(int index, const AnsiString& s, TObject* object);
+    virtual void Delete(int index);
+    virtual void Clear();
+    void Exchange(int index1, int index2);
+    void Move(int curIndex, int newIndex);
+    virtual int IndexOf(const AnsiString& s) const;
+    int IndexOfName(const AnsiString& name) const;
+    int IndexOfObject(TObject* object) const;
+    void Assign(const TStrings* source);
+    void AddStrings(const TStrings* source);
+    bool Equals(const TStrings* other) const;
+    void BeginUpdate();
+    void EndUpdate();
+    // Shift_JIS paths; failure throws EFOpenError / EFCreateError.
+    void LoadFromFile(const AnsiString& fileName);
+    void SaveToFile(const AnsiString& fileName) const;
+
+    AnsiString GetText() const;
+    virtual void SetText(const AnsiString& text);
+    AnsiString GetCommaText() const;
+    void SetCommaText(const AnsiString& text);
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    AnsiString& GetString(int index) const;
+    TObject*& GetObject(int index) const;
+    AnsiString GetName(int index) const;
+    AnsiString GetValue(const AnsiString& name) const;
+    void SetValue(const AnsiString& name, const AnsiString& value);
+
+    ReadOnlyProperty<TStrings, int, &TStrings::GetCount> Count{this};
+    Property<TStrings, AnsiString, &TStrings::GetText, &TStrings::SetText> Text{this};
+    Property<TStrings, AnsiString, &TStrings::GetCommaText, &TStrings::SetCommaText> CommaText{this};
+    IndexedProperty<TStrings, AnsiString&, int, &TStrings::GetString> Strings{this};
+    IndexedProperty<TStrings, TObject*&, int, &TStrings::GetObject> Objects{this};
+    IndexedProperty<TStrings, AnsiString, int, &TStrings::GetName> Names{this};
+
+    // Values["name"] reads and writes the value of a name=value line.
+    class ValueRef {
+    public:
+        ValueRef(TStrings* list, AnsiString name) : list_(list), name_(std::move(name)) {}
+        operator AnsiString() const { return list_->GetValue(name_); }
+        ValueRef& operator=(const AnsiString& v) {
+            list_->SetValue(name_, v);
+            return *this;
+        }
+
+    private:
+        TStrings* list_;
+        AnsiString name_;
+    };
+    class ValuesProperty {
+    public:
+        explicit ValuesProperty(TStrings* o) : o_(o) {}
+        ValuesProperty(const ValuesProperty&) = delete;
+        ValueRef operator[](const AnsiString& name) const { return ValueRef(o_, name); }
+
+    private:
+        TStrings* o_;
+    } Values{this};
+
+protected:
+    struct Item {
+        AnsiString s;
+        TObject* object = nullptr;
+    };
+    // Whether two lines are the same for IndexOf (letter case ignored here).
+    virtual int CompareStrings(const AnsiString& a, const AnsiString& b) const;
+    virtual void Changing() {}
+    virtual void Changed() {}
+    void CheckIndex(int index, bool allowEnd = false) const;
+    mutable std::vector<Item> items_;
+    int updateCount_ = 0;
+};
+
+class TStringList : public TStrings {
+public:
+    TStringList() = default;
+    AnsiString ClassName() const override { return "TStringList"; }
+
+    int Add(const AnsiString& s) override;
+    void Insert(int index, const AnsiString& s) override;
+    int IndexOf(const AnsiString& s) const override;
+    // Binary search of a sorted list; index is where s is or would go.
+    bool Find(const AnsiString& s, int& index) const;
+    virtual void Sort();
+    void CustomSort(TStringListSortCompare compare);
+
+    bool GetSorted() const { return sorted_; }
+    void SetSorted(const bool& v);
+    TDuplicates GetDuplicates() const { return duplicates_; }
+    void SetDuplicates(const TDuplicates& v) { duplicates_ = v; }
+    bool GetCaseSensitive() const { return caseSensitive_; }
+    void SetCaseSensitive(const bool& v);
+
+    Property<TStringList, bool, &TStringList::GetSorted, &TStringList::SetSorted> Sorted{this};
+    Property<TStringList, TDuplicates, &TStringList::GetDuplicates, &TStringList::SetDuplicates> Duplicates{this};
+    Property<TStringList, bool, &TStringList::GetCaseSensitive, &TStringList::SetCaseSensitive> CaseSensitive{this};
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanging;
+
+protected:
+    int CompareStrings(const AnsiString& a, const AnsiString& b) const override;
+    void Changing() override;
+    void Changed() override;
+
+private:
+    bool sorted_ = false;
+    bool caseSensitive_ = false;
+    TDuplicates duplicates_ = dupIgnore;
+};

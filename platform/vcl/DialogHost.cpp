@@ -1,0 +1,55 @@
+#include "DialogHost.h"
+
+#include <cstdio>
+
+#include "Cp932.h"
+
+namespace {
+
+class FallbackDialogHost : public DialogHost {
+public:
+    int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override {
+        std::fprintf(stderr, "[%s] %s\n", cp932::toUtf8(caption.std()).c_str(), cp932::toUtf8(text.std()).c_str());
+        return DefaultAnswer(flags);
+    }
+};
+
+FallbackDialogHost fallbackHost;
+DialogHost* currentHost = nullptr;
+
+}  // namespace
+
+DialogHost& CurrentDialogHost() { return currentHost ? *currentHost : fallbackHost; }
+
+void SetDialogHost(DialogHost* host) { currentHost = host; }
+
+int DefaultAnswer(UINT flags) {
+    static const int buttons[][3] = {
+        {IDOK, IDOK, IDOK},              // MB_OK
+        {IDOK, IDCANCEL, IDCANCEL},      // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},    // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},         // MB_YESNOCANCEL
+        {IDYES, IDNO, IDNO},             // MB_YESNO
+        {IDRETRY, IDCANCEL, IDCANCEL},   // MB_RETRYCANCEL
+    };
+    UINT type = flags & MB_TYPEMASK;
+    if (type > MB_RETRYCANCEL) type = MB_OK;
+    UINT def = (flags & MB_DEFMASK) >> 8;
+    if (def > 2) def = 0;
+    return buttons[type][def];
+}
+
+int ScriptedDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) {
+    int answer = DefaultAnswer(flags);
+    if (!answers_.empty()) {
+        answer = answers_.front();
+        answers_.pop_front();
+    }
+    shown_.push_back(ShownMessageBox{text, caption, flags, answer});
+    if (OnShow) OnShow(shown_.back());
+    return answer;
+}
+
+int MessageBox(HWND, const char* text, const char* caption, UINT flags) {
+    return CurrentDialogHost().MessageBox(text ? text : "", caption ? caption : "", flags);
+}

@@ -1,0 +1,19 @@
+#include "Forms.h"
+
+#include "DialogHost.h"
+
+namespace {
+TApplication theApplication;
+}
+
+TApplication* Application = &theApplication;
+
+int TApplication::MessageBox(const char* text, const char* caption, int flags) {
+    return CurrentDialogHost().MessageBox(text ? text : "", caption ? caption : "", static_cast<UINT>(flags));
+}
+
+void TApplication::ProcessMessages() {
+    if (MessagePump) MessagePump();
+}
+
+void ShowMessage(const AnsiString& msg) { CurrentDialogHost().MessageBox(msg, Application->Title, MB_OK); }

@@ -1,0 +1,62 @@
+#include "QtDialogHost.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "Forms.h"
+#include "QtText.h"
+
+namespace {
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int id;
+};
+
+std::vector<ButtonSpec> buttonsFor(UINT type) {
+    switch (type) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+}  // namespace
+
+int QtDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) {
+    QMessageBox box;
+    box.setWindowTitle(ToQString(caption));
+    box.setText(ToQString(text));
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    if (flags & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    std::vector<ButtonSpec> buttons = buttonsFor(flags & MB_TYPEMASK);
+    QMessageBox::StandardButtons set;
+    for (const ButtonSpec& b : buttons) set |= b.button;
+    box.setStandardButtons(set);
+    size_t def = (flags & MB_DEFMASK) >> 8;
+    if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
+    // Closing the box without a button gives Cancel where there is one.
+    int result = box.exec();
+    for (const ButtonSpec& b : buttons)
+        if (result == b.button) return b.id;
+    for (const ButtonSpec& b : buttons)
+        if (b.id == IDCANCEL) return IDCANCEL;
+    return buttons.size() == 1 ? buttons[0].id : DefaultAnswer(flags);
+}
+
+void InstallQtPlatform() {
+    static QtDialogHost host;
+    SetDialogHost(&host);
+    Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+}

@@ -1,0 +1,11 @@
+// The program's dialog host: real Qt message boxes.
+#pragma once
+#include "DialogHost.h"
+
+class QtDialogHost : public DialogHost {
+public:
+    int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override;
+};
+
+// Installs the Qt host and the Qt event pump as Application->MessagePump.
+void InstallQtPlatform();

@@ -1,0 +1,107 @@
+#include "Cp932.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace cp932 {
+namespace {
+
+// iconv descriptors carry state; one pair per thread keeps conversion
+// cheap and safe to use from the downloader thread.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv_open failed: ") + from + " -> " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts the whole input; each unconvertible input unit is skipped
+    // (its length found by skipUnit) and replaced by `substitute`.
+    template <class SkipUnit>
+    std::string run(std::string_view in, std::string_view substitute, SkipUnit skipUnit, bool* clean) {
+        std::string out;
+        out.reserve(in.size() * 3 / 2 + 8);
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char buf[4096];
+        while (srcLeft > 0) {
+            char* dst = buf;
+            size_t dstLeft = sizeof buf;
+            size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buf, dst - buf);
+            if (r != static_cast<size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL (truncated sequence at the end): replace one unit.
+            if (clean) *clean = false;
+            size_t n = skipUnit(std::string_view(src, srcLeft));
+            src += n;
+            srcLeft -= n;
+            out.append(substitute);
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+size_t skipSjisUnit(std::string_view rest) {
+    unsigned char b = static_cast<unsigned char>(rest[0]);
+    bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    return (lead && rest.size() >= 2) ? 2 : 1;
+}
+
+size_t skipUtf8Unit(std::string_view rest) {
+    unsigned char b = static_cast<unsigned char>(rest[0]);
+    size_t n = 1;
+    if (b >= 0xF0 && b <= 0xF4) n = 4;
+    else if (b >= 0xE0) n = 3;
+    else if (b >= 0xC2 && b <= 0xDF) n = 2;
+    // Only skip a whole character when its continuation bytes are there.
+    if (n > rest.size()) return 1;
+    for (size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+Converter& toUtf8Converter() {
+    thread_local Converter c("UTF-8", "CP932");
+    return c;
+}
+Converter& fromUtf8Converter() {
+    thread_local Converter c("CP932", "UTF-8");
+    return c;
+}
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string toUtf8(std::string_view sjis) {
+    if (isAscii(sjis)) return std::string(sjis);
+    return toUtf8Converter().run(sjis, "\xEF\xBF\xBD", skipSjisUnit, nullptr);
+}
+
+std::string fromUtf8(std::string_view utf8) {
+    if (isAscii(utf8)) return std::string(utf8);
+    return fromUtf8Converter().run(utf8, "?", skipUtf8Unit, nullptr);
+}
+
+bool isValid(std::string_view sjis) {
+    if (isAscii(sjis)) return true;
+    bool clean = true;
+    toUtf8Converter().run(sjis, "", skipSjisUnit, &clean);
+    return clean;
+}
+
+}  // namespace cp932

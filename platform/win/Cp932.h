@@ -1,0 +1,19 @@
+// The one door between the system's Shift_JIS (code page 932) text and the
+// UTF-8 of Qt and of file names on disk.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace cp932 {
+
+// Shift_JIS -> UTF-8. A byte sequence with no Unicode form becomes U+FFFD.
+std::string toUtf8(std::string_view sjis);
+
+// UTF-8 -> Shift_JIS. A character with no Shift_JIS form becomes "?";
+// a malformed UTF-8 byte becomes "?" too.
+std::string fromUtf8(std::string_view utf8);
+
+// Whether the text converts to UTF-8 without any substitution.
+bool isValid(std::string_view sjis);
+
+}  // namespace cp932

@@ -1,0 +1,48 @@
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+ScriptedDialogHost* currentDialogs = nullptr;
+}
+
+void SetTestDialogs(ScriptedDialogHost* host) { currentDialogs = host; }
+
+ScriptedDialogHost& Dialogs() {
+    if (!currentDialogs) throw std::logic_error("no scripted dialog host installed");
+    return *currentDialogs;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-test-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string Bytes(const char* hex) {
+    std::string r;
+    int nibble = -1;
+    for (const char* p = hex; *p; ++p) {
+        int v;
+        char c = *p;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else continue;
+        if (nibble < 0) {
+            nibble = v;
+        } else {
+            r += static_cast<char>(nibble * 16 + v);
+            nibble = -1;
+        }
+    }
+    return r;
+}
