@@ -83,25 +83,26 @@ public:
     AnsiString& operator+=(const char* rhs) { if (rhs) s_ += rhs; return *this; }
     AnsiString& operator+=(char c) { s_ += c; return *this; }
 
-    friend AnsiString operator+(const AnsiString& a, const AnsiString& b) { return AnsiString(a.s_ + b.s_); }
-    friend AnsiString operator+(const AnsiString& a, const char* b) { return b ? AnsiString(a.s_ + b) : a; }
-    friend AnsiString operator+(const char* a, const AnsiString& b) { return a ? AnsiString(a + b.s_) : b; }
-    friend AnsiString operator+(const AnsiString& a, char b) { return AnsiString(a.s_ + b); }
-
-    friend bool operator==(const AnsiString& a, const AnsiString& b) { return a.s_ == b.s_; }
-    friend bool operator!=(const AnsiString& a, const AnsiString& b) { return a.s_ != b.s_; }
-    friend bool operator<(const AnsiString& a, const AnsiString& b) { return a.s_ < b.s_; }
-    friend bool operator>(const AnsiString& a, const AnsiString& b) { return a.s_ > b.s_; }
-    friend bool operator<=(const AnsiString& a, const AnsiString& b) { return a.s_ <= b.s_; }
-    friend bool operator>=(const AnsiString& a, const AnsiString& b) { return a.s_ >= b.s_; }
-    friend bool operator==(const AnsiString& a, const char* b) { return a.s_ == (b ? b : ""); }
-    friend bool operator!=(const AnsiString& a, const char* b) { return !(a == b); }
-    friend bool operator==(const char* a, const AnsiString& b) { return b == a; }
-    friend bool operator!=(const char* a, const AnsiString& b) { return !(b == a); }
-
 private:
     std::string s_;
 };
+
+// Free operators (not hidden friends), so that properties and list items
+// that convert to AnsiString take part in them too.
+inline AnsiString operator+(const AnsiString& a, const AnsiString& b) { return AnsiString(a.std() + b.std()); }
+inline AnsiString operator+(const AnsiString& a, const char* b) { return b ? AnsiString(a.std() + b) : a; }
+inline AnsiString operator+(const char* a, const AnsiString& b) { return a ? AnsiString(a + b.std()) : b; }
+inline AnsiString operator+(const AnsiString& a, char b) { return AnsiString(a.std() + b); }
+inline bool operator==(const AnsiString& a, const AnsiString& b) { return a.std() == b.std(); }
+inline bool operator!=(const AnsiString& a, const AnsiString& b) { return a.std() != b.std(); }
+inline bool operator<(const AnsiString& a, const AnsiString& b) { return a.std() < b.std(); }
+inline bool operator>(const AnsiString& a, const AnsiString& b) { return a.std() > b.std(); }
+inline bool operator<=(const AnsiString& a, const AnsiString& b) { return a.std() <= b.std(); }
+inline bool operator>=(const AnsiString& a, const AnsiString& b) { return a.std() >= b.std(); }
+inline bool operator==(const AnsiString& a, const char* b) { return a.std() == (b ? b : ""); }
+inline bool operator!=(const AnsiString& a, const char* b) { return !(a == b); }
+inline bool operator==(const char* a, const AnsiString& b) { return b == a; }
+inline bool operator!=(const char* a, const AnsiString& b) { return !(b == a); }
 
 typedef AnsiString String;
 

@@ -11,9 +11,16 @@ void TStrings::CheckIndex(int index, bool allowEnd) const {
     if (index < 0 || index >= limit) throw EStringListError("List index out of bounds (" + AnsiString(index) + ")");
 }
 
-AnsiString& TStrings::GetString(int index) const {
+AnsiString TStrings::Get(int index) const {
     CheckIndex(index);
     return items_[index].s;
+}
+
+void TStrings::Put(int index, const AnsiString& s) {
+    CheckIndex(index);
+    Changing();
+    items_[index].s = s;
+    Changed();
 }
 
 TObject*& TStrings::GetObject(int index) const {
@@ -222,7 +229,7 @@ void TStrings::SetCommaText(const AnsiString& text) {
 }
 
 AnsiString TStrings::GetName(int index) const {
-    const AnsiString& s = GetString(index);
+    AnsiString s = Get(index);
     int p = s.Pos("=");
     return p ? s.SubString(1, p - 1) : AnsiString();
 }
@@ -243,9 +250,7 @@ void TStrings::SetValue(const AnsiString& name, const AnsiString& value) {
     if (i < 0) {
         Add(name + "=" + value);
     } else {
-        Changing();
-        items_[i].s = name + "=" + value;
-        Changed();
+        Put(i, name + "=" + value);
     }
 }
 

@@ -60,7 +60,10 @@ public:
     AnsiString GetCommaText() const;
     void SetCommaText(const AnsiString& text);
     int GetCount() const { return static_cast<int>(items_.size()); }
-    AnsiString& GetString(int index) const;
+    // The line at index (EStringListError outside 0..Count-1). Lists backed
+    // by a widget override Get and Put.
+    virtual AnsiString Get(int index) const;
+    virtual void Put(int index, const AnsiString& s);
     TObject*& GetObject(int index) const;
     AnsiString GetName(int index) const;
     AnsiString GetValue(const AnsiString& name) const;
@@ -69,7 +72,35 @@ public:
     ReadOnlyProperty<TStrings, int, &TStrings::GetCount> Count{this};
     Property<TStrings, AnsiString, &TStrings::GetText, &TStrings::SetText> Text{this};
     Property<TStrings, AnsiString, &TStrings::GetCommaText, &TStrings::SetCommaText> CommaText{this};
-    IndexedProperty<TStrings, AnsiString&, int, &TStrings::GetString> Strings{this};
+    // Strings[i] reads and writes a line through Get and Put.
+    class StringRef : public vclprop::StringOps<StringRef> {
+    public:
+        StringRef(TStrings* list, int index) : list_(list), index_(index) {}
+        operator AnsiString() const { return Get(); }
+        AnsiString Get() const { return list_->Get(index_); }
+        StringRef& operator=(const AnsiString& v) {
+            list_->Put(index_, v);
+            return *this;
+        }
+        StringRef& operator=(const char* v) { return *this = AnsiString(v); }
+        StringRef& operator=(const StringRef& r) { return *this = r.Get(); }
+        StringRef& operator+=(const AnsiString& v) { return *this = Get() + v; }
+
+    private:
+        friend struct vclprop::StringOps<StringRef>;
+        TStrings* list_;
+        int index_;
+        mutable AnsiString cache_;
+    };
+    class StringsProperty {
+    public:
+        explicit StringsProperty(TStrings* o) : o_(o) {}
+        StringsProperty(const StringsProperty&) = delete;
+        StringRef operator[](int index) const { return StringRef(o_, index); }
+
+    private:
+        TStrings* o_;
+    } Strings{this};
     IndexedProperty<TStrings, TObject*&, int, &TStrings::GetObject> Objects{this};
     IndexedProperty<TStrings, AnsiString, int, &TStrings::GetName> Names{this};
 

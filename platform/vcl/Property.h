@@ -31,6 +31,7 @@ struct StringOps {
     int ToIntDef(int d) const { return v().ToIntDef(d); }
     double ToDouble() const { return v().ToDouble(); }
     char operator[](int i) const { return v()[i]; }
+    const std::string& std() const { return v().std(); }
 
 private:
     const AnsiString& v() const {

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "FileSystem.h"
+#include "vcl.h"
+
+namespace {
+std::vector<std::string> LinesOf(TStrings* l) {
+    std::vector<std::string> r;
+    for (int i = 0; i < l->Count; ++i) r.push_back(AnsiString(l->Strings[i]).std());
+    return r;
+}
+}  // namespace
+
+TEST(TStringList, TextPutsCrLfAfterEveryLine) {
+    TStringList l;
+    EXPECT_EQ(l.Text, "");
+    l.Add("a");
+    l.Add("");
+    l.Add("b");
+    EXPECT_EQ(l.Text, "a\r\n\r\nb\r\n");
+}
+
+TEST(TStringList, SettingTextSplitsAtCrLfLoneCrAndLoneLf) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"\r\n", {""}},
+        {"a\n\r", {"a", ""}},  // LF ends "a"; the lone CR ends an empty line
+    };
+    for (const Case& c : cases) {
+        TStringList l;
+        l.Add("old");
+        l.Text = c.text;
+        EXPECT_EQ(LinesOf(&l), c.lines) << "text: " << c.text;
+    }
+}
+
+TEST(TStringList, IndexOfIgnoresLetterCaseUnlessAsked) {
+    TStringList l;
+    l.Add("[Main]");
+    l.Add("x");
+    EXPECT_EQ(l.IndexOf("[main]"), 0);
+    EXPECT_EQ(l.IndexOf("y"), -1);
+    l.CaseSensitive = true;
+    EXPECT_EQ(l.IndexOf("[main]"), -1);
+}
+
+TEST(TStringList, IndexErrorsThrow) {
+    TStringList l;
+    l.Add("a");
+    EXPECT_THROW(l.Delete(1), EStringListError);
+    EXPECT_THROW(AnsiString(l.Strings[-1]), EStringListError);
+    EXPECT_THROW(l.Insert(2, "x"), EStringListError);
+    l.Insert(1, "b");
+    EXPECT_EQ(LinesOf(&l), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(TStringList, StringsReadAndWrite) {
+    TStringList l;
+    l.Add("one");
+    int changes = 0;
+    l.OnChange = [&](TObject*) { ++changes; };
+    l.Strings[0] = "two";
+    l.Strings[0] += "!";
+    EXPECT_EQ(l.Strings[0], "two!");
+    EXPECT_EQ(l.Strings[0].Length(), 4);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(TStringList, SortedListKeepsOrderAndDuplicatesRule) {
+    TStringList l;
+    l.Sorted = true;
+    l.Add("b");
+    l.Add("C");
+    l.Add("a");
+    l.Add("B");  // dupIgnore: same as "b" ignoring case
+    EXPECT_EQ(LinesOf(&l), (std::vector<std::string>{"a", "b", "C"}));
+    EXPECT_EQ(l.IndexOf("c"), 2);
+    l.Duplicates = dupError;
+    EXPECT_THROW(l.Add("A"), EStringListError);
+    EXPECT_THROW(l.Insert(0, "z"), EStringListError);
+}
+
+TEST(TStringList, NamesAndValues) {
+    TStringList l;
+    l.Add("Host=mail.example.jp");
+    l.Add("Port=25");
+    EXPECT_EQ(AnsiString(l.Values["port"]), "25");
+    EXPECT_EQ(l.Names[0], "Host");
+    l.Values["Port"] = "587";
+    l.Values["User"] = "u";
+    EXPECT_EQ(l.Text, "Host=mail.example.jp\r\nPort=587\r\nUser=u\r\n");
+    l.Values["Host"] = "";
+    EXPECT_EQ(l.Count, 2);
+}
+
+TEST(TStringList, CommaTextQuotesWhereNeeded) {
+    TStringList l;
+    l.Add("a");
+    l.Add("b c");
+    l.Add("");
+    l.Add("d\"e");
+    EXPECT_EQ(l.CommaText, "a,\"b c\",\"\",\"d\"\"e\"");
+    TStringList m;
+    m.CommaText = l.CommaText;
+    EXPECT_EQ(LinesOf(&m), LinesOf(&l));
+}
+
+TEST(TStringList, FilesKeepBytesAndJapaneseNames) {
+    TempDir dir;
+    TStringList l;
+    l.Add("表示");
+    l.Add("x");
+    AnsiString path = AnsiString(dir.path()) + "/設定.txt";
+    l.SaveToFile(path);
+    std::string raw;
+    ASSERT_TRUE(winfs::ReadWholeFile(path.std(), raw));
+    EXPECT_EQ(raw, Bytes("95 5C 8E A6 0D 0A 78 0D 0A"));
+    // On disk the name is UTF-8.
+    EXPECT_TRUE(FileExists(path));
+    FILE* f = fopen((dir.path() + "/\xE8\xA8\xAD\xE5\xAE\x9A.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    TStringList m;
+    m.LoadFromFile(path);
+    EXPECT_EQ(LinesOf(&m), LinesOf(&l));
+    EXPECT_THROW(m.LoadFromFile(AnsiString(dir.path()) + "/none.txt"), EFOpenError);
+}
+
+TEST(TStringList, CustomSortAndMove) {
+    TStringList l;
+    for (const char* s : {"10", "9", "100"}) l.Add(s);
+    l.CustomSort([](TStrings* list, int a, int b) {
+        return AnsiString(list->Strings[a]).ToInt() - AnsiString(list->Strings[b]).ToInt();
+    });
+    EXPECT_EQ(LinesOf(&l), (std::vector<std::string>{"9", "10", "100"}));
+    l.Move(0, 2);
+    EXPECT_EQ(LinesOf(&l), (std::vector<std::string>{"10", "100", "9"}));
+}
