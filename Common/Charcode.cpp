@@ -1,0 +1,211 @@
+#include "Charcode.h"
+
+#include <string>
+
+namespace {
+
+const BYTE ESC = 0x1B;
+
+bool IsJISByte(BYTE c) { return c >= 0x21 && c <= 0x7E; }
+
+}  // namespace
+
+int TCharcode::DetectCode(AnsiString text) const {
+    for (unsigned char c : text.std()) {
+        if (c == ESC) return CODE_JIS;
+        if (c >= 0x81 && c <= 0xA0) return CODE_SJIS;
+    }
+    return CODE_EUC;
+}
+
+AnsiString TCharcode::ToSJIS(AnsiString text) const {
+    switch (DetectCode(text)) {
+        case CODE_JIS:
+            return JISToSJIS(text);
+        case CODE_EUC:
+            return EUCToSJIS(text);
+        default:
+            return text;
+    }
+}
+
+AnsiString TCharcode::SJISToJIS(AnsiString text) const {
+    const std::string& s = text.std();
+    const int n = static_cast<int>(s.size());
+    // Worst case: every byte switches back to ASCII (ESC ( B + byte).
+    std::string out(static_cast<size_t>(n) * 4 + 4, '\0');
+    char* buffer = &out[0];
+    int pos = 0;
+    bool kanji = false;
+    for (int i = 0; i < n;) {
+        BYTE c1 = static_cast<BYTE>(s[i]);
+        if (IsDBCSLeadByte(c1)) {
+            if (i + 1 >= n) {
+                // A lead byte without its trail byte: the character is lost.
+                if (kanji) {
+                    PutKanjiOut(buffer, pos);
+                    kanji = false;
+                }
+                buffer[pos++] = '?';
+                ++i;
+                continue;
+            }
+            BYTE c2 = static_cast<BYTE>(s[i + 1]);
+            SJISPairToJIS(c1, c2);
+            if (!IsJISByte(c1) || !IsJISByte(c2)) {
+                // No JIS form (user-defined and vendor areas, broken trail
+                // bytes): the substitute character keeps the text 7-bit.
+                c1 = 0x22;
+                c2 = 0x2E;
+            }
+            if (!kanji) {
+                PutKanjiIn(buffer, pos);
+                kanji = true;
+            }
+            PutPair(buffer, pos, c1, c2);
+            i += 2;
+        } else {
+            if (kanji) {
+                PutKanjiOut(buffer, pos);
+                kanji = false;
+            }
+            buffer[pos++] = static_cast<char>(c1);
+            ++i;
+        }
+    }
+    out.resize(static_cast<size_t>(pos));
+    return AnsiString(std::move(out));
+}
+
+AnsiString TCharcode::JISToSJIS(AnsiString text) const {
+    const std::string& s = text.std();
+    const int n = static_cast<int>(s.size());
+    std::string out;
+    out.reserve(s.size());
+    bool kanji = false;
+    for (int i = 0; i < n;) {
+        BYTE c = static_cast<BYTE>(s[i]);
+        if (c == ESC) {
+            if (i + 2 >= n) {
+                // An escape sequence cut off by the end of the text.
+                out += '?';
+                break;
+            }
+            BYTE b1 = static_cast<BYTE>(s[i + 1]);
+            BYTE b2 = static_cast<BYTE>(s[i + 2]);
+            if (b1 == 0x24 && (b2 == 0x40 || b2 == 0x42)) {
+                kanji = true;
+                i += 3;
+            } else if (i + 5 < n && b1 == 0x26 && b2 == 0x40 && static_cast<BYTE>(s[i + 3]) == ESC &&
+                       static_cast<BYTE>(s[i + 4]) == 0x24 && static_cast<BYTE>(s[i + 5]) == 0x42) {
+                kanji = true;
+                i += 6;
+            } else {
+                kanji = false;
+                i += 3;
+            }
+            continue;
+        }
+        if (kanji) {
+            if (i + 1 >= n) {
+                out += '?';
+                break;
+            }
+            BYTE c1 = c;
+            BYTE c2 = static_cast<BYTE>(s[i + 1]);
+            JISPairToSJIS(c1, c2);
+            out += static_cast<char>(c1);
+            out += static_cast<char>(c2);
+            i += 2;
+            continue;
+        }
+        if (!(c == 0x0D && i >= n - 2)) out += static_cast<char>(c);
+        ++i;
+    }
+    if (out.empty()) return text;
+    return AnsiString(std::move(out));
+}
+
+AnsiString TCharcode::EUCToSJIS(AnsiString text) const {
+    const std::string& s = text.std();
+    const int n = static_cast<int>(s.size());
+    std::string out;
+    out.reserve(s.size());
+    for (int i = 0; i < n;) {
+        BYTE c = static_cast<BYTE>(s[i]);
+        if (c > 0xA0) {
+            if (i + 1 >= n) {
+                out += '?';
+                break;
+            }
+            BYTE c1 = c;
+            BYTE c2 = static_cast<BYTE>(s[i + 1]);
+            EUCPairToSJIS(c1, c2);
+            out += static_cast<char>(c1);
+            out += static_cast<char>(c2);
+            i += 2;
+        } else {
+            out += static_cast<char>(c);
+            ++i;
+        }
+    }
+    return AnsiString(std::move(out));
+}
+
+AnsiString TCharcode::GetKanjiOut() const { return AnsiString("\x1B(B"); }
+
+bool TCharcode::IsSingleByteText(AnsiString text) const {
+    for (unsigned char c : text.std())
+        if (IsDBCSLeadByte(c)) return false;
+    return true;
+}
+
+void TCharcode::JISPairToSJIS(BYTE& c1, BYTE& c2) {
+    if (c1 & 1)
+        c2 = static_cast<BYTE>(c2 + 0x1F);
+    else
+        c2 = static_cast<BYTE>(c2 + 0x7D);
+    if (c2 > 0x7E) c2 = static_cast<BYTE>(c2 + 1);
+    if (c1 >= 0x5F)
+        c1 = static_cast<BYTE>(((c1 + 1) >> 1) + 0xB0);
+    else
+        c1 = static_cast<BYTE>(((c1 + 1) >> 1) + 0x70);
+}
+
+void TCharcode::SJISPairToJIS(BYTE& c1, BYTE& c2) {
+    if (c2 >= 0x9F) {
+        c1 = static_cast<BYTE>(c1 >= 0xA0 ? 2 * c1 + 0xA0 : 2 * c1 + 0x20);
+        c2 = static_cast<BYTE>(c2 - 0x7E);
+    } else {
+        c1 = static_cast<BYTE>(c1 >= 0xA0 ? 2 * c1 + 0x9F : 2 * c1 + 0x1F);
+        if (c2 > 0x7F) c2 = static_cast<BYTE>(c2 - 1);
+        c2 = static_cast<BYTE>(c2 - 0x1F);
+    }
+}
+
+void TCharcode::EUCPairToSJIS(BYTE& c1, BYTE& c2) {
+    if (c1 & 1) {
+        c2 = static_cast<BYTE>(c2 - 0x61);
+        if (c2 > 0x7E) c2 = static_cast<BYTE>(c2 + 1);
+    } else {
+        c2 = static_cast<BYTE>(c2 - 2);
+    }
+    c1 = static_cast<BYTE>(((c1 + 1) >> 1) + (c1 >= 0xDF ? 0x70 : 0x30));
+}
+
+void TCharcode::PutKanjiIn(char* buffer, int& pos) {
+    buffer[pos++] = 0x1B;
+    buffer[pos++] = 0x24;
+    buffer[pos++] = 0x42;
+}
+
+void TCharcode::PutKanjiOut(char* buffer, int& pos) {
+    buffer[pos++] = 0x1B;
+    buffer[pos++] = 0x28;
+    buffer[pos++] = 0x42;
+}
+
+void TCharcode::PutPair(char* buffer, int& pos, BYTE c1, BYTE c2) {
+    buffer[pos++] = static_cast<char>(c1);
+    buffer[pos++] = static_cast<char>(c2);
+}

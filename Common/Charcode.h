@@ -1,0 +1,43 @@
+// Character codes of mail text: detection, ISO-2022-JP and EUC-JP to
+// Shift_JIS, and Shift_JIS to ISO-2022-JP, on the class library's string.
+// Code numbers: 0 = ISO-2022-JP, 1 = EUC-JP (also plain ASCII), 2 = Shift_JIS.
+#pragma once
+#include "Classes.h"
+#include "WinDefs.h"
+
+class TCharcode : public TObject {
+public:
+    enum { CODE_JIS = 0, CODE_EUC = 1, CODE_SJIS = 2 };
+
+    TCharcode() = default;
+    ~TCharcode() override = default;
+    AnsiString ClassName() const override { return "TCharcode"; }
+
+    // ESC before any byte 0x81-0xA0 gives 0; such a byte before any ESC
+    // gives 2; neither gives 1.
+    int DetectCode(AnsiString text) const;
+    // The text in Shift_JIS, converted according to DetectCode.
+    AnsiString ToSJIS(AnsiString text) const;
+    // Shift_JIS -> ISO-2022-JP. The result is not closed with ESC ( B when
+    // the text ends in a double-byte character: append GetKanjiOut().
+    // A double-byte character with no JIS form becomes the substitute
+    // character (row 2 cell 14); a lead byte with no trail byte becomes "?".
+    AnsiString SJISToJIS(AnsiString text) const;
+    AnsiString JISToSJIS(AnsiString text) const;
+    AnsiString EUCToSJIS(AnsiString text) const;
+    // ESC ( B
+    AnsiString GetKanjiOut() const;
+    // True when no byte of the text belongs to a double-byte character.
+    bool IsSingleByteText(AnsiString text) const;
+
+    // Pair conversions, in place.
+    static void JISPairToSJIS(BYTE& c1, BYTE& c2);
+    static void SJISPairToJIS(BYTE& c1, BYTE& c2);
+    static void EUCPairToSJIS(BYTE& c1, BYTE& c2);
+
+protected:
+    // Writers of SJISToJIS: each writes at buffer[pos] and advances pos.
+    static void PutKanjiIn(char* buffer, int& pos);
+    static void PutKanjiOut(char* buffer, int& pos);
+    static void PutPair(char* buffer, int& pos, BYTE c1, BYTE c2);
+};

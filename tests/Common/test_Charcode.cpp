@@ -1,0 +1,194 @@
+// TCharcode against glibc iconv, and its handling of broken text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Charcode.h"
+#include "IconvTest.h"
+#include "TestSupport.h"
+
+namespace {
+
+const std::string ESC_KANJI_IN = "\x1B$B";
+const std::string ESC_KANJI_OUT = "\x1B(B";
+
+// Kanji, hiragana, katakana, full-width symbols and ASCII, with a line
+// break in the middle; it ends in ASCII. No half-width kana and none of the
+// characters that code page 932 maps to other Unicode points than JIS does.
+const std::string MAIL_TEXT =
+    "Subject: 漢字とひらがな、カタカナ。\r\n"
+    "全角記号「」【】※○●■→♪＠＃％＆（）！？・ー　ＡＢＣ１２３ ASCII 123 end";
+
+std::string ToJIS(const std::string& sjis) { return TCharcode().SJISToJIS(sjis).std(); }
+
+}  // namespace
+
+TEST(TCharcode, SJISToJISMatchesIconv) {
+    std::string expected = IconvOrThrow("ISO-2022-JP", "CP932", MAIL_TEXT);
+    EXPECT_EQ(Hex(ToJIS(MAIL_TEXT)), Hex(expected));
+}
+
+TEST(TCharcode, JISToSJISReversesIconv) {
+    std::string jis = IconvOrThrow("ISO-2022-JP", "CP932", MAIL_TEXT);
+    TCharcode cc;
+    EXPECT_EQ(Hex(cc.JISToSJIS(jis).std()), Hex(MAIL_TEXT));
+    EXPECT_EQ(Hex(cc.ToSJIS(jis).std()), Hex(MAIL_TEXT));
+}
+
+TEST(TCharcode, EUCToSJISReversesIconv) {
+    std::string euc = IconvOrThrow("EUC-JP", "CP932", MAIL_TEXT);
+    TCharcode cc;
+    EXPECT_EQ(Hex(cc.EUCToSJIS(euc).std()), Hex(MAIL_TEXT));
+    EXPECT_EQ(Hex(cc.ToSJIS(euc).std()), Hex(MAIL_TEXT));
+}
+
+// Every double-byte character of code page 932 that has a two-byte EUC-JP
+// form (JIS X 0208 and the NEC row 13) through the three pair rules,
+// compared with iconv. Codes that iconv maps to another code of the same
+// character (the duplicates of row 13) are left out.
+TEST(TCharcode, PairRulesMatchIconvOverTheWholeTable) {
+    TCharcode cc;
+    int compared = 0;
+    for (int lead = 0x81; lead <= 0xEF; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            std::string sjis{static_cast<char>(lead), static_cast<char>(trail)};
+            std::string euc, back;
+            if (!Iconv("EUC-JP-MS", "CP932", sjis, euc) || euc.size() != 2) continue;
+            if (!Iconv("CP932", "EUC-JP-MS", euc, back) || back != sjis) continue;
+            ++compared;
+            std::string jis = ESC_KANJI_IN + std::string{static_cast<char>(euc[0] & 0x7F), static_cast<char>(euc[1] & 0x7F)};
+            ASSERT_EQ(Hex(cc.EUCToSJIS(euc).std()), Hex(sjis)) << "EUC " << Hex(euc);
+            ASSERT_EQ(Hex(cc.JISToSJIS(jis).std()), Hex(sjis)) << "JIS " << Hex(jis);
+            ASSERT_EQ(Hex(cc.SJISToJIS(sjis).std()), Hex(jis)) << "SJIS " << Hex(sjis);
+        }
+    }
+    EXPECT_GT(compared, 6900);
+}
+
+// ISO-2022-JP has no half-width kana. iconv refuses them; this system
+// copies the bytes unchanged (in ASCII mode), as its mail always has.
+TEST(TCharcode, SJISToJISCopiesHalfWidthKanaWhereIconvRefuses) {
+    std::string out;
+    EXPECT_FALSE(Iconv("ISO-2022-JP", "CP932", "aｶﾅ", out));
+    EXPECT_EQ(Hex(ToJIS("aｶﾅ漢")), Hex(Bytes("61 B6 C5 1B 24 42 34 41")));
+    EXPECT_EQ(Hex(ToJIS("漢ｶ")), Hex(Bytes("1B 24 42 34 41 1B 28 42 B6")));
+}
+
+// iconv closes the text with ESC ( B when it ends in a double-byte
+// character; SJISToJIS leaves that to its caller (GetKanjiOut).
+TEST(TCharcode, SJISToJISLeavesTheLastKanjiOpen) {
+    TCharcode cc;
+    std::string text = "A漢";
+    std::string fromIconv = IconvOrThrow("ISO-2022-JP", "CP932", text);
+    std::string ours = ToJIS(text);
+    EXPECT_EQ(Hex(ours), Hex(Bytes("41 1B 24 42 34 41")));
+    EXPECT_EQ(Hex(ours + cc.GetKanjiOut().std()), Hex(fromIconv));
+    EXPECT_EQ(cc.GetKanjiOut().std(), ESC_KANJI_OUT);
+}
+
+TEST(TCharcode, SJISToJISOfSimpleTexts) {
+    EXPECT_EQ(ToJIS("plain ascii\r\n"), "plain ascii\r\n");
+    EXPECT_EQ(ToJIS("A漢B"), "A" + ESC_KANJI_IN + "4A" + ESC_KANJI_OUT + "B");
+    EXPECT_EQ(ToJIS(""), "");
+}
+
+// Lead bytes 0xF0-0xFC (user-defined and vendor characters) have no JIS
+// form: they become the substitute character and the text stays 7-bit.
+TEST(TCharcode, SJISToJISSubstitutesPairsWithoutJISForm) {
+    struct Case {
+        const char* sjis;
+        const char* jis;
+    } cases[] = {
+        {"41 F0 40 42", "41 1B 24 42 22 2E 1B 28 42 42"},     // user-defined area
+        {"FA 40", "1B 24 42 22 2E"},                           // vendor extension
+        {"FC FC 88 9F", "1B 24 42 22 2E 30 21"},               // last code, then 亜
+        {"82 FD", "1B 24 42 22 2E"},                           // trail byte out of range
+        {"82 0A", "1B 24 42 22 2E"},                           // line end as trail byte
+        {"88 9F F0", "1B 24 42 30 21 1B 28 42 3F"},            // lead byte cut off
+        {"61 81", "61 3F"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Hex(ToJIS(Bytes(c.sjis))), Hex(Bytes(c.jis))) << c.sjis;
+}
+
+TEST(TCharcode, SJISToJISOutputIsSevenBitForEveryPair) {
+    std::string text;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            text += static_cast<char>(lead);
+            text += static_cast<char>(trail);
+        }
+    }
+    std::string jis = ToJIS(text);
+    for (size_t i = 0; i < jis.size(); ++i)
+        ASSERT_LT(static_cast<unsigned char>(jis[i]), 0x80) << "at " << i;
+}
+
+TEST(TCharcode, JISToSJISDropsTheLastCarriageReturn) {
+    TCharcode cc;
+    std::string jis = ESC_KANJI_IN + "4A;z" + ESC_KANJI_OUT + "\r\n";
+    EXPECT_EQ(cc.JISToSJIS(jis).std(), "漢字\n");
+    // A CR elsewhere stays.
+    EXPECT_EQ(cc.JISToSJIS("a\r\nb\r\nc").std(), "a\r\nb\r\nc");
+    // A text that yields nothing comes back as it was.
+    EXPECT_EQ(cc.JISToSJIS("\r").std(), "\r");
+    EXPECT_EQ(cc.JISToSJIS(ESC_KANJI_IN).std(), ESC_KANJI_IN);
+}
+
+TEST(TCharcode, JISToSJISEscapeSequences) {
+    TCharcode cc;
+    // ESC $ @ (1978 set) and ESC & @ ESC $ B (1990 announcement) enter
+    // double-byte mode; ESC ( J returns like ESC ( B.
+    EXPECT_EQ(cc.JISToSJIS("\x1B$@4A\x1B(Jx").std(), "漢x");
+    EXPECT_EQ(cc.JISToSJIS("\x1B&@\x1B$B4A\x1B(Bx").std(), "漢x");
+}
+
+TEST(TCharcode, EUCToSJISLeavesPrefixesAlone) {
+    TCharcode cc;
+    // 0x8E is copied, the kana byte after it starts a pair of its own, and
+    // the lead byte left at the end gives "?".
+    EXPECT_EQ(Hex(cc.EUCToSJIS(Bytes("8E B1 B0 A1")).std()), Hex(Bytes("8E 89 4F 3F")));
+    // A lead byte at the end has no pair: "?".
+    EXPECT_EQ(Hex(cc.EUCToSJIS(Bytes("61 B0 A1 B0")).std()), Hex(Bytes("61 88 9F 3F")));
+}
+
+TEST(TCharcode, DetectCode) {
+    struct Case {
+        std::string text;
+        int code;
+    } cases[] = {
+        {"", 1},
+        {"plain", 1},
+        {Bytes("B0 A1"), 1},
+        {Bytes("61 1B 24 42 88"), 0},
+        {Bytes("88 9F 1B"), 2},
+        {Bytes("A0"), 2},
+        {Bytes("A1 81"), 2},
+    };
+    TCharcode cc;
+    for (const Case& c : cases) EXPECT_EQ(cc.DetectCode(c.text), c.code) << Hex(c.text);
+}
+
+TEST(TCharcode, ToSJISChoosesByDetection) {
+    TCharcode cc;
+    AnsiString sjis = "漢字";
+    EXPECT_EQ(cc.ToSJIS(sjis), sjis);                               // code 2: unchanged
+    AnsiString euc = Bytes("B4 C1 BB FA");
+    EXPECT_EQ(cc.ToSJIS(euc).std(), "漢字");                        // code 1
+    EXPECT_EQ(euc.std(), Bytes("B4 C1 BB FA"));                     // argument untouched
+    // Half-width kana in EUC-JP begin with 0x8E, which detection takes
+    // for Shift_JIS: such a text comes back unchanged.
+    AnsiString eucKana = Bytes("8E B1 B4 C1");
+    EXPECT_EQ(cc.ToSJIS(eucKana), eucKana);
+}
+
+TEST(TCharcode, IsSingleByteText) {
+    TCharcode cc;
+    EXPECT_TRUE(cc.IsSingleByteText(""));
+    EXPECT_TRUE(cc.IsSingleByteText("abc 123"));
+    EXPECT_TRUE(cc.IsSingleByteText("ｱｲｳ"));
+    EXPECT_FALSE(cc.IsSingleByteText("abc漢"));
+    EXPECT_FALSE(cc.IsSingleByteText(Bytes("61 F0 40")));
+}

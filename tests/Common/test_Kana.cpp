@@ -1,0 +1,73 @@
+// Half-width to full-width katakana: TKana (the locale mapping's results)
+// and TTextConvert (fixed tables).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "IconvTest.h"  // Hex
+#include "Kana.h"
+#include "TestSupport.h"
+#include "TextConv.h"
+
+namespace {
+
+std::string Kana(const std::string& text) { return TKana().ToFullWidthKana(text).std(); }
+std::string Tables(const std::string& text) { return TTextConvert().ToFullWidthKana(text).std(); }
+
+}  // namespace
+
+TEST(TKana, ToFullWidthKana) {
+    struct Case {
+        std::string half;
+        std::string full;
+    } cases[] = {
+        {"ｶﾞ", "ガ"},
+        {"ﾊﾟ", "パ"},
+        {"ｳﾞ", "ヴ"},
+        {"ﾔﾏﾀﾞ ﾀﾛｳ", "ヤマダ タロウ"},
+        {"ｷﾞｮｳｻﾞ ﾎﾟﾝﾁｮｳ", "ギョウザ ポンチョウ"},
+        {"｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰ", "。「」、・ヲァィゥェォャュョッー"},
+        // A mark that cannot combine: kana and mark side by side.
+        {"ﾜﾞｶﾟ", "ワ゛カ゜"},
+        {"ﾞﾟ", "゛゜"},
+        {"aﾞ", "a゛"},
+        // ASCII and double-byte characters stay, even when a trail byte
+        // looks like a half-width kana or a mark.
+        {"abc 123 漢字", "abc 123 漢字"},
+        {Bytes("8A DE B6"), Bytes("8A DE 83 4A")},
+        {"", ""},
+        {Bytes("B6 88"), Bytes("83 4A 88")},  // a lead byte at the end stays
+    };
+    for (const Case& c : cases) EXPECT_EQ(Hex(Kana(c.half)), Hex(c.full)) << Hex(c.half);
+}
+
+// For every kana and mark the tables list, both classes agree.
+TEST(TKana, AgreesWithTheTables) {
+    for (int c = 0xA1; c <= 0xDD; ++c) {
+        std::string half(1, static_cast<char>(c));
+        EXPECT_EQ(Hex(Kana(half)), Hex(Tables(half))) << Hex(half);
+    }
+    for (const char* pair : {"ｶﾞ", "ｷﾞ", "ｸﾞ", "ｹﾞ", "ｺﾞ", "ｻﾞ", "ｼﾞ", "ｽﾞ", "ｾﾞ", "ｿﾞ", "ﾀﾞ", "ﾁﾞ", "ﾂﾞ",
+                             "ﾃﾞ", "ﾄﾞ", "ﾊﾞ", "ﾋﾞ", "ﾌﾞ", "ﾍﾞ", "ﾎﾞ", "ﾊﾟ", "ﾋﾟ", "ﾌﾟ", "ﾍﾟ", "ﾎﾟ"})
+        EXPECT_EQ(Hex(Kana(pair)), Hex(Tables(pair))) << pair;
+}
+
+TEST(TTextConvert, ToFullWidthKana) {
+    struct Case {
+        std::string half;
+        std::string full;
+    } cases[] = {
+        {"ｶﾞ", "ガ"},
+        {"ﾊﾟ", "パ"},
+        {"ﾔﾏﾀﾞ ﾀﾛｳ", "ヤマダ タロウ"},
+        // No voiced pair for ｳ: the mark stays half-width.
+        {"ｳﾞ", "ウﾞ"},
+        {"ﾞ", "ﾞ"},
+        {"ｶﾟ", "カﾟ"},
+        {"abc 123 漢字", "abc 123 漢字"},
+        // 漢 is 0x8A 0xBF: its trail byte is not the half-width ｿ.
+        {"漢ｿ", "漢ソ"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Hex(Tables(c.half)), Hex(c.full)) << Hex(c.half);
+}
