@@ -1,7 +1,10 @@
 #include "FileSystem.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Cp932.h"
@@ -47,6 +50,170 @@ bool WriteWholeFile(std::string_view cp932Path, std::string_view data) {
         left -= static_cast<size_t>(n);
     }
     return ::close(fd) == 0;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The native path without its trailing "/" (the root stays "/").
+std::string nativeWithoutTrailingSlash(std::string_view cp932Path) {
+    std::string native = NativePath(cp932Path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    return native;
+}
+
+}  // namespace
+
+bool AppendToFile(std::string_view cp932Path, std::string_view data) {
+    int fd = ::open(NativePath(cp932Path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data);
+    int saved = errno;
+    if (::close(fd) != 0) ok = false;
+    else errno = saved;
+    return ok;
+}
+
+int Open(std::string_view cp932Path, int flags, int mode) {
+    return ::open(NativePath(cp932Path).c_str(), flags | O_CLOEXEC, mode);
+}
+
+FILE* FOpen(std::string_view cp932Path, const char* mode) {
+    // "e": close-on-exec, so no child program inherits the stream.
+    std::string m = mode ? mode : "r";
+    m += 'e';
+    return std::fopen(NativePath(cp932Path).c_str(), m.c_str());
+}
+
+bool Stat(std::string_view cp932Path, struct stat& st) {
+    return ::stat(NativePath(cp932Path).c_str(), &st) == 0;
+}
+
+bool LStat(std::string_view cp932Path, struct stat& st) {
+    return ::lstat(NativePath(cp932Path).c_str(), &st) == 0;
+}
+
+bool IsSymLink(std::string_view cp932Path) {
+    struct stat st;
+    return ::lstat(nativeWithoutTrailingSlash(cp932Path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool ListFolder(std::string_view cp932Folder, std::vector<std::string>& names) {
+    names.clear();
+    std::string native = NativePath(cp932Folder);
+    if (native.empty()) native = ".";
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir) return false;
+    for (;;) {
+        errno = 0;
+        struct dirent* e = ::readdir(dir);
+        if (!e) break;
+        names.push_back(SystemPath(e->d_name));
+    }
+    bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
+}
+
+bool RemoveFile(std::string_view cp932Path) { return ::unlink(NativePath(cp932Path).c_str()) == 0; }
+
+bool MakeFolder(std::string_view cp932Path, int mode) {
+    return ::mkdir(NativePath(cp932Path).c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool RemoveFolder(std::string_view cp932Path) { return ::rmdir(NativePath(cp932Path).c_str()) == 0; }
+
+bool Rename(std::string_view fromPath, std::string_view toPath, bool replace) {
+    std::string from = NativePath(fromPath);
+    std::string to = NativePath(toPath);
+    if (replace) return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace flag: test first.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyFile(std::string_view fromPath, std::string_view toPath, bool failIfExists) {
+    int in = ::open(NativePath(fromPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat src;
+    if (::fstat(in, &src) != 0) {
+        int e = errno;
+        ::close(in);
+        errno = e;
+        return false;
+    }
+    if (!S_ISREG(src.st_mode)) {
+        ::close(in);
+        errno = S_ISDIR(src.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    std::string to = NativePath(toPath);
+    struct stat dst;
+    if (::stat(to.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+        ::close(in);
+        errno = failIfExists ? EEXIST : EINVAL;
+        return false;
+    }
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    int out = ::open(to.c_str(), flags, src.st_mode & 07777);
+    if (out < 0) {
+        int e = errno;
+        ::close(in);
+        errno = e;
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (!writeAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    int e = errno;
+    if (ok) {
+        struct timespec times[2] = {src.st_atim, src.st_mtim};
+        ::futimens(out, times);
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    else if (!ok) errno = e;
+    return ok;
+}
+
+bool SetModificationTime(std::string_view cp932Path, std::time_t when) {
+    struct timespec times[2];
+    times[0].tv_sec = when;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return ::utimensat(AT_FDCWD, NativePath(cp932Path).c_str(), times, 0) == 0;
 }
 
 }  // namespace winfs

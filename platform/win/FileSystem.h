@@ -1,8 +1,14 @@
 // Files on disk under Shift_JIS path names. Every path handed to the
-// system calls is converted here, nowhere else.
+// system calls is converted here, nowhere else: a path comes in as
+// Shift_JIS text and the call works on the UTF-8 name on disk; names read
+// from a folder come back as Shift_JIS.
 #pragma once
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <vector>
 
 namespace winfs {
 
@@ -15,5 +21,85 @@ std::string SystemPath(std::string_view nativePath);
 bool ReadWholeFile(std::string_view cp932Path, std::string& out);
 // Writes a whole file (created or truncated); false on any failure.
 bool WriteWholeFile(std::string_view cp932Path, std::string_view data);
+// Appends bytes at the end of a file, creating it when missing; false on
+// any failure.
+bool AppendToFile(std::string_view cp932Path, std::string_view data);
+
+// open(2) on the on-disk name (close-on-exec added); -1 and errno on failure.
+int Open(std::string_view cp932Path, int flags, int mode = 0666);
+// fopen(3) on the on-disk name; nullptr on failure.
+FILE* FOpen(std::string_view cp932Path, const char* mode);
+
+// stat(2) (follows links) and lstat(2) (the link itself).
+bool Stat(std::string_view cp932Path, struct stat& st);
+bool LStat(std::string_view cp932Path, struct stat& st);
+// Whether the path names a symbolic link (a trailing "/" is ignored, so
+// "link/" is the link, not its target).
+bool IsSymLink(std::string_view cp932Path);
+
+// The entry names of a folder, "." and ".." included, as Shift_JIS, in the
+// order the system gives them; false when the folder cannot be read.
+bool ListFolder(std::string_view cp932Folder, std::vector<std::string>& names);
+
+// unlink(2): removes a file or a link (never a folder).
+bool RemoveFile(std::string_view cp932Path);
+// mkdir(2) of one level; rmdir(2) of an empty folder.
+bool MakeFolder(std::string_view cp932Path, int mode = 0777);
+bool RemoveFolder(std::string_view cp932Path);
+// Renames a file or folder. Without replace an existing target makes the
+// call fail (errno EEXIST) and is left untouched.
+bool Rename(std::string_view fromPath, std::string_view toPath, bool replace);
+// Copies a regular file with its permission bits and modification time.
+// With failIfExists an existing target makes the call fail (EEXIST);
+// otherwise it is overwritten. Copying a file onto itself fails.
+bool CopyFile(std::string_view fromPath, std::string_view toPath, bool failIfExists);
+// Sets the modification (and access) time.
+bool SetModificationTime(std::string_view cp932Path, std::time_t when);
+
+// Safe replacement of a whole file (SafeReplace.cpp): the new version is
+// written beside the target under a private name, flushed to disk and
+// renamed over the target, so the target is always either the old version
+// or the complete new one. A target that is a symbolic link is resolved:
+// the file it points to is replaced and the link stays.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile();  // discards a file not switched in
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Creates the private file (the target's name + ".tmp" + six random
+    // characters) in the target's folder; false and errno on failure.
+    bool Create(std::string_view cp932Target);
+    // The open file (write and read), -1 before Create and after Flush.
+    int Fd() const { return fd_; }
+    // The private file's path (Shift_JIS).
+    const std::string& TempPath() const { return tempPath_; }
+    // Appends bytes at the file's current offset; false on any failure.
+    bool Write(std::string_view data);
+    // Writes the file to disk, gives it the target's permission bits (and,
+    // run as root, its owner) and closes it. False on failure.
+    bool Flush();
+    // Renames the flushed file over the target (Flush first when not yet
+    // done). False leaves the target untouched.
+    bool SwitchIn();
+    // Flush and SwitchIn; on failure the private file is removed.
+    bool Commit();
+    // Closes and removes the private file (nothing once switched in).
+    void Discard();
+
+private:
+    std::string nativeTarget_;  // on-disk name, symbolic links resolved
+    std::string nativeTemp_;
+    std::string tempPath_;  // Shift_JIS
+    int fd_ = -1;
+    bool hasTargetMode_ = false;
+    struct stat targetStat_ {};
+    bool switched_ = false;
+};
+
+// Replaces a file's whole content by write-and-rename (ReplacementFile);
+// false on any failure, the file then being unchanged.
+bool ReplaceFileContents(std::string_view cp932Path, std::string_view data);
 
 }  // namespace winfs

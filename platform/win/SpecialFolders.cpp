@@ -1,0 +1,239 @@
+#include "SpecialFolders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileSystem.h"
+
+namespace {
+
+struct Moves {
+    std::string windows;
+    std::string system;
+    std::string temp;
+    std::map<int, std::string> special;
+};
+
+Moves& moves() {
+    static Moves m;
+    return m;
+}
+
+// A folder path without its trailing "/" (the root stays "/").
+std::string withoutSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? withoutSlash(v) : std::string();
+}
+
+std::string homeNative() {
+    std::string home = env("HOME");
+    if (!home.empty()) return home;
+    if (struct passwd* pw = ::getpwuid(::getuid())) {
+        if (pw->pw_dir) return pw->pw_dir;
+    }
+    return "/";
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else
+// the fallback below the home folder.
+std::string xdgBase(const char* variable, const char* fallback) {
+    std::string v = env(variable);
+    if (!v.empty() && v[0] == '/') return v;
+    return homeNative() + "/" + fallback;
+}
+
+// One entry of user-dirs.dirs (XDG_DESKTOP_DIR="$HOME/Desktop").
+std::string xdgUserDir(const char* key, const char* fallback) {
+    std::ifstream in(xdgBase("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::string line;
+    std::string prefix = std::string(key) + "=";
+    while (std::getline(in, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string v = line.substr(prefix.size());
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (v.compare(0, 5, "$HOME") == 0) v = homeNative() + v.substr(5);
+        if (!v.empty() && v[0] == '/') return v;
+    }
+    return homeNative() + "/" + fallback;
+}
+
+// mkdir -p of an on-disk path, owner-only for the folders it makes.
+void makeTree(const std::string& native) {
+    for (size_t i = 1; i <= native.size(); ++i) {
+        if (i == native.size() || native[i] == '/') {
+            std::string part = native.substr(0, i);
+            ::mkdir(part.c_str(), 0700);
+        }
+    }
+}
+
+std::string windowsDefaultNative() {
+    return xdgBase("XDG_DATA_HOME", ".local/share") + "/corvane/windows";
+}
+
+// The private temporary folder of this process.
+std::string& processTemp() {
+    static std::string path;
+    return path;
+}
+
+void removeProcessTemp() {
+    // Only an empty folder goes; files a program left for another stay.
+    if (!processTemp().empty()) ::rmdir(processTemp().c_str());
+}
+
+std::string processTempNative() {
+    std::string& path = processTemp();
+    if (!path.empty()) return path;
+    std::string base = env("TMPDIR");
+    if (base.empty() || base[0] != '/') base = "/tmp";
+    std::string tmpl = base + "/corvane-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return std::string();
+    path = tmpl;
+    std::atexit(removeProcessTemp);
+    return path;
+}
+
+// The on-disk place of a shell folder on this platform, and its name below
+// CORVANE_SHELL_DIR; an empty place: the shell has no folder for it.
+struct ShellPlace {
+    const char* name;
+    std::string native;
+};
+
+ShellPlace shellPlace(int csidl) {
+    switch (csidl) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+        return {"Desktop", xdgUserDir("XDG_DESKTOP_DIR", "Desktop")};
+    case CSIDL_COMMON_DESKTOPDIRECTORY:
+        return {"CommonDesktop", xdgUserDir("XDG_DESKTOP_DIR", "Desktop")};
+    case CSIDL_PROGRAMS:
+    case CSIDL_STARTMENU:
+        return {"Programs", xdgBase("XDG_DATA_HOME", ".local/share") + "/applications"};
+    case CSIDL_COMMON_PROGRAMS:
+    case CSIDL_COMMON_STARTMENU:
+        return {"CommonPrograms", xdgBase("XDG_DATA_HOME", ".local/share") + "/applications"};
+    case CSIDL_STARTUP:
+        return {"Startup", xdgBase("XDG_CONFIG_HOME", ".config") + "/autostart"};
+    case CSIDL_COMMON_STARTUP:
+        return {"CommonStartup", xdgBase("XDG_CONFIG_HOME", ".config") + "/autostart"};
+    case CSIDL_PERSONAL:
+        return {"Personal", xdgUserDir("XDG_DOCUMENTS_DIR", "Documents")};
+    case CSIDL_TEMPLATES:
+        return {"Templates", xdgUserDir("XDG_TEMPLATES_DIR", "Templates")};
+    case CSIDL_FONTS:
+        return {"Fonts", xdgBase("XDG_DATA_HOME", ".local/share") + "/fonts"};
+    case CSIDL_APPDATA:
+        return {"AppData", xdgBase("XDG_DATA_HOME", ".local/share")};
+    case CSIDL_LOCAL_APPDATA:
+        return {"LocalAppData", xdgBase("XDG_DATA_HOME", ".local/share")};
+    case CSIDL_COMMON_APPDATA:
+        return {"CommonAppData", xdgBase("XDG_DATA_HOME", ".local/share")};
+    case CSIDL_INTERNET_CACHE:
+        return {"InternetCache", xdgBase("XDG_CACHE_HOME", ".cache")};
+    default:
+        return {"", std::string()};
+    }
+}
+
+UINT copyOut(const std::string& path, char* buffer, UINT size) {
+    if (path.empty()) return 0;
+    UINT needed = static_cast<UINT>(path.size() + 1);
+    if (!buffer || size < needed) return needed;
+    std::memcpy(buffer, path.c_str(), needed);
+    return needed - 1;
+}
+
+}  // namespace
+
+namespace winfs {
+
+std::string WindowsFolder() {
+    if (!moves().windows.empty()) return moves().windows;
+    std::string v = env("CORVANE_WINDOWS_DIR");
+    if (!v.empty()) return SystemPath(v);
+    std::string native = windowsDefaultNative();
+    makeTree(native);
+    return SystemPath(native);
+}
+
+std::string SystemFolder() {
+    if (!moves().system.empty()) return moves().system;
+    std::string v = env("CORVANE_SYSTEM_DIR");
+    if (!v.empty()) return SystemPath(v);
+    std::string windows = WindowsFolder();
+    if (windows.empty()) return std::string();
+    std::string system = windows + "/system";
+    if (moves().windows.empty() && env("CORVANE_WINDOWS_DIR").empty()) makeTree(NativePath(system));
+    return system;
+}
+
+std::string TempFolder() {
+    if (!moves().temp.empty()) return moves().temp;
+    std::string v = env("CORVANE_TEMP_DIR");
+    if (!v.empty()) return SystemPath(v);
+    std::string native = processTempNative();
+    return native.empty() ? std::string() : SystemPath(native);
+}
+
+std::string SpecialFolder(int csidl) {
+    auto it = moves().special.find(csidl);
+    if (it != moves().special.end()) return it->second;
+    ShellPlace place = shellPlace(csidl);
+    if (place.native.empty()) return std::string();
+    std::string root = env("CORVANE_SHELL_DIR");
+    if (!root.empty()) return SystemPath(root + "/" + place.name);
+    return SystemPath(place.native);
+}
+
+void SetWindowsFolder(const std::string& cp932Path) { moves().windows = withoutSlash(cp932Path); }
+void SetSystemFolder(const std::string& cp932Path) { moves().system = withoutSlash(cp932Path); }
+void SetTempFolder(const std::string& cp932Path) { moves().temp = withoutSlash(cp932Path); }
+
+void SetSpecialFolder(int csidl, const std::string& cp932Path) {
+    if (cp932Path.empty()) moves().special.erase(csidl);
+    else moves().special[csidl] = withoutSlash(cp932Path);
+}
+
+void ResetFolders() { moves() = Moves(); }
+
+std::string ExecutablePath() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    return SystemPath(std::string(buf, static_cast<size_t>(n)));
+}
+
+}  // namespace winfs
+
+UINT GetWindowsDirectory(char* buffer, UINT size) { return copyOut(winfs::WindowsFolder(), buffer, size); }
+
+UINT GetSystemDirectory(char* buffer, UINT size) { return copyOut(winfs::SystemFolder(), buffer, size); }
+
+DWORD GetTempPath(DWORD size, char* buffer) {
+    std::string path = winfs::TempFolder();
+    if (path.empty()) return 0;
+    if (path.back() != '/') path += '/';
+    return copyOut(path, buffer, size);
+}
+
+BOOL SHGetSpecialFolderPath(HWND, char* path, int csidl, BOOL create) {
+    std::string folder = winfs::SpecialFolder(csidl);
+    if (folder.empty() || !path) return FALSE;
+    if (folder.size() >= 260) return FALSE;
+    if (create) makeTree(winfs::NativePath(folder));
+    std::memcpy(path, folder.c_str(), folder.size() + 1);
+    return TRUE;
+}

@@ -1,0 +1,90 @@
+// The well-known folders of the system: the Windows folder, the system
+// folder, the temporary folder and the shell's special folders.
+//
+// On this platform each maps to a folder of the user's (XDG folders where
+// one fits), and each can be moved, so tests point them into a temporary
+// folder. Precedence: a setter below, then an environment variable, then
+// the default.
+//   Windows folder  CORVANE_WINDOWS_DIR  default $XDG_DATA_HOME/corvane/windows
+//   system folder   CORVANE_SYSTEM_DIR   default <Windows folder>/system
+//   temp folder     CORVANE_TEMP_DIR     default a private folder made with
+//                                        mkdtemp under $TMPDIR (or /tmp),
+//                                        one per process
+//   shell folders   CORVANE_SHELL_DIR    each folder that has a place here
+//                                        becomes CORVANE_SHELL_DIR/<name>
+//                                        (Desktop, Programs, Personal...)
+// The default Windows and system folders are created when first asked for,
+// as they always exist on the original system; moved folders are taken as
+// they are. Environment values are on-disk (UTF-8) paths; setter values are
+// Shift_JIS like every path inside the system.
+#pragma once
+#include <string>
+
+#include "WinDefs.h"
+
+// Shell folder identifiers (CSIDL values).
+constexpr int CSIDL_DESKTOP = 0x0000;
+constexpr int CSIDL_INTERNET = 0x0001;
+constexpr int CSIDL_PROGRAMS = 0x0002;
+constexpr int CSIDL_CONTROLS = 0x0003;
+constexpr int CSIDL_PRINTERS = 0x0004;
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_FAVORITES = 0x0006;
+constexpr int CSIDL_STARTUP = 0x0007;
+constexpr int CSIDL_RECENT = 0x0008;
+constexpr int CSIDL_SENDTO = 0x0009;
+constexpr int CSIDL_BITBUCKET = 0x000a;
+constexpr int CSIDL_STARTMENU = 0x000b;
+constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
+constexpr int CSIDL_DRIVES = 0x0011;
+constexpr int CSIDL_NETWORK = 0x0012;
+constexpr int CSIDL_NETHOOD = 0x0013;
+constexpr int CSIDL_FONTS = 0x0014;
+constexpr int CSIDL_TEMPLATES = 0x0015;
+constexpr int CSIDL_COMMON_STARTMENU = 0x0016;
+constexpr int CSIDL_COMMON_PROGRAMS = 0x0017;
+constexpr int CSIDL_COMMON_STARTUP = 0x0018;
+constexpr int CSIDL_COMMON_DESKTOPDIRECTORY = 0x0019;
+constexpr int CSIDL_APPDATA = 0x001a;
+constexpr int CSIDL_PRINTHOOD = 0x001b;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
+constexpr int CSIDL_ALTSTARTUP = 0x001d;
+constexpr int CSIDL_COMMON_ALTSTARTUP = 0x001e;
+constexpr int CSIDL_COMMON_FAVORITES = 0x001f;
+constexpr int CSIDL_INTERNET_CACHE = 0x0020;
+constexpr int CSIDL_COOKIES = 0x0021;
+constexpr int CSIDL_HISTORY = 0x0022;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+
+// The Windows calls. Each writes a Shift_JIS path with its NUL and returns
+// its length; when the buffer is too small, nothing is written and the
+// size needed (with the NUL) is returned; 0 on failure.
+UINT GetWindowsDirectory(char* buffer, UINT size);
+UINT GetSystemDirectory(char* buffer, UINT size);
+// The temporary folder, with a trailing "/".
+DWORD GetTempPath(DWORD size, char* buffer);
+// The path of a shell folder (at least MAX_PATH bytes of buffer, no
+// trailing "/"); FALSE when the shell has no folder for the identifier.
+// With create, a missing folder is created.
+BOOL SHGetSpecialFolderPath(HWND owner, char* path, int csidl, BOOL create);
+
+namespace winfs {
+
+// The folders themselves (Shift_JIS, no trailing "/"; "" when none).
+std::string WindowsFolder();
+std::string SystemFolder();
+std::string TempFolder();
+std::string SpecialFolder(int csidl);
+
+// Moves a folder; an empty path takes the move back.
+void SetWindowsFolder(const std::string& cp932Path);
+void SetSystemFolder(const std::string& cp932Path);
+void SetTempFolder(const std::string& cp932Path);
+void SetSpecialFolder(int csidl, const std::string& cp932Path);
+// Takes back every move made by the setters.
+void ResetFolders();
+
+// The running program's file (Shift_JIS).
+std::string ExecutablePath();
+
+}  // namespace winfs

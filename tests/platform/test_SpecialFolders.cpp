@@ -1,0 +1,142 @@
+// The well-known folders: moved by setters or the environment, and the
+// private temporary folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "SpecialFolders.h"
+#include "TestSupport.h"
+#include "WinFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SpecialFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winfs::ResetFolders();
+        for (const char* v : {"CORVANE_WINDOWS_DIR", "CORVANE_SYSTEM_DIR", "CORVANE_TEMP_DIR", "CORVANE_SHELL_DIR"})
+            ::unsetenv(v);
+    }
+    void TearDown() override { SetUp(); }
+};
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+public:
+    explicit ScopedEnv(const char* name) : name_(name) {
+        const char* v = std::getenv(name);
+        had_ = v != nullptr;
+        if (v) value_ = v;
+    }
+    ~ScopedEnv() {
+        if (had_) ::setenv(name_, value_.c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    std::string value_;
+};
+
+std::string windowsDirectory() {
+    char buf[MAX_PATH];
+    UINT n = GetWindowsDirectory(buf, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(buf) : std::string();
+}
+
+}  // namespace
+
+TEST_F(SpecialFolders, SettersThenEnvironmentThenDefaults) {
+    TempDir dir;
+    ::setenv("CORVANE_WINDOWS_DIR", (dir.path() + "/env-win/").c_str(), 1);
+    EXPECT_EQ(windowsDirectory(), dir.path() + "/env-win");
+    // The system folder follows a moved Windows folder.
+    char buf[MAX_PATH];
+    ASSERT_GT(GetSystemDirectory(buf, MAX_PATH), 0u);
+    EXPECT_EQ(std::string(buf), dir.path() + "/env-win/system");
+
+    winfs::SetWindowsFolder(dir.path() + "/ウィンドウズ/");
+    EXPECT_EQ(windowsDirectory(), dir.path() + "/ウィンドウズ");
+    winfs::SetSystemFolder(dir.path() + "/sys");
+    ASSERT_GT(GetSystemDirectory(buf, MAX_PATH), 0u);
+    EXPECT_EQ(std::string(buf), dir.path() + "/sys");
+
+    winfs::SetWindowsFolder("");
+    EXPECT_EQ(windowsDirectory(), dir.path() + "/env-win");
+}
+
+TEST_F(SpecialFolders, BuffersTooSmallGetTheSizeNeeded) {
+    winfs::SetWindowsFolder("/abc");
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(GetWindowsDirectory(buf, 4), 5u);
+    EXPECT_EQ(buf[0], 'x');
+    char big[8];
+    EXPECT_EQ(GetWindowsDirectory(big, 8), 4u);
+    EXPECT_STREQ(big, "/abc");
+    winfs::SetTempFolder("/t");
+    EXPECT_EQ(GetTempPath(8, big), 3u);
+    EXPECT_STREQ(big, "/t/");
+}
+
+TEST_F(SpecialFolders, TempPathIsAPrivateFolderOfThisProcess) {
+    char buf[MAX_PATH];
+    DWORD n = GetTempPath(MAX_PATH, buf);
+    ASSERT_GT(n, 0u);
+    std::string path(buf);
+    EXPECT_EQ(path.back(), '/');
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    // The same folder for the whole run.
+    char again[MAX_PATH];
+    GetTempPath(MAX_PATH, again);
+    EXPECT_EQ(path, std::string(again));
+}
+
+TEST_F(SpecialFolders, ShellFoldersMapToTheirPlacesAndCanBeMoved) {
+    TempDir dir;
+    ::setenv("CORVANE_SHELL_DIR", dir.path().c_str(), 1);
+    char buf[MAX_PATH];
+    struct Case {
+        int csidl;
+        const char* name;
+    } cases[] = {{CSIDL_DESKTOP, "Desktop"},  {CSIDL_DESKTOPDIRECTORY, "Desktop"}, {CSIDL_PROGRAMS, "Programs"},
+                 {CSIDL_PERSONAL, "Personal"}, {CSIDL_STARTUP, "Startup"},        {CSIDL_APPDATA, "AppData"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, buf, c.csidl, FALSE)) << c.csidl;
+        EXPECT_EQ(std::string(buf), dir.path() + "/" + c.name);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() + "/Desktop"));
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, buf, CSIDL_DESKTOP, TRUE));
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/Desktop"));
+
+    // Virtual folders have no path.
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, buf, CSIDL_DRIVES, FALSE));
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, buf, CSIDL_BITBUCKET, FALSE));
+
+    winfs::SetSpecialFolder(CSIDL_PERSONAL, dir.path() + "/書類");
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, buf, CSIDL_PERSONAL, FALSE));
+    EXPECT_EQ(std::string(buf), dir.path() + "/書類");
+}
+
+TEST_F(SpecialFolders, DefaultsFollowTheXdgFolders) {
+    TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME"), config("XDG_CONFIG_HOME");
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+    char buf[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, buf, CSIDL_PROGRAMS, FALSE));
+    EXPECT_EQ(std::string(buf), dir.path() + "/data/applications");
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, buf, CSIDL_STARTUP, FALSE));
+    EXPECT_EQ(std::string(buf), dir.path() + "/config/autostart");
+    // The default Windows folder exists once asked for.
+    EXPECT_EQ(windowsDirectory(), dir.path() + "/data/corvane/windows");
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/data/corvane/windows"));
+}
