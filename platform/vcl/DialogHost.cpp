@@ -50,6 +50,17 @@ int ScriptedDialogHost::MessageBox(const AnsiString& text, const AnsiString& cap
     return answer;
 }
 
+bool ScriptedDialogHost::SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) {
+    std::pair<bool, AnsiString> answer{false, AnsiString()};
+    if (!folderAnswers_.empty()) {
+        answer = folderAnswers_.front();
+        folderAnswers_.pop_front();
+    }
+    folderPickers_.push_back(ShownFolderPicker{title, startFolder, answer.first, answer.second});
+    if (answer.first) folder = answer.second;
+    return answer.first;
+}
+
 int MessageBox(HWND, const char* text, const char* caption, UINT flags) {
     return CurrentDialogHost().MessageBox(text ? text : "", caption ? caption : "", flags);
 }

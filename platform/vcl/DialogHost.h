@@ -17,6 +17,15 @@ public:
     // Shows a message box; text and caption are Shift_JIS; flags are MB_*.
     // Returns the ID* of the button chosen.
     virtual int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) = 0;
+    // Lets the user pick a folder, starting at startFolder (Shift_JIS paths).
+    // True with the chosen folder in folder; false when cancelled. Hosts
+    // without a folder picker cancel.
+    virtual bool SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) {
+        (void)title;
+        (void)startFolder;
+        (void)folder;
+        return false;
+    }
 };
 
 // The host in force. Without an installed host, boxes are written to
@@ -46,6 +55,19 @@ public:
     // the moment a box appears).
     std::function<void(const ShownMessageBox&)> OnShow;
 
+    // Folder pickers: the next picker chooses folder, or is cancelled; a
+    // picker with nothing queued is cancelled. Every picker shown is recorded.
+    bool SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) override;
+    void AnswerFolder(const AnsiString& folder) { folderAnswers_.push_back({true, folder}); }
+    void CancelFolder() { folderAnswers_.push_back({false, AnsiString()}); }
+    struct ShownFolderPicker {
+        AnsiString title;
+        AnsiString startFolder;
+        bool chosen;
+        AnsiString folder;
+    };
+    const std::vector<ShownFolderPicker>& FolderPickers() const { return folderPickers_; }
+
     const std::vector<ShownMessageBox>& Shown() const { return shown_; }
     const ShownMessageBox& Last() const { return shown_.back(); }
     size_t Count() const { return shown_.size(); }
@@ -53,9 +75,13 @@ public:
     void Clear() {
         shown_.clear();
         answers_.clear();
+        folderAnswers_.clear();
+        folderPickers_.clear();
     }
 
 private:
     std::deque<int> answers_;
     std::vector<ShownMessageBox> shown_;
+    std::deque<std::pair<bool, AnsiString>> folderAnswers_;
+    std::vector<ShownFolderPicker> folderPickers_;
 };

@@ -1,9 +1,11 @@
 #include "QtDialogHost.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "FileSystem.h"
 #include "Forms.h"
 #include "QtText.h"
 
@@ -53,6 +55,16 @@ int QtDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, 
     for (const ButtonSpec& b : buttons)
         if (b.id == IDCANCEL) return IDCANCEL;
     return buttons.size() == 1 ? buttons[0].id : DefaultAnswer(flags);
+}
+
+bool QtDialogHost::SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) {
+    // Paths are Shift_JIS inside the system; the dialog works on the names on disk.
+    QString start = QString::fromStdString(winfs::NativePath(startFolder.std()));
+    QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQString(title), start,
+                                                       QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return false;
+    folder = AnsiString(winfs::SystemPath(chosen.toStdString()));
+    return true;
 }
 
 void InstallQtPlatform() {

@@ -5,6 +5,7 @@
 class QtDialogHost : public DialogHost {
 public:
     int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override;
+    bool SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) override;
 };
 
 // Installs the Qt host and the Qt event pump as Application->MessagePump.

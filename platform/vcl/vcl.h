@@ -5,5 +5,6 @@
 #include "DialogHost.h"
 #include "Exceptions.h"
 #include "Forms.h"
+#include "SysDateTime.h"
 #include "SysUtils.h"
 #include "WinDefs.h"

@@ -1,0 +1,5 @@
+#include "MSHTMLEx.h"
+
+TMSHTMLEx::TMSHTMLEx() = default;
+
+TMSHTMLEx::~TMSHTMLEx() = default;

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FileSystem.h"
+#include "NameValueList.h"
+#include "SetFile.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string r;
+    for (const char* l : lines) r += std::string(l) + "\r\n";
+    return r;
+}
+
+void SetText(TStrings& list, std::initializer_list<const char*> lines) { list.Text = Lines(lines); }
+
+class SetFileTest : public ::testing::Test {
+protected:
+    AnsiString Write(const std::string& data) {
+        EXPECT_TRUE(winfs::WriteWholeFile(dir.file("in.dat"), data));
+        return dir.file("in.dat").c_str();
+    }
+    std::string SaveAndRead(TSetFile& file) {
+        file.SaveToFile(dir.file("out.dat").c_str());
+        std::string data;
+        EXPECT_TRUE(winfs::ReadWholeFile(dir.file("out.dat"), data));
+        return data;
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST(NameValueList, KeepsRepeatedNamesAndTheFirstOneCounts) {
+    TNameValueList list;
+    TStringList lines;
+    SetText(lines, {"k=1", "", "no pair", "k=2", " other = \"a b\" "});
+    list.SetLines(&lines);
+    EXPECT_EQ(list.GetValue("k"), "1");
+    EXPECT_EQ(list.GetValue("other"), "a b");
+    EXPECT_EQ(list.GetValue("K"), "");
+    list.SetValue("k", "3");
+    list.SetValue("new", "x=y");
+    list.GetLines(&lines);
+    EXPECT_EQ(lines.Text, Lines({"k=3", "k=2", "other=a b", "new=x=y"}));
+    // SetLines replaces everything.
+    SetText(lines, {"only=1"});
+    list.SetLines(&lines);
+    list.GetLines(&lines);
+    EXPECT_EQ(lines.Text, Lines({"only=1"}));
+    EXPECT_TRUE(Dialogs().Shown().empty());
+}
+
+TEST(NameValueList, AnEmptyNameShowsABox) {
+    TNameValueList list;
+    list.SetValue("", "v");
+    EXPECT_EQ(list.GetValue(""), "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text, "TNameValueList::GetValue ノード名が指定されていません");
+    EXPECT_EQ(Dialogs().Last().caption, "");
+    EXPECT_EQ(Dialogs().Last().flags, MB_ICONINFORMATION);
+}
+
+TEST(NameValueList, SplitsAtTheFirstSeparatorAndTrimsControlCharacters) {
+    TNameValueList list;
+    TStringList lines;
+    // A full-width "＝" is no separator.
+    SetText(lines, {"名前＝値", "\tkey\t=\t\"\"quoted\"\"\t", "a==b"});
+    list.SetLines(&lines);
+    list.GetLines(&lines);
+    EXPECT_EQ(lines.Text, Lines({"key=\"quoted\"", "a==b"}));
+}
+
+TEST_F(SetFileTest, ParsesSectionsAndWritesThemBackPlain) {
+    TSetFile file;
+    file.LoadFromFile(Write(Lines({"lost=1", "[A]", " x = \"1 2\" ", "", "y", "[B]", "z=3"})));
+    EXPECT_EQ(file.GetSectionCount(), 2);
+    ASSERT_NE(file.GetSection("A"), nullptr);
+    EXPECT_EQ(file.GetSection("A")->Name, "A");
+    EXPECT_EQ(file.GetSection("A")->List->GetValue("x"), "1 2");
+    EXPECT_EQ(file.GetSection("B")->List->GetValue("z"), "3");
+    EXPECT_EQ(file.GetSection("a"), nullptr);
+    EXPECT_EQ(SaveAndRead(file), Lines({"[A]", "x=1 2", "[B]", "z=3"}));
+}
+
+TEST_F(SetFileTest, OnlyBracketedLinesWithTheFirstCloseAtTheEndAreHeaders) {
+    TSetFile file;
+    file.LoadFromFile(Write(Lines({"[S]", "[a]b]", "v=1", " [T]", "w=2", "[]", "e=3", "[ア]", "k=v"})));
+    TStringList names;
+    file.GetSectionNames(&names);
+    EXPECT_EQ(names.Text, Lines({"S", "", "ア"}));
+    EXPECT_EQ(file.GetSection("S")->List->GetValue("v"), "1");
+    EXPECT_EQ(file.GetSection("S")->List->GetValue("w"), "2");
+    EXPECT_EQ(file.GetSection("")->List->GetValue("e"), "3");
+}
+
+TEST_F(SetFileTest, ARepeatedSectionKeepsBothBodies) {
+    TSetFile file;
+    file.LoadFromFile(Write(Lines({"[A]", "k=1", "[B]", "m=2", "[A]", "k=9", "n=3"})));
+    EXPECT_EQ(file.GetSectionCount(), 2);
+    EXPECT_EQ(file.GetSection("A")->List->GetValue("k"), "1");
+    EXPECT_EQ(file.GetSection("A")->List->GetValue("n"), "3");
+    EXPECT_EQ(SaveAndRead(file), Lines({"[A]", "k=1", "k=9", "n=3", "[B]", "m=2"}));
+}
+
+TEST_F(SetFileTest, LoadingAppendsToTheSectionsHeld) {
+    TSetFile file;
+    file.AddSection("Own")->List->SetValue("a", "1");
+    file.LoadFromFile(Write(Lines({"[Read]", "b=2"})));
+    EXPECT_EQ(SaveAndRead(file), Lines({"[Own]", "a=1", "[Read]", "b=2"}));
+}
+
+TEST_F(SetFileTest, SectionsAreAddedFoundAndDeleted) {
+    TSetFile file;
+    TSetSection* a = file.AddSection("A");
+    ASSERT_NE(a, nullptr);
+    a->List->SetValue("k", "v");
+    EXPECT_EQ(file.AddSection("A"), nullptr);
+    EXPECT_EQ(file.GetSection("A")->List->GetValue("k"), "v");
+    file.AddSection("B");
+    file.AddSection("C");
+    EXPECT_TRUE(file.ExistsSection("B"));
+    EXPECT_FALSE(file.ExistsSection("b"));
+    EXPECT_TRUE(file.DeleteSection("B"));
+    EXPECT_FALSE(file.DeleteSection("B"));
+    EXPECT_TRUE(file.DeleteSection("C"));  // the last one
+    file.AddSection("D");
+    EXPECT_TRUE(file.DeleteSection("A"));  // the first one
+    EXPECT_EQ(file.GetSectionCount(), 1);
+    TStringList names;
+    names.Add("stale");
+    file.GetSectionNames(&names);
+    EXPECT_EQ(names.Text, Lines({"D"}));
+    EXPECT_EQ(SaveAndRead(file), Lines({"[D]"}));
+}
+
+TEST_F(SetFileTest, FileErrorsThrow) {
+    TSetFile file;
+    EXPECT_THROW(file.LoadFromFile(dir.file("missing.dat").c_str()), EFOpenError);
+    EXPECT_THROW(file.SaveToFile(dir.file("no/such/folder.dat").c_str()), EFCreateError);
+}
