@@ -48,7 +48,7 @@ void TTextEdit::InsertSection(TStrings* lines, const AnsiString& name, int index
     lines->Insert(index, "");
 }
 
-void TTextEdit::GetSection(TStrings* lines, const AnsiString& name, TStrings* section) {
+void TTextEdit::CollectSection(TStrings* lines, const AnsiString& name, TStrings* section, bool raw) {
     section->Clear();
     if (lines->Count == 0) return;
     int header = lines->IndexOf("[" + name + "]");
@@ -56,21 +56,17 @@ void TTextEdit::GetSection(TStrings* lines, const AnsiString& name, TStrings* se
     for (int i = header + 1; i < lines->Count; ++i) {
         const AnsiString& s = lines->Strings[i];
         if (BeginsSection(s)) break;
-        if (s.IsEmpty() || s.SubString(1, 2) == "//") continue;
+        if (!raw && (s.IsEmpty() || s.SubString(1, 2) == "//")) continue;
         section->Add(s);
     }
 }
 
+void TTextEdit::GetSection(TStrings* lines, const AnsiString& name, TStrings* section) {
+    CollectSection(lines, name, section, false);
+}
+
 void TTextEdit::GetSectionRaw(TStrings* lines, const AnsiString& name, TStrings* section) {
-    section->Clear();
-    if (lines->Count == 0) return;
-    int header = lines->IndexOf("[" + name + "]");
-    if (header < 0) return;
-    for (int i = header + 1; i < lines->Count; ++i) {
-        const AnsiString& s = lines->Strings[i];
-        if (BeginsSection(s)) break;
-        section->Add(s);
-    }
+    CollectSection(lines, name, section, true);
     // Drop exactly one final empty line (the separator before the next section).
     AnsiString text = section->Text;
     int n = text.Length();

@@ -28,5 +28,7 @@ protected:
 
 private:
     static bool BeginsSection(const AnsiString& line) { return line.Length() > 0 && line[1] == '['; }
+    // The body of a section: every line (raw) or without empty lines and comments.
+    void CollectSection(TStrings* lines, const AnsiString& name, TStrings* section, bool raw);
     AnsiString FindValue(TStrings* lines, const AnsiString& name, bool ignoreCase, const char* caller);
 };

@@ -3,14 +3,6 @@
 #include "StrEdit.h"
 #include "TestSupport.h"
 
-namespace {
-std::vector<std::string> LinesOf(TStrings* l) {
-    std::vector<std::string> r;
-    for (int i = 0; i < l->Count; ++i) r.push_back(AnsiString(l->Strings[i]).std());
-    return r;
-}
-}  // namespace
-
 TEST(TStrEdit, PosSkipsTrailBytesAndHonoursStart) {
     TStrEdit e;
     // 83 41 is one character whose trail byte is "A".

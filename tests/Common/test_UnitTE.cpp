@@ -5,11 +5,6 @@
 #include "vcl.h"
 
 namespace {
-std::vector<std::string> LinesOf(TStrings* l) {
-    std::vector<std::string> r;
-    for (int i = 0; i < l->Count; ++i) r.push_back(AnsiString(l->Strings[i]).std());
-    return r;
-}
 void Fill(TStrings* l, std::initializer_list<const char*> lines) {
     l->Clear();
     for (const char* s : lines) l->Add(s);

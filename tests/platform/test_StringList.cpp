@@ -4,14 +4,6 @@
 #include "FileSystem.h"
 #include "vcl.h"
 
-namespace {
-std::vector<std::string> LinesOf(TStrings* l) {
-    std::vector<std::string> r;
-    for (int i = 0; i < l->Count; ++i) r.push_back(AnsiString(l->Strings[i]).std());
-    return r;
-}
-}  // namespace
-
 TEST(TStringList, TextPutsCrLfAfterEveryLine) {
     TStringList l;
     EXPECT_EQ(l.Text, "");

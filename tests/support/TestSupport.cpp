@@ -46,3 +46,9 @@ std::string Bytes(const char* hex) {
     }
     return r;
 }
+
+std::vector<std::string> LinesOf(TStrings* list) {
+    std::vector<std::string> r;
+    for (int i = 0; i < list->Count; ++i) r.push_back(AnsiString(list->Strings[i]).std());
+    return r;
+}

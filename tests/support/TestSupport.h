@@ -2,8 +2,10 @@
 // gets fresh, and private temporary folders.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "AnsiString.h"
+#include "Classes.h"
 #include "DialogHost.h"
 
 // The dialog host of the running test (reset before every test).
@@ -28,3 +30,6 @@ private:
 
 // Bytes from a hex text such as "82 A0 61".
 std::string Bytes(const char* hex);
+
+// The lines of a string list, for comparing with an expected vector.
+std::vector<std::string> LinesOf(TStrings* list);
