@@ -61,6 +61,27 @@ bool ScriptedDialogHost::SelectFolder(const AnsiString& title, const AnsiString&
     return answer.first;
 }
 
+namespace {
+int (*modalRunner)(TForm*) = nullptr;
+}
+
+void SetModalFormRunner(int (*runner)(TForm* form)) { modalRunner = runner; }
+
+int DialogHost::ShowModal(TForm* form) { return modalRunner ? modalRunner(form) : IDCANCEL; }
+
+int ScriptedDialogHost::ShowModal(TForm* form) {
+    ModalHook hook;
+    if (!modalHooks_.empty()) {
+        hook = std::move(modalHooks_.front());
+        modalHooks_.pop_front();
+    }
+    size_t index = modalForms_.size();
+    modalForms_.push_back(ShownForm{form, 0});
+    int answer = hook ? hook(form) : 0;
+    modalForms_[index].answer = answer;
+    return answer;
+}
+
 int MessageBox(HWND, const char* text, const char* caption, UINT flags) {
     return CurrentDialogHost().MessageBox(text ? text : "", caption ? caption : "", flags);
 }

@@ -26,7 +26,15 @@ public:
         (void)folder;
         return false;
     }
+    // Runs the modal loop of a form that TForm::ShowModal has shown and
+    // returns its modal result (mrOk...). The default runs the window
+    // layer's real loop. A host that returns 0 leaves the form to be
+    // closed as by its close box.
+    virtual int ShowModal(TForm* form);
 };
+
+// The real modal loop, installed by the window layer.
+void SetModalFormRunner(int (*runner)(TForm* form));
 
 // The host in force. Without an installed host, boxes are written to
 // standard error and answered with their default button.
@@ -68,6 +76,26 @@ public:
     };
     const std::vector<ShownFolderPicker>& FolderPickers() const { return folderPickers_; }
 
+    // Modal forms: each ShowModal hands the form (shown, its controls
+    // reachable through FindComponent) to the next queued hook, which may
+    // fill controls and click buttons, and returns a modal result, or 0 to
+    // leave the result to the form. A form that has no result then is
+    // closed as by its close box (mrCancel); so is a form with no hook
+    // queued. Every form shown is recorded (the pointer is valid while
+    // the form lives).
+    typedef std::function<int(TForm* form)> ModalHook;
+    int ShowModal(TForm* form) override;
+    void AnswerModal(ModalHook hook) { modalHooks_.push_back(std::move(hook)); }
+    void AnswerModal(int modalResult) {
+        modalHooks_.push_back([modalResult](TForm*) { return modalResult; });
+    }
+    struct ShownForm {
+        TForm* form;
+        int answer;
+    };
+    const std::vector<ShownForm>& ModalForms() const { return modalForms_; }
+    size_t PendingModalAnswers() const { return modalHooks_.size(); }
+
     const std::vector<ShownMessageBox>& Shown() const { return shown_; }
     const ShownMessageBox& Last() const { return shown_.back(); }
     size_t Count() const { return shown_.size(); }
@@ -77,6 +105,8 @@ public:
         answers_.clear();
         folderAnswers_.clear();
         folderPickers_.clear();
+        modalHooks_.clear();
+        modalForms_.clear();
     }
 
 private:
@@ -84,4 +114,6 @@ private:
     std::vector<ShownMessageBox> shown_;
     std::deque<std::pair<bool, AnsiString>> folderAnswers_;
     std::vector<ShownFolderPicker> folderPickers_;
+    std::deque<ModalHook> modalHooks_;
+    std::vector<ShownForm> modalForms_;
 };

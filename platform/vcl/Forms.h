@@ -4,22 +4,49 @@
 
 #include "AnsiString.h"
 #include "Classes.h"
+#include "Component.h"
 #include "WinDefs.h"
 
-class TApplication : public TPersistent {
+class TForm;
+
+// The application owns the forms made by CreateForm and deletes them,
+// the last one first, when Run ends.
+class TApplication : public TComponent {
 public:
+    TApplication() : TComponent(nullptr) {}
     AnsiString ClassName() const override { return "TApplication"; }
     // Message box through the dialog host; returns the ID* of the button.
     int MessageBox(const char* text, const char* caption, int flags = MB_OK);
     // Runs pending window events; the GUI layer installs the pump, tests
     // and console programs keep the empty one.
     void ProcessMessages();
-    void Terminate() { terminated_ = true; }
+    void Terminate() {
+        terminated_ = true;
+        if (QuitHook) QuitHook();
+    }
     bool GetTerminated() const { return terminated_; }
+    ReadOnlyProperty<TApplication, bool, &TApplication::GetTerminated> Terminated{this};
+
+    void Initialize() {}
+    // Makes a form owned by the application; the first one becomes the
+    // main form.
+    template <class F>
+    void CreateForm(F*& Reference) {
+        Reference = new F(this);
+        if (!MainForm) MainForm = Reference;
+    }
+    // Shows the main form and runs the event loop until Terminate (or the
+    // main form closes); then deletes the forms (window layer).
+    void Run();
 
     AnsiString Title;
     AnsiString ExeName;
     std::function<void()> MessagePump;
+    // Ends the running event loop; the window layer installs it.
+    std::function<void()> QuitHook;
+    TForm* MainForm = nullptr;
+    // Hints show only where this is true too.
+    bool ShowHint = true;
 
 private:
     bool terminated_ = false;

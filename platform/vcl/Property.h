@@ -54,6 +54,11 @@ public:
     ReadOnlyProperty& operator=(const ReadOnlyProperty&) = delete;
     operator T() const { return Get(); }
     T Get() const { return (o_->*Getter)(); }
+    // A pointer-valued property reaches through: `Pages->ActivePage->Caption`.
+    template <class U = T, class = std::enable_if_t<std::is_pointer_v<U>>>
+    U operator->() const {
+        return Get();
+    }
 
 private:
     friend struct vclprop::StringOps<ReadOnlyProperty>;
@@ -68,6 +73,10 @@ public:
     Property(const Property&) = delete;
     operator T() const { return Get(); }
     T Get() const { return (o_->*Getter)(); }
+    template <class U = T, class = std::enable_if_t<std::is_pointer_v<U>>>
+    U operator->() const {
+        return Get();
+    }
     Property& operator=(const T& v) {
         (o_->*Setter)(v);
         return *this;

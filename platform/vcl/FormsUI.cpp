@@ -1,0 +1,534 @@
+#include "FormsUI.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+#include "DialogHost.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "WidgetSupport.h"
+
+using namespace vclqt;
+
+namespace {
+TScreen theScreen;
+
+int runModal(TForm* form) { return form->RunModalLoop(); }
+
+QRect screenArea() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+}  // namespace
+
+TScreen* Screen = &theScreen;
+
+TForm* GetParentForm(const TControl* control) {
+    if (!control) return nullptr;
+    const TControl* c = control;
+    while (c->GetParent()) c = c->GetParent();
+    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+// ---- TForm ----
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new QWidget(nullptr, Qt::Window)), client_(new QWidget(widget_)) {
+    visible_ = false;
+    borderIcons_ << biSystemMenu << biMinimize << biMaximize;
+    widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+    client_->show();
+    AttachWidget(client_);
+    tabStop_ = false;
+    applyWindowFlags();
+    SetBounds(0, 0, 320, 240);
+    ApplyColor();
+    Screen->forms_.push_back(this);
+}
+
+TForm::~TForm() {
+    BeforeDestruction();
+    Destroying();
+    if (menu_) menu_->AttachMenuBar(nullptr);
+    auto& forms = Screen->forms_;
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (Application->MainForm == this) Application->MainForm = nullptr;
+}
+
+void TForm::DoCreate() {
+    if (created_) return;
+    created_ = true;
+    if (OnCreate) OnCreate(this);
+}
+
+void TForm::BeforeDestruction() {
+    if (destroyFired_) return;
+    destroyFired_ = true;
+    if (OnDestroy) OnDestroy(this);
+}
+
+void TForm::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == menu_) {
+        menu_ = nullptr;
+        delete menuBar_;
+        menuBar_ = nullptr;
+        layoutClient();
+        if (!GetComponentState().Contains(csDestroying)) ClientResized();
+    }
+}
+
+void TForm::SetTextBuf(const AnsiString& value) {
+    text_ = value;
+    widget_->setWindowTitle(ToQString(value));
+}
+
+int TForm::menuBarHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }
+
+int TForm::GetClientHeight() const {
+    int h = height_ - menuBarHeight();
+    return h < 0 ? 0 : h;
+}
+
+void TForm::layoutClient() {
+    int mb = menuBarHeight();
+    if (menuBar_) menuBar_->setGeometry(0, 0, width_, mb);
+    client_->setGeometry(0, mb, width_, std::max(0, height_ - mb));
+}
+
+void TForm::ApplyGeometry() {
+    if (parent_) {
+        TControl::ApplyGeometry();
+    } else {
+        bool fixed = borderStyle_ == bsDialog || borderStyle_ == bsSingle || borderStyle_ == bsToolWindow;
+        if (fixed) {
+            widget_->setFixedSize(width_, height_);
+        } else {
+            widget_->setMinimumSize(0, 0);
+            widget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        widget_->setGeometry(left_, top_, width_, height_);
+    }
+    layoutClient();
+}
+
+void TForm::applyWindowFlags() {
+    if (parent_) return;
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    switch (borderStyle_) {
+    case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case bsToolWindow:
+    case bsSizeToolWin: f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    default: break;
+    }
+    if (borderStyle_ != bsNone) {
+        if (borderIcons_.Contains(biSystemMenu)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (borderStyle_ == bsSizeable || borderStyle_ == bsSingle) {
+            if (borderIcons_.Contains(biSystemMenu) && borderIcons_.Contains(biMinimize))
+                f |= Qt::WindowMinimizeButtonHint;
+            if (borderIcons_.Contains(biSystemMenu) && borderIcons_.Contains(biMaximize))
+                f |= Qt::WindowMaximizeButtonHint;
+        }
+        if (borderIcons_.Contains(biHelp)) f |= Qt::WindowContextHelpButtonHint;
+    }
+    if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+    bool shown = widget_->isVisible();
+    widget_->setWindowFlags(f);
+    if (shown) widget_->show();
+}
+
+void TForm::ApplyVisibility() {
+    if (parent_) {
+        TControl::ApplyVisibility();
+    } else {
+        if (!(widget_->windowFlags() & Qt::Window)) applyWindowFlags();
+        widget_->setVisible(visible_);
+    }
+}
+
+void TForm::SetBorderStyle(const TFormBorderStyle& v) {
+    if (v == borderStyle_) return;
+    borderStyle_ = v;
+    applyWindowFlags();
+    ApplyGeometry();
+}
+
+void TForm::SetBorderIcons(const TBorderIcons& v) {
+    if (v == borderIcons_) return;
+    borderIcons_ = v;
+    applyWindowFlags();
+}
+
+void TForm::SetFormStyle(const TFormStyle& v) {
+    if (v == formStyle_) return;
+    formStyle_ = v;
+    applyWindowFlags();
+}
+
+TWindowState TForm::GetWindowState() const {
+    Qt::WindowStates s = widget_->windowState();
+    if (s & Qt::WindowMinimized) return wsMinimized;
+    if (s & Qt::WindowMaximized) return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(const TWindowState& v) {
+    Qt::WindowStates s = Qt::WindowNoState;
+    if (v == wsMinimized) s = Qt::WindowMinimized;
+    if (v == wsMaximized) s = Qt::WindowMaximized;
+    widget_->setWindowState(s);
+}
+
+void TForm::applyPosition() {
+    if (parent_) return;
+    QRect area;
+    switch (position_) {
+    case poScreenCenter:
+    case poDesktopCenter: area = screenArea(); break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+        TForm* around = position_ == poOwnerFormCenter ? dynamic_cast<TForm*>(GetOwner()) : nullptr;
+        if (!around) around = Application->MainForm;
+        if (around && around != this && around->GetVisible())
+            area = QRect(around->GetLeft(), around->GetTop(), around->GetWidth(), around->GetHeight());
+        else
+            area = screenArea();
+        break;
+    }
+    default: return;
+    }
+    left_ = area.x() + (area.width() - width_) / 2;
+    top_ = area.y() + (area.height() - height_) / 2;
+    ApplyGeometry();
+}
+
+void TForm::SetVisible(const bool& value) {
+    if (parent_) {
+        TWinControl::SetVisible(value);
+        return;
+    }
+    if (value == visible_) return;
+    visible_ = value;
+    if (value) {
+        applyPosition();
+        if (OnShow) OnShow(this);
+        if (!visible_) return;
+        widget_->show();
+        RaiseWidget(widget_);
+        widget_->activateWindow();
+        TWinControl* first = activeControl_;
+        if (!first || !first->CanFocus()) first = FindNextControl(nullptr, true, true, false);
+        if (first) {
+            SetFocusedControl(first);
+            first->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    } else {
+        if (OnHide) OnHide(this);
+        widget_->hide();
+    }
+}
+
+void TForm::Show() {
+    SetVisible(true);
+    BringToFront();
+}
+
+bool TForm::GetActive() const { return widget_->isActiveWindow(); }
+
+void TForm::SetFocus() {
+    if (!visible_ || !enabled_) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    widget_->activateWindow();
+    if (focused_) focused_->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::SetActiveControl(TWinControl* const& v) {
+    if (v == activeControl_) return;
+    if (v && (v == this || GetParentForm(v) != this || !v->CanFocus()))
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    activeControl_ = v;
+    if (v && visible_) {
+        SetFocusedControl(v);
+        v->Widget()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TForm::FocusControl(TWinControl* Control) {
+    if (Control == this) {
+        SetFocus();
+        return;
+    }
+    if (!Control || GetParentForm(Control) != this || !Control->CanFocus())
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    activeControl_ = Control;
+    if (!visible_ || !enabled_) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    if (!widget_->isActiveWindow()) widget_->activateWindow();
+    SetFocusedControl(Control);
+    Control->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::SetFocusedControl(TWinControl* Control) {
+    if (Control == focused_) return;
+    if (Control && Control != this) activeControl_ = Control;
+    // Leave the old control and its containers up to the one that holds
+    // the new control, then enter the new one's containers down to it.
+    TWinControl* cur = focused_;
+    focused_ = Control;
+    while (cur && cur != this && !(Control && cur->ContainsControl(Control))) {
+        TWinControl* up = cur->GetParent();
+        cur->DoExit();
+        cur = up;
+    }
+    if (!Control || Control == this) return;
+    std::vector<TWinControl*> chain;
+    for (TWinControl* c = Control; c && c != cur && c != this; c = c->GetParent()) chain.push_back(c);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->DoEnter();
+}
+
+void TForm::ForgetControl(TControl* Control) {
+    auto inside = [Control](TWinControl* c) {
+        if (!c) return false;
+        if (c == Control) return true;
+        auto* w = dynamic_cast<TWinControl*>(Control);
+        return w && w->ContainsControl(c);
+    };
+    if (inside(focused_)) focused_ = nullptr;
+    if (inside(activeControl_)) activeControl_ = nullptr;
+}
+
+bool TForm::IsShortCut(TShortCut ShortCut) { return menu_ && menu_->IsShortCut(ShortCut); }
+
+namespace {
+
+// The button that takes Enter or Esc, the class library's way: Enter goes
+// to the focused button, or to a Default button when the focus is on
+// anything else; Esc goes to a Cancel button.
+TButton* findDialogButton(TWinControl* parent, WORD key, bool focusOnButton, TWinControl* focused) {
+    for (int i = 0; i < parent->GetControlCount(); ++i) {
+        TControl* c = parent->GetControl(i);
+        if (auto* b = dynamic_cast<TButton*>(c)) {
+            bool active = key == VK_RETURN ? (focusOnButton ? b == focused : b->GetDefault()) : b->GetCancel();
+            if (active && b->CanFocus()) return b;
+        }
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (TButton* b = findDialogButton(w, key, focusOnButton, focused)) return b;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool TForm::DialogKey(WORD Key, TShiftState Shift) {
+    if (Shift.Contains(ssAlt)) return false;
+    switch (Key) {
+    case VK_TAB:
+        if (Shift.Contains(ssCtrl)) return false;
+        SelectNext(focused_ ? focused_ : activeControl_, !Shift.Contains(ssShift), true);
+        return true;
+    case VK_RETURN:
+    case VK_ESCAPE: {
+        if (!Shift.Empty()) return false;
+        bool onButton = dynamic_cast<TButton*>(focused_) != nullptr;
+        if (TButton* b = findDialogButton(this, Key, onButton, focused_)) {
+            b->Click();
+            return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::DoClose(TCloseAction& Action) {
+    if (OnClose) OnClose(this, Action);
+}
+
+void TForm::Close() {
+    if (modal_) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone) return;
+    if (Application->MainForm == this) {
+        Application->Terminate();
+    } else if (action == caHide) {
+        Hide();
+    } else if (action == caMinimize) {
+        SetWindowState(wsMinimized);
+    } else {
+        Release();
+    }
+}
+
+void TForm::CloseModal() {
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+    }
+    if (action == caNone) modalResult_ = mrNone;
+    else if (action == caFree) Release();
+}
+
+void TForm::Release() {
+    QPointer<QWidget> alive(widget_);
+    QMetaObject::invokeMethod(
+        qApp, [alive, this] {
+            if (alive) delete this;
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::SetModalResult(const TModalResult& v) {
+    modalResult_ = v;
+    if (v != mrNone && modalLoop_) modalLoop_->quit();
+}
+
+int TForm::RunModalLoop() {
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    while (modalResult_ == mrNone) {
+        if (Application->Terminated) {
+            modalResult_ = mrCancel;
+            break;
+        }
+        loop.exec(QEventLoop::DialogExec);
+    }
+    modalLoop_ = nullptr;
+    return modalResult_;
+}
+
+int TForm::ShowModal() {
+    if (visible_ || !enabled_ || modal_) throw EInvalidOperation("Cannot make a visible window modal");
+    modal_ = true;
+    modalResult_ = mrNone;
+    if (!parent_) widget_->setWindowModality(Qt::ApplicationModal);
+    SetModalFormRunner(&runModal);
+    try {
+        Show();
+        for (;;) {
+            int r = CurrentDialogHost().ShowModal(this);
+            bool abandoned = false;
+            if (modalResult_ == mrNone) {
+                // The host left the form open without a result: the window's
+                // close box, or the host's own answer.
+                abandoned = r == mrNone;
+                modalResult_ = abandoned ? mrCancel : r;
+            }
+            CloseModal();
+            if (modalResult_ != mrNone) break;
+            if (abandoned) {
+                modalResult_ = mrCancel;
+                break;
+            }
+        }
+    } catch (...) {
+        modal_ = false;
+        Hide();
+        widget_->setWindowModality(Qt::NonModal);
+        throw;
+    }
+    modal_ = false;
+    Hide();
+    widget_->setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+void TForm::SetMenu(TMainMenu* const& v) {
+    if (v == menu_) return;
+    if (menu_) {
+        menu_->AttachMenuBar(nullptr);
+        menu_->RemoveFreeNotification(this);
+    }
+    delete menuBar_;
+    menuBar_ = nullptr;
+    menu_ = v;
+    if (v) {
+        v->FreeNotification(this);
+        menuBar_ = new QMenuBar(widget_);
+        menuBar_->show();
+        v->AttachMenuBar(menuBar_);
+    }
+    layoutClient();
+    ClientResized();
+}
+
+bool TForm::WidgetEvent(QObject* watched, QEvent* event) {
+    if (watched == widget_ && !parent_) {
+        switch (event->type()) {
+        case QEvent::Close: {
+            event->ignore();
+            Close();
+            return true;
+        }
+        case QEvent::Resize: {
+            QSize s = widget_->size();
+            if (s.width() != width_ || s.height() != height_) SetBoundsFromParent(left_, top_, s.width(), s.height());
+            return false;
+        }
+        case QEvent::Move: {
+            QPoint p = widget_->geometry().topLeft();
+            left_ = p.x();
+            top_ = p.y();
+            return false;
+        }
+        case QEvent::WindowActivate:
+            if (OnActivate) OnActivate(this);
+            return false;
+        case QEvent::WindowDeactivate:
+            if (OnDeactivate) OnDeactivate(this);
+            return false;
+        default: break;
+        }
+    }
+    return TWinControl::WidgetEvent(watched, event);
+}
+
+// ---- TScreen ----
+
+TForm* TScreen::GetForm(int index) const {
+    if (index < 0 || index >= GetFormCount()) throw EListError("List index out of bounds (" + AnsiString(index) + ")");
+    return forms_[index];
+}
+
+TForm* TScreen::GetActiveForm() const {
+    for (TForm* f : forms_)
+        if (f->GetActive()) return f;
+    return nullptr;
+}
+
+void TScreen::SetCursor(const TCursor& value) {
+    if (value == cursor_) return;
+    if (cursor_ != crDefault) QApplication::restoreOverrideCursor();
+    cursor_ = value;
+    if (value != crDefault) QApplication::setOverrideCursor(QtCursorShape(value));
+}
+
+int TScreen::GetWidth() const { return screenArea().width(); }
+
+int TScreen::GetHeight() const { return screenArea().height(); }
+
+// ---- The application's window side ----
+
+void TApplication::Run() {
+    QuitHook = [] { QCoreApplication::exit(0); };
+    if (MainForm) MainForm->Show();
+    if (!GetTerminated()) QApplication::exec();
+    // The forms go in the reverse order of their creation.
+    DestroyComponents();
+}

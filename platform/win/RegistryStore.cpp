@@ -1,0 +1,487 @@
+#include "RegistryStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace winreg {
+
+namespace {
+
+bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Name order of the registry: byte order with ASCII letters upper-cased.
+bool nameLess(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(upper(a[i]));
+        unsigned char cb = static_cast<unsigned char>(upper(b[i]));
+        if (ca != cb) return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+std::string escape(const std::string& s, bool quoteToo) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(s.size());
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == '%' || (quoteToo && c == '"')) {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        } else {
+            r += ch;
+        }
+    }
+    return r;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool unescape(const std::string& s, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return false;
+        int h = hexDigit(s[i + 1]), l = hexDigit(s[i + 2]);
+        if (h < 0 || l < 0) return false;
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+    }
+    return true;
+}
+
+const char kHeader[] = "CORVANE-REGISTRY 1";
+
+void serializeKey(const Key& k, const std::string& path, std::string& out) {
+    out += '[';
+    out += escape(path, false);
+    out += "]\n";
+    static const char hex[] = "0123456789ABCDEF";
+    for (const auto& v : k.values) {
+        if (v.first.empty()) {
+            out += "@=";
+        } else {
+            out += '"';
+            out += escape(v.first, true);
+            out += "\"=";
+        }
+        const Value& val = v.second;
+        switch (val.type) {
+        case REG_SZ:
+            out += "S:";
+            out += escape(val.data, false);
+            break;
+        case REG_EXPAND_SZ:
+            out += "E:";
+            out += escape(val.data, false);
+            break;
+        case REG_DWORD: {
+            std::uint32_t n = 0;
+            for (size_t i = 0; i < 4 && i < val.data.size(); ++i)
+                n |= static_cast<std::uint32_t>(static_cast<unsigned char>(val.data[i])) << (8 * i);
+            out += "D:";
+            out += std::to_string(n);
+            break;
+        }
+        default:
+            out += val.type == REG_BINARY ? "B:" : "N:";
+            for (char ch : val.data) {
+                unsigned char c = static_cast<unsigned char>(ch);
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+            break;
+        }
+        out += '\n';
+    }
+    for (const std::string& sub : k.SubNames()) {
+        const Key* s = k.FindSub(sub);
+        serializeKey(*s, path.empty() ? s->name : path + "\\" + s->name, out);
+    }
+}
+
+bool parseValueLine(const std::string& line, std::string& name, Value& value) {
+    size_t p;
+    if (line.compare(0, 2, "@=") == 0) {
+        name.clear();
+        p = 2;
+    } else {
+        if (line.empty() || line[0] != '"') return false;
+        size_t close = line.find('"', 1);
+        if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '=') return false;
+        if (!unescape(line.substr(1, close - 1), name) || name.empty()) return false;
+        p = close + 2;
+    }
+    if (p + 2 > line.size() || line[p + 1] != ':') return false;
+    char t = line[p];
+    std::string data = line.substr(p + 2);
+    switch (t) {
+    case 'S':
+    case 'E':
+        value.type = t == 'S' ? REG_SZ : REG_EXPAND_SZ;
+        return unescape(data, value.data);
+    case 'D': {
+        if (data.empty() || data.size() > 10) return false;
+        unsigned long long n = 0;
+        for (char c : data) {
+            if (c < '0' || c > '9') return false;
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (n > 0xFFFFFFFFull) return false;
+        value.type = REG_DWORD;
+        value.data.clear();
+        for (int i = 0; i < 4; ++i) value.data += static_cast<char>((n >> (8 * i)) & 0xFF);
+        return true;
+    }
+    case 'B':
+    case 'N': {
+        if (data.size() % 2) return false;
+        value.type = t == 'B' ? REG_BINARY : REG_NONE;
+        value.data.clear();
+        for (size_t i = 0; i < data.size(); i += 2) {
+            int h = hexDigit(data[i]), l = hexDigit(data[i + 1]);
+            if (h < 0 || l < 0) return false;
+            value.data += static_cast<char>(h * 16 + l);
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+std::string rootFileName(HKEY root) {
+    const char* n = RootName(root);
+    return n ? std::string(n) + ".txt" : std::string();
+}
+
+bool makeFolders(const std::string& path) {
+    if (path.empty()) return false;
+    std::string cur;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        cur = path.substr(0, j);
+        if (!cur.empty() && ::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        i = j + 1;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool readFile(const std::string& path, std::string& out, bool& missing) {
+    missing = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the file through a temporary file in the same folder: written,
+// synced, renamed over the old one; then the folder is synced.
+bool replaceFile(const std::string& folder, const std::string& file, const std::string& data) {
+    std::string tmpl = folder + "/.tmp-XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(tmpl.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        return false;
+    }
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Key ----
+
+Key::Key(const Key& other) : name(other.name), values(other.values) {
+    for (const auto& s : other.subkeys) subkeys.push_back(std::make_unique<Key>(*s));
+}
+
+Key& Key::operator=(const Key& other) {
+    if (this == &other) return *this;
+    Key copy(other);
+    name = std::move(copy.name);
+    values = std::move(copy.values);
+    subkeys = std::move(copy.subkeys);
+    return *this;
+}
+
+Key* Key::FindSub(const std::string& subName) const {
+    for (const auto& s : subkeys)
+        if (SameName(s->name, subName)) return s.get();
+    return nullptr;
+}
+
+Key* Key::AddSub(const std::string& subName) {
+    if (Key* k = FindSub(subName)) return k;
+    subkeys.push_back(std::make_unique<Key>());
+    subkeys.back()->name = subName;
+    return subkeys.back().get();
+}
+
+bool Key::DeleteSub(const std::string& subName) {
+    for (auto it = subkeys.begin(); it != subkeys.end(); ++it)
+        if (SameName((*it)->name, subName)) {
+            subkeys.erase(it);
+            return true;
+        }
+    return false;
+}
+
+const Value* Key::FindValue(const std::string& valueName) const {
+    for (const auto& v : values)
+        if (SameName(v.first, valueName)) return &v.second;
+    return nullptr;
+}
+
+void Key::SetValue(const std::string& valueName, const Value& value) {
+    for (auto& v : values)
+        if (SameName(v.first, valueName)) {
+            v.second = value;
+            return;
+        }
+    values.emplace_back(valueName, value);
+}
+
+bool Key::DeleteValue(const std::string& valueName) {
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (SameName(it->first, valueName)) {
+            values.erase(it);
+            return true;
+        }
+    return false;
+}
+
+std::vector<std::string> Key::SubNames() const {
+    std::vector<std::string> names;
+    for (const auto& s : subkeys) names.push_back(s->name);
+    std::stable_sort(names.begin(), names.end(), nameLess);
+    return names;
+}
+
+// ---- Hive ----
+
+Key* Hive::Find(const std::vector<std::string>& path) const {
+    const Key* k = &root;
+    for (const std::string& n : path) {
+        k = k->FindSub(n);
+        if (!k) return nullptr;
+    }
+    return const_cast<Key*>(k);
+}
+
+Key* Hive::Create(const std::vector<std::string>& path) {
+    Key* k = &root;
+    for (const std::string& n : path) k = k->AddSub(n);
+    return k;
+}
+
+bool Hive::Delete(const std::vector<std::string>& path) {
+    if (path.empty()) return false;
+    std::vector<std::string> parentPath(path.begin(), path.end() - 1);
+    Key* parent = Find(parentPath);
+    return parent && parent->DeleteSub(path.back());
+}
+
+std::string Hive::Serialize() const {
+    std::string out = kHeader;
+    out += '\n';
+    serializeKey(root, std::string(), out);
+    return out;
+}
+
+bool Hive::Parse(const std::string& text, Hive& hive) {
+    hive.root = Key();
+    if (text.empty()) return true;
+    size_t p = 0;
+    bool first = true;
+    Key* current = &hive.root;
+    while (p < text.size()) {
+        size_t e = text.find('\n', p);
+        if (e == std::string::npos) e = text.size();
+        std::string line = text.substr(p, e - p);
+        p = e + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first) {
+            if (line != kHeader) return false;
+            first = false;
+            continue;
+        }
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            std::string path;
+            if (!unescape(line.substr(1, line.size() - 2), path)) {
+                current = nullptr;
+                continue;
+            }
+            current = hive.Create(SplitPath(path));
+            continue;
+        }
+        std::string name;
+        Value value;
+        if (current && parseValueLine(line, name, value)) current->SetValue(name, value);
+    }
+    return !first;
+}
+
+// ---- Names and paths ----
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (isLead(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (upper(a[i]) != upper(b[i])) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (isLead(c) && i + 1 < path.size()) {
+            cur += path[i];
+            cur += path[i + 1];
+            ++i;
+        } else if (c == '\\') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += path[i];
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+// ---- Files ----
+
+const char* RootName(HKEY root) {
+    switch (reinterpret_cast<std::uintptr_t>(root)) {
+    case 0x80000000u: return "HKEY_CLASSES_ROOT";
+    case 0x80000001u: return "HKEY_CURRENT_USER";
+    case 0x80000002u: return "HKEY_LOCAL_MACHINE";
+    case 0x80000003u: return "HKEY_USERS";
+    case 0x80000004u: return "HKEY_PERFORMANCE_DATA";
+    case 0x80000005u: return "HKEY_CURRENT_CONFIG";
+    case 0x80000006u: return "HKEY_DYN_DATA";
+    default: return nullptr;
+    }
+}
+
+std::string StoreFolder() {
+    const char* dir = std::getenv("CORVANE_REGISTRY_DIR");
+    if (dir && *dir) return dir;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/corvane/registry";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        struct passwd* pw = ::getpwuid(::getuid());
+        home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
+    }
+    return std::string(home) + "/.config/corvane/registry";
+}
+
+std::string StoreFile(HKEY root) {
+    std::string name = rootFileName(root);
+    return name.empty() ? std::string() : StoreFolder() + "/" + name;
+}
+
+bool Load(HKEY root, Hive& hive) {
+    std::string file = StoreFile(root);
+    if (file.empty()) return false;
+    std::string text;
+    bool missing = false;
+    if (!readFile(file, text, missing)) {
+        if (!missing) return false;
+        hive.root = Key();
+        return true;
+    }
+    return Hive::Parse(text, hive);
+}
+
+bool Update(HKEY root, const std::function<bool(Hive&)>& change) {
+    std::string file = StoreFile(root);
+    if (file.empty()) return false;
+    std::string folder = StoreFolder();
+    if (!makeFolders(folder)) return false;
+    std::string lockPath = folder + "/.lock";
+    int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return false;
+    while (::flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(lock);
+            return false;
+        }
+    }
+    Hive hive;
+    bool ok = Load(root, hive) && change(hive) && replaceFile(folder, file, hive.Serialize());
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return ok;
+}
+
+}  // namespace winreg

@@ -1,0 +1,67 @@
+#include "UiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
+#include "Controls.h"
+#include "FileSystem.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char arg0[] = "test_ui";
+        static char* argv[] = {arg0, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QWidget* keyTarget(TWinControl* control) {
+    QWidget* w = control->Widget();
+    QWidget* focus = w->window()->focusWidget();
+    return focus ? focus : w;
+}
+
+}  // namespace
+
+void PressKey(TWinControl* control, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QWidget* target = keyTarget(control);
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void TypeText(TWinControl* control, const QString& text) {
+    for (QChar c : text) {
+        int key = c.toUpper().unicode();
+        if (c == ' ') key = Qt::Key_Space;
+        PressKey(control, key, Qt::NoModifier, QString(c));
+    }
+}
+
+void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool SaveFormShot(TControl* control, const char* name) {
+    const char* folder = std::getenv("CORVANE_FORM_SHOTS");
+    if (!folder || !*folder) return false;
+    std::string path = winfs::SystemPath(std::string(folder) + "/" + name + ".png");
+    return RenderToPng(control, AnsiString(path));
+}

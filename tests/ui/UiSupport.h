@@ -1,0 +1,21 @@
+// Helpers of the widget tests: the QApplication (made once, before the
+// first test, on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise), keys as the keyboard sends them, pictures of forms.
+#pragma once
+#include <QString>
+#include <Qt>
+
+class TControl;
+class TWinControl;
+
+// Sends a key press and release to the widget that has the focus in the
+// control's window, or to the control's widget when none has.
+void PressKey(TWinControl* control, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = QString());
+// Types each character as a key press with that text.
+void TypeText(TWinControl* control, const QString& text);
+// Runs the pending events.
+void ProcessEvents();
+// Writes <name>.png of a control (a form) into the folder named by
+// CORVANE_FORM_SHOTS, when that variable is set; true when written.
+bool SaveFormShot(TControl* control, const char* name);
