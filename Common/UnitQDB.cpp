@@ -1,0 +1,1041 @@
+#include "UnitQDB.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "FileIO.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "SysUtils.h"
+#include "UnitExcepInfo.h"
+
+namespace {
+
+// The source unit that guarded steps name in the error log.
+const char* const kUnit = "..\\Common\\UnitQDB";
+// IDs handed out lie below this.
+constexpr int kIdTableSize = 100000;
+// Bytes read at once when a pass walks the whole file.
+constexpr size_t kChunkBytes = 1 << 20;
+
+void PutId(char* p, int32_t id) {
+    uint32_t v = static_cast<uint32_t>(id);
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>((v >> 8) & 0xFF);
+    p[2] = static_cast<char>((v >> 16) & 0xFF);
+    p[3] = static_cast<char>((v >> 24) & 0xFF);
+}
+
+int32_t GetId(const char* p) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<int32_t>(static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) |
+                                (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24));
+}
+
+// pread/pwrite of the whole range; false on an error or an early end.
+bool ReadAt(int fd, char* buf, size_t len, off_t at) {
+    while (len > 0) {
+        ssize_t n = ::pread(fd, buf, len, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        buf += n;
+        len -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+// Writes as much as it can; *done tells how many bytes made it.
+bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done = nullptr) {
+    size_t total = 0;
+    bool ok = true;
+    while (total < len) {
+        ssize_t n = ::pwrite(fd, buf + total, len - total, at + static_cast<off_t>(total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            ok = false;
+            break;
+        }
+        total += static_cast<size_t>(n);
+    }
+    if (done) *done = total;
+    return ok;
+}
+
+// Copies len bytes from `in` at `at` to the end of `out`.
+bool CopyRange(int in, off_t at, off_t len, winfs::ReplacementFile& out) {
+    std::string buf;
+    while (len > 0) {
+        size_t n = static_cast<size_t>(std::min<off_t>(len, static_cast<off_t>(kChunkBytes)));
+        buf.resize(n);
+        if (!ReadAt(in, &buf[0], n, at) || !out.Write(buf)) return false;
+        at += static_cast<off_t>(n);
+        len -= static_cast<off_t>(n);
+    }
+    return true;
+}
+
+// What the file looked like when its IDs were read: any write changes the
+// size or the modification time, a replacement changes the inode.
+struct FileSig {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    long long mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+
+    static FileSig Of(const struct stat& st) {
+        FileSig s;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeSec = st.st_mtim.tv_sec;
+        s.mtimeNsec = st.st_mtim.tv_nsec;
+        s.ctimeSec = st.st_ctim.tv_sec;
+        s.ctimeNsec = st.st_ctim.tv_nsec;
+        return s;
+    }
+    bool operator==(const FileSig& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtimeSec == o.mtimeSec &&
+               mtimeNsec == o.mtimeNsec && ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec;
+    }
+    bool operator!=(const FileSig& o) const { return !(*this == o); }
+};
+
+// An open table file, closed when the last user lets go of it.
+struct FileHandle {
+    FileHandle(int f, bool w, dev_t d, ino_t i) : fd(f), writable(w), dev(d), ino(i) {}
+    ~FileHandle() { ::close(fd); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int fd;
+    bool writable;
+    dev_t dev;
+    ino_t ino;
+};
+
+// The IDs of one table file as last read, with the position of each ID
+// and the IDs in use; per field (position, width) the position of the
+// first record holding each value (letter case folded) once a lookup has
+// asked for it.
+struct TableCache {
+    std::mutex mu;
+    bool valid = false;
+    FileSig sig;
+    std::vector<int32_t> ids;
+    std::unordered_map<int32_t, int> first;
+    std::vector<uint64_t> used = std::vector<uint64_t>((kIdTableSize + 63) / 64);
+    int freeHint = 0;
+    std::map<std::pair<int, int>, std::unordered_map<std::string, int>> fields;
+    unsigned long long lastUse = 0;
+    // The descriptor of the last operation (kept while the path names the
+    // same file).
+    std::shared_ptr<FileHandle> handle;
+
+    void Clear() {
+        valid = false;
+        ids.clear();
+        first.clear();
+        std::fill(used.begin(), used.end(), 0);
+        freeHint = 0;
+        fields.clear();
+    }
+    void Mark(int32_t id, int index) {
+        first.emplace(id, index);
+        if (id >= 0 && id < kIdTableSize) used[id >> 6] |= 1ULL << (id & 63);
+    }
+    void IndexIds() {
+        first.clear();
+        first.reserve(ids.size());
+        std::fill(used.begin(), used.end(), 0);
+        freeHint = 0;
+        for (size_t i = 0; i < ids.size(); ++i) Mark(ids[i], static_cast<int>(i));
+    }
+    int IndexOf(int32_t id) const {
+        auto it = first.find(id);
+        return it == first.end() ? -1 : it->second;
+    }
+    // The lowest ID below limit that no record holds; -1 when none.
+    int LowestFree(int limit) {
+        for (int w = freeHint >> 6; w * 64 < limit; ++w) {
+            uint64_t bits = used[w];
+            if (w == (freeHint >> 6)) bits |= (1ULL << (freeHint & 63)) - 1;  // below the hint: taken
+            if (bits == ~0ULL) continue;
+            int id = w * 64 + __builtin_ctzll(~bits);
+            if (id >= limit) break;
+            freeHint = id;
+            return id;
+        }
+        freeHint = limit;
+        return -1;
+    }
+    // Drops the value lookups of fields that overlap bytes [pos, pos + len).
+    void DropFields(int pos, int len) {
+        for (auto it = fields.begin(); it != fields.end();) {
+            int fpos = it->first.first, fend = fpos + it->first.second + 1;
+            if (fpos < pos + len && pos < fend) it = fields.erase(it);
+            else ++it;
+        }
+    }
+};
+
+// The caches of the tables used lately, by on-disk name and record size.
+class CacheRegistry {
+public:
+    std::shared_ptr<TableCache> Get(const std::string& native, int recordSize) {
+        std::lock_guard<std::mutex> lock(mu_);
+        auto key = std::make_pair(native, recordSize);
+        auto it = map_.find(key);
+        if (it == map_.end()) {
+            if (map_.size() >= kMaxTables) Evict();
+            it = map_.emplace(key, std::make_shared<TableCache>()).first;
+        }
+        it->second->lastUse = ++clock_;
+        return it->second;
+    }
+
+private:
+    static constexpr size_t kMaxTables = 64;
+    void Evict() {
+        auto oldest = map_.begin();
+        for (auto it = map_.begin(); it != map_.end(); ++it)
+            if (it->second->lastUse < oldest->second->lastUse) oldest = it;
+        map_.erase(oldest);
+    }
+    std::mutex mu_;
+    std::map<std::pair<std::string, int>, std::shared_ptr<TableCache>> map_;
+    unsigned long long clock_ = 0;
+};
+
+CacheRegistry& Caches() {
+    static CacheRegistry registry;
+    return registry;
+}
+
+// The table file as one operation sees it: open descriptor, its status and
+// the cache of its IDs (locked while the operation uses it; no message box
+// is shown while it is locked).
+class OpenTable {
+public:
+    OpenTable(const std::string& native, int recordSize, std::shared_ptr<void> tableCache)
+        : cache(std::static_pointer_cast<TableCache>(tableCache)), native_(native), r_(recordSize) {}
+    ~OpenTable() { Close(); }
+    OpenTable(const OpenTable&) = delete;
+    OpenTable& operator=(const OpenTable&) = delete;
+
+    // O_RDONLY: the file for reading; O_RDWR: for reading and writing.
+    // The descriptor of the table's last operation is used again while the
+    // path still names the same file; otherwise the file is opened anew.
+    bool Open(int flags) {
+        Close();
+        const bool write = (flags & O_ACCMODE) == O_RDWR;
+        struct stat now;
+        if (::stat(native_.c_str(), &now) == 0) {
+            std::lock_guard<std::mutex> guard(cache->mu);
+            std::shared_ptr<FileHandle> h = cache->handle;
+            if (h && h->dev == now.st_dev && h->ino == now.st_ino && (h->writable || !write)) {
+                handle_ = h;
+                fd = h->fd;
+                st = now;
+                return true;
+            }
+        }
+        int f = ::open(native_.c_str(), O_RDWR | O_CLOEXEC);
+        const bool writable = f >= 0;
+        if (f < 0 && !write) f = ::open(native_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (f < 0) {
+            std::lock_guard<std::mutex> guard(cache->mu);
+            cache->handle.reset();
+            return false;
+        }
+        struct stat opened;
+        if (::fstat(f, &opened) != 0) {
+            ::close(f);
+            return false;
+        }
+        auto h = std::make_shared<FileHandle>(f, writable, opened.st_dev, opened.st_ino);
+        {
+            std::lock_guard<std::mutex> guard(cache->mu);
+            cache->handle = h;
+        }
+        handle_ = h;
+        fd = f;
+        st = opened;
+        return true;
+    }
+    void Close() {
+        Unlock();
+        handle_.reset();
+        fd = -1;
+    }
+    off_t Size() const { return st.st_size; }
+    int Count() const { return r_ >= 4 ? static_cast<int>(st.st_size / r_) : 0; }
+
+    // Locks the cache and makes it hold the file's IDs; false (unlocked)
+    // when they cannot be read.
+    bool Sync() {
+        lock_ = std::unique_lock<std::mutex>(cache->mu);
+        FileSig sig = FileSig::Of(st);
+        if (cache->valid && cache->sig == sig) return true;
+        cache->Clear();
+        if (!ReadIds(cache->ids)) {
+            cache->Clear();
+            Unlock();
+            return false;
+        }
+        cache->IndexIds();
+        // Trusted only when the file did not change while it was read.
+        struct stat again;
+        if (::fstat(fd, &again) == 0 && FileSig::Of(again) == sig) {
+            cache->valid = true;
+            cache->sig = sig;
+        }
+        return true;
+    }
+    void Unlock() {
+        if (lock_.owns_lock()) lock_.unlock();
+    }
+    // After a write of this operation: the cache (already brought up to
+    // date by the caller) describes the file when it has the size the
+    // write left.
+    void Written(off_t expectedSize) {
+        struct stat now;
+        if (cache && cache->valid && ::fstat(fd, &now) == 0 && now.st_size == expectedSize) {
+            st = now;
+            cache->sig = FileSig::Of(now);
+        } else if (cache) {
+            cache->valid = false;
+        }
+    }
+    // The value lookup of one field, built in one pass when missing.
+    std::unordered_map<std::string, int>* FieldIndex(int pos, int width) {
+        auto key = std::make_pair(pos, width);
+        auto it = cache->fields.find(key);
+        if (it != cache->fields.end()) return &it->second;
+        std::unordered_map<std::string, int> values;
+        values.reserve(static_cast<size_t>(Count()));
+        bool ok = ForEachRecord([&](int i, const char* rec) {
+            size_t len = strnlen(rec + pos, static_cast<size_t>(width) + 1);
+            values.emplace(AnsiString(rec + pos, static_cast<int>(len)).AnsiLowerCase().std(), i);
+        });
+        if (!ok) return nullptr;
+        return &(cache->fields[key] = std::move(values));
+    }
+
+    // Calls f(index, record bytes) for every complete record, reading the
+    // file in large pieces.
+    template <class F>
+    bool ForEachRecord(F f) const {
+        const int count = Count();
+        if (count <= 0) return true;
+        const size_t per = std::max<size_t>(1, kChunkBytes / static_cast<size_t>(r_));
+        std::string buf;
+        for (int i = 0; i < count;) {
+            int n = static_cast<int>(std::min<size_t>(per, static_cast<size_t>(count - i)));
+            buf.resize(static_cast<size_t>(n) * static_cast<size_t>(r_));
+            if (!ReadAt(fd, &buf[0], buf.size(), static_cast<off_t>(i) * r_)) return false;
+            for (int j = 0; j < n; ++j) f(i + j, buf.data() + static_cast<size_t>(j) * static_cast<size_t>(r_));
+            i += n;
+        }
+        return true;
+    }
+
+    int fd = -1;
+    struct stat st {};
+    std::shared_ptr<TableCache> cache;
+
+private:
+    // The ID column in one pass: whole pieces of the file for short
+    // records, one 4-byte read per record for long ones.
+    bool ReadIds(std::vector<int32_t>& ids) const {
+        const int count = Count();
+        ids.resize(static_cast<size_t>(std::max(count, 0)));
+        if (r_ < 64 * 1024)
+            return ForEachRecord([&](int i, const char* rec) { ids[static_cast<size_t>(i)] = GetId(rec); });
+        char b[4];
+        for (int i = 0; i < count; ++i) {
+            if (!ReadAt(fd, b, 4, static_cast<off_t>(i) * r_)) return false;
+            ids[static_cast<size_t>(i)] = GetId(b);
+        }
+        return true;
+    }
+
+    std::string native_;
+    int r_;
+    std::unique_lock<std::mutex> lock_;
+    std::shared_ptr<FileHandle> handle_;
+};
+
+void Box(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
+
+}  // namespace
+
+// ---- construction ----
+
+TQuickDB::TQuickDB(const AnsiString& FileName, TStrings* FieldInfo) : FieldNames(new TStringList) {
+    DBFileName = FileName;
+    CreateDBFile();
+    FieldCount = FieldInfo ? FieldInfo->Count : 0;
+    if (FieldCount == 0) Box("内部エラー　TQuickDB::TQuickDB フィールドの個数が不正です。(0)");
+    try {
+        if (FieldInfo) SetFieldInfo(FieldInfo);
+    } catch (...) {
+        delete FieldNames;
+        throw;
+    }
+}
+
+TQuickDB::~TQuickDB() { delete FieldNames; }
+
+void TQuickDB::CreateDBFile() {
+    TFileIO io;
+    io.FileExistsEx(DBFileName);
+}
+
+void TQuickDB::SetFieldInfo(TStrings* FieldInfo) {
+    FieldNames->Clear();
+    FieldSize.clear();
+    FieldPos.clear();
+    RecordSize = 4;
+    for (int i = 0; i < FieldInfo->Count; ++i) {
+        AnsiString decl = FieldInfo->Strings[i];
+        int p = decl.Pos(",");
+        if (p == 0 || p == 1 || p == decl.Length()) Box("フィールド情報が不正です");
+        FieldNames->Add(p > 0 ? decl.SubString(1, p - 1) : AnsiString());
+        int width = StrToInt(p > 0 ? decl.SubString(p + 1, decl.Length()) : decl);
+        FieldSize.push_back(width);
+        FieldPos.push_back(RecordSize);
+        RecordSize += width + TermSize;
+    }
+    NameTarget.clear();
+    for (int i = 0; i < FieldNames->Count; ++i) NameTarget.push_back(FieldNames->IndexOf(FieldNames->Strings[i]));
+}
+
+const std::string& TQuickDB::NativeName() {
+    if (native_.empty() || nativeFor_ != DBFileName) {
+        native_ = winfs::NativePath(DBFileName.std());
+        nativeFor_ = DBFileName;
+        cache_.reset();
+    }
+    return native_;
+}
+
+std::shared_ptr<void> TQuickDB::Cache() {
+    const std::string& native = NativeName();
+    if (!cache_) cache_ = Caches().Get(native, RecordSize);
+    return cache_;
+}
+
+// ---- helpers ----
+
+void TQuickDB::PutText(char* dest, int width, const AnsiString& value) {
+    if (width <= 0) return;
+    size_t n = strnlen(value.data(), std::min<size_t>(static_cast<size_t>(value.Length()), static_cast<size_t>(width)));
+    std::memcpy(dest, value.data(), n);
+    std::memset(dest + n, 0, static_cast<size_t>(width) - n);
+}
+
+AnsiString TQuickDB::TextAt(const char* src, int maxBytes) {
+    if (maxBytes <= 0) return AnsiString();
+    return AnsiString(src, static_cast<int>(strnlen(src, static_cast<size_t>(maxBytes))));
+}
+
+void TQuickDB::CantOpen(const char* operation, const AnsiString& path) const {
+    Box(AnsiString(operation) + " Can't open \n : " + path);
+}
+
+void TQuickDB::Report(int line, const AnsiString& text) const {
+    // Before the program's error log exists, the report goes to the log
+    // file it will use. A log that cannot be written loses the line only.
+    try {
+        if (ExceptionInfo) {
+            ExceptionInfo->Report(kUnit, line, text);
+        } else {
+            TExceptionInfo log(ErrorLogPath());
+            log.Report(kUnit, line, text);
+        }
+    } catch (const Exception&) {
+    }
+}
+
+int TQuickDB::GetFieldPos(const AnsiString& FieldName) const {
+    int index = FieldNames->IndexOf(FieldName);
+    return index < 0 ? -1 : FieldPos[index];
+}
+
+int TQuickDB::GetFieldSize(const AnsiString& FieldName) const {
+    int index = FieldNames->IndexOf(FieldName);
+    return index < 0 ? -1 : FieldSize[index];
+}
+
+std::string TQuickDB::EncodeRecord(int ID, TStrings* Values) const {
+    std::string rec(static_cast<size_t>(std::max(RecordSize, 4)), '\0');
+    PutId(&rec[0], ID);
+    size_t pos = 4;
+    for (int i = 0; i < FieldCount && i < Values->Count; ++i) {
+        if (FieldSize[i] > 0 && pos + static_cast<size_t>(FieldSize[i]) <= rec.size())
+            PutText(&rec[pos], FieldSize[i], Values->Strings[i]);
+        pos += static_cast<size_t>(FieldSize[i] + TermSize);
+    }
+    return rec;
+}
+
+bool TQuickDB::PutField(std::string& Record, const AnsiString& FieldName, const AnsiString& Value) const {
+    int pos = GetFieldPos(FieldName), width = GetFieldSize(FieldName);
+    if (pos < 0 || width < 0 || static_cast<size_t>(pos + width) > Record.size()) return false;
+    PutText(&Record[static_cast<size_t>(pos)], width, Value);
+    return true;
+}
+
+AnsiString TQuickDB::TakeField(const std::string& Record, const AnsiString& FieldName) const {
+    int pos = GetFieldPos(FieldName), width = GetFieldSize(FieldName);
+    if (pos < 0 || width < 0 || static_cast<size_t>(pos) >= Record.size()) return AnsiString();
+    int avail = static_cast<int>(std::min<size_t>(static_cast<size_t>(width) + 1, Record.size() - static_cast<size_t>(pos)));
+    return TextAt(Record.data() + pos, avail);
+}
+
+// ---- IDs and lookups ----
+
+int TQuickDB::GetNewID() {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY)) {
+        CantOpen("TQuickDB::GetNewID", DBFileName);
+        return -1;
+    }
+    if (!t.Sync()) {
+        Report(__LINE__, R"("freadに失敗:" + DBFileName)");
+        return -1;
+    }
+    return t.cache->LowestFree(std::min(kIdTableSize, IDLimit));
+}
+
+int TQuickDB::GetRecordIndex(int ID) {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+        return -1;
+    }
+    return t.cache->IndexOf(ID);
+}
+
+bool TQuickDB::IsExistID(int ID) { return GetRecordIndex(ID) != -1; }
+
+int TQuickDB::GetRecordCount() {
+    if (RecordSize == 0) {
+        Box("レコードのサイズが不正です(0)");
+        return 0;
+    }
+    if (RecordSize < 0) return 0;
+    TFileIO io;
+    return io.GetFileSize(DBFileName) / RecordSize;
+}
+
+void TQuickDB::GetIDList(TStrings* IDs) {
+    IDs->Clear();
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetIDList", DBFileName);
+        return;
+    }
+    std::vector<int32_t> ids = t.cache->ids;
+    t.Close();
+    IDs->BeginUpdate();
+    for (int32_t id : ids) IDs->Add(IntToStr(id));
+    IDs->EndUpdate();
+}
+
+int TQuickDB::GetRecordID(const AnsiString& FieldName, const AnsiString& Value) {
+    return LocateRecord(FieldName, Value, nullptr);
+}
+
+int TQuickDB::FindRecord(const AnsiString& FieldName, const AnsiString& Value, TStrings* Values) {
+    std::string rec;
+    int id = LocateRecord(FieldName, Value, &rec);
+    if (id >= 0) FillValues(rec, Values);
+    else Values->Clear();
+    return id;
+}
+
+int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record) {
+    int pos = GetFieldPos(FieldName);
+    if (pos < 0) {
+        Box("TQuickDB::GetFieldList 指定されたフィールドが見つかりません。 : " + FieldName);
+        return -1;
+    }
+    int width = GetFieldSize(FieldName);
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetFieldList", DBFileName);
+        return -1;
+    }
+    const std::string key = Value.AnsiLowerCase().std();
+    std::string rec(static_cast<size_t>(std::max(RecordSize, 4)), '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto* values = t.FieldIndex(pos, width);
+        if (!values) break;
+        auto it = values->find(key);
+        if (it == values->end()) return -1;
+        int k = it->second;
+        // The hit is read back: a change by another process within the
+        // time stamp's granularity must not give a wrong record.
+        if (k < static_cast<int>(t.cache->ids.size()) &&
+            ReadAt(t.fd, &rec[0], rec.size(), static_cast<off_t>(k) * RecordSize) &&
+            TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std() == key) {
+            if (record) *record = std::move(rec);
+            return t.cache->ids[static_cast<size_t>(k)];
+        }
+        t.cache->fields.erase(std::make_pair(pos, width));
+    }
+    t.cache->valid = false;
+    t.Close();
+    CantOpen("TQuickDB::GetRecordID", DBFileName);
+    return -1;
+}
+
+void TQuickDB::FillValues(const std::string& rec, TStrings* Values) {
+    // Field by field as GetFieldData gives them (a name declared twice
+    // reads its first field). A plain list that already holds one line per
+    // field gets its lines overwritten, which leaves the same list as
+    // clearing and adding would, at half the cost.
+    if (typeid(*Values) == typeid(TStringList) && Values->Count == FieldCount) {
+        auto* list = static_cast<TStringList*>(Values);
+        if (!list->Sorted && !list->OnChange && !list->OnChanging) {
+            for (int i = 0; i < FieldCount; ++i) {
+                int f = NameTarget[i];
+                list->Strings[i] = TextAt(rec.data() + FieldPos[f], FieldSize[f] + 1);
+                list->Objects[i] = nullptr;
+            }
+            return;
+        }
+    }
+    Values->Clear();
+    Values->BeginUpdate();
+    for (int i = 0; i < FieldCount; ++i) {
+        int f = NameTarget[i];
+        Values->Add(TextAt(rec.data() + FieldPos[f], FieldSize[f] + 1));
+    }
+    Values->EndUpdate();
+}
+
+// ---- reading ----
+
+AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    int idx = -1;
+    if (!t.Open(O_RDONLY) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+    } else {
+        idx = t.cache->IndexOf(ID);
+        t.Unlock();
+    }
+    if (idx < 0) {
+        Box("TQuickDB::GetFieldData ID(" + IntToStr(ID) + ")に該当するデータが見つかりません。");
+        return AnsiString();
+    }
+    int pos = GetFieldPos(FieldName);
+    if (pos < 0) {
+        Box("TQuickDB::GetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
+        return AnsiString();
+    }
+    int width = GetFieldSize(FieldName);
+    std::string buf(static_cast<size_t>(width) + 1, '\0');
+    if (!ReadAt(t.fd, &buf[0], buf.size(), static_cast<off_t>(idx) * RecordSize + pos)) {
+        t.Close();
+        CantOpen("TQuickDB::GetFieldData", DBFileName);
+        return AnsiString();
+    }
+    return TextAt(buf.data(), width + 1);
+}
+
+void TQuickDB::GetRecord(int ID, TStrings* Values) {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    bool opened = t.Open(O_RDONLY) && t.Sync();
+    int idx = opened ? t.cache->IndexOf(ID) : -1;
+    t.Unlock();
+    std::string& rec = scratch_;
+    rec.clear();
+    if (idx >= 0) {
+        rec.resize(static_cast<size_t>(RecordSize));
+        if (!ReadAt(t.fd, &rec[0], rec.size(), static_cast<off_t>(idx) * RecordSize)) rec.clear();
+    }
+    t.Close();
+    if (!rec.empty()) {
+        FillValues(rec, Values);
+        return;
+    }
+    Values->Clear();
+    Values->BeginUpdate();
+    for (int i = 0; i < FieldCount; ++i) {
+        if (!opened) CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+        if (idx < 0) {
+            Box("TQuickDB::GetFieldData ID(" + IntToStr(ID) + ")に該当するデータが見つかりません。");
+        } else {
+            CantOpen("TQuickDB::GetFieldData", DBFileName);
+        }
+        Values->Add(AnsiString());
+    }
+    Values->EndUpdate();
+}
+
+void TQuickDB::GetFieldList(const AnsiString& FieldName, TStrings* Values) {
+    Values->Clear();
+    int pos = GetFieldPos(FieldName);
+    if (pos < 0) {
+        Box("TQuickDB::GetFieldList 指定されたフィールドが見つかりません。 : " + FieldName);
+        return;
+    }
+    int width = GetFieldSize(FieldName);
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY)) {
+        CantOpen("TQuickDB::GetFieldList", DBFileName);
+        return;
+    }
+    Values->BeginUpdate();
+    bool ok = t.ForEachRecord([&](int, const char* rec) { Values->Add(TextAt(rec + pos, width + 1)); });
+    Values->EndUpdate();
+    if (!ok) {
+        t.Close();
+        CantOpen("TQuickDB::GetFieldList", DBFileName);
+    }
+}
+
+bool TQuickDB::ReadAllRecords(std::string& Bytes) {
+    Bytes.clear();
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY)) return false;
+    Bytes.resize(static_cast<size_t>(t.Count()) * static_cast<size_t>(std::max(RecordSize, 0)));
+    if (!Bytes.empty() && !ReadAt(t.fd, &Bytes[0], Bytes.size(), 0)) {
+        Bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---- writing ----
+
+int TQuickDB::AddRecord(TStrings* Values) {
+    if (Values->Count != FieldCount) {
+        Box("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
+        return -1;
+    }
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDWR)) {
+        if (!t.Open(O_RDONLY)) {
+            CantOpen("TQuickDB::GetNewID", DBFileName);
+            return -1;
+        }
+        t.Close();
+        Report(__LINE__, R"("ファイルの読み込みに失敗:" + DBFileName)");
+        return -1;
+    }
+    if (!t.Sync()) {
+        Report(__LINE__, R"("freadに失敗:" + DBFileName)");
+        return -1;
+    }
+    int id = t.cache->LowestFree(std::min(kIdTableSize, IDLimit));
+    if (id < 0) return -1;  // every ID is taken: nothing is written
+    std::string rec = EncodeRecord(id, Values);
+
+    // The record goes right after the last complete record. The bytes of an
+    // incomplete one at the end are not a record; they are kept aside and
+    // put back should the write fail.
+    const int count = t.Count();
+    const off_t at = static_cast<off_t>(count) * RecordSize;
+    const off_t oldSize = t.Size();
+    std::string tail(static_cast<size_t>(oldSize - at), '\0');
+    if (!tail.empty() && !ReadAt(t.fd, &tail[0], tail.size(), at)) {
+        t.Unlock();
+        Report(__LINE__, R"("freadに失敗:" + DBFileName)");
+        return -1;
+    }
+    size_t done = 0;
+    if (!WriteAt(t.fd, rec.data(), rec.size(), at, &done)) {
+        // Back to the bytes the file had.
+        if (!tail.empty()) WriteAt(t.fd, tail.data(), std::min(tail.size(), done), at);
+        (void)::ftruncate(t.fd, oldSize);
+        t.cache->valid = false;
+        t.Close();
+        if (done < 4)
+            Report(__LINE__, R"("IDの書き込みに失敗:" + DBFileName)");
+        else
+            Report(__LINE__, R"(TheFieldData + "の" + DBFileName + "への書き込みに失敗")");
+        return -1;
+    }
+    TableCache& c = *t.cache;
+    if (c.valid && static_cast<int>(c.ids.size()) == count) {
+        c.ids.push_back(id);
+        c.Mark(id, count);
+        for (auto& f : c.fields) {
+            int pos = f.first.first, width = f.first.second;
+            f.second.emplace(TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std(), count);
+        }
+        t.Written(std::max(oldSize, at + static_cast<off_t>(rec.size())));
+    } else {
+        c.valid = false;
+    }
+    return id;
+}
+
+void TQuickDB::SetRecord(int ID, TStrings* Values) {
+    if (Values->Count != FieldCount) {
+        Box("TQuickDB::SetRecord　フィールドの個数が不正です");
+        return;
+    }
+    for (int i = 0; i < FieldCount; ++i) SetFieldData(ID, FieldNames->Strings[i], Values->Strings[i]);
+}
+
+void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiString& Value) {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    bool writable = t.Open(O_RDWR);
+    if ((!writable && !t.Open(O_RDONLY)) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+        return;
+    }
+    int idx = t.cache->IndexOf(ID);
+    t.Unlock();
+    if (idx < 0) return;
+    int pos = GetFieldPos(FieldName);
+    if (pos < 0) {
+        Box("TQuickDB->SetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
+        return;
+    }
+    if (!writable) {
+        t.Close();
+        CantOpen("TQuickDB::SetFieldData", DBFileName);
+        return;
+    }
+    int width = GetFieldSize(FieldName);
+    std::string buf(static_cast<size_t>(std::max(width, 0)), '\0');
+    if (!buf.empty()) PutText(&buf[0], width, Value);
+    const off_t at = static_cast<off_t>(idx) * RecordSize + pos;
+    size_t done = 0;
+    int failed = 0;
+    if (!WriteAt(t.fd, buf.data(), buf.size(), at, &done)) {
+        // Byte by byte from where it stopped, as a character writer would.
+        for (size_t i = done; i < buf.size(); ++i)
+            if (!WriteAt(t.fd, &buf[i], 1, at + static_cast<off_t>(i))) ++failed;
+    }
+    {
+        std::lock_guard<std::mutex> lock(t.cache->mu);
+        t.cache->DropFields(pos, width);
+        t.Written(t.Size());
+    }
+    t.Close();
+    for (int i = 0; i < failed; ++i) ShowMessage("EOF");
+}
+
+bool TQuickDB::DeleteRecord(int ID) {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+        return false;
+    }
+    int idx = t.cache->IndexOf(ID);
+    if (idx < 0) return false;
+    const int count = t.Count();
+    winfs::ReplacementFile next;
+    if (!next.Create(DBFileName.std())) {
+        t.Close();
+        CantOpen("TQuickDB::DeleteRecord", DBFileName);
+        return false;
+    }
+    const off_t r = RecordSize;
+    if (!CopyRange(t.fd, 0, idx * r, next) || !CopyRange(t.fd, (idx + 1) * r, (count - idx - 1) * r, next)) {
+        next.Discard();
+        t.Close();
+        Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
+        return false;
+    }
+    struct stat written;
+    bool known = ::fstat(next.Fd(), &written) == 0;
+    if (!next.Commit()) {
+        t.Close();
+        Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
+        return false;
+    }
+    TableCache& c = *t.cache;
+    struct stat now;
+    if (c.valid && static_cast<int>(c.ids.size()) == count && known && ::stat(NativeName().c_str(), &now) == 0 &&
+        now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+        c.ids.erase(c.ids.begin() + idx);
+        c.IndexIds();
+        c.fields.clear();
+        c.sig = FileSig::Of(now);
+    } else {
+        c.Clear();
+    }
+    c.handle.reset();
+    return true;
+}
+
+int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
+    if (Values->Count != FieldCount) {
+        Box("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
+        return -1;
+    }
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+        return -1;
+    }
+    TableCache& c = *t.cache;
+    int idx = c.IndexOf(OldID);
+    if (idx < 0) return -1;
+    const int count = t.Count();
+    // The IDs as they are once the old record is gone.
+    std::vector<int32_t> ids = c.ids;
+    ids.erase(ids.begin() + idx);
+    TableCache after;
+    after.ids = ids;
+    after.IndexIds();
+    int id = after.LowestFree(std::min(kIdTableSize, IDLimit));
+    if (id < 0) return -1;
+    std::string rec = EncodeRecord(id, Values);
+    winfs::ReplacementFile next;
+    if (!next.Create(DBFileName.std())) {
+        t.Close();
+        CantOpen("TQuickDB::DeleteRecord", DBFileName);
+        return -1;
+    }
+    const off_t r = RecordSize;
+    if (!CopyRange(t.fd, 0, idx * r, next) || !CopyRange(t.fd, (idx + 1) * r, (count - idx - 1) * r, next) ||
+        !next.Write(rec)) {
+        next.Discard();
+        t.Close();
+        Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
+        return -1;
+    }
+    struct stat written;
+    bool known = ::fstat(next.Fd(), &written) == 0;
+    if (!next.Commit()) {
+        t.Close();
+        Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
+        return -1;
+    }
+    struct stat now;
+    if (c.valid && static_cast<int>(c.ids.size()) == count && known && ::stat(NativeName().c_str(), &now) == 0 &&
+        now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+        ids.push_back(id);
+        c.ids = std::move(ids);
+        c.IndexIds();
+        c.fields.clear();
+        c.sig = FileSig::Of(now);
+    } else {
+        c.Clear();
+    }
+    c.handle.reset();
+    return id;
+}
+
+void TQuickDB::UpdateDB() {
+    const int oldSize = RecordSize - TermSize * FieldCount;
+    const AnsiString folder = ExtractFilePath(DBFileName) + "VER104/";
+    const AnsiString backup = folder + ExtractFileName(DBFileName);
+    if (!winfs::MakeFolder(folder.std()) && !DirectoryExists(folder)) {
+        CantOpen("TQuickDB::UpdateDB", backup);
+        return;
+    }
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(O_RDONLY)) {
+        CantOpen("TQuickDB::UpdateDB", DBFileName);
+        return;
+    }
+    // The new layout is written beside the table first; the table itself
+    // is replaced only once that file and the backup are complete.
+    winfs::ReplacementFile next;
+    if (!next.Create(DBFileName.std())) {
+        t.Close();
+        CantOpen("TQuickDB::UpdateDB", DBFileName);
+        return;
+    }
+    bool ok = true;
+    if (oldSize >= 4) {
+        const off_t n = t.Size() / oldSize;
+        const off_t per = std::max<off_t>(1, static_cast<off_t>(kChunkBytes) / oldSize);
+        std::string in, out;
+        for (off_t i = 0; ok && i < n; i += per) {
+            const off_t m = std::min(per, n - i);
+            in.resize(static_cast<size_t>(m * oldSize));
+            if (!ReadAt(t.fd, &in[0], in.size(), i * oldSize)) {
+                ok = false;
+                break;
+            }
+            out.assign(static_cast<size_t>(m) * static_cast<size_t>(RecordSize), '\0');
+            for (off_t j = 0; j < m; ++j) {
+                const char* src = in.data() + j * oldSize;
+                char* dst = &out[static_cast<size_t>(j * RecordSize)];
+                std::memcpy(dst, src, 4);
+                size_t from = 4, to = 4;
+                for (int w : FieldSize) {
+                    std::memcpy(dst + to, src + from, static_cast<size_t>(w));
+                    from += static_cast<size_t>(w);
+                    to += static_cast<size_t>(w + TermSize);
+                }
+            }
+            ok = next.Write(out);
+        }
+    }
+    if (!ok || !next.Flush()) {
+        next.Discard();
+        t.Close();
+        CantOpen("TQuickDB::UpdateDB", DBFileName);
+        return;
+    }
+    t.Close();
+    // The backup: the old file itself (a second name for it), under the
+    // first name not yet taken in the backup folder.
+    const std::string source = NativeName();
+    bool saved = false;
+    AnsiString target = backup;
+    for (int n = 0; n < 1000 && !saved; ++n) {
+        target = n == 0 ? backup : backup + "." + IntToStr(n);
+        std::string dest = winfs::NativePath(target.std());
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, dest.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            saved = true;
+        } else if (errno != EEXIST) {
+            // A file system without hard links: a copy that never replaces.
+            saved = winfs::CopyFile(DBFileName.std(), target.std(), true);
+            if (!saved && errno != EEXIST) break;
+        }
+    }
+    if (!saved) {
+        next.Discard();
+        CantOpen("TQuickDB::UpdateDB", target);
+        return;
+    }
+    if (!next.SwitchIn()) {
+        next.Discard();
+        CantOpen("TQuickDB::UpdateDB", DBFileName);
+        return;
+    }
+    auto cache = std::static_pointer_cast<TableCache>(Cache());
+    std::lock_guard<std::mutex> guard(cache->mu);
+    cache->Clear();
+    cache->handle.reset();
+}

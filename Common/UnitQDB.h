@@ -1,0 +1,117 @@
+// A table of fixed-width records in one file (no header):
+//   record = ID (4 bytes, signed, little-endian)
+//            + for each declared field: its text cut to the width, NUL
+//              bytes up to and including the field's last byte
+// so a record is 4 + sum(width + 1) bytes and the last byte of every field
+// is a NUL terminator. Records lie in the order they were added; IDs are
+// unique within a file and lie in 0..99,999.
+//
+// Field declarations are lines "name,width" (width in bytes, without the
+// terminator). Every operation opens the file, works and closes it, so
+// objects (and processes) on one file see each other's changes.
+//
+// The IDs of a table are kept in a cache shared by the whole process and
+// checked against the file (size, modification and change times to the
+// nanosecond, device and inode) before every use; the cache only saves
+// reading them again and never decides anything the file does not say.
+//
+// Main thread only.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
+class TQuickDB : public TObject {
+public:
+    // Creates the file empty when missing. A width that is not a decimal
+    // number throws EConvertError to the caller.
+    TQuickDB(const AnsiString& FileName, TStrings* FieldInfo);
+    ~TQuickDB() override;
+    AnsiString ClassName() const override { return "TQuickDB"; }
+
+    // Appends a record with the lowest free ID; the ID, or -1 when nothing
+    // was written (wrong value count, file not readable or writable, no
+    // free ID, a failed write - the file is then left as it was).
+    int AddRecord(TStrings* Values);
+    void SetRecord(int ID, TStrings* Values);
+    AnsiString GetFieldData(int ID, const AnsiString& FieldName);
+    void SetFieldData(int ID, const AnsiString& FieldName, const AnsiString& Value);
+    void GetRecord(int ID, TStrings* Values);
+    void GetFieldList(const AnsiString& FieldName, TStrings* Values);
+    void GetIDList(TStrings* IDs);
+    // The ID of the first record whose field equals the value, letter case
+    // ignored; -1 when none.
+    int GetRecordID(const AnsiString& FieldName, const AnsiString& Value);
+    int GetRecordIndex(int ID);
+    bool IsExistID(int ID);
+    int GetRecordCount();
+    // Writes the table without the record under a private name beside it,
+    // flushes it and renames it over the table. False (table unchanged)
+    // when the ID is absent or anything fails.
+    bool DeleteRecord(int ID);
+    int GetNewID();
+    // Converts a table written without the terminator bytes. The old file
+    // is kept in the folder "VER104" beside it (an existing backup there is
+    // never overwritten: the new one then gets the name + "." + a number).
+    void UpdateDB();
+
+    // Deletes the record of OldID and appends Values under the lowest ID
+    // free after the deletion, as one replacement of the file: afterwards
+    // the table holds exactly what DeleteRecord then AddRecord would have
+    // left, and on failure (-1) it is unchanged.
+    int ReplaceRecord(int OldID, TStrings* Values);
+    // GetRecordID and GetRecord of its result in one reading of the file:
+    // the ID of the first record whose field equals the value (letter case
+    // ignored), its fields in Values; -1 and an empty list when none.
+    int FindRecord(const AnsiString& FieldName, const AnsiString& Value, TStrings* Values);
+    // Every complete record's bytes in file order (count x record size);
+    // false when the file cannot be read.
+    bool ReadAllRecords(std::string& Bytes);
+    // The bytes of one record as AddRecord writes them; Values must hold a
+    // value per field.
+    std::string EncodeRecord(int ID, TStrings* Values) const;
+    // Overwrites one field (its width, the terminator stays) inside a
+    // record's bytes; false for an undeclared field.
+    bool PutField(std::string& Record, const AnsiString& FieldName, const AnsiString& Value) const;
+    // The text of one field inside a record's bytes (up to the first NUL).
+    AnsiString TakeField(const std::string& Record, const AnsiString& FieldName) const;
+    int GetRecordSize() const { return RecordSize; }
+    int GetFieldPos(const AnsiString& FieldName) const;
+    int GetFieldSize(const AnsiString& FieldName) const;
+
+    AnsiString DBFileName;
+
+private:
+    void CreateDBFile();
+    int LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record);
+    void FillValues(const std::string& record, TStrings* Values);
+    void SetFieldInfo(TStrings* FieldInfo);
+    // Where a Shift_JIS text goes into a field: cut at the width (or at an
+    // embedded NUL), NUL-padded to the width.
+    static void PutText(char* dest, int width, const AnsiString& value);
+    static AnsiString TextAt(const char* src, int maxBytes);
+    // Shows a "Can't open" box of the operation.
+    void CantOpen(const char* operation, const AnsiString& path) const;
+    void Report(int line, const AnsiString& text) const;
+    const std::string& NativeName();
+    // The process-wide cache of this table's IDs (see the top of the file).
+    std::shared_ptr<void> Cache();
+
+    int TermSize = 1;
+    int IDLimit = 1000000;
+    int FieldCount = 0;
+    std::vector<int> FieldSize;
+    int RecordSize = 4;
+    TStringList* FieldNames;
+    // Per field: its byte offset in a record, and the field a lookup of its
+    // name finds (the first one declared under that name).
+    std::vector<int> FieldPos;
+    std::vector<int> NameTarget;
+
+    AnsiString nativeFor_;
+    std::string native_;
+    std::string scratch_;  // a record read by GetRecord
+    std::shared_ptr<void> cache_;
+};

@@ -1,0 +1,96 @@
+#include "UnitTextDBAdjustF.h"
+
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
+#include "Thread.h"
+#include "UnitTextDBAdjust.h"
+
+TAdjustTextDBForm::TAdjustTextDBForm(TComponent* Owner, TStrings* PathList) : TForm(Owner), PathList(PathList) {
+    Name = "AdjustTextDBForm";
+    Caption = "データベースの最適化";
+    BorderStyle = bsDialog;
+    Position = poScreenCenter;
+    ClientWidth = 352;
+    ClientHeight = 104;
+    KeyPreview = true;
+
+    Label = new TLabel(this);
+    Label->Name = "Label";
+    Label->Parent = this;
+    Label->SetBounds(16, 12, 320, 16);
+    Label->Caption = "Label";
+
+    Panel1 = new TPanel(this);
+    Panel1->Name = "Panel1";
+    Panel1->Parent = this;
+    Panel1->SetBounds(16, 36, 320, 24);
+    Panel1->BevelOuter = bvNone;
+    Panel1->Caption = "";
+
+    ProgressBar = new TProgressBar(this);
+    ProgressBar->Name = "ProgressBar";
+    ProgressBar->Parent = Panel1;
+    ProgressBar->Align = alClient;
+
+    ButtonCancel = new TButton(this);
+    ButtonCancel->Name = "ButtonCancel";
+    ButtonCancel->Parent = this;
+    ButtonCancel->SetBounds(132, 70, 88, 25);
+    ButtonCancel->Caption = "キャンセル";
+    ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
+
+    TimerClose = new TTimer(this);
+    TimerClose->Name = "TimerClose";
+    TimerClose->Enabled = false;
+    TimerClose->Interval = 100;
+    TimerClose->OnTimer = [this](TObject* Sender) { TimerCloseTimer(Sender); };
+
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+    OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+    DoCreate();
+}
+
+TAdjustTextDBForm::~TAdjustTextDBForm() {
+    // The optimiser works on this window's controls: it is told to stop and
+    // allowed to end (on this, the main thread) before they go.
+    if (Thread) Thread->Terminate();
+    while (Thread) CheckSynchronize(10);
+    BeforeDestruction();
+}
+
+void TAdjustTextDBForm::FormCreate(TObject*) {}
+
+void TAdjustTextDBForm::FormDestroy(TObject*) {}
+
+void TAdjustTextDBForm::FormShow(TObject*) {
+    if (Thread) return;
+    Thread = new TAdjustTextDB(PathList, ProgressBar, Label, TimerClose);
+    // The optimiser cannot end before this handler returns: its work waits
+    // for the main thread.
+    Thread->OnTerminate = [this](TObject*) { Thread = nullptr; };
+}
+
+void TAdjustTextDBForm::FormClose(TObject*, TCloseAction&) {
+    if (Thread) Thread->Terminate();
+}
+
+void TAdjustTextDBForm::FormKeyDown(TObject* Sender, WORD& Key, TShiftState) {
+    if (Key == 27) {
+        ButtonCancelClick(Sender);
+        Key = 0;
+    }
+}
+
+void TAdjustTextDBForm::ButtonCancelClick(TObject*) {
+    // The optimiser runs inside this window's event loop, which can only
+    // take the close once the optimiser has handed control back: the stop
+    // request goes out at once, so that it stops after the store in hand.
+    if (Thread) Thread->Terminate();
+    Close();
+}
+
+void TAdjustTextDBForm::TimerCloseTimer(TObject*) { Close(); }

@@ -1,0 +1,364 @@
+// Speed of the record table and the text store at the sizes users reach,
+// each set against a plain sequential write, read or copy of the same
+// bytes done in the same run (the floor). Counters:
+//   op_s, floor_s     seconds of the operation and of its floor
+//   ratio             op_s / floor_s
+//   us_per_record     microseconds of the operation per record (or mail)
+// Environment: CORVANE_BENCH_DIR (folder for the files; default $TMPDIR or
+// /tmp), CORVANE_BENCH_DELETE_TABLE (records in the table of the delete
+// benchmark; default 10000).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "UnitQDB.h"
+#include "UnitTextDB.h"
+#include "vcl.h"
+
+namespace {
+
+constexpr int kMembers = 100000;
+constexpr int kRecordSize = 3098;
+constexpr int kDeletes = 1000;
+constexpr int kMails = 20000;
+constexpr int kMailBytes = 4096;
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// ---- files ----
+
+const std::string& Dir() {
+    // Never destroyed, so that the clean-up at exit still finds it.
+    static const std::string& dir = *new std::string([] {
+        const char* base = std::getenv("CORVANE_BENCH_DIR");
+        if (!base || !*base) base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-bench-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        return tmpl;
+    }());
+    static const bool cleanUp = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(Dir(), ec);
+        });
+        return true;
+    }();
+    (void)cleanUp;
+    return dir;
+}
+
+std::string PathOf(const std::string& name) { return Dir() + "/" + name; }
+
+void WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w <= 0) {
+            std::perror("write");
+            std::exit(1);
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+size_t ReadSome(int fd, char* p, size_t n) {
+    size_t total = 0;
+    while (total < n) {
+        ssize_t r = ::read(fd, p + total, n - total);
+        if (r <= 0) break;
+        total += static_cast<size_t>(r);
+    }
+    return total;
+}
+
+// ---- the member table: 45 fields, 3,098-byte records ----
+
+void MemberFields(TStringList& decl) {
+    decl.Clear();
+    int total = 0;
+    for (int i = 0; i < 45; ++i) {
+        int width = i < 44 ? 68 : 3098 - 4 - 45 - 44 * 68;
+        total += width + 1;
+        char line[32];
+        std::snprintf(line, sizeof line, "CID_F%02d,%d", i, width);
+        decl.Add(line);
+    }
+    if (4 + total != kRecordSize) std::abort();
+}
+
+void MemberValues(TStringList& values, int n) {
+    values.Clear();
+    for (int i = 0; i < 45; ++i) {
+        char v[64];
+        std::snprintf(v, sizeof v, "member %06d field %02d value", n, i);
+        values.Add(v);
+    }
+}
+
+std::unique_ptr<TQuickDB> OpenMembers(const std::string& name) {
+    TStringList decl;
+    MemberFields(decl);
+    return std::make_unique<TQuickDB>(AnsiString(PathOf(name)), &decl);
+}
+
+// Fills a fresh table with n records through AddRecord; its seconds.
+double FillTable(const std::string& name, int n) {
+    ::unlink(PathOf(name).c_str());
+    auto db = OpenMembers(name);
+    TStringList values;
+    MemberValues(values, 0);
+    auto t = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        values.Strings[0] = AnsiString("member ") + IntToStr(i);
+        if (db->AddRecord(&values) != i) std::abort();
+    }
+    return Since(t);
+}
+
+void EnsureMembers() {
+    struct stat st;
+    if (::stat(PathOf("members.gml").c_str(), &st) == 0 && st.st_size == off_t(kMembers) * kRecordSize) return;
+    FillTable("members.gml", kMembers);
+}
+
+// Floor: the same bytes written record by record into an open file.
+double FloorWrite(const std::string& name, int n, size_t recordBytes) {
+    std::string rec(recordBytes, 'x');
+    auto t = Clock::now();
+    int fd = ::open(PathOf(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int i = 0; i < n; ++i) WriteAll(fd, rec.data(), rec.size());
+    ::close(fd);
+    double s = Since(t);
+    ::unlink(PathOf(name).c_str());
+    return s;
+}
+
+// Floor: a file read piece by piece from an open descriptor.
+double FloorRead(const std::string& name, size_t pieceBytes) {
+    std::string buf(pieceBytes, '\0');
+    auto t = Clock::now();
+    int fd = ::open(PathOf(name).c_str(), O_RDONLY);
+    while (ReadSome(fd, &buf[0], buf.size()) == buf.size()) {
+    }
+    ::close(fd);
+    return Since(t);
+}
+
+// Floor of a safe rewrite: the first `bytes` of a file copied to a new
+// file, flushed to disk and renamed over a target.
+double FloorSafeCopy(const std::string& from, off_t bytes, const std::string& target) {
+    std::string buf(1 << 20, '\0');
+    auto t = Clock::now();
+    int in = ::open(PathOf(from).c_str(), O_RDONLY);
+    int out = ::open(PathOf(target + ".new").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    off_t left = bytes;
+    while (left > 0) {
+        size_t n = ReadSome(in, &buf[0], static_cast<size_t>(std::min<off_t>(left, off_t(buf.size()))));
+        if (n == 0) break;
+        WriteAll(out, buf.data(), n);
+        left -= off_t(n);
+    }
+    ::fsync(out);
+    ::close(out);
+    ::close(in);
+    ::rename(PathOf(target + ".new").c_str(), PathOf(target).c_str());
+    return Since(t);
+}
+
+void Report(benchmark::State& state, double op, double floor, int records) {
+    state.SetIterationTime(op);
+    state.counters["op_s"] = op;
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = op / floor;
+    state.counters["us_per_record"] = op * 1e6 / records;
+}
+
+// ---- record table ----
+
+void BM_AddRecord_100k(benchmark::State& state) {
+    for (auto _ : state) {
+        double op = FillTable("members.gml", kMembers);
+        double floor = FloorWrite("floor.dat", kMembers, kRecordSize);
+        Report(state, op, floor, kMembers);
+    }
+}
+
+void BM_GetRecord_All_100k(benchmark::State& state) {
+    EnsureMembers();
+    for (auto _ : state) {
+        auto db = OpenMembers("members.gml");
+        TStringList values;
+        auto t = Clock::now();
+        for (int id = 0; id < kMembers; ++id) db->GetRecord(id, &values);
+        double op = Since(t);
+        if (values.Count != 45) std::abort();
+        double floor = FloorRead("members.gml", kRecordSize);
+        Report(state, op, floor, kMembers);
+    }
+}
+
+void BM_GetFieldList_100k(benchmark::State& state) {
+    EnsureMembers();
+    for (auto _ : state) {
+        auto db = OpenMembers("members.gml");
+        TStringList values;
+        auto t = Clock::now();
+        db->GetFieldList("CID_F07", &values);
+        double op = Since(t);
+        if (values.Count != kMembers) std::abort();
+        double floor = FloorRead("members.gml", 1 << 20);
+        Report(state, op, floor, kMembers);
+    }
+}
+
+void BM_DeleteRecord_1000(benchmark::State& state) {
+    const char* env = std::getenv("CORVANE_BENCH_DELETE_TABLE");
+    const int n = env && std::atoi(env) > kDeletes ? std::atoi(env) : 10000;
+    for (auto _ : state) {
+        FillTable("delete.gml", n);
+        auto db = OpenMembers("delete.gml");
+        auto t = Clock::now();
+        for (int k = 0; k < kDeletes; ++k)
+            if (!db->DeleteRecord(k * (n / kDeletes))) std::abort();
+        double op = Since(t);
+        // The floor: one safe copy of the table as it is at each delete.
+        ::rename(PathOf("delete.gml").c_str(), PathOf("delete.src").c_str());
+        FillTable("delete.gml", n);
+        ::rename(PathOf("delete.gml").c_str(), PathOf("delete.src").c_str());
+        double floor = 0;
+        for (int k = 0; k < kDeletes; ++k)
+            floor += FloorSafeCopy("delete.src", off_t(n - k - 1) * kRecordSize, "delete.copy");
+        Report(state, op, floor, kDeletes);
+        state.counters["table_records"] = n;
+        ::unlink(PathOf("delete.src").c_str());
+        ::unlink(PathOf("delete.copy").c_str());
+        ::unlink(PathOf("delete.gml").c_str());
+    }
+}
+
+// ---- text store ----
+
+std::string MailId(int i) {
+    char id[32];
+    std::snprintf(id, sizeof id, "20240101120000%04d", i);
+    return id;
+}
+
+std::string MailText(int i) {
+    std::string text = "From: member" + std::to_string(i) + "@example.com\r\nSubject: mail\r\n\r\n";
+    while (text.size() < kMailBytes) text += "これは本文の一行です。line of body text\r\n";
+    text.resize(kMailBytes);
+    return text;
+}
+
+double WriteMails() {
+    ::unlink(PathOf("Mails.qdb").c_str());
+    ::unlink(PathOf("Mails.tdb").c_str());
+    TTextDB db{AnsiString(PathOf("Mails"))};
+    std::vector<std::string> texts(kMails);
+    for (int i = 0; i < kMails; ++i) texts[size_t(i)] = MailText(i);
+    auto t = Clock::now();
+    for (int i = 0; i < kMails; ++i)
+        if (!db.SetText(AnsiString(MailId(i)), AnsiString(texts[size_t(i)]))) std::abort();
+    return Since(t);
+}
+
+void EnsureMails() {
+    TStringList decl;
+    struct stat st;
+    if (::stat(PathOf("Mails.qdb").c_str(), &st) == 0 && st.st_size == off_t(kMails) * 77) return;
+    WriteMails();
+}
+
+const size_t kEntryBytes = 7 + 18 + 1 + kMailBytes + 1;  // "<TDBID:" ID ">" text NUL
+
+void BM_TextStore_Write_20000(benchmark::State& state) {
+    for (auto _ : state) {
+        double op = WriteMails();
+        // The floor: the entries and the index records, one write each.
+        std::string entry(kEntryBytes, 'x'), rec(77, 'x');
+        auto t = Clock::now();
+        int data = ::open(PathOf("floor.tdb").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int index = ::open(PathOf("floor.qdb").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (int i = 0; i < kMails; ++i) {
+            WriteAll(data, entry.data(), entry.size());
+            WriteAll(index, rec.data(), rec.size());
+        }
+        ::close(data);
+        ::close(index);
+        double floor = Since(t);
+        ::unlink(PathOf("floor.tdb").c_str());
+        ::unlink(PathOf("floor.qdb").c_str());
+        Report(state, op, floor, kMails);
+    }
+}
+
+void BM_TextStore_Read_20000(benchmark::State& state) {
+    EnsureMails();
+    for (auto _ : state) {
+        TTextDB db{AnsiString(PathOf("Mails"))};
+        std::vector<AnsiString> ids;
+        for (int i = 0; i < kMails; ++i) ids.push_back(AnsiString(MailId(i)));
+        size_t bytes = 0;
+        auto t = Clock::now();
+        for (int i = 0; i < kMails; ++i) bytes += size_t(db.GetText(ids[size_t(i)]).Length());
+        double op = Since(t);
+        if (bytes != size_t(kMails) * kMailBytes) std::abort();
+        // The floor: the same entries and index records, one read each.
+        std::string entry(kEntryBytes, '\0'), rec(77, '\0');
+        t = Clock::now();
+        int data = ::open(PathOf("Mails.tdb").c_str(), O_RDONLY);
+        int index = ::open(PathOf("Mails.qdb").c_str(), O_RDONLY);
+        for (int i = 0; i < kMails; ++i) {
+            ReadSome(data, &entry[0], entry.size());
+            ReadSome(index, &rec[0], rec.size());
+        }
+        ::close(data);
+        ::close(index);
+        double floor = Since(t);
+        Report(state, op, floor, kMails);
+    }
+}
+
+void BM_TextStore_Optimize_20000(benchmark::State& state) {
+    EnsureMails();
+    for (auto _ : state) {
+        TTextDB db{AnsiString(PathOf("Mails"))};
+        auto t = Clock::now();
+        if (!db.Optimize(nullptr, nullptr, 1, 0)) std::abort();
+        double op = Since(t);
+        struct stat data, index;
+        ::stat(PathOf("Mails.tdb").c_str(), &data);
+        ::stat(PathOf("Mails.qdb").c_str(), &index);
+        // The floor: both files copied safely (written, flushed, renamed).
+        double floor = FloorSafeCopy("Mails.tdb", data.st_size, "floor.tdb") +
+                       FloorSafeCopy("Mails.qdb", index.st_size, "floor.qdb");
+        ::unlink(PathOf("floor.tdb").c_str());
+        ::unlink(PathOf("floor.qdb").c_str());
+        Report(state, op, floor, kMails);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_AddRecord_100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetRecord_All_100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetFieldList_100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteRecord_1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextStore_Write_20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextStore_Read_20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextStore_Optimize_20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,148 @@
+// Safe replacement of whole files: write beside, flush, rename over.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+#include "FileSystem.h"
+
+namespace winfs {
+namespace {
+
+// Six characters for a private name; collisions are retried by O_EXCL.
+std::string randomSuffix() {
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 gen(std::random_device{}() ^ (static_cast<unsigned long long>(::getpid()) << 32));
+    std::string s(6, 'x');
+    for (char& c : s) c = chars[gen() % (sizeof chars - 1)];
+    return s;
+}
+
+// The file a path names, symbolic links followed; the path itself when it
+// is no link (or does not exist yet).
+std::string resolveLinks(const std::string& native) {
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return native;
+    char buf[PATH_MAX];
+    if (::realpath(native.c_str(), buf) != nullptr) return buf;
+    // A dangling link: its target, read once.
+    ssize_t n = ::readlink(native.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return native;
+    std::string target(buf, static_cast<size_t>(n));
+    if (target[0] == '/') return target;
+    size_t slash = native.rfind('/');
+    return slash == std::string::npos ? target : native.substr(0, slash + 1) + target;
+}
+
+}  // namespace
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+bool ReplacementFile::Create(std::string_view cp932Target) {
+    Discard();
+    switched_ = false;
+    nativeTarget_ = resolveLinks(NativePath(cp932Target));
+    hasTargetMode_ = ::stat(nativeTarget_.c_str(), &targetStat_) == 0 && S_ISREG(targetStat_.st_mode);
+    // Created with the target's bits (the umask may take some away), never
+    // wider: a file of secrets stays private while it is written.
+    mode_t mode = hasTargetMode_ ? (targetStat_.st_mode & 0666) : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = nativeTarget_ + ".tmp" + randomSuffix();
+        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            fd_ = fd;
+            nativeTemp_ = candidate;
+            tempPath_ = SystemPath(candidate);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool ReplacementFile::Write(std::string_view data) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReplacementFile::Flush() {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    bool ok = ::fsync(fd_) == 0;
+    if (ok && hasTargetMode_) {
+        if (::geteuid() == 0) (void)::fchown(fd_, targetStat_.st_uid, targetStat_.st_gid);
+        ok = ::fchmod(fd_, targetStat_.st_mode & 07777) == 0;
+    }
+    int e = errno;
+    if (::close(fd_) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    fd_ = -1;
+    errno = e;
+    return ok;
+}
+
+bool ReplacementFile::SwitchIn() {
+    if (nativeTemp_.empty() || switched_) {
+        errno = EINVAL;
+        return false;
+    }
+    if (fd_ >= 0 && !Flush()) return false;
+    if (::rename(nativeTemp_.c_str(), nativeTarget_.c_str()) != 0) return false;
+    switched_ = true;
+    return true;
+}
+
+bool ReplacementFile::Commit() {
+    if (Flush() && SwitchIn()) return true;
+    int e = errno;
+    Discard();
+    errno = e;
+    return false;
+}
+
+void ReplacementFile::Discard() {
+    int e = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!nativeTemp_.empty() && !switched_) ::unlink(nativeTemp_.c_str());
+    nativeTemp_.clear();
+    tempPath_.clear();
+    errno = e;
+}
+
+bool ReplaceFileContents(std::string_view cp932Path, std::string_view data) {
+    ReplacementFile file;
+    if (!file.Create(cp932Path)) return false;
+    if (!file.Write(data)) {
+        file.Discard();
+        return false;
+    }
+    return file.Commit();
+}
+
+}  // namespace winfs

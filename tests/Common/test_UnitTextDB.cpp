@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "StorageTestSupport.h"
+#include "UnitQDB.h"
+#include "UnitTextDB.h"
+
+using namespace storage_test;
+
+namespace {
+
+// One 77-byte index record: ID, then "ID,50", "StartPos,10", "Size,10".
+std::string IndexRecord(int id, const std::string& name, const std::string& start, const std::string& size) {
+    std::string r = Bytes("00000000");
+    r[0] = static_cast<char>(id);
+    r += name + std::string(51 - name.size(), '\0');
+    r += start + std::string(11 - start.size(), '\0');
+    r += size + std::string(11 - size.size(), '\0');
+    return r;
+}
+
+class TextDBTest : public ErrorLogFixture {
+protected:
+    std::string Base() { return dir_.file("Mails"); }
+    std::string Data() { return ReadFile(Base() + ".tdb"); }
+    std::string Index() { return ReadFile(Base() + ".qdb"); }
+};
+
+}  // namespace
+
+TEST_F(TextDBTest, FirstTextGivesTheEntryAndTheIndexRecord) {
+    TTextDB db{AnsiString(Base())};
+    EXPECT_EQ(Data(), "");
+    EXPECT_EQ(Index(), "");
+    EXPECT_TRUE(db.SetText("7", "abc"));
+    EXPECT_EQ(Data(), Bytes("3C 54 44 42 49 44 3A 37 3E 61 62 63 00"));  // "<TDBID:7>abc" NUL
+    EXPECT_EQ(Index(), Bytes("00000000") + "7" + std::string(50, '\0') + "0" + std::string(10, '\0') + "13" +
+                           std::string(9, '\0'));
+    int start = -1, size = -1;
+    EXPECT_TRUE(db.GetTextInfo("7", start, size));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(size, 13);
+    EXPECT_EQ(db.GetText("7").std(), "abc");
+    EXPECT_EQ(db.MakeRecordText("x", "y").std(), "<TDBID:x>y");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(TextDBTest, StoringAgainAppendsAndRepointsTheIndex) {
+    TTextDB db{AnsiString(Base())};
+    db.SetText("7", "abc");
+    db.SetText("8", "ほげ");
+    EXPECT_TRUE(db.SetText("7", "xyz>w"));
+    EXPECT_EQ(Data(), std::string("<TDBID:7>abc") + '\0' + "<TDBID:8>ほげ" + '\0' + "<TDBID:7>xyz>w" + '\0');
+    // The record of "7" was deleted and added again: after "8", with the
+    // lowest free record ID.
+    EXPECT_EQ(Index(), IndexRecord(1, "8", "13", "14") + IndexRecord(0, "7", "27", "15"));
+    EXPECT_EQ(db.GetText("7").std(), "xyz>w");  // only the first ">" ends the marker
+    EXPECT_EQ(db.GetText("8").std(), "ほげ");
+    EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"Mails.qdb", "Mails.tdb"}));
+}
+
+TEST_F(TextDBTest, MissingIdsAndDeletion) {
+    TTextDB db{AnsiString(Base())};
+    db.SetText("a", "1");
+    EXPECT_EQ(db.GetText("b").std(), "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::GetTextInfo レコードが見つかりません。");
+    EXPECT_EQ(Dialogs().Last().flags, MB_ICONINFORMATION);
+    EXPECT_EQ(db.GetText("A").std(), "1");  // IDs are looked up ignoring case
+    EXPECT_FALSE(db.DeleteText("b"));
+    EXPECT_TRUE(db.DeleteText("a"));
+    EXPECT_EQ(Index(), "");
+    EXPECT_EQ(Data(), std::string("<TDBID:a>1") + '\0');  // dead space until optimised
+}
+
+TEST_F(TextDBTest, OptimizeKeepsOneEntryPerRecordInIndexOrder) {
+    TTextDB db{AnsiString(Base())};
+    db.SetText("1", "one");
+    db.SetText("2", "two");
+    db.SetText("1", "uno");
+    db.SetText("3", "three");
+    db.DeleteText("2");
+    std::vector<int> max, positions;
+    EXPECT_TRUE(db.Optimize([&](int v) { max.push_back(v); }, [&](int v) { positions.push_back(v); }, 2, 1));
+    EXPECT_EQ(max, (std::vector<int>{200}));
+    EXPECT_EQ(positions, (std::vector<int>{150, 200}));
+    EXPECT_EQ(Data(), std::string("<TDBID:1>uno") + '\0' + "<TDBID:3>three" + '\0');
+    EXPECT_EQ(Index(), IndexRecord(0, "1", "0", "13") + IndexRecord(2, "3", "13", "15"));
+    EXPECT_EQ(db.GetText("1").std(), "uno");
+    EXPECT_EQ(db.GetText("3").std(), "three");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"Mails.qdb", "Mails.tdb"}));
+    // A second object on the store reads the new files.
+    TTextDB other{AnsiString(Base())};
+    EXPECT_EQ(other.GetText("3").std(), "three");
+}
+
+TEST_F(TextDBTest, AnEntryWithoutItsMarkerIsRefused) {
+    TTextDB db{AnsiString(Base())};
+    db.SetText("7", "abc");
+    std::string data = Data();
+    data[0] = 'x';
+    WriteFile(Base() + ".tdb", data);
+    EXPECT_EQ(db.GetText("7").std(), "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::GetText データの読み込みに失敗\nID:7Text:xTDBID:7>abc");
+}
+
+TEST_F(TextDBTest, IndexValuesOutsideTheDataFileAreRefusedBeforeReading) {
+    struct Case {
+        const char* start;
+        const char* size;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"0", "2000000000", "TTextDB::GetText データの読み込みに失敗\nID:7Text:"},
+        {"14", "1", "TTextDB::GetText データの読み込みに失敗\nID:7Text:"},
+        {"0", "0", "TTextDB::GetText データの読み込みに失敗\nID:7Text:"},
+        {"-5", "13", "TTextDB::GetText  feseekに失敗"},
+        {"99999999999", "13", "TTextDB::GetText  feseekに失敗"},  // not an int
+    };
+    for (const Case& c : cases) {
+        TTextDB db{AnsiString(Base())};
+        db.SetText("7", "abc");
+        TStringList decl;
+        Fill(&decl, {"ID,50", "StartPos,10", "Size,10"});
+        TQuickDB index(AnsiString(Base() + ".qdb"), &decl);
+        index.SetFieldData(0, "StartPos", c.start);
+        index.SetFieldData(0, "Size", c.size);
+        Dialogs().Clear();
+        EXPECT_EQ(db.GetText("7").std(), "");
+        ASSERT_EQ(Dialogs().Count(), 1u) << c.start << " " << c.size;
+        EXPECT_EQ(Dialogs().Last().text.std(), c.box) << c.start << " " << c.size;
+        winfs::RemoveFile(Base() + ".qdb");
+        winfs::RemoveFile(Base() + ".tdb");
+    }
+}
+
+TEST_F(TextDBTest, OptimizeCarriesAnUnreadableEntryOverAsItIs) {
+    TTextDB db{AnsiString(Base())};
+    db.SetText("1", "one");
+    db.SetText("2", "two");
+    db.SetText("1", "uno");
+    std::string data = Data();
+    data[13] = '#';  // the entry of "2" loses its marker
+    WriteFile(Base() + ".tdb", data);
+    Dialogs().Clear();
+    EXPECT_TRUE(db.Optimize(nullptr, nullptr, 1, 0));
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::GetText データの読み込みに失敗\nID:2Text:#TDBID:2>two");
+    EXPECT_EQ(Data(), std::string("#TDBID:2>two") + '\0' + "<TDBID:1>uno" + '\0');
+    EXPECT_EQ(Index(), IndexRecord(1, "2", "0", "13") + IndexRecord(0, "1", "13", "13"));
+}
+
+TEST_F(TextDBTest, OptimizeOfATruncatedDataFileKeepsWhatIsThere) {
+    TTextDB db{AnsiString(Base())};
+    db.SetText("1", "one");
+    db.SetText("2", "two and more");
+    std::string data = Data();
+    WriteFile(Base() + ".tdb", data.substr(0, data.size() - 5));  // the end of "2" is lost
+    EXPECT_EQ(db.GetText("2").std(), "");
+    EXPECT_TRUE(db.Optimize(nullptr, nullptr, 1, 0));
+    EXPECT_EQ(db.GetText("1").std(), "one");
+    EXPECT_EQ(Data(), std::string("<TDBID:1>one") + '\0' + "<TDBID:2>two and ");
+    EXPECT_EQ(Index(), IndexRecord(0, "1", "0", "13") + IndexRecord(1, "2", "13", "17"));
+}
