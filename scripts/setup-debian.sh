@@ -10,6 +10,7 @@ PACKAGES=(
   zlib1g-dev libcurl4-openssl-dev
   fonts-noto-cjk
   python3-aiosmtpd dovecot-pop3d
+  python3 tzdata
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "WinDefs.h"
 
 AnsiString IntToStr(int value) { return AnsiString(value); }
 AnsiString IntToStr(long long value) { return AnsiString(value); }
@@ -52,21 +53,26 @@ AnsiString Format(const char* format, ...) {
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
                          TReplaceFlags flags) {
     if (oldPattern.IsEmpty()) return s;
-    AnsiString searchIn = (flags & rfIgnoreCase) ? s.AnsiUpperCase() : s;
-    AnsiString pattern = (flags & rfIgnoreCase) ? oldPattern.AnsiUpperCase() : oldPattern;
+    const std::string& text = s.std();
+    const std::string hay = (flags & rfIgnoreCase) ? s.AnsiUpperCase().std() : text;
+    const std::string pat = (flags & rfIgnoreCase) ? oldPattern.AnsiUpperCase().std() : oldPattern.std();
     std::string result;
-    int from = 1;
-    for (;;) {
-        AnsiString rest = searchIn.SubString(from, searchIn.Length());
-        int p = rest.Pos(pattern);
-        if (p == 0) break;
-        result += s.SubString(from, p - 1).std();
-        result += newPattern.std();
-        from += p - 1 + pattern.Length();
-        if (!(flags & rfReplaceAll)) break;
+    result.reserve(text.size());
+    size_t copied = 0;
+    // One walk over the characters: a match never begins on a trail byte.
+    for (size_t i = 0; i + pat.size() <= hay.size();) {
+        if (hay.compare(i, pat.size(), pat) == 0) {
+            result.append(text, copied, i - copied);
+            result += newPattern.std();
+            i += pat.size();
+            copied = i;
+            if (!(flags & rfReplaceAll)) break;
+            continue;
+        }
+        i += IsDBCSLeadByte(static_cast<unsigned char>(hay[i])) ? 2 : 1;
     }
-    result += s.SubString(from, s.Length()).std();
-    return AnsiString(result);
+    result.append(text, copied, std::string::npos);
+    return AnsiString(std::move(result));
 }
 
 AnsiString ExtractFilePath(const AnsiString& fileName) {

@@ -110,3 +110,13 @@ TEST(AnsiString, LiteralsAreShiftJis) {
     EXPECT_EQ(AnsiString("表"), AnsiString(Bytes("95 5C")));
     EXPECT_EQ(AnsiString("　"), AnsiString(Bytes("81 40")));
 }
+
+TEST(SysUtils, StringReplace) {
+    EXPECT_EQ(StringReplace("a-b-c", "-", "+", rfReplaceAll), "a+b+c");
+    EXPECT_EQ(StringReplace("a-b-c", "-", "+", 0), "a+b-c");
+    EXPECT_EQ(StringReplace("xAbxaB", "ab", "_", rfReplaceAll | rfIgnoreCase), "x_x_");
+    EXPECT_EQ(StringReplace("aaa", "aa", "b", rfReplaceAll), "ba");
+    EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+    // "ア" is 83 41: its trail byte "A" is never replaced.
+    EXPECT_EQ(StringReplace(AnsiString(Bytes("83 41 41")), "A", "z", rfReplaceAll), AnsiString(Bytes("83 41 7A")));
+}

@@ -1,0 +1,563 @@
+#include "MailEdit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+#include <string>
+
+#include "Base64.h"
+#include "Directory.h"
+#include "FileIO.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "Kana.h"
+#include "StrEdit.h"
+#include "SysDateTime.h"
+#include "SysUtils.h"
+#include "UnitTE.h"
+
+namespace {
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kCRLF[] = "\r\n";
+// Longest line that SMTP servers take (without its CR LF).
+const size_t kMaxLineLength = 998;
+
+bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Removes control bytes; none of them can be the trail byte of a
+// double-byte character, so the text stays whole.
+std::string WithoutControlBytes(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (unsigned char c : s)
+        if (!IsControlByte(c)) r += static_cast<char>(c);
+    return r;
+}
+
+bool IsPrintableAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+// The last name component of a file name taken from a mail: the text after
+// the last "/" or "\" (a "\" that is the trail byte of a double-byte
+// character does not count), without control bytes; "" when nothing usable
+// is left.
+std::string SafeFileName(const std::string& name) {
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsDBCSLeadByte(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '/' || c == '\\') start = i + 1;
+    }
+    std::string r = WithoutControlBytes(name.substr(start));
+    if (r == "." || r == "..") r.clear();
+    return r;
+}
+
+bool IsBlankRun(const std::string& s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+bool ReadFile(const AnsiString& path, std::string& data) { return winfs::ReadWholeFile(path.std(), data); }
+
+std::string EncodeBytes(const std::string& data, int lineLength, const char* lineEnd) {
+    std::istringstream in(data);
+    std::ostringstream out;
+    Base64EncodeStream(in, out, lineLength, lineEnd);
+    return out.str();
+}
+
+std::string DecodeBytes(const std::string& text) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    Base64DecodeStream(in, out);
+    return out.str();
+}
+
+// "yyyy/mm/dd hh:nn:ss" with a valid date and time.
+bool ParseDateText(const std::string& s, int& y, int& m, int& d, int& hh, int& nn, int& ss) {
+    static const char kForm[] = "9999/99/99 99:99:99";
+    if (s.size() != sizeof(kForm) - 1) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (kForm[i] == '9' ? (s[i] < '0' || s[i] > '9') : s[i] != kForm[i]) return false;
+    }
+    auto num = [&](size_t at, size_t n) { return std::atoi(s.substr(at, n).c_str()); };
+    y = num(0, 4);
+    m = num(5, 2);
+    d = num(8, 2);
+    hh = num(11, 2);
+    nn = num(14, 2);
+    ss = num(17, 2);
+    TDateTime probe;
+    return TryEncodeDate(y, m, d, probe) && hh < 24 && nn < 60 && ss < 60;
+}
+
+}  // namespace
+
+TMailEdit::TMailEdit()
+    : StrEdit(new TStrEdit),
+      BoundaryChars("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"),
+      DelimiterDashes("--"),
+      TransferEncodings(new TStringList),
+      DecodeQuadCount(0),
+      DecodeQuad{0, 0, 0, 0} {
+    TransferEncodings->Add("7bit");
+    TransferEncodings->Add("quoted-printable");
+    TransferEncodings->Add("base64");
+    const double seconds = std::floor((Now().Val - 25569.0) * 86400.0 + 0.5);
+    std::srand(static_cast<unsigned>(static_cast<long long>(seconds)));
+}
+
+TMailEdit::~TMailEdit() {
+    delete StrEdit;
+    delete TransferEncodings;
+}
+
+// ---------------------------------------------------------------- building
+
+void TMailEdit::CreateHeader(AnsiString date, AnsiString from, AnsiString to, AnsiString subject,
+                             AnsiString mailer, bool multipart, TStrings* body, TStrings* header) {
+    header->Clear();
+    header->Add("Date: " + GetRFC822Date(date));
+    header->Add("From: " + from);
+    header->Add("To: " + to);
+    header->Add("Subject: " + subject);
+    header->Add("X-Mailer: " + mailer);
+    header->Add("MIME-Version: 1.0");
+    if (multipart)
+        header->Add("Content-Type: multipart/mixed; boundary=\"" + MakeBoundary(body->Text) + "\"");
+    else
+        header->Add("Content-Type: text/plain; charset=\"" + GetCharset(body->Text) + "\"");
+}
+
+void TMailEdit::CreateMultipartBody(TStrings* header, TStrings* body, TStrings* output, TStrings* attachments) {
+    output->Clear();
+    if (attachments->Count == 0)
+        ShowMessage("内部エラー:TMailEdit::CreateMultipartBody Attachmentsが指定されていないのに呼び出された");
+    const AnsiString boundary = GetBoundary(header->Text);
+    AnsiString text = MakeDelimiter(boundary, false) + CreateTextPart(body->Text);
+    for (int i = 0; i < attachments->Count; ++i)
+        text += MakeDelimiter(boundary, false) + CreateAttachmentPart(attachments->Strings[i]);
+    text += MakeDelimiter(boundary, true);
+    output->Text = text;
+}
+
+AnsiString TMailEdit::CreateTextPart(AnsiString body) {
+    return AnsiString("Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n") +
+           "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF +
+           CloseJIS(SJISToJIS(body));
+}
+
+AnsiString TMailEdit::CreateAttachmentPart(AnsiString path) {
+    const AnsiString name = ExtractFileName(path);
+    const int encoding = GetTransferEncoding(path);
+    AnsiString text;
+    text += AnsiString("Content-Type: application/octet-stream;") + kCRLF;
+    text += "\tname=\"" + EncodeHeaderWord(name) + "\"" + kCRLF;
+    text += AnsiString("Content-Disposition: attachment;") + kCRLF;
+    text += "\tfilename=\"" + EncodeHeaderWord(name) + "\"" + kCRLF;
+    text += "Content-Transfer-Encoding: " + TransferEncodings->Strings[encoding] + kCRLF;
+    text += kCRLF;
+    if (encoding == ENC_BASE64) {
+        text += EncodeFileBase64(path);
+    } else {
+        TStringList lines;
+        lines.LoadFromFile(path);
+        text += lines.Text;
+    }
+    return text;
+}
+
+int TMailEdit::GetTransferEncoding(AnsiString path) {
+    TFileIO io;
+    const int kind = io.GetFileType(path);
+    if (kind == 0 || kind == 2) return ENC_BASE64;
+    if (kind == 1) {
+        // Plain ASCII, but a line longer than servers accept cannot go as 7bit.
+        std::string data;
+        if (ReadFile(path, data)) {
+            size_t run = 0;
+            for (char c : data) {
+                if (c == '\r' || c == '\n') {
+                    run = 0;
+                } else if (++run > kMaxLineLength) {
+                    return ENC_BASE64;
+                }
+            }
+        }
+    }
+    return ENC_7BIT;
+}
+
+AnsiString TMailEdit::GetCharset(AnsiString text) {
+    (void)text;
+    return "iso-2022-jp";
+}
+
+AnsiString TMailEdit::GetRFC822Date(AnsiString date) {
+    int y, m, d, hh, nn, ss;
+    if (!ParseDateText(date.std(), y, m, d, hh, nn, ss)) {
+        unsigned short yy, mo, dd, h, n, s, ms;
+        const TDateTime now = Now();
+        DecodeDate(now, yy, mo, dd);
+        DecodeTime(now, h, n, s, ms);
+        y = yy, m = mo, d = dd, hh = h, nn = n, ss = s;
+    }
+    const AnsiString dayNames = "SunMonTueWedThuFriSat";
+    const AnsiString monthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const int weekday = DayOfWeek(EncodeDate(y, m, d));
+
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d;
+    t.tm_hour = hh;
+    t.tm_min = nn;
+    t.tm_sec = ss;
+    t.tm_isdst = -1;
+    std::mktime(&t);
+    long offset = t.tm_gmtoff;
+    const char sign = offset < 0 ? '-' : '+';
+    if (offset < 0) offset = -offset;
+
+    AnsiString zone;
+    zone.sprintf(" %c%02ld%02ld", sign, offset / 3600, (offset % 3600) / 60);
+    AnsiString rest;
+    rest.sprintf(", %02d ", d);
+    AnsiString tail;
+    tail.sprintf(" %04d %02d:%02d:%02d", y, hh, nn, ss);
+    return dayNames.SubString((weekday - 1) * 3 + 1, 3) + rest + monthNames.SubString((m - 1) * 3 + 1, 3) + tail +
+           zone;
+}
+
+AnsiString TMailEdit::MakeBoundary(AnsiString text) {
+    AnsiString chars;
+    do {
+        std::string s(14, ' ');
+        for (char& c : s) c = BoundaryChars[std::rand() % 62 + 1];
+        chars = s;
+    } while (text.Pos(chars) != 0);
+    return "==============_PART_" + chars;
+}
+
+AnsiString TMailEdit::MakeDelimiter(AnsiString boundary, bool closing) {
+    AnsiString r = kCRLF + DelimiterDashes + boundary;
+    if (closing) r += DelimiterDashes;
+    return r + kCRLF;
+}
+
+AnsiString TMailEdit::EncodeWord(const AnsiString& text) {
+    const std::string clean = WithoutControlBytes(text.std());
+    if (IsPrintableAscii(clean)) return AnsiString(clean);
+    // ISO-2022-JP has no half-width kana: they go as their full-width forms.
+    std::string full = TKana().ToFullWidthKana(AnsiString(clean)).std();
+    // Bytes that are no character of the code page at all become "?".
+    for (size_t i = 0; i < full.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(full[i]);
+        if (IsDBCSLeadByte(c) && i + 1 < full.size())
+            ++i;
+        else if (c >= 0x80)
+            full[i] = '?';
+    }
+    const AnsiString jis = SJISToJIS(AnsiString(full)) + GetKanjiOut();
+    return "=?iso-2022-jp?B?" + EncodeBase64(jis) + "?=";
+}
+
+AnsiString TMailEdit::EncodeHeaderWord(AnsiString text) { return EncodeWord(text); }
+
+AnsiString TMailEdit::EncodeDisplayName(AnsiString text) { return EncodeWord(text); }
+
+AnsiString TMailEdit::CloseJIS(const AnsiString& jis) const {
+    const std::string& s = jis.std();
+    const size_t esc = s.rfind('\x1B');
+    if (esc != std::string::npos && esc + 1 < s.size() && s[esc + 1] == '$') return jis + GetKanjiOut();
+    return jis;
+}
+
+// ----------------------------------------------------------------- reading
+
+int TMailEdit::GetHeaderEnd(AnsiString mail) { return mail.Pos("\r\n\r\n"); }
+
+AnsiString TMailEdit::GetHeader(AnsiString mail) {
+    const int p = GetHeaderEnd(mail);
+    if (p == 0) return AnsiString();
+    return mail.SubString(1, p - 1);
+}
+
+AnsiString TMailEdit::GetBody(AnsiString mail) {
+    const int p = GetHeaderEnd(mail);
+    return mail.SubString(p + 4, mail.Length());
+}
+
+AnsiString TMailEdit::GetHeaderField(AnsiString mail, AnsiString name) {
+    // Unfold: a line break before a blank or a tab continues the field. A
+    // line break is put in front so that the first field is found too.
+    const AnsiString text =
+        kCRLF + StringReplace(StringReplace(mail, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ", rfReplaceAll);
+    const int p = StrEdit->Pos(text, kCRLF + name + ":", 1);
+    if (p == 0) return AnsiString();
+    const int start = p + 2;
+    const int end = StrEdit->Pos(text, kCRLF, start);
+    const AnsiString line = end == 0 ? text.SubString(start, text.Length()) : text.SubString(start, end - start);
+    AnsiString left, right;
+    StrEdit->SplitNameValue(line, ":", left, right);
+    return StrEdit->TrimSpace(right);
+}
+
+AnsiString TMailEdit::GetParam(AnsiString value, AnsiString name) {
+    if (value.Pos(";") == 0) return value;
+    TStringList lines;
+    lines.Text = StringReplace(value, "; ", kCRLF, rfReplaceAll);
+    if (name.IsEmpty()) return lines.Count > 0 ? lines.Strings[0].Get() : AnsiString();
+    TTextEdit te;
+    return te.GetValue(&lines, name);
+}
+
+AnsiString TMailEdit::GetBoundary(AnsiString mail) { return GetParam(GetHeaderField(mail, "Content-Type"), "boundary"); }
+
+bool TMailEdit::IsMultipart(AnsiString mail) {
+    return GetParam(GetHeaderField(GetHeader(mail), "Content-Type"), "").Pos("multipart/") != 0;
+}
+
+int TMailEdit::FindDelimiter(AnsiString mail, AnsiString boundary, int n) {
+    const AnsiString needle = kCRLF + DelimiterDashes + boundary;
+    int start = 1;
+    for (int i = 0;; ++i) {
+        const int p = StrEdit->Pos(mail, needle, start);
+        if (p == 0) return 0;
+        if (i == n) return p;
+        start = p + 1;
+    }
+}
+
+int TMailEdit::GetPartCount(AnsiString mail) {
+    const AnsiString boundary = GetBoundary(mail);
+    const int closing = StrEdit->Pos(mail, MakeDelimiter(boundary, true), 1);
+    if (closing == 0) return 0;
+    const AnsiString opening = MakeDelimiter(boundary, false);
+    int count = 0;
+    int start = 1;
+    for (;;) {
+        const int p = StrEdit->Pos(mail, opening, start);
+        if (p == 0 || p >= closing) break;
+        ++count;
+        start = p + 1;
+    }
+    return count;
+}
+
+AnsiString TMailEdit::GetPart(AnsiString mail, AnsiString boundary, int index) {
+    const int p1 = FindDelimiter(mail, boundary, index);
+    const int p2 = FindDelimiter(mail, boundary, index + 1);
+    if (p1 == 0 || p2 == 0 || p1 >= p2) return AnsiString();
+    const int start = p1 + MakeDelimiter(boundary, false).Length();
+    return mail.SubString(start, p2 - start);
+}
+
+AnsiString TMailEdit::GetTextBody(AnsiString mail) {
+    if (IsMultipart(mail)) {
+        const AnsiString boundary = GetBoundary(mail);
+        if (!boundary.IsEmpty() && GetPartCount(mail) > 0) return GetBody(GetPart(mail, boundary, 0));
+    }
+    return GetBody(mail);
+}
+
+AnsiString TMailEdit::SaveAttachments(AnsiString mail, AnsiString folder, int index) {
+    const AnsiString part = GetPart(mail, GetBoundary(mail), index);
+    const AnsiString encodingName = GetHeaderField(part, "Content-Transfer-Encoding");
+    const AnsiString disposition = GetHeaderField(part, "Content-Disposition");
+    const AnsiString rawName = GetParam(disposition, "filename");
+    if (rawName.IsEmpty()) return AnsiString();
+    // The name is the sender's: keep it from reaching outside the folder.
+    const AnsiString name = SafeFileName(DecodeHeaderWord(rawName).std());
+    if (name.IsEmpty()) return AnsiString();
+    const AnsiString path = MakeUniquePath(folder, name);
+    const AnsiString body = GetBody(part);
+    switch (TransferEncodings->IndexOf(encodingName)) {
+        case ENC_7BIT: {
+            TStringList lines;
+            lines.Text = body;
+            lines.SaveToFile(path);
+            break;
+        }
+        case ENC_QUOTED_PRINTABLE: {
+            TStringList lines;
+            lines.Text = ToSJIS(body);
+            lines.SaveToFile(path);
+            break;
+        }
+        case ENC_BASE64:
+            DecodeBase64ToFile(body, path);
+            break;
+        default:
+            break;
+    }
+    return path;
+}
+
+AnsiString TMailEdit::MakeUniquePath(AnsiString folder, AnsiString fileName) {
+    if (folder.IsEmpty() || folder[folder.Length()] != '/') folder += "/";
+    winfs::MakeFolder(folder.std());
+    AnsiString sub, path;
+    do {
+        std::string letters(8, 'A');
+        for (char& c : letters) c = static_cast<char>('A' + std::rand() % 26);
+        sub = folder + AnsiString(letters);
+        path = sub + "/" + fileName;
+    } while (FileExists(path));
+    winfs::MakeFolder(sub.std());
+    return path;
+}
+
+AnsiString TMailEdit::DecodeHeaderWord(AnsiString text) {
+    static const AnsiString marker = "=?ISO-2022-JP?B?";
+    const AnsiString upper = text.UpperCase();
+    AnsiString result;
+    int pos = 1;
+    bool afterWord = false;
+    for (;;) {
+        const int m = StrEdit->Pos(upper, marker, pos);
+        if (m == 0) break;
+        const int wordStart = m + marker.Length();
+        const int close = StrEdit->Pos(text, "?=", wordStart);
+        if (close == 0) break;  // an unclosed word stays as it is, with the rest
+        const AnsiString between = text.SubString(pos, m - pos);
+        // Blanks between two encoded words belong to neither (they are
+        // where a long text was split into words).
+        if (!(afterWord && IsBlankRun(between.std()))) result += between;
+        result += DecodeBase64(text.SubString(wordStart, close - wordStart));
+        pos = close + 2;
+        afterWord = true;
+    }
+    result += text.SubString(pos, text.Length());
+    return result;
+}
+
+AnsiString TMailEdit::GetMailAddress(AnsiString text) {
+    const AnsiString t = text.Trim();
+    const int lt = t.Pos("<");
+    const int gt = t.Pos(">");
+    if (lt > 0 && gt > 0 && lt < gt) return t.SubString(lt + 1, gt - lt - 1);
+    return t;
+}
+
+AnsiString TMailEdit::SetTextBody(AnsiString mail, AnsiString body) {
+    if (IsMultipart(mail)) return RebuildMultipart(mail, GetBoundary(mail), CreateTextPart(body), 0);
+    return GetHeader(mail) + "\r\n\r\n" + CloseJIS(SJISToJIS(body));
+}
+
+AnsiString TMailEdit::RebuildMultipart(AnsiString mail, AnsiString boundary, AnsiString textPart, int index) {
+    AnsiString text = GetHeader(mail) + "\r\n\r\n";
+    const int count = GetPartCount(mail);
+    for (int i = 0; i < count; ++i)
+        text += MakeDelimiter(boundary, false) + (i == index ? textPart : GetPart(mail, boundary, i));
+    text += MakeDelimiter(boundary, true);
+    return text;
+}
+
+void TMailEdit::DeleteFolder(AnsiString path) { TDirectory().DeleteDirectory(path); }
+
+// ------------------------------------------------------------------ base64
+
+AnsiString TMailEdit::EncodeBase64(AnsiString text) {
+    return AnsiString(EncodeBytes(std::string(text.c_str()), -1, "\n"));
+}
+
+AnsiString TMailEdit::DecodeBase64(AnsiString text) {
+    std::string out;
+    DecodeQuadCount = 0;
+    for (unsigned char c : text.std()) {
+        if (Base64Value(static_cast<char>(c)) == -2) continue;
+        DecodeQuad[DecodeQuadCount++] = c;
+        if (DecodeQuadCount < 4) continue;
+        DecodeQuadCount = 0;
+        const int a = Base64Value(static_cast<char>(DecodeQuad[0]));
+        const int b = Base64Value(static_cast<char>(DecodeQuad[1]));
+        const int c3 = Base64Value(static_cast<char>(DecodeQuad[2]));
+        const int d = Base64Value(static_cast<char>(DecodeQuad[3]));
+        // A group that begins with "=" holds no whole byte.
+        if (a < 0 || b < 0) break;
+        out += static_cast<char>((a << 2) | (b >> 4));
+        if (c3 < 0) break;
+        out += static_cast<char>(((b << 4) & 0xF0) | (c3 >> 2));
+        if (d < 0) break;
+        out += static_cast<char>(((c3 << 6) & 0xC0) | d);
+    }
+    DecodeQuadCount = 0;
+    return ToSJIS(AnsiString(std::move(out)));
+}
+
+int TMailEdit::Base64Value(char c) {
+    if (c == '=') return -1;
+    if (c == '\0') return -2;
+    for (int i = 0; i < 64; ++i)
+        if (kBase64Alphabet[i] == c) return i;
+    return -2;
+}
+
+void TMailEdit::EncodeBase64File(AnsiString source, AnsiString target) {
+    std::string data;
+    ReadFile(source, data);
+    winfs::WriteWholeFile(target.std(), EncodeBytes(data, 76, kCRLF));
+}
+
+AnsiString TMailEdit::EncodeFileBase64(AnsiString path) {
+    std::string data;
+    ReadFile(path, data);
+    std::string text = EncodeBytes(data, 76, kCRLF);
+    if (!text.empty() && text.compare(text.size() - 2, 2, kCRLF) != 0) text += kCRLF;
+    return AnsiString(std::move(text));
+}
+
+void TMailEdit::DecodeBase64File(AnsiString source, AnsiString target) {
+    std::string text;
+    ReadFile(source, text);
+    winfs::WriteWholeFile(target.std(), DecodeBytes(text));
+}
+
+void TMailEdit::DecodeBase64ToFile(AnsiString text, AnsiString target) {
+    winfs::WriteWholeFile(target.std(), DecodeBytes(text.std()));
+}
+
+// --------------------------------------------------------------- addresses
+
+bool TMailEdit::CheckMailAddress(AnsiString address, AnsiString label) {
+    if (address.IsEmpty()) return false;
+    AnsiString message;
+    const int at = address.Pos("@");
+    if (at == 0) {
+        message = label + "に@マークが含まれていません。";
+    } else if (address.Pos(".") == 0) {
+        message = label + "に.が含まれていません。";
+    } else if (address.Pos(",") != 0) {
+        message = label + "が正しくありません。\nアドレスにコンマを含めることはできません。";
+    } else if (at == 1 || at == address.Length()) {
+        message = label + "の@の位置が不正です。";
+    } else if (!IsSingleByteText(address)) {
+        message = label + "に全角文字を含めることはできません。";
+    } else {
+        // Blanks, angle brackets and control bytes would break the SMTP
+        // command and the From header that the address goes into.
+        for (unsigned char c : address.std()) {
+            if (c <= 0x20 || c == 0x7F || c == '<' || c == '>') {
+                message = AnsiString("Bad address syntax（メールアドレスに不正な文字が含まれています(") +
+                          static_cast<char>(c) + ")）";
+                break;
+            }
+        }
+        if (message.IsEmpty()) return true;
+    }
+    if (!label.IsEmpty()) ShowMessage(message);
+    return false;
+}
+
+void TMailEdit::ShowMessage(AnsiString text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }

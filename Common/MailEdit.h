@@ -1,0 +1,135 @@
+// Internet mail text: building the header and the multipart/mixed body of
+// a new mail, reading and editing existing mail text, base64 in its string,
+// stream and file forms, and the check of an address typed by the user.
+//
+// A mail text is one string of CR LF lines; the first CR LF CR LF ends the
+// header. Text inside the system is Shift_JIS; mail text leaves and is kept
+// as ISO-2022-JP.
+#pragma once
+#include "Charcode.h"
+
+class TStrEdit;
+
+class TMailEdit : public TCharcode {
+public:
+    // Codes of the transfer encodings: their positions in TransferEncodings.
+    enum { ENC_7BIT = 0, ENC_QUOTED_PRINTABLE = 1, ENC_BASE64 = 2 };
+
+    // Seeds the process's random generator (rand) with the current time in
+    // seconds, so objects created within the same second draw the same
+    // boundaries and folder names.
+    TMailEdit();
+    ~TMailEdit() override;
+    AnsiString ClassName() const override { return "TMailEdit"; }
+
+    // ---- Building ----
+    // Fills header (cleared first) with Date, From, To, Subject, X-Mailer,
+    // MIME-Version and Content-Type, values as given. With multipart, the
+    // Content-Type is multipart/mixed with a boundary that does not occur
+    // in the body's text.
+    void CreateHeader(AnsiString date, AnsiString from, AnsiString to, AnsiString subject, AnsiString mailer,
+                      bool multipart, TStrings* body, TStrings* header);
+    // The multipart body: the text part, one part per attachment path, the
+    // closing delimiter. The boundary comes from header's Content-Type.
+    void CreateMultipartBody(TStrings* header, TStrings* body, TStrings* output, TStrings* attachments);
+    // The text part: its header lines and the body in ISO-2022-JP, which
+    // always ends in ASCII mode.
+    AnsiString CreateTextPart(AnsiString body);
+    // The part of one attached file: 7bit lines or base64 lines of 76
+    // characters. A file that cannot be read throws EFOpenError.
+    AnsiString CreateAttachmentPart(AnsiString path);
+    // ENC_7BIT for a file of printable ASCII, CR and LF whose lines are at
+    // most 998 bytes long (and for a file that cannot be read); ENC_BASE64
+    // for anything else.
+    int GetTransferEncoding(AnsiString path);
+    AnsiString GetCharset(AnsiString text);
+    // "yyyy/mm/dd hh:nn:ss" (local time) -> "Sat, 05 Dec 2026 07:22:02 +0900",
+    // the zone being the local time's offset from UTC at that moment. A text
+    // that is no valid date and time in that form gives the current time.
+    AnsiString GetRFC822Date(AnsiString date);
+    // "==============_PART_" followed by 14 random characters that do not
+    // occur in text.
+    AnsiString MakeBoundary(AnsiString text);
+    // CR LF "--" boundary CR LF; closing: CR LF "--" boundary "--" CR LF.
+    AnsiString MakeDelimiter(AnsiString boundary, bool closing);
+    // A header value: control bytes (CR and LF included) are removed; a text
+    // of printable ASCII then comes back as it is, any other text as one
+    // "=?iso-2022-jp?B?...?=" word (half-width kana made full-width, as
+    // ISO-2022-JP has none).
+    AnsiString EncodeHeaderWord(AnsiString text);
+    AnsiString EncodeDisplayName(AnsiString text);
+
+    // ---- Reading and editing ----
+    // 1-based position of the first CR LF CR LF; 0 when there is none.
+    int GetHeaderEnd(AnsiString mail);
+    AnsiString GetHeader(AnsiString mail);
+    AnsiString GetBody(AnsiString mail);
+    // The value of "\r\n" + name + ":" (so never of the first line), with
+    // its continuation lines (CR LF and a tab or blank) joined by one blank;
+    // "" when absent. Case-sensitive.
+    AnsiString GetHeaderField(AnsiString mail, AnsiString name);
+    // A parameter of a field value split at "; "; "" names the main value.
+    AnsiString GetParam(AnsiString value, AnsiString name);
+    AnsiString GetBoundary(AnsiString mail);
+    bool IsMultipart(AnsiString mail);
+    // 1-based position of occurrence n (from 0) of CR LF "--" boundary.
+    int FindDelimiter(AnsiString mail, AnsiString boundary, int n);
+    int GetPartCount(AnsiString mail);
+    // Part index (from 0): its header, empty line and body; "" when absent.
+    AnsiString GetPart(AnsiString mail, AnsiString boundary, int index);
+    // The body of the text part (part 0) or of the mail, still ISO-2022-JP.
+    AnsiString GetTextBody(AnsiString mail);
+    // Saves the file of part index into a new subfolder of folder and
+    // returns its path; "" when the part names no usable file name. Only the
+    // last component of the name is used, without control bytes.
+    AnsiString SaveAttachments(AnsiString mail, AnsiString folder, int index);
+    // folder + 8 random capital letters + "/" + file name, that subfolder
+    // created (the folder too, one level).
+    AnsiString MakeUniquePath(AnsiString folder, AnsiString fileName);
+    // Every "=?iso-2022-jp?B?...?=" word (marker in any case) replaced by
+    // its Shift_JIS text; blanks between two such words are dropped; a word
+    // without its closing "?=" stays as it is.
+    AnsiString DecodeHeaderWord(AnsiString text);
+    // The text between "<" and ">", else the trimmed text.
+    AnsiString GetMailAddress(AnsiString text);
+    // The mail with its text body replaced (converted to ISO-2022-JP).
+    AnsiString SetTextBody(AnsiString mail, AnsiString body);
+    AnsiString RebuildMultipart(AnsiString mail, AnsiString boundary, AnsiString textPart, int index);
+    void DeleteFolder(AnsiString path);
+
+    // ---- Base64 ----
+    // The bytes up to the first NUL, in one line with "=" padding.
+    AnsiString EncodeBase64(AnsiString text);
+    // Decoded bytes converted with ToSJIS. Characters outside the alphabet
+    // are skipped; the first group holding "=" is the last one decoded.
+    AnsiString DecodeBase64(AnsiString text);
+    // 0-63 for the alphabet, -1 for "=", -2 for anything else.
+    int Base64Value(char c);
+    // File to file, lines of 76 characters ended by CR LF.
+    void EncodeBase64File(AnsiString source, AnsiString target);
+    // The file's base64 in lines of 76 characters, each ended by CR LF.
+    AnsiString EncodeFileBase64(AnsiString path);
+    void DecodeBase64File(AnsiString source, AnsiString target);
+    // Writes the decoded bytes of text to target (created or truncated).
+    void DecodeBase64ToFile(AnsiString text, AnsiString target);
+
+    // ---- Addresses ----
+    // Checks an address typed by the user; on the first rule broken shows a
+    // message naming the label (nothing when label is "") and returns false.
+    bool CheckMailAddress(AnsiString address, AnsiString label);
+    // Information box with an empty caption.
+    void ShowMessage(AnsiString text);
+
+protected:
+    TStrEdit* StrEdit;
+    AnsiString BoundaryChars;
+    AnsiString DelimiterDashes;
+    TStringList* TransferEncodings;
+    int DecodeQuadCount;
+    unsigned char DecodeQuad[4];
+
+private:
+    // Closes ISO-2022-JP text that ends in double-byte mode with ESC ( B.
+    AnsiString CloseJIS(const AnsiString& jis) const;
+    AnsiString EncodeWord(const AnsiString& text);
+};

@@ -1,0 +1,362 @@
+// Reading and editing mail text with TMailEdit: header and body, fields and
+// parameters, parts, attachments saved to files, encoded words, addresses
+// and the replacement of the text body.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "FileSystem.h"
+#include "MailEdit.h"
+#include "MailTestSupport.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+namespace {
+
+const std::string KANJI_IN = "\x1B$B";
+const std::string KANJI_OUT = "\x1B(B";
+const char BOUNDARY[] = "==============_PART_abcdefghijklmn";
+
+// A stored mail as the mail store writes it: a text part, a 7bit and a
+// base64 attachment.
+std::string StoredMail() {
+    const std::string b = BOUNDARY;
+    return "Date: Sat, 05 Dec 2026 07:22:02 +0900\r\n"
+           "From: from@example.com\r\n"
+           "Subject: =?iso-2022-jp?B?GyRCNEEbKEI=?=\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n"
+           "\r\n"
+           "\r\n--" + b + "\r\n"
+           "Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n"
+           "Content-Transfer-Encoding: 7bit\r\n"
+           "\r\n" +
+           KANJI_IN + "K\\J8" + KANJI_OUT + "\r\n"
+           "\r\n--" + b + "\r\n"
+           "Content-Type: application/octet-stream;\r\n"
+           "\tname=\"notes.txt\"\r\n"
+           "Content-Disposition: attachment;\r\n"
+           "\tfilename=\"notes.txt\"\r\n"
+           "Content-Transfer-Encoding: 7bit\r\n"
+           "\r\n"
+           "line one\r\n"
+           "line two\r\n"
+           "\r\n--" + b + "\r\n"
+           "Content-Type: application/octet-stream;\r\n"
+           "\tname=\"=?iso-2022-jp?B?GyRCO3FOQRsoQi5iaW4=?=\"\r\n"
+           "Content-Disposition: attachment;\r\n"
+           "\tfilename=\"=?iso-2022-jp?B?GyRCO3FOQRsoQi5iaW4=?=\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n"
+           "\r\n"
+           "AAECAwQF\r\n"
+           "\r\n--" + b + "--\r\n";
+}
+
+// A mail with one attachment part whose name and encoding are given.
+std::string MailWithAttachment(const std::string& filename, const std::string& encoding, const std::string& body) {
+    const std::string b = BOUNDARY;
+    return "From: a@example.com\r\n"
+           "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n"
+           "\r\n"
+           "\r\n--" + b + "\r\n"
+           "Content-Type: text/plain\r\n"
+           "\r\n"
+           "text\r\n"
+           "\r\n--" + b + "\r\n"
+           "Content-Type: application/octet-stream\r\n"
+           "Content-Disposition: attachment; filename=\"" + filename + "\"\r\n"
+           "Content-Transfer-Encoding: " + encoding + "\r\n"
+           "\r\n" + body +
+           "\r\n--" + b + "--\r\n";
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string data;
+    EXPECT_TRUE(winfs::ReadWholeFile(path, data)) << path;
+    return data;
+}
+
+// Every regular file below root, as Shift_JIS paths relative to it.
+std::vector<std::string> FilesBelow(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(winfs::NativePath(root)))
+        if (e.is_regular_file())
+            files.push_back(winfs::SystemPath(std::filesystem::relative(e.path(), winfs::NativePath(root)).string()));
+    return files;
+}
+
+}  // namespace
+
+// --------------------------------------------------------- header, body
+
+TEST(MailEditRead, HeaderAndBody) {
+    TMailEdit me;
+    const AnsiString mail = "A: 1\r\nB: 2\r\n\r\nbody\r\n\r\nmore";
+    EXPECT_EQ(me.GetHeaderEnd(mail), 11);
+    EXPECT_EQ(me.GetHeader(mail), "A: 1\r\nB: 2");
+    EXPECT_EQ(me.GetBody(mail), "body\r\n\r\nmore");
+
+    // Without an empty line there is no header; the body starts at the fourth character.
+    EXPECT_EQ(me.GetHeaderEnd("A: 1\r\nB: 2"), 0);
+    EXPECT_EQ(me.GetHeader("A: 1\r\nB: 2"), "");
+    EXPECT_EQ(me.GetBody("A: 1\r\nB: 2"), "1\r\nB: 2");
+}
+
+TEST(MailEditRead, HeaderFields) {
+    TMailEdit me;
+    const AnsiString mail =
+        "Content-Type: first/line\r\n"
+        "Subject:   padded value  \r\n"
+        "X-Tab: one\r\n\ttwo\r\n\tthree\r\n"
+        "X-Blank: one\r\n  two\r\n"
+        "X-Last: end";
+    EXPECT_EQ(me.GetHeaderField(mail, "Content-Type"), "first/line");  // the first line is found too
+    EXPECT_EQ(me.GetHeaderField("X: 1\r\n" + mail, "Content-Type"), "first/line");
+    EXPECT_EQ(me.GetHeaderField(mail, "Subject"), "padded value");
+    EXPECT_EQ(me.GetHeaderField(mail, "subject"), "");  // names are case-sensitive
+    EXPECT_EQ(me.GetHeaderField(mail, "X-Tab"), "one two three");
+    EXPECT_EQ(me.GetHeaderField(mail, "X-Blank"), "one  two");
+    EXPECT_EQ(me.GetHeaderField(mail, "X-Last"), "end");
+    EXPECT_EQ(me.GetHeaderField(mail, "Missing"), "");
+}
+
+TEST(MailEditRead, Params) {
+    TMailEdit me;
+    struct Case {
+        const char* value;
+        const char* name;
+        const char* out;
+    } cases[] = {
+        {"text/plain", "boundary", "text/plain"},
+        {"multipart/mixed; boundary=\"==b==\"", "", "multipart/mixed"},
+        {"multipart/mixed; boundary=\"==b==\"", "boundary", "==b=="},
+        {"text/plain; charset=\"iso-2022-jp\"; format=flowed", "format", "flowed"},
+        {"text/plain; charset=\"iso-2022-jp\"; format=flowed", "charset", "iso-2022-jp"},
+        {"attachment; filename=\"a b.txt\"", "filename", "a b.txt"},
+        {"text/plain;charset=x", "charset", ""},  // no blank after ";": not split
+        {"text/plain; charset=x", "name", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(me.GetParam(c.value, c.name), c.out) << c.value << " / " << c.name;
+}
+
+// ----------------------------------------------------------------- parts
+
+TEST(MailEditRead, PartsOfAStoredMail) {
+    TMailEdit me;
+    const AnsiString mail = StoredMail();
+    EXPECT_TRUE(me.IsMultipart(mail));
+    EXPECT_EQ(me.GetBoundary(mail), BOUNDARY);
+    EXPECT_EQ(me.GetPartCount(mail), 3);
+    EXPECT_EQ(me.GetPart(mail, BOUNDARY, 3), "");
+    EXPECT_EQ(me.GetPart(mail, BOUNDARY, -1), "");
+    EXPECT_EQ(me.GetPart(mail, BOUNDARY, 1),
+              "Content-Type: application/octet-stream;\r\n"
+              "\tname=\"notes.txt\"\r\n"
+              "Content-Disposition: attachment;\r\n"
+              "\tfilename=\"notes.txt\"\r\n"
+              "Content-Transfer-Encoding: 7bit\r\n"
+              "\r\n"
+              "line one\r\n"
+              "line two\r\n");
+    EXPECT_EQ(me.GetTextBody(mail), (KANJI_IN + "K\\J8" + KANJI_OUT + "\r\n").c_str());
+    EXPECT_EQ(me.ToSJIS(me.GetTextBody(mail)), "本文\n");
+
+    EXPECT_GT(me.FindDelimiter(mail, BOUNDARY, 0), 0);
+    EXPECT_LT(me.FindDelimiter(mail, BOUNDARY, 0), me.FindDelimiter(mail, BOUNDARY, 1));
+    EXPECT_EQ(me.FindDelimiter(mail, BOUNDARY, 4), 0);
+}
+
+TEST(MailEditRead, SinglePartMail) {
+    TMailEdit me;
+    const AnsiString mail = "From: a\r\nContent-Type: text/plain; charset=\"iso-2022-jp\"\r\n\r\nbody text";
+    EXPECT_FALSE(me.IsMultipart(mail));
+    EXPECT_EQ(me.GetPartCount(mail), 0);
+    EXPECT_EQ(me.GetTextBody(mail), "body text");
+    // multipart/ only counts in the header.
+    EXPECT_FALSE(me.IsMultipart("From: a\r\n\r\nX\r\nContent-Type: multipart/mixed; boundary=\"b\""));
+}
+
+// ----------------------------------------------------------- attachments
+
+TEST(MailEditAttachments, SavesEachPartIntoAFolderOfItsOwn) {
+    TempDir dir;
+    TMailEdit me;
+    const AnsiString mail = StoredMail();
+    const AnsiString folder = dir.file("att").c_str();
+
+    EXPECT_EQ(me.SaveAttachments(mail, folder, 0), "");  // the text part has no file name
+    const AnsiString notes = me.SaveAttachments(mail, folder, 1);
+    const AnsiString binary = me.SaveAttachments(mail, folder, 2);
+    EXPECT_TRUE(std::regex_match(notes.std(), std::regex(dir.file("att") + "/[A-Z]{8}/notes\\.txt")))
+        << notes.std();
+    EXPECT_EQ(ExtractFileName(binary), "資料.bin");
+    EXPECT_NE(ExtractFilePath(notes), ExtractFilePath(binary));
+    EXPECT_EQ(ReadAll(notes.std()), "line one\r\nline two\r\n");
+    EXPECT_EQ(HexOf(ReadAll(binary.std())), "00 01 02 03 04 05");
+}
+
+TEST(MailEditAttachments, EncodingsOfTheList) {
+    TempDir dir;
+    TMailEdit me;
+    const std::string jisText = KANJI_IN + "K\\J8" + KANJI_OUT;
+    struct Case {
+        const char* encoding;
+        std::string body;
+        bool written;
+        std::string content;
+    } cases[] = {
+        {"7bit", "a\r\nb", true, "a\r\nb\r\n"},
+        {"BASE64", "YWJj", true, "abc"},  // names compare without regard to case
+        {"quoted-printable", jisText, true, "本文\r\n"},
+        {"8bit", "raw", false, ""},
+        {"x-uuencode", "raw", false, ""},
+    };
+    for (const Case& c : cases) {
+        const AnsiString path = me.SaveAttachments(MailWithAttachment("f.dat", c.encoding, c.body), dir.path().c_str(), 1);
+        ASSERT_EQ(ExtractFileName(path), "f.dat") << c.encoding;
+        EXPECT_EQ(FileExists(path), c.written) << c.encoding;
+        if (c.written) {
+            EXPECT_EQ(ReadAll(path.std()), c.content) << c.encoding;
+        }
+    }
+}
+
+TEST(MailEditAttachments, NamesFromTheMailStayInsideTheFolder) {
+    TempDir dir;
+    TMailEdit me;
+    const std::string root = dir.file("store");
+    struct Case {
+        std::string name;
+        std::string saved;  // "" when nothing is written
+    } cases[] = {
+        {"../../evil.txt", "evil.txt"},
+        {"..\\..\\evil.txt", "evil.txt"},
+        {"/etc/passwd", "passwd"},
+        {"C:\\Windows\\win.ini", "win.ini"},
+        {"sub/dir/", ""},
+        {"..", ""},
+        {"a/..", ""},
+        {"tab\tname\x01.txt", "tabname.txt"},
+        {"..hidden", "..hidden"},
+        {"ソフト.txt", "ソフト.txt"},  // the trail byte 0x5C of ソ is no separator
+        // An encoded name is checked after decoding ("../../evil.txt").
+        {"=?iso-2022-jp?B?Li4vLi4vZXZpbC50eHQ=?=", "evil.txt"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root);
+        const AnsiString path = me.SaveAttachments(MailWithAttachment(c.name, "base64", "YWJj"), root.c_str(), 1);
+        if (c.saved.empty()) {
+            EXPECT_EQ(path, "") << c.name;
+        } else {
+            EXPECT_EQ(ExtractFileName(path), c.saved.c_str()) << c.name;
+            EXPECT_EQ(ExtractFileDir(ExtractFileDir(path)), root.c_str()) << c.name;
+        }
+        // Whatever the name, nothing lies outside the folder, nor deeper than one level.
+        for (const std::string& f : std::filesystem::exists(root) ? FilesBelow(root) : std::vector<std::string>()) {
+            EXPECT_EQ(f.size() > 9 ? f.substr(9) : "", c.saved) << c.name;
+        }
+    }
+    EXPECT_EQ(FilesBelow(dir.path()).size(), 1u);  // the last case's file only
+}
+
+TEST(MailEditAttachments, UniquePath) {
+    TempDir dir;
+    TMailEdit me;
+    const std::string folder = dir.file("new");
+    const AnsiString a = me.MakeUniquePath(folder.c_str(), "x.txt");
+    const AnsiString b = me.MakeUniquePath((folder + "/").c_str(), "x.txt");
+    EXPECT_TRUE(std::regex_match(a.std(), std::regex(folder + "/[A-Z]{8}/x\\.txt"))) << a.std();
+    EXPECT_TRUE(DirectoryExists(ExtractFileDir(a)));
+    EXPECT_TRUE(DirectoryExists(ExtractFileDir(b)));
+    EXPECT_FALSE(FileExists(a));
+}
+
+TEST(MailEditAttachments, DeleteFolderRemovesTheTree) {
+    TempDir dir;
+    TMailEdit me;
+    const AnsiString path = me.SaveAttachments(StoredMail(), dir.file("att").c_str(), 1);
+    ASSERT_TRUE(FileExists(path));
+    me.DeleteFolder(dir.file("att").c_str());
+    EXPECT_FALSE(DirectoryExists(dir.file("att").c_str()));
+}
+
+// --------------------------------------------------------- encoded words
+
+TEST(MailEditDecode, HeaderWords) {
+    TMailEdit me;
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"=?iso-2022-jp?B?GyRCNEEbKEI=?=", "漢"},
+        {"=?ISO-2022-JP?b?GyRCNEEbKEI=?=", "漢"},
+        {"Re: =?iso-2022-jp?B?GyRCNEEbKEI=?= (2)", "Re: 漢 (2)"},
+        {"=?iso-2022-jp?B?GyRCOzNFRBsoQiAbJEJCQE86GyhC?= <taro@example.com>", "山田 太郎 <taro@example.com>"},
+        // Blanks between two words belong to neither; blanks elsewhere stay.
+        {"=?iso-2022-jp?B?GyRCNEEbKEI=?= =?iso-2022-jp?B?GyRCNEEbKEI=?=", "漢漢"},
+        {"=?iso-2022-jp?B?GyRCNEEbKEI=?=\t =?iso-2022-jp?B?GyRCNEEbKEI=?= x", "漢漢 x"},
+        {"a =?iso-2022-jp?B?GyRCNEEbKEI=?= b", "a 漢 b"},
+        // Other charsets and the Q form stay as they are.
+        {"=?utf-8?B?5ryi?=", "=?utf-8?B?5ryi?="},
+        {"=?iso-2022-jp?Q?abc?=", "=?iso-2022-jp?Q?abc?="},
+        // A word without its end keeps the rest of the text.
+        {"Re: =?iso-2022-jp?B?GyRCNEEbKEI= tail", "Re: =?iso-2022-jp?B?GyRCNEEbKEI= tail"},
+        {"=?iso-2022-jp?B?GyRCNEEbKEI=?= and =?iso-2022-jp?B?abc", "漢 and =?iso-2022-jp?B?abc"},
+        {"plain text", "plain text"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(me.DecodeHeaderWord(c.in.c_str()), c.out.c_str()) << c.in;
+}
+
+TEST(MailEditDecode, ConvertsOnce) {
+    TMailEdit me;
+    // Texts whose Shift_JIS bytes a second conversion would take for EUC-JP
+    // (癸 would come back as 瓠).
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"癸", "癸"}, {"癸巳の年", "癸巳の年"}, {"瓠", "瓠"}, {"歳時記", "歳時記"}, {"ｱｲｳ漢字", "アイウ漢字"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(me.DecodeHeaderWord(me.EncodeHeaderWord(c.in)), c.out) << c.in;
+    EXPECT_EQ(me.DecodeHeaderWord("=?iso-2022-jp?B?" + me.EncodeBase64(me.SJISToJIS("癸") + me.GetKanjiOut()) + "?="),
+              "癸");
+}
+
+TEST(MailEditDecode, MailAddresses) {
+    TMailEdit me;
+    EXPECT_EQ(me.GetMailAddress("山田 太郎 <taro@example.com>"), "taro@example.com");
+    EXPECT_EQ(me.GetMailAddress("  taro@example.com \r\n"), "taro@example.com");
+    EXPECT_EQ(me.GetMailAddress("<a@b.c>"), "a@b.c");
+    EXPECT_EQ(me.GetMailAddress("odd> <a@b.c"), "odd> <a@b.c");
+    EXPECT_EQ(me.GetMailAddress("<>"), "");
+}
+
+// ------------------------------------------------------------ text body
+
+TEST(MailEditSetBody, MultipartKeepsTheAttachments) {
+    TMailEdit me;
+    const AnsiString mail = StoredMail();
+    const AnsiString edited = me.SetTextBody(mail, "新しい本文");
+    EXPECT_EQ(me.GetHeader(edited), me.GetHeader(mail));
+    EXPECT_EQ(me.GetPartCount(edited), 3);
+    EXPECT_EQ(me.GetPart(edited, BOUNDARY, 0), me.CreateTextPart("新しい本文"));
+    EXPECT_EQ(me.GetPart(edited, BOUNDARY, 1), me.GetPart(mail, BOUNDARY, 1));
+    EXPECT_EQ(me.GetPart(edited, BOUNDARY, 2), me.GetPart(mail, BOUNDARY, 2));
+    // The text part ends in ASCII mode.
+    std::string body = me.GetTextBody(edited).std();
+    EXPECT_EQ(body.substr(body.size() - 3), KANJI_OUT);
+    EXPECT_EQ(me.ToSJIS(body.c_str()), "新しい本文");
+    // Rebuilding with the old text part gives the mail back.
+    EXPECT_EQ(me.RebuildMultipart(mail, BOUNDARY, me.GetPart(mail, BOUNDARY, 0), 0), mail);
+}
+
+TEST(MailEditSetBody, SinglePartBodyEndsInASCII) {
+    TMailEdit me;
+    const AnsiString mail = "From: a\r\nContent-Type: text/plain\r\n\r\nold body";
+    EXPECT_EQ(HexOf(me.SetTextBody(mail, "本文").std()),
+              HexOf("From: a\r\nContent-Type: text/plain\r\n\r\n" + KANJI_IN + "K\\J8" + KANJI_OUT));
+    EXPECT_EQ(me.SetTextBody(mail, "new\r\n"), "From: a\r\nContent-Type: text/plain\r\n\r\nnew\r\n");
+}
