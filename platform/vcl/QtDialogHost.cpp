@@ -7,6 +7,7 @@
 
 #include "FileSystem.h"
 #include "Forms.h"
+#include "QtSynchronize.h"
 #include "QtText.h"
 
 namespace {
@@ -71,4 +72,7 @@ void InstallQtPlatform() {
     static QtDialogHost host;
     SetDialogHost(&host);
     Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    // Methods that worker threads hand over (TThread::Synchronize) run
+    // from the Qt event loop.
+    InstallQtSynchronize();
 }

@@ -8,5 +8,6 @@ public:
     bool SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) override;
 };
 
-// Installs the Qt host and the Qt event pump as Application->MessagePump.
+// Installs the Qt host and the Qt event pump as Application->MessagePump,
+// and lets the Qt event loop run what threads hand over (InstallQtSynchronize).
 void InstallQtPlatform();

@@ -1,0 +1,341 @@
+#include "SMTP.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+#include "Base64.h"
+#include "Forms.h"
+
+TSMTP::TSMTP() : TWinsock(true) {
+    FreeOnTerminate = true;
+    Wait = 0;
+    std::memset(Sender, 0, sizeof(Sender));
+    std::memset(Recipient, 0, sizeof(Recipient));
+    HeaderLines = new TStringList;
+    BodyLines = new TStringList;
+}
+
+TSMTP::~TSMTP() {
+    delete HeaderLines;
+    delete BodyLines;
+}
+
+void TSMTP::OnSendSuccess(char*) {}
+void TSMTP::OnSendFailure(char*, int, char*) {}
+bool TSMTP::IsAuthorization() { return false; }
+bool TSMTP::GetAuthorizationInfo(int&, char*, char*) { return false; }
+void TSMTP::OnAuthorizationFailure() {}
+void TSMTP::OnAuthorizationSucceed() {}
+void TSMTP::OnSendCancel() {}
+void TSMTP::OnSendComplete() {}
+void TSMTP::OnStatus(AnsiString) {}
+
+void TSMTP::Execute() {
+    Synchronize([this] { SMTPProcedure(); });
+}
+
+int TSMTP::ReplyCode(const char* reply) {
+    if (!reply) return 0;
+    for (int i = 0; i < 3; ++i)
+        if (reply[i] < '0' || reply[i] > '9') return 0;
+    return (reply[0] - '0') * 100 + (reply[1] - '0') * 10 + (reply[2] - '0');
+}
+
+AnsiString TSMTP::WaitText(int ms) {
+    char number[32];
+    auto r = std::to_chars(number, number + sizeof(number), ms / 1000.0, std::chars_format::fixed, 1);
+    *r.ptr = '\0';
+    return AnsiString("次の送信まで待機しています。（次の送信まで、あと") + number + "秒)";
+}
+
+bool TSMTP::SetServer(const char* host, WORD port, TSessionFinishedEvent onFinished,
+                      TGetNextMailEvent onGetNextMail) {
+    if (!IsValidHostName(host)) {
+        OnError(AnsiString("SMTPホスト名が正しくありません:") + (host ? host : ""));
+        return false;
+    }
+    std::snprintf(Host, sizeof(Host), "%s", host);
+    Port = port;
+    OnFinished = std::move(onFinished);
+    OnGetNextMail = std::move(onGetNextMail);
+    return true;
+}
+
+bool TSMTP::CheckResponse(const char* reply) {
+    int code = ReplyCode(reply);
+    // The server is closing the connection: nothing more can be sent on it.
+    if (code == 421) MarkConnectionLost();
+    switch (State) {
+    case 1:
+        if (code == 220) {
+            OnConnected();
+            return true;
+        }
+        OnConnectionFailed();
+        return false;
+    case 11:
+        return code == 250;
+    case 12:
+        if (code == 235) {
+            OnAuthorizationSucceed();
+            return true;
+        }
+        if (code == 334 && !authFinalStep_) return true;
+        // Only 235 completes the exchange: a 334 to its last line is a failure too.
+        if (code == 535 || code == 334) OnAuthorizationFailure();
+        return false;
+    case 13:
+    case 14:
+    case 17:
+        return code == 250;
+    case 15:
+        return code == 354;
+    case 100:
+        return code == 221;
+    default:
+        return code != 0;
+    }
+}
+
+bool TSMTP::SendCommand(const char* line) {
+    bool ok = SendLine(line);
+    OnSend(ok, SentText(line));
+    if (!ok) {
+        lastReply_.clear();
+        return false;
+    }
+    ClearBuffer();
+    ReceiveReply();
+    bool result = CheckResponse(Buffer.c_str());
+    lastReply_ = Buffer;
+    StripCRLF(lastReply_.data());
+    lastReply_.resize(std::strlen(lastReply_.c_str()));
+    if (Buffer.size() > 3 && Buffer[3] == '-') {
+        // A reply of several lines: each line on its own.
+        bool ehlo = std::strcmp(CommandName, "EHLO") == 0;
+        size_t start = 0;
+        while (start < Buffer.size()) {
+            size_t lf = Buffer.find('\n', start);
+            size_t end = lf == std::string::npos ? Buffer.size() : lf + 1;
+            std::string text = Buffer.substr(start, end - start);
+            StripCRLF(text.data());
+            text.resize(std::strlen(text.c_str()));
+            if (!text.empty()) {
+                OnReceive(result, AnsiString(text));
+                if (ehlo && text.find("250-AUTH") != std::string::npos) ServerOffersAuth = true;
+            }
+            start = end;
+        }
+    } else {
+        OnReceive(result, AnsiString(lastReply_));
+    }
+    return result;
+}
+
+bool TSMTP::Connect() {
+    State = 1;
+    if (!ResolveHost()) return false;
+    if (!OpenSocket()) return false;
+    int port = Port;
+    if (port == 0) {
+        port = winsock::ServicePort("mail");
+        if (port == 0) port = 25;
+    }
+    if (!ConnectSocket(port)) {
+        AnsiString message = "サーバーソケットに接続失敗";
+        if (Port == 25) message += " 25番ポートがブロックされている可能性があります。";
+        OnError(message);
+        return false;
+    }
+    ClearBuffer();
+    ReceiveReply();
+    bool result = CheckResponse(Buffer.c_str());
+    std::string text = Buffer;
+    StripCRLF(text.data());
+    OnReceive(true, AnsiString(text.c_str()));
+    return result;
+}
+
+bool TSMTP::Ehlo() {
+    State = 11;
+    return Command("EHLO", Host);
+}
+
+std::string TSMTP::Base64(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::ostringstream out;
+    Base64EncodeStream(in, out, -1);
+    return out.str();
+}
+
+bool TSMTP::Authenticate() {
+    int mechanism = AuthLogin;
+    char user[256] = {0};
+    char password[256] = {0};
+    if (!GetAuthorizationInfo(mechanism, user, password)) return false;
+    user[255] = '\0';
+    password[255] = '\0';
+    State = 12;
+    authFinalStep_ = false;
+    bool result = false;
+    switch (mechanism) {
+    case AuthPlain:
+        if (!Command("AUTH", "PLAIN")) break;
+        if (ReplyCode(Buffer.c_str()) == 235) {
+            result = true;
+            break;
+        }
+        authFinalStep_ = true;
+        result = SendSecret(Base64(std::string(user) + '\0' + user + '\0' + password).c_str());
+        break;
+    case AuthLogin:
+        if (!Command("AUTH", "LOGIN")) break;
+        if (ReplyCode(Buffer.c_str()) == 235) {
+            result = true;
+            break;
+        }
+        if (!SendSecret(Base64(user).c_str())) break;
+        if (ReplyCode(Buffer.c_str()) == 235) {
+            result = true;
+            break;
+        }
+        authFinalStep_ = true;
+        result = SendSecret(Base64(password).c_str());
+        break;
+    case AuthDigestMD5:
+    case AuthCramMD5:
+        // No exchange is carried out for these: only a 235 could end it.
+        authFinalStep_ = true;
+        result = Command("AUTH", mechanism == AuthDigestMD5 ? "DIGEST-MD5" : "CRAM-MD5");
+        break;
+    default:
+        break;
+    }
+    authFinalStep_ = false;
+    std::memset(password, 0, sizeof(password));
+    return result;
+}
+
+void TSMTP::AppendItem(std::string& out, const std::string& item) {
+    // Each line of the item on its own, so that a dot after a line break
+    // inside an item is doubled too and cannot end the data.
+    size_t start = 0;
+    for (;;) {
+        size_t brk = item.find_first_of("\r\n", start);
+        size_t end = brk == std::string::npos ? item.size() : brk;
+        if (end > start && item[start] == '.') out += '.';
+        out.append(item, start, end - start);
+        out += "\r\n";
+        if (brk == std::string::npos) break;
+        start = brk + ((item[brk] == '\r' && brk + 1 < item.size() && item[brk + 1] == '\n') ? 2 : 1);
+    }
+}
+
+int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body) {
+    State = 13;
+    if (!sender || !*sender) return ErrorNoSender;
+    if (!Command("MAIL FROM:", (std::string("<") + sender + ">").c_str())) return ErrorMailFrom;
+    State = 14;
+    if (!Command("RCPT TO:", (std::string("<") + (recipient ? recipient : "") + ">").c_str())) return ErrorRcptTo;
+    State = 15;
+    if (!Command("DATA", "")) return ErrorData;
+    State = 16;
+    std::string data;
+    if (header)
+        for (int i = 0; i < header->Count; ++i) AppendItem(data, header->Get(i).std());
+    data += "\r\n";
+    if (body)
+        for (int i = 0; i < body->Count; ++i) AppendItem(data, body->Get(i).std());
+    if (!SendText(data)) {
+        lastReply_.clear();
+        return ErrorEndOfData;
+    }
+    State = 17;
+    if (!Command(".", "")) return ErrorEndOfData;
+    Application->ProcessMessages();
+    return 0;
+}
+
+void TSMTP::SendLoop() {
+    bool cancelled = false;
+    bool lost = false;
+    for (;;) {
+        if (Terminated) {
+            cancelled = true;
+            OnSendCancel();
+            break;
+        }
+        HeaderLines->Clear();
+        BodyLines->Clear();
+        if (!OnGetNextMail || !OnGetNextMail(Sender, Recipient, HeaderLines, BodyLines)) break;
+        Sender[sizeof(Sender) - 1] = '\0';
+        Recipient[sizeof(Recipient) - 1] = '\0';
+        if (Wait > 0) {
+            int remaining = Wait;
+            while (remaining > 0) {
+                if (Terminated) {
+                    OnStatus("");
+                    cancelled = true;
+                    OnSendCancel();
+                    break;
+                }
+                remaining -= 100;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                OnStatus(WaitText(remaining));
+                Application->ProcessMessages();
+            }
+            if (cancelled) break;
+            OnStatus("");
+        }
+        int code = SendMail(Sender, Recipient, HeaderLines, BodyLines);
+        if (code != 0) {
+            OnSendFailure(Recipient, code, lastReply_.data());
+            if (IsConnectionLost()) {
+                lost = true;
+                break;
+            }
+            Command("RSET", "");
+            if (IsConnectionLost()) {
+                lost = true;
+                break;
+            }
+        } else {
+            OnSendSuccess(Recipient);
+        }
+    }
+    if (lost) {
+        // The connection is gone: no QUIT, no further recipient on it.
+        EndEarly();
+        return;
+    }
+    Quit();
+    Disconnect();
+    if (!cancelled) OnSendComplete();
+    if (OnFinished) OnFinished(true);
+    State = 0;
+}
+
+void TSMTP::EndEarly() {
+    CloseAfterFailure();
+    State = 0;
+    if (OnFinished) OnFinished(true);
+}
+
+void TSMTP::SMTPProcedure() {
+    ServerOffersAuth = false;
+    if (OnFinished) OnFinished(false);
+    if (!Connect() || !Ehlo()) {
+        EndEarly();
+        return;
+    }
+    if (ServerOffersAuth && IsAuthorization()) {
+        if (!Authenticate()) {
+            EndEarly();
+            return;
+        }
+    }
+    SendLoop();
+}

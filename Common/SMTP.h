@@ -1,0 +1,97 @@
+// TSMTP: sends a series of mails over one SMTP connection. The owner hands
+// the mails over one at a time through OnGetNextMail; the session connects,
+// says EHLO, authenticates when the server offers it and the subclass
+// wants it, waits the configured pause before every mail and reports each
+// mail's outcome through the hooks.
+//
+// Use: create (suspended), SetServer, set Wait, Resume. The dialogue runs
+// on the main thread (Synchronize) and the object frees itself at its end.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "Classes.h"
+#include "Winsocket.h"
+
+// Fills the next mail (sender and recipient: 256-byte buffers); false when
+// none is left.
+typedef std::function<bool(char* sender, char* recipient, TStringList* header, TStringList* body)>
+    TGetNextMailEvent;
+
+class TSMTP : public TWinsock {
+public:
+    // Error codes of one mail (OnSendFailure).
+    enum {
+        ErrorNoSender = 1,  // the sender is empty; nothing was sent
+        ErrorMailFrom = 2,  // MAIL FROM refused or not sent
+        ErrorRcptTo = 3,    // RCPT TO refused or not sent
+        ErrorData = 4,      // DATA refused or not sent
+        ErrorEndOfData = 5  // the end of data was not answered 250
+    };
+    // Authentication mechanisms (GetAuthorizationInfo).
+    enum { AuthPlain = 0, AuthLogin = 1, AuthDigestMD5 = 2, AuthCramMD5 = 3 };
+
+    TSMTP();
+    ~TSMTP() override;
+    AnsiString ClassName() const override { return "TSMTP"; }
+
+    bool SendCommand(const char* line) override;
+    bool CheckResponse(const char* reply) override;
+
+    virtual void OnSendSuccess(char* recipient);
+    virtual void OnSendFailure(char* recipient, int code, char* reply);
+    virtual bool IsAuthorization();
+    // mechanism is preset to 1 (LOGIN); user and password are 256 bytes.
+    virtual bool GetAuthorizationInfo(int& mechanism, char* user, char* password);
+    virtual void OnAuthorizationFailure();
+    virtual void OnAuthorizationSucceed();
+    virtual void OnSendCancel();
+    virtual void OnSendComplete();
+    // The countdown text of the pause; "" clears it.
+    virtual void OnStatus(AnsiString text);
+
+    // False (and OnError "SMTPホスト名が正しくありません:" + host) for an
+    // invalid host. Port 0 is the "mail" service's port.
+    bool SetServer(const char* host, WORD port, TSessionFinishedEvent onFinished, TGetNextMailEvent onGetNextMail);
+    bool Connect();
+    bool Ehlo();
+    bool Authenticate();
+    // 0 or an error code 1-5.
+    int SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body);
+    void SendLoop();
+    void SMTPProcedure();
+
+    // The status text of the pause with ms milliseconds left:
+    // "次の送信まで待機しています。（次の送信まで、あと2.9秒)", the seconds with
+    // one decimal and a full stop, whatever the locale.
+    static AnsiString WaitText(int ms);
+    // The code in the first three characters of a reply; 0 when they are
+    // not three digits.
+    static int ReplyCode(const char* reply);
+
+    // Milliseconds to wait before every mail.
+    int Wait = 0;
+    TSessionFinishedEvent OnFinished;
+    TGetNextMailEvent OnGetNextMail;
+
+protected:
+    void Execute() override;
+
+    char Sender[256];
+    char Recipient[256];
+    TStringList* HeaderLines;
+    TStringList* BodyLines;
+    bool ServerOffersAuth = false;
+
+private:
+    // Ends the dialogue after a failure before or during the mail loop:
+    // no QUIT, the socket closed, state 0, OnFinished(true).
+    void EndEarly();
+    // Appends the lines of one header or body item, each ended by CR LF and
+    // with a leading "." doubled.
+    static void AppendItem(std::string& out, const std::string& item);
+    static std::string Base64(const std::string& bytes);
+
+    bool authFinalStep_ = false;
+    std::string lastReply_;  // the last reply without CR and LF
+};

@@ -1,0 +1,123 @@
+// TWinsock: the base of the SMTP and POP3 sessions. One TCP connection to
+// one server: sending command lines, reading whole replies, judging them
+// through CheckResponse, and empty notification hooks for the subclasses.
+//
+// A session is a thread object that runs its dialogue on the main thread
+// (through Synchronize). Every wait on the socket has a time-out (Timeout)
+// and pumps the application's messages at least every 100 ms, so the
+// windows stay alive while the session waits.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "AnsiString.h"
+#include "Thread.h"
+#include "WinSock.h"
+
+// A session's finish callback: false when its dialogue starts, true when it
+// has ended.
+typedef std::function<void(bool finished)> TSessionFinishedEvent;
+
+class TWinsock : public TThread {
+public:
+    explicit TWinsock(bool CreateSuspended);
+    ~TWinsock() override;
+    AnsiString ClassName() const override { return "TWinsock"; }
+
+    // Sends the line, reads the whole reply and judges it.
+    virtual bool SendCommand(const char* line);
+    virtual void OnSend(bool sent, AnsiString line);
+    virtual void OnReceive(bool accepted, AnsiString reply);
+    virtual void OnError(AnsiString message);
+    virtual void OnConnecting();
+    virtual void OnConnected();
+    virtual void OnConnectionFailed();
+    virtual void OnHostResolved();
+    virtual void OnDisconnected();
+    // Judges a reply by the protocol state; refuses everything here.
+    virtual bool CheckResponse(const char* reply);
+
+    // Sends text + CR LF (all of it); false when the connection failed.
+    bool SendLine(const char* text);
+    // "word" or "word argument" through SendCommand.
+    bool Command(const char* word, const char* argument);
+    bool Quit();
+    // Closes the socket, ends the socket library, then OnDisconnected.
+    void Disconnect();
+    void ClearBuffer();
+    // Removes every CR and LF of the NUL-terminated text in place.
+    static void StripCRLF(char* buffer);
+    // False for "" and for a host holding any of !"#$%&'()~\,[]{}.
+    static bool IsValidHostName(const char* host);
+
+    // Milliseconds to wait for the connection, for each piece of a reply
+    // and for the server to take what is sent. A server silent for longer
+    // is taken as gone: OnError, and the session ends.
+    int Timeout = 60000;
+
+    short GetState() const { return State; }
+    // The last reply as received, line breaks included ("" after a failed
+    // receive).
+    const char* GetReply() const { return Buffer.c_str(); }
+    // The connection failed, was closed or timed out (or the server said
+    // it is closing it); nothing more is sent on it.
+    bool IsConnectionLost() const { return connectionLost_; }
+
+protected:
+    void Execute() override {}
+
+    // Length of the first complete reply at the start of data, 0 while it
+    // is incomplete. Here: lines up to the first line whose fourth
+    // character is not "-" (SMTP; a greeting of several lines is one reply).
+    virtual size_t FindReplyEnd(const std::string& data) const;
+
+    // The steps of connecting, for the subclasses' Connect. Each reports
+    // its own failure through OnError.
+    bool ResolveHost();            // "ホスト %s が見つかりません"; then OnHostResolved
+    bool OpenSocket();             // "ソケットをオープンできません"
+    bool ConnectSocket(int port);  // OnConnecting, then connects; false on failure (no message)
+    // Reads the next whole reply into the buffer. On a time-out, a closed
+    // connection or a socket error: OnError, the connection is lost and
+    // the buffer stays empty.
+    bool ReceiveReply();
+    // Reads one line (with its line break) from the connection, as
+    // ReceiveReply does.
+    bool ReceiveLine(std::string& line);
+    // Sends the bytes as they are (all of them); false when the
+    // connection failed (after OnError).
+    bool SendText(const std::string& bytes);
+    // As SendCommand, but the hooks see "********" for the line.
+    bool SendSecret(const char* line);
+    // Ends the use of the connection (a reply such as 421).
+    void MarkConnectionLost() { connectionLost_ = true; }
+    // Closes the socket without any hook.
+    void CloseSocket();
+    // After a failure before the dialogue proper: closes the socket, with
+    // Disconnect (and its hook) when a connection had been made.
+    void CloseAfterFailure();
+    // Lets the windows run (Application->ProcessMessages).
+    static void Pump();
+    // The text the send hooks see for line.
+    AnsiString SentText(const char* line) const;
+
+    char CommandName[32];      // the command word being sent
+    std::string Buffer;        // the last reply
+    WSADATA WSAData;
+    in_addr HostAddress{};
+    SOCKET Socket = INVALID_SOCKET;
+    char Host[256];
+    WORD Port = 0;
+    short State = 0;
+    char MessageBuffer[1028];
+
+private:
+    // Reads until end(pending) gives a length, then moves that many bytes
+    // into out.
+    template <class End>
+    bool ReceiveUntil(std::string& out, End end);
+
+    std::string pending_;  // bytes received beyond the last reply
+    bool connectionLost_ = false;
+    bool connected_ = false;
+    bool secret_ = false;
+};

@@ -1,0 +1,62 @@
+// Windows Sockets for the mail sessions, on POSIX sockets: the start-up
+// pair, host and service lookup, and the blocking calls of a TCP client
+// (IPv4). Every call that waits does so in slices of at most 100 ms and
+// calls the given pump between them, so the windows stay alive; each has
+// a time-out.
+#pragma once
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <functional>
+
+#include "WinDefs.h"
+
+typedef int SOCKET;
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+
+struct WSADATA {
+    WORD wVersion;
+    WORD wHighVersion;
+    char szDescription[257];
+    char szSystemStatus[129];
+};
+
+constexpr WORD MAKEWORD(BYTE low, BYTE high) { return static_cast<WORD>(low | (high << 8)); }
+
+// Always succeeds here (0); the version asked for is granted.
+int WSAStartup(WORD versionRequested, WSADATA* data);
+int WSACleanup();
+
+namespace winsock {
+
+// Called between the slices of a wait.
+typedef std::function<void()> Pump;
+
+enum class Result {
+    Ok,
+    TimedOut,  // nothing happened within the time-out
+    Closed,    // the peer closed the connection
+    Failed     // a socket error (refused, reset...)
+};
+
+// The first IPv4 address of host (a name or a dotted quad); false when
+// there is none. The lookup runs aside while the pump keeps running.
+bool ResolveHost(const char* host, in_addr& address, const Pump& pump);
+// The TCP port (host order) of a well-known service, from a table built
+// into the program ("mail" and "smtp" 25, "pop3" 110, "http" 80, "https"
+// 443...); 0 for a name it does not know.
+int ServicePort(const char* name);
+
+SOCKET OpenSocket();
+void CloseSocket(SOCKET s);
+// Connects to address:port (host order).
+Result Connect(SOCKET s, const in_addr& address, int port, int timeoutMs, const Pump& pump);
+// Sends all n bytes, however many calls that takes; TimedOut when the
+// peer takes nothing for timeoutMs.
+Result SendAll(SOCKET s, const char* data, size_t n, int timeoutMs, const Pump& pump);
+// Receives what has arrived, at most n bytes (at least 1 on Ok), waiting
+// at most timeoutMs for the first byte.
+Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump);
+
+}  // namespace winsock

@@ -1,0 +1,59 @@
+// A scripted server on a loopback port for what real servers do not do on
+// demand: replies in pieces, odd replies, silence, a closed connection.
+// It accepts one connection and plays its script on its own thread; after
+// the script it keeps reading (and recording) without answering until the
+// client closes the connection.
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FakeServer {
+public:
+    struct Step {
+        enum Kind { Say, Hear, HearData, Pause, Close } kind;
+        std::string text;
+        int ms = 0;
+    };
+    static Step Say(const std::string& text) { return {Step::Say, text, 0}; }
+    // Reads one line.
+    static Step Hear() { return {Step::Hear, "", 0}; }
+    // Reads lines up to and with the line ".".
+    static Step HearData() { return {Step::HearData, "", 0}; }
+    static Step Pause(int ms) { return {Step::Pause, "", ms}; }
+    // Closes the connection at once.
+    static Step Close() { return {Step::Close, "", 0}; }
+
+    explicit FakeServer(std::vector<Step> script);
+    // Stops (closing the connection if the client has not) and joins.
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    int port() const { return port_; }
+    // Every line received so far, without its CR LF.
+    std::vector<std::string> Heard() const;
+    // Every byte received so far.
+    std::string Received() const;
+    // Waits until the client closed the connection (or the server did);
+    // false after timeoutMs.
+    bool WaitClosed(int timeoutMs) const;
+
+private:
+    void Run();
+    bool ReadLine(std::string& line);
+
+    std::vector<Step> script_;
+    int listen_ = -1;
+    int conn_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> closed_{false};
+    mutable std::mutex mutex_;
+    std::string received_;
+    std::string pending_;
+    std::vector<std::string> heard_;
+    std::thread thread_;
+};

@@ -1,0 +1,302 @@
+#include "NetServers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* python = "/usr/bin/python3";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}
+
+// The string values of a flat JSON object written by smtp_server.py:
+// "key": "text", "key": ["a", "b"] or "key": null.
+std::string JsonString(const std::string& json, size_t& pos) {
+    std::string out;
+    ++pos;  // opening quote
+    while (pos < json.size() && json[pos] != '"') {
+        if (json[pos] == '\\' && pos + 1 < json.size()) {
+            ++pos;
+            if (json[pos] == 'u') {
+                out += static_cast<char>(std::stoi(json.substr(pos + 1, 4), nullptr, 16));
+                pos += 4;
+            } else {
+                out += json[pos] == 'n' ? '\n' : json[pos] == 'r' ? '\r' : json[pos];
+            }
+        } else {
+            out += json[pos];
+        }
+        ++pos;
+    }
+    ++pos;
+    return out;
+}
+
+std::vector<std::string> JsonValue(const std::string& json, const std::string& key) {
+    std::vector<std::string> values;
+    size_t pos = json.find("\"" + key + "\":");
+    if (pos == std::string::npos) return values;
+    pos = json.find_first_not_of(' ', pos + key.size() + 3);
+    if (json[pos] == '"') {
+        values.push_back(JsonString(json, pos));
+    } else if (json[pos] == '[') {
+        ++pos;
+        for (;;) {
+            pos = json.find_first_not_of(", ", pos);
+            if (json[pos] != '"') break;
+            values.push_back(JsonString(json, pos));
+        }
+    }
+    return values;
+}
+
+}  // namespace
+
+std::string SupportFile(const char* name) { return std::string(CORVANE_SOURCE_DIR) + "/tests/support/" + name; }
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool readPort) {
+    int in[2], out[2] = {-1, -1};
+    if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (readPort && ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        // The child ends with the test process.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);
+        ::dup2(in[0], 0);
+        if (readPort) ::dup2(out[1], 1);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    stdinFd_ = in[1];
+    if (!readPort) return;
+    ::close(out[1]);
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char c[256];
+        ssize_t n = ::read(out[0], c, sizeof(c));
+        if (n <= 0) break;
+        line.append(c, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    if (line.rfind("PORT ", 0) != 0) {
+        Stop();
+        throw std::runtime_error("server did not start: " + argv[1]);
+    }
+    port_ = std::stoi(line.substr(5));
+}
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+void ChildProcess::Stop() {
+    if (stdinFd_ >= 0) ::close(stdinFd_);
+    stdinFd_ = -1;
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+bool ChildProcess::running() const {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    return ::waitpid(pid_, &status, WNOHANG) == 0;
+}
+
+int FreePort() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+bool WaitForPort(int port, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+        ::close(s);
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// ---- aiosmtpd ----
+
+SmtpServer::SmtpServer(const std::string& refuseRecipient)
+    : process_({python, SupportFile("smtp_server.py"), "--dir", dir_.path(), "--refuse-rcpt", refuseRecipient}, true) {}
+
+std::vector<SmtpServer::Message> SmtpServer::Messages() const {
+    std::vector<Message> messages;
+    for (int i = 1;; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "%04d", i);
+        std::string base = dir_.file(name);
+        if (!fs::exists(base + ".json")) break;
+        std::string json = ReadFile(base + ".json");
+        Message m;
+        std::vector<std::string> v = JsonValue(json, "from");
+        m.from = v.empty() ? "" : v[0];
+        m.to = JsonValue(json, "to");
+        v = JsonValue(json, "login");
+        m.login = v.empty() ? "" : v[0];
+        m.data = ReadFile(base + ".eml");
+        messages.push_back(m);
+    }
+    return messages;
+}
+
+// ---- dovecot ----
+
+namespace {
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
+        text.replace(p, from.size(), to);
+    return text;
+}
+
+void ChownTree(const std::string& root, uid_t uid, gid_t gid) {
+    ::chown(root.c_str(), uid, gid);
+    for (const auto& e : fs::recursive_directory_iterator(root)) ::chown(e.path().c_str(), uid, gid);
+}
+
+}  // namespace
+
+PopServer::PopServer(const std::vector<std::string>& messages) {
+    const std::string dir = dir_.path();
+    // dovecot's own processes must be able to read the folder.
+    ::chmod(dir.c_str(), 0755);
+    std::string internalUser, loginUser, mailUser, mailGroup;
+    uid_t uid;
+    gid_t gid;
+    if (::geteuid() == 0) {
+        // dovecot's login processes refuse root: use Debian's users.
+        internalUser = mailUser = "dovecot";
+        loginUser = "dovenull";
+        passwd* pw = ::getpwnam("dovecot");
+        if (!pw) throw std::runtime_error("no user dovecot");
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+        group* gr = ::getgrgid(gid);
+        mailGroup = gr ? gr->gr_name : "dovecot";
+    } else {
+        passwd* pw = ::getpwuid(::geteuid());
+        internalUser = loginUser = mailUser = pw->pw_name;
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+        group* gr = ::getgrgid(gid);
+        mailGroup = gr ? gr->gr_name : std::to_string(gid);
+    }
+    port_ = FreePort();
+    std::string conf = ReadFile(SupportFile("dovecot.conf.in"));
+    conf = Replace(conf, "@DIR@", dir);
+    conf = Replace(conf, "@PORT@", std::to_string(port_));
+    conf = Replace(conf, "@INTERNAL_USER@", internalUser);
+    conf = Replace(conf, "@LOGIN_USER@", loginUser);
+    conf = Replace(conf, "@MAIL_USER@", mailUser);
+    conf = Replace(conf, "@MAIL_GROUP@", mailGroup);
+    WriteFile(dir_.file("dovecot.conf"), conf);
+    WriteFile(dir_.file("passwd"), "test:{PLAIN}secret\n");
+    fs::create_directories(dir + "/run");
+    std::string maildir = dir + "/mail/test/Maildir";
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+    for (size_t i = 0; i < messages.size(); ++i)
+        WriteFile(maildir + "/new/" + std::to_string(1700000000 + i) + ".M" + std::to_string(i) + "P1.test",
+                  messages[i]);
+    ChownTree(dir + "/mail", uid, gid);
+    process_ = new ChildProcess({"/usr/sbin/dovecot", "-F", "-c", dir_.file("dovecot.conf")}, false);
+    if (!WaitForPort(port_, 20000)) {
+        delete process_;
+        process_ = nullptr;
+        throw std::runtime_error("dovecot did not start: " + ReadFile(dir_.file("dovecot.log")));
+    }
+}
+
+PopServer::~PopServer() { delete process_; }
+
+int PopServer::StoredCount() const {
+    int n = 0;
+    for (const char* sub : {"cur", "new"})
+        for (const auto& e : fs::directory_iterator(dir_.path() + "/mail/test/Maildir/" + sub)) {
+            (void)e;
+            ++n;
+        }
+    return n;
+}
+
+// ---- http.server ----
+
+HttpServer::HttpServer(bool tls)
+    : process_(tls ? std::vector<std::string>{python, SupportFile("http_server.py"), "--log", dir_.file("requests.log"),
+                                              "--cert", SupportFile("selfsigned.crt"), "--key",
+                                              SupportFile("selfsigned.key")}
+                   : std::vector<std::string>{python, SupportFile("http_server.py"), "--log",
+                                              dir_.file("requests.log")},
+               true) {}
+
+std::vector<std::string> HttpServer::Requests() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(dir_.file("requests.log")));
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}

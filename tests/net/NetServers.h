@@ -1,0 +1,87 @@
+// Real servers for the session tests, each started on a free loopback port
+// by its constructor and stopped by its destructor (also when a test
+// fails): aiosmtpd, dovecot (POP3) and Python's http.server. A server
+// also ends when the test process dies: its standard input closes, or it
+// gets SIGTERM when its parent goes away.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+// A program run with an argument vector (no shell). With readPort, its
+// first line of output must be "PORT <n>".
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, bool readPort);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    int port() const { return port_; }
+    bool running() const;
+
+private:
+    void Stop();
+    pid_t pid_ = -1;
+    int stdinFd_ = -1;
+    int port_ = 0;
+};
+
+// A loopback port that nothing listens on (bound, read back, released).
+int FreePort();
+// Waits until something accepts connections on the loopback port.
+bool WaitForPort(int port, int timeoutMs);
+// The path of a file in tests/support.
+std::string SupportFile(const char* name);
+
+// aiosmtpd with AUTH PLAIN and LOGIN (user "test", password "secret")
+// recording every message it accepts.
+class SmtpServer {
+public:
+    explicit SmtpServer(const std::string& refuseRecipient = "");
+    int port() const { return process_.port(); }
+    struct Message {
+        std::string from;
+        std::vector<std::string> to;
+        std::string login;  // "" when the session did not authenticate
+        std::string data;   // the bytes as received, dots undoubled
+    };
+    // Every message received so far, in order.
+    std::vector<Message> Messages() const;
+
+private:
+    TempDir dir_;
+    ChildProcess process_;
+};
+
+// dovecot's POP3 server with one user "test" / "secret" whose maildir
+// holds the given messages.
+class PopServer {
+public:
+    explicit PopServer(const std::vector<std::string>& messages);
+    ~PopServer();
+    int port() const { return port_; }
+    // Messages still in the maildir.
+    int StoredCount() const;
+
+private:
+    TempDir dir_;
+    int port_;
+    ChildProcess* process_ = nullptr;
+};
+
+// Python's http.server (see tests/support/http_server.py); https with the
+// self-signed certificate of tests/support when tls is true.
+class HttpServer {
+public:
+    explicit HttpServer(bool tls = false);
+    int port() const { return process_.port(); }
+    // One line per request: method and raw path, or "TLS-HELLO".
+    std::vector<std::string> Requests() const;
+
+private:
+    TempDir dir_;
+    ChildProcess process_;
+};

@@ -1,0 +1,262 @@
+// The SMTP session against a scripted server: replies in pieces, odd
+// replies and a misbehaving server, each with the send log it must leave.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "FakeServer.h"
+#include "NetServers.h"
+#include "SessionLog.h"
+
+namespace {
+
+using F = FakeServer;
+
+const TestMail mail1{"from@example.com", "one@example.com", {"Subject: 1"}, {"body 1"}};
+const TestMail mail2{"from@example.com", "two@example.com", {"Subject: 2"}, {"body 2"}};
+
+const std::string H = "127.0.0.1";
+const std::string timeoutError = "error:サーバーからの応答がありません(タイムアウト)";
+const std::string closedError = "error:サーバーが接続を切断しました";
+
+std::vector<F::Step> Greeting() {
+    return {F::Say("220 fake ESMTP\r\n"), F::Hear(), F::Say("250-fake\r\n250 HELP\r\n")};
+}
+
+// One accepted mail.
+std::vector<F::Step> Accept() {
+    return {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("354 go\r\n"),
+            F::HearData(), F::Say("250 queued\r\n")};
+}
+
+std::vector<F::Step> Quit() { return {F::Hear(), F::Say("221 bye\r\n")}; }
+
+std::vector<F::Step> Join(std::initializer_list<std::vector<F::Step>> parts) {
+    std::vector<F::Step> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+struct Case {
+    const char* name;
+    std::vector<F::Step> script;
+    std::vector<TestMail> mails;
+    bool wantAuth;
+    int mechanism;
+    std::vector<std::string> log;
+    int asked;          // requests for a mail (the last one finds none)
+    bool quitSent;
+};
+
+const std::vector<std::string> opened = {"Host Resolved:" + H, "Connecting..." + H, "Connected:" + H};
+
+std::vector<std::string> Opened(std::initializer_list<std::string> more) {
+    std::vector<std::string> v = opened;
+    v.insert(v.end(), more.begin(), more.end());
+    return v;
+}
+
+std::string LongEhlo() {
+    std::string r = "250-fake\r\n";
+    for (int i = 0; i < 40; ++i) r += "250-X-EXTENSION-" + std::to_string(i) + " with parameters of its own\r\n";
+    return r + "250-AUTH LOGIN PLAIN\r\n250 HELP\r\n";
+}
+
+std::vector<Case> Cases() {
+    return {
+        {"MultiLineGreetingAndRepliesInPieces",
+         {F::Say("220-fake"), F::Pause(50), F::Say(" ESMTP\r\n220-second line\r\n"), F::Pause(50),
+          F::Say("220 ready\r\n"), F::Hear(), F::Say("250-fa"), F::Pause(50), F::Say("ke\r\n250 HELP\r\n"),
+          F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("25"), F::Pause(50), F::Say("0 ok\r\n"), F::Hear(),
+          F::Say("354 go\r\n"), F::HearData(), F::Say("250 que"), F::Pause(50), F::Say("ued\r\n"), F::Hear(),
+          F::Say("221 bye\r\n")},
+         {mail1}, false, 1,
+         Opened({"Success:(1)one@example.com", "Disconnected:" + H, "[complete]"}), 2, true},
+        {"EhloReplyLongerThan1024BytesWithAuth",
+         Join({{F::Say("220 fake\r\n"), F::Hear(), F::Say(LongEhlo()), F::Hear(), F::Say("334 VXNlcm5hbWU6\r\n"),
+                F::Hear(), F::Say("334 UGFzc3dvcmQ6\r\n"), F::Hear(), F::Say("235 2.7.0 ok\r\n")},
+               Accept(), Quit()}),
+         {mail1}, true, 1,
+         Opened({"AuthorizationSucceed", "Success:(1)one@example.com", "Disconnected:" + H, "[complete]"}), 2,
+         true},
+        {"AuthOnTheLastEhloLineLeavesAuthenticationOut",
+         Join({{F::Say("220 fake\r\n"), F::Hear(), F::Say("250-fake\r\n250 AUTH LOGIN PLAIN\r\n")}, Accept(),
+               Quit()}),
+         {mail1}, true, 1, Opened({"Success:(1)one@example.com", "Disconnected:" + H, "[complete]"}), 2, true},
+        {"Auth535EndsTheSession",
+         {F::Say("220 fake\r\n"), F::Hear(), F::Say("250-fake\r\n250-AUTH PLAIN\r\n250 HELP\r\n"), F::Hear(),
+          F::Say("334 \r\n"), F::Hear(), F::Say("535 5.7.8 Authentication failed\r\n")},
+         {mail1}, true, 0,
+         Opened({"AuthorizationFailure", "recv:535 5.7.8 Authentication failed", "Disconnected:" + H}), 0,
+         false},
+        {"Auth334AsTheFinalReplyIsNoSuccess",
+         {F::Say("220 fake\r\n"), F::Hear(), F::Say("250-fake\r\n250-AUTH LOGIN\r\n250 HELP\r\n"), F::Hear(),
+          F::Say("334 VXNlcm5hbWU6\r\n"), F::Hear(), F::Say("334 UGFzc3dvcmQ6\r\n"), F::Hear(),
+          F::Say("334 what?\r\n")},
+         {mail1}, true, 1, Opened({"AuthorizationFailure", "recv:334 what?", "Disconnected:" + H}), 0, false},
+        {"RefusedRcptIsReportedThenRsetThenTheNextMail",
+         Join({Greeting(),
+               {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("550 5.1.1 no such user\r\n"), F::Hear(),
+                F::Say("250 flushed\r\n")},
+               Accept(), Quit()}),
+         {mail1, mail2}, false, 1,
+         Opened({"recv:550 5.1.1 no such user", "Failure:(1)one@example.com -Error:MAIL TO:550 5.1.1 no such user",
+                 "Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}),
+         3, true},
+        {"RefusedDataIsReportedThenRsetThenTheNextMail",
+         Join({Greeting(),
+               {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(),
+                F::Say("554 no valid recipients\r\n"), F::Hear(), F::Say("250 flushed\r\n")},
+               Accept(), Quit()}),
+         {mail1, mail2}, false, 1,
+         // RSET is judged in the state of the refused DATA, as ever.
+         Opened({"recv:554 no valid recipients", "Failure:(1)one@example.com -Error:DATA:554 no valid recipients",
+                 "recv:250 flushed", "Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}),
+         3, true},
+        {"ConnectionClosedMidSessionEndsItWithoutCountingTheMail",
+         Join({Greeting(), {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Close()}}), {mail1, mail2}, false, 1,
+         Opened({closedError, "recv:", "Failure:(1)one@example.com -Error:MAIL TO:", "Disconnected:" + H}), 1,
+         false},
+        {"Reply421EndsTheSessionWithoutRsetOrFurtherRecipients",
+         Join({Greeting(), {F::Hear(), F::Say("421 4.3.2 shutting down\r\n")}}), {mail1, mail2}, false, 1,
+         Opened({"recv:421 4.3.2 shutting down",
+                 "Failure:(1)one@example.com -Error:MAIL FROM:421 4.3.2 shutting down", "Disconnected:" + H}),
+         1, false},
+        {"SilenceAfterDataEndsTheSessionAfterTheTimeOut",
+         Join({Greeting(), {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear()}}),
+         {mail1, mail2}, false, 1,
+         Opened({timeoutError, "recv:", "Failure:(1)one@example.com -Error:DATA:", "Disconnected:" + H}), 1, false},
+        {"SilenceAfterTheEndOfDataDoesNotCountTheMail",
+         Join({Greeting(),
+               {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("354 go\r\n"),
+                F::HearData()}}),
+         {mail1, mail2}, false, 1,
+         Opened({timeoutError, "recv:", "Failure:(1)one@example.com -Error:Message Period:", "Disconnected:" + H}),
+         1, false},
+        {"SilenceAfterEhlo",
+         {F::Say("220 fake\r\n"), F::Hear()}, {mail1}, false, 1,
+         Opened({timeoutError, "recv:", "Disconnected:" + H}), 0, false},
+        {"SilenceInsteadOfTheGreeting",
+         {}, {mail1}, false, 1,
+         {"Host Resolved:" + H, "Connecting..." + H, timeoutError, "Connection Failed:" + H, "Disconnected:" + H}, 0,
+         false},
+    };
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class SMTPFakeServer : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(SMTPFakeServer, EndsInItsHooksAndLogLinesWithinTheTimeOut) {
+    const Case& c = GetParam();
+    FakeServer server(c.script);
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, c.mails, server.port());
+    s->wantAuth = c.wantAuth;
+    s->mechanism = c.mechanism;
+    auto start = std::chrono::steady_clock::now();
+    s->SMTPProcedure();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    int asked = s->requests;
+    short state = s->GetState();
+    delete s;
+    EXPECT_EQ(log.lines, c.log);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
+    EXPECT_LT(ms, 4000);  // the time-out is 1 s
+    // The socket is closed in every case.
+    EXPECT_TRUE(server.WaitClosed(2000));
+    std::vector<std::string> heard = server.Heard();
+    EXPECT_EQ(!heard.empty() && heard.back() == "QUIT", c.quitSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SMTPFakeServer, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(SMTPFake, RefusedConnectionIsReportedAndNothingElse) {
+    int port = FreePort();
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1}, port);
+    s->SMTPProcedure();
+    int asked = s->requests;
+    delete s;
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Host Resolved:" + H, "Connecting..." + H,
+                                                   "error:サーバーソケットに接続失敗"}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
+}
+
+TEST(SMTPFake, UnknownHostIsReported) {
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1}, 25);
+    ASSERT_TRUE(s->SetServer("no-such-host.invalid", 25, nullptr, nullptr));
+    EXPECT_FALSE(s->Connect());
+    delete s;
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"error:ホスト no-such-host.invalid が見つかりません"}));
+}
+
+TEST(SMTPFake, SetServerRefusesAnInvalidHost) {
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {}, 25);
+    log.lines.clear();
+    EXPECT_FALSE(s->SetServer("", 25, nullptr, nullptr));
+    EXPECT_FALSE(s->SetServer("mail,example.com", 25, nullptr, nullptr));
+    delete s;
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"error:SMTPホスト名が正しくありません:",
+                                                   "error:SMTPホスト名が正しくありません:mail,example.com"}));
+}
+
+TEST(SMTPFake, DotsAreDoubledAtTheStartOfEveryLineOfAnItem) {
+    FakeServer server(Join({Greeting(), Accept(), Quit()}));
+    SessionLog log;
+    TestMail m{"from@example.com", "one@example.com", {"Subject: dots", "X-Folded: a\r\n.b"},
+               {".", "..x", "line\r\n.\r\nnext", "end\n.bare\r.cr", "", "a.b"}};
+    LoggingSMTP* s = new LoggingSMTP(log, {m}, server.port());
+    s->SMTPProcedure();
+    delete s;
+    ASSERT_TRUE(server.WaitClosed(2000));
+    const std::string data = "DATA\r\nSubject: dots\r\nX-Folded: a\r\n..b\r\n\r\n..\r\n...x\r\nline\r\n..\r\nnext\r\n"
+                             "end\r\n..bare\r\n..cr\r\n\r\na.b\r\n.\r\nQUIT\r\n";
+    std::string received = server.Received();
+    ASSERT_NE(received.find("DATA\r\n"), std::string::npos);
+    EXPECT_EQ(received.substr(received.find("DATA\r\n")), data);
+    EXPECT_EQ(log.lines.back(), "[complete]");
+}
+
+TEST(SMTPFake, CredentialsNeverReachTheHooks) {
+    for (int mechanism : {0, 1}) {
+        std::vector<F::Step> script = {F::Say("220 fake\r\n"), F::Hear(),
+                                       F::Say("250-fake\r\n250-AUTH LOGIN PLAIN\r\n250 HELP\r\n"), F::Hear(),
+                                       F::Say("334 \r\n"), F::Hear()};
+        if (mechanism == 1) script.insert(script.end(), {F::Say("334 UGFzc3dvcmQ6\r\n"), F::Hear()});
+        script.push_back(F::Close());
+        FakeServer server(script);
+        SessionLog log;
+        LoggingSMTP* s = new LoggingSMTP(log, {mail1}, server.port());
+        s->wantAuth = true;
+        s->mechanism = mechanism;
+        s->user = "someone";
+        s->password = "pa55word";
+        s->SMTPProcedure();
+        delete s;
+        ASSERT_TRUE(server.WaitClosed(2000));
+        std::vector<std::string> heard = server.Heard();
+        // What went out, and what the hooks were shown of it.
+        if (mechanism == 0) {
+            EXPECT_EQ(heard[1], "AUTH PLAIN");
+            EXPECT_EQ(heard[2], "c29tZW9uZQBzb21lb25lAHBhNTV3b3Jk");  // someone NUL someone NUL pa55word
+            EXPECT_EQ(log.sent, (std::vector<std::string>{"EHLO 127.0.0.1", "AUTH PLAIN", "********"}));
+        } else {
+            EXPECT_EQ(heard[1], "AUTH LOGIN");
+            EXPECT_EQ(heard[2], "c29tZW9uZQ==");
+            EXPECT_EQ(heard[3], "cGE1NXdvcmQ=");
+            EXPECT_EQ(log.sent, (std::vector<std::string>{"EHLO 127.0.0.1", "AUTH LOGIN", "********", "********"}));
+        }
+        std::string all = log.All();
+        for (const char* secret : {"c29tZW9u", "cGE1NXdvcmQ", "pa55word", "AHBhNTV3b3Jk"})
+            EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+    }
+}

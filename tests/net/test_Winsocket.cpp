@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "FakeServer.h"
+#include "NetServers.h"
+#include "SessionLog.h"
+#include "Winsocket.h"
+
+namespace {
+
+// The base class with a judgement of its own: any reply starting "2".
+class BaseSession : public TWinsock {
+public:
+    BaseSession() : TWinsock(true) { Timeout = 1000; }
+    bool CheckResponse(const char* reply) override { return reply[0] == '2'; }
+    void OnReceive(bool accepted, AnsiString reply) override {
+        received.push_back((accepted ? "+" : "-") + reply.std());
+    }
+    void OnSend(bool sent, AnsiString line) override { sent_.push_back((sent ? "+" : "-") + line.std()); }
+    void OnError(AnsiString message) override { errors.push_back(message.std()); }
+    // Connects and reads the greeting.
+    bool Open(int port) {
+        std::strcpy(Host, "127.0.0.1");
+        State = 1;
+        return ResolveHost() && OpenSocket() && ConnectSocket(port) && ReceiveReply();
+    }
+    std::vector<std::string> received, sent_, errors;
+};
+
+const std::string greeting = "220 fake\r\n";
+
+}  // namespace
+
+TEST(TWinsock, CommandPutsOneBlankBetweenWordAndArgumentOnlyWhenThereIsOne) {
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Say("250 a\r\n"), FakeServer::Hear(),
+                       FakeServer::Say("250 b\r\n")});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_TRUE(s.Command("DATA", ""));
+    EXPECT_TRUE(s.Command("USER", "me"));
+    s.Disconnect();
+    ASSERT_TRUE(server.WaitClosed(2000));
+    EXPECT_EQ(server.Received(), "DATA\r\nUSER me\r\n");
+    EXPECT_EQ(s.sent_, (std::vector<std::string>{"+DATA", "+USER me"}));
+}
+
+TEST(TWinsock, IsValidHostName) {
+    for (const char* ok : {"mail.example.com", "smtp-1.example.co.jp", "127.0.0.1", "localhost"})
+        EXPECT_TRUE(TWinsock::IsValidHostName(ok)) << ok;
+    for (const char* bad : {"", "a,b", "[127.0.0.1]", "a!b", "a\"b", "a#b", "a$b", "a%b", "a&b", "a'b", "a(b",
+                            "a)b", "a~b", "a\\b", "a]b", "a{b", "a}b"})
+        EXPECT_FALSE(TWinsock::IsValidHostName(bad)) << bad;
+}
+
+TEST(TWinsock, StripCRLFRemovesEveryLineBreakByte) {
+    char text[] = "250-a\r\n250 b\r\n\n\r";
+    TWinsock::StripCRLF(text);
+    EXPECT_STREQ(text, "250-a250 b");
+}
+
+TEST(TWinsock, ServicePortOfMailIsBuiltIn) {
+    EXPECT_EQ(winsock::ServicePort("mail"), 25);
+    EXPECT_EQ(winsock::ServicePort("pop3"), 110);
+    EXPECT_EQ(winsock::ServicePort("no-such-service"), 0);
+}
+
+TEST(TWinsock, TwoLineReplyReachesOnReceiveAsOneTextInTheBaseClass) {
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Say("250-first\r\n250 last\r\n")});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_TRUE(s.SendCommand("NOOP"));
+    EXPECT_EQ(s.received, (std::vector<std::string>{"+250-first250 last"}));
+    EXPECT_STREQ(s.GetReply(), "250-first\r\n250 last\r\n");
+}
+
+TEST(TWinsock, ReplyInPiecesIsPutTogetherAndBytesThatArriveEarlyAreKept) {
+    // The first reply comes in three pieces; the second arrives with the
+    // end of the first, before its command was sent.
+    FakeServer server({FakeServer::Say("22"), FakeServer::Pause(60), FakeServer::Say("0-multi\r\n220"),
+                       FakeServer::Pause(60), FakeServer::Say(" greeting\r\n"), FakeServer::Hear(),
+                       FakeServer::Say("25"), FakeServer::Pause(60), FakeServer::Say("0-a\r\n250 b\r\n251 early\r\n"),
+                       FakeServer::Hear()});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_STREQ(s.GetReply(), "220-multi\r\n220 greeting\r\n");
+    EXPECT_TRUE(s.SendCommand("ONE"));
+    EXPECT_TRUE(s.SendCommand("TWO"));
+    EXPECT_EQ(s.received, (std::vector<std::string>{"+250-a250 b", "+251 early"}));
+    EXPECT_TRUE(s.errors.empty());
+}
+
+TEST(TWinsock, ReplyLongerThanTheReceiveBufferArrivesWholeAndTheNextStaysInStep) {
+    std::string longReply;
+    for (int i = 0; i < 80; ++i) longReply += "250-EXTENSION-" + std::to_string(i) + " with some words after it\r\n";
+    longReply += "250 END\r\n";
+    ASSERT_GT(longReply.size(), 2048u);
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Say(longReply), FakeServer::Hear(),
+                       FakeServer::Say("250 next\r\n")});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_TRUE(s.SendCommand("EHLO x"));
+    EXPECT_EQ(std::string(s.GetReply()), longReply);
+    EXPECT_TRUE(s.SendCommand("NOOP"));
+    EXPECT_STREQ(s.GetReply(), "250 next\r\n");
+}
+
+TEST(TWinsock, SilentServerEndsInOnErrorAfterTheTimeOutWhileTheWindowsKeepRunning) {
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear()});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    PumpWatch pumps;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s.SendCommand("NOOP"));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(s.errors, (std::vector<std::string>{"サーバーからの応答がありません(タイムアウト)"}));
+    EXPECT_EQ(s.received, (std::vector<std::string>{"-"}));
+    EXPECT_TRUE(s.IsConnectionLost());
+    EXPECT_GE(ms, 900);
+    EXPECT_LT(ms, 5000);
+    EXPECT_GE(pumps.count(), 5);
+    EXPECT_LE(pumps.longestGapMs(), 400);
+    // Nothing more goes out on a lost connection.
+    EXPECT_FALSE(s.SendCommand("QUIT"));
+    EXPECT_EQ(s.sent_.back(), "-QUIT");
+}
+
+TEST(TWinsock, ConnectionClosedByTheServerIsReported) {
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Close()});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_FALSE(s.SendCommand("NOOP"));
+    EXPECT_EQ(s.errors, (std::vector<std::string>{"サーバーが接続を切断しました"}));
+    EXPECT_STREQ(s.GetReply(), "");
+    EXPECT_TRUE(s.IsConnectionLost());
+}
+
+TEST(TWinsock, DisconnectClosesTheSocketAndCallsTheHook) {
+    struct Session : BaseSession {
+        void OnDisconnected() override { ++disconnected; }
+        int disconnected = 0;
+    };
+    FakeServer server({FakeServer::Say(greeting)});
+    Session s;
+    ASSERT_TRUE(s.Open(server.port()));
+    s.Disconnect();
+    EXPECT_EQ(s.disconnected, 1);
+    EXPECT_TRUE(server.WaitClosed(2000));
+}

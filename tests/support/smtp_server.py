@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""SMTP server for the tests (aiosmtpd), on a free loopback port.
+
+Prints "PORT <n>" on its standard output once it accepts connections, then
+runs until its standard input closes or it gets SIGTERM. Every message it
+accepts is written to the folder given with --dir: NNNN.eml holds the bytes
+as received (dots undoubled) and NNNN.json the envelope (sender,
+recipients, the user who authenticated).
+
+AUTH PLAIN and LOGIN are offered on the plain connection; --user and
+--password give the one account that succeeds. --refuse-rcpt makes RCPT TO
+of that address fail with 550. --no-record accepts messages without
+writing them (for the benchmark).
+"""
+import argparse
+import json
+import logging
+import os
+import signal
+import socket
+import sys
+import threading
+import warnings
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Recorder:
+    def __init__(self, folder, refuse_rcpt, record=True):
+        self.folder = folder
+        self.record = record
+        self.refuse_rcpt = refuse_rcpt
+        self.count = 0
+        self.lock = threading.Lock()
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.refuse_rcpt and address == self.refuse_rcpt:
+            return "550 5.1.1 No such user here"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        if not self.record:
+            return "250 2.0.0 Message accepted"
+        with self.lock:
+            self.count += 1
+            base = os.path.join(self.folder, "%04d" % self.count)
+        login = session.auth_data.login.decode() if isinstance(session.auth_data, LoginPassword) else None
+        with open(base + ".json.tmp", "w") as f:
+            json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos, "login": login}, f)
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content)
+        os.rename(base + ".json.tmp", base + ".json")
+        return "250 2.0.0 Message accepted"
+
+
+def main():
+    warnings.simplefilter("ignore")
+    # aiosmtpd logs a deprecation notice for every login; keep only errors.
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--user", default="test")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--refuse-rcpt", default="")
+    parser.add_argument("--no-record", action="store_true", help="accept messages without writing them")
+    args = parser.parse_args()
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword)
+              and auth_data.login == args.user.encode()
+              and auth_data.password == args.password.encode())
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
+
+    handler = Recorder(args.dir, args.refuse_rcpt, not args.no_record)
+    controller = None
+    for _ in range(20):
+        port = free_port()
+        controller = Controller(handler, hostname="127.0.0.1", port=port, authenticator=authenticator,
+                                auth_require_tls=False, data_size_limit=0)
+        try:
+            controller.start()
+            break
+        except Exception:
+            controller = None
+    if controller is None:
+        print("no free port", file=sys.stderr)
+        return 1
+
+    done = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *a: done.set())
+
+    def watch_stdin():
+        sys.stdin.buffer.read()
+        done.set()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    print("PORT %d" % port, flush=True)
+    while not done.wait(0.2):
+        pass
+    controller.stop()
+    sys.stdout.flush()
+    # The stdin watcher is still reading: leave without waiting for it.
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
