@@ -8,6 +8,21 @@ const BYTE ESC = 0x1B;
 
 bool IsJISByte(BYTE c) { return c >= 0x21 && c <= 0x7E; }
 
+// Appends the pair at s[i], converted in place by convert; false, with
+// "?" appended, when the text ends after the pair's first byte.
+bool AppendPair(std::string& out, const std::string& s, int i, void (*convert)(BYTE&, BYTE&)) {
+    if (i + 1 >= static_cast<int>(s.size())) {
+        out += '?';
+        return false;
+    }
+    BYTE c1 = static_cast<BYTE>(s[i]);
+    BYTE c2 = static_cast<BYTE>(s[i + 1]);
+    convert(c1, c2);
+    out += static_cast<char>(c1);
+    out += static_cast<char>(c2);
+    return true;
+}
+
 }  // namespace
 
 int TCharcode::DetectCode(AnsiString text) const {
@@ -107,15 +122,7 @@ AnsiString TCharcode::JISToSJIS(AnsiString text) const {
             continue;
         }
         if (kanji) {
-            if (i + 1 >= n) {
-                out += '?';
-                break;
-            }
-            BYTE c1 = c;
-            BYTE c2 = static_cast<BYTE>(s[i + 1]);
-            JISPairToSJIS(c1, c2);
-            out += static_cast<char>(c1);
-            out += static_cast<char>(c2);
+            if (!AppendPair(out, s, i, JISPairToSJIS)) break;
             i += 2;
             continue;
         }
@@ -134,15 +141,7 @@ AnsiString TCharcode::EUCToSJIS(AnsiString text) const {
     for (int i = 0; i < n;) {
         BYTE c = static_cast<BYTE>(s[i]);
         if (c > 0xA0) {
-            if (i + 1 >= n) {
-                out += '?';
-                break;
-            }
-            BYTE c1 = c;
-            BYTE c2 = static_cast<BYTE>(s[i + 1]);
-            EUCPairToSJIS(c1, c2);
-            out += static_cast<char>(c1);
-            out += static_cast<char>(c2);
+            if (!AppendPair(out, s, i, EUCPairToSJIS)) break;
             i += 2;
         } else {
             out += static_cast<char>(c);

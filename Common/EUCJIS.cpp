@@ -4,34 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "Charcode.h"
 #include "JIS0212Table.h"
 #include "sysio.h"
 
 namespace {
-
-typedef unsigned char BYTE;
-
-const BYTE ESC = 0x1B;
 
 Str MakeStr(const std::string& bytes) {
     Str result;
     result.SetSize(static_cast<int>(bytes.size()));
     if (!bytes.empty()) std::memcpy(result.GetData(), bytes.data(), bytes.size());
     return result;
-}
-
-void AppendJISPair(std::string& out, BYTE c1, BYTE c2) {
-    if (c1 & 1)
-        c2 = static_cast<BYTE>(c2 + 0x1F);
-    else
-        c2 = static_cast<BYTE>(c2 + 0x7D);
-    if (c2 > 0x7E) c2 = static_cast<BYTE>(c2 + 1);
-    if (c1 >= 0x5F)
-        c1 = static_cast<BYTE>(((c1 + 1) >> 1) + 0xB0);
-    else
-        c1 = static_cast<BYTE>(((c1 + 1) >> 1) + 0x70);
-    out += static_cast<char>(c1);
-    out += static_cast<char>(c2);
 }
 
 }  // namespace
@@ -48,46 +31,8 @@ Str _ToSJIS(const Str& text) {
 }
 
 Str _JISToSJIS(const Str& text) {
-    const BYTE* s = reinterpret_cast<const BYTE*>(text.c_str());
-    const int n = text.Length();
-    std::string out;
-    out.reserve(static_cast<size_t>(n));
-    bool kanji = false;
-    for (int i = 0; i < n;) {
-        const BYTE c = s[i];
-        if (c == ESC) {
-            if (i + 2 >= n) {
-                // An escape sequence cut off by the end of the text.
-                out += '?';
-                break;
-            }
-            if (s[i + 1] == 0x24 && (s[i + 2] == 0x40 || s[i + 2] == 0x42)) {
-                kanji = true;
-                i += 3;
-            } else if (i + 5 < n && s[i + 1] == 0x26 && s[i + 2] == 0x40 && s[i + 3] == ESC && s[i + 4] == 0x24 &&
-                       s[i + 5] == 0x42) {
-                kanji = true;
-                i += 6;
-            } else {
-                kanji = false;
-                i += 3;
-            }
-            continue;
-        }
-        if (kanji) {
-            if (i + 1 >= n) {
-                out += '?';
-                break;
-            }
-            AppendJISPair(out, c, s[i + 1]);
-            i += 2;
-            continue;
-        }
-        if (!(c == 0x0D && i >= n - 2)) out += static_cast<char>(c);
-        ++i;
-    }
-    if (out.empty()) return text;
-    return MakeStr(out);
+    // The same walk as the class library's converter, on the bytes of the Str.
+    return MakeStr(TCharcode().JISToSJIS(AnsiString(text.c_str(), text.Length())).std());
 }
 
 Str _EUCToSJIS(const Str& text) {

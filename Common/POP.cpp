@@ -237,13 +237,7 @@ bool TPOP::Connect() {
         OnError("サーバーソケットに接続失敗");
         return false;
     }
-    ClearBuffer();
-    ReceiveReply();
-    bool result = CheckResponse(Buffer.c_str());
-    std::string text = Buffer;
-    StripCRLF(text.data());
-    OnReceive(true, AnsiString(text.c_str()));
-    return result;
+    return ReceiveGreeting();
 }
 
 bool TPOP::Login() {

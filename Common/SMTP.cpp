@@ -150,13 +150,7 @@ bool TSMTP::Connect() {
         OnError(message);
         return false;
     }
-    ClearBuffer();
-    ReceiveReply();
-    bool result = CheckResponse(Buffer.c_str());
-    std::string text = Buffer;
-    StripCRLF(text.data());
-    OnReceive(true, AnsiString(text.c_str()));
-    return result;
+    return ReceiveGreeting();
 }
 
 bool TSMTP::Ehlo() {

@@ -41,46 +41,8 @@ int32_t GetId(const char* p) {
                                 (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24));
 }
 
-// pread/pwrite of the whole range; false on an error or an early end.
-bool ReadAt(int fd, char* buf, size_t len, off_t at) {
-    while (len > 0) {
-        ssize_t n = ::pread(fd, buf, len, at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        buf += n;
-        len -= static_cast<size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
-// Writes as much as it can; *done tells how many bytes made it.
-bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done = nullptr) {
-    size_t total = 0;
-    bool ok = true;
-    while (total < len) {
-        ssize_t n = ::pwrite(fd, buf + total, len - total, at + static_cast<off_t>(total));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            ok = false;
-            break;
-        }
-        total += static_cast<size_t>(n);
-    }
-    if (done) *done = total;
-    return ok;
-}
+using winfs::ReadAt;
+using winfs::WriteAt;
 
 // Copies len bytes from `in` at `at` to the end of `out`.
 bool CopyRange(int in, off_t at, off_t len, winfs::ReplacementFile& out) {
@@ -386,6 +348,30 @@ private:
 };
 
 void Box(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
+
+// Switches a rewritten table in: next holds the whole new file, count is
+// the number of records of the old one. The cache follows the switch when
+// it held every ID of the old file and the path names the new one
+// (edit(ids) turns its IDs into the new file's); otherwise it is cleared.
+// False when the switch failed: the table and the cache are unchanged.
+template <class Edit>
+bool CommitRewrite(winfs::ReplacementFile& next, TableCache& c, int count, const std::string& native, Edit edit) {
+    struct stat written;
+    bool known = ::fstat(next.Fd(), &written) == 0;
+    if (!next.Commit()) return false;
+    struct stat now;
+    if (c.valid && static_cast<int>(c.ids.size()) == count && known && ::stat(native.c_str(), &now) == 0 &&
+        now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+        edit(c.ids);
+        c.IndexIds();
+        c.fields.clear();
+        c.sig = FileSig::Of(now);
+    } else {
+        c.Clear();
+    }
+    c.handle.reset();
+    return true;
+}
 
 }  // namespace
 
@@ -871,25 +857,12 @@ bool TQuickDB::DeleteRecord(int ID) {
         Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
         return false;
     }
-    struct stat written;
-    bool known = ::fstat(next.Fd(), &written) == 0;
-    if (!next.Commit()) {
+    if (!CommitRewrite(next, *t.cache, count, NativeName(),
+                       [idx](std::vector<int32_t>& ids) { ids.erase(ids.begin() + idx); })) {
         t.Close();
         Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
         return false;
     }
-    TableCache& c = *t.cache;
-    struct stat now;
-    if (c.valid && static_cast<int>(c.ids.size()) == count && known && ::stat(NativeName().c_str(), &now) == 0 &&
-        now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
-        c.ids.erase(c.ids.begin() + idx);
-        c.IndexIds();
-        c.fields.clear();
-        c.sig = FileSig::Of(now);
-    } else {
-        c.Clear();
-    }
-    c.handle.reset();
     return true;
 }
 
@@ -931,25 +904,14 @@ int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
         Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
         return -1;
     }
-    struct stat written;
-    bool known = ::fstat(next.Fd(), &written) == 0;
-    if (!next.Commit()) {
+    if (!CommitRewrite(next, c, count, NativeName(), [&](std::vector<int32_t>& cached) {
+            ids.push_back(id);
+            cached = std::move(ids);
+        })) {
         t.Close();
         Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
         return -1;
     }
-    struct stat now;
-    if (c.valid && static_cast<int>(c.ids.size()) == count && known && ::stat(NativeName().c_str(), &now) == 0 &&
-        now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
-        ids.push_back(id);
-        c.ids = std::move(ids);
-        c.IndexIds();
-        c.fields.clear();
-        c.sig = FileSig::Of(now);
-    } else {
-        c.Clear();
-    }
-    c.handle.reset();
     return id;
 }
 

@@ -18,41 +18,8 @@ namespace {
 
 void Box(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
 
-bool ReadAt(int fd, char* buf, size_t len, off_t at) {
-    while (len > 0) {
-        ssize_t n = ::pread(fd, buf, len, at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        buf += n;
-        len -= static_cast<size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
-bool WriteAt(int fd, const char* buf, size_t len, off_t at) {
-    while (len > 0) {
-        ssize_t n = ::pwrite(fd, buf, len, at);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        buf += n;
-        len -= static_cast<size_t>(n);
-        at += n;
-    }
-    return true;
-}
+using winfs::ReadAt;
+using winfs::WriteAt;
 
 // A second name for a file, private, beside it; empty when the file system
 // gives none.

@@ -180,6 +180,16 @@ bool TWinsock::ConnectSocket(int port) {
     return connected_;
 }
 
+bool TWinsock::ReceiveGreeting() {
+    ClearBuffer();
+    ReceiveReply();
+    bool result = CheckResponse(Buffer.c_str());
+    std::string text = Buffer;
+    StripCRLF(text.data());
+    OnReceive(true, AnsiString(text.c_str()));
+    return result;
+}
+
 template <class End>
 bool TWinsock::ReceiveUntil(std::string& out, End end) {
     out.clear();

@@ -76,6 +76,9 @@ protected:
     bool ResolveHost();            // "ホスト %s が見つかりません"; then OnHostResolved
     bool OpenSocket();             // "ソケットをオープンできません"
     bool ConnectSocket(int port);  // OnConnecting, then connects; false on failure (no message)
+    // Reads the server's greeting and returns CheckResponse's judgement of
+    // it; OnReceive sees the greeting as accepted either way.
+    bool ReceiveGreeting();
     // Reads the next whole reply into the buffer. On a time-out, a closed
     // connection or a socket error: OnError, the connection is lost and
     // the buffer stays empty.

@@ -88,16 +88,9 @@ bool TRegistry::OpenKey(const AnsiString& Key, bool CanCreate) {
 }
 
 bool TRegistry::OpenKeyReadOnly(const AnsiString& Key) {
-    bool relative;
-    std::vector<std::string> path = resolve(Key, relative);
-    winreg::Hive hive;
-    if (!winreg::Load(root_, hive) || !hive.Find(path)) return false;
-    std::string s = Key.std();
-    if (!relative) s.erase(0, 1);
-    currentPath_ = open_ && relative ? currentPath_ + "\\" + AnsiString(s) : AnsiString(s);
-    snapshot_ = std::move(hive);
-    path_ = std::move(path);
-    open_ = true;
+    // An existing key, opened as OpenKey opens it without creating, but
+    // never for writing.
+    if (!OpenKey(Key, false)) return false;
     readOnly_ = true;
     return true;
 }

@@ -15,58 +15,98 @@ std::string NativePath(std::string_view cp932Path) { return cp932::toUtf8(cp932P
 
 std::string SystemPath(std::string_view nativePath) { return cp932::fromUtf8(nativePath); }
 
-bool ReadWholeFile(std::string_view cp932Path, std::string& out) {
-    out.clear();
-    int fd = ::open(NativePath(cp932Path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+bool ReadToEnd(int fd, std::string& out) {
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return false;
         }
-        if (n == 0) break;
+        if (n == 0) return true;
         out.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
-    return true;
 }
 
-bool WriteWholeFile(std::string_view cp932Path, std::string_view data) {
-    int fd = ::open(NativePath(cp932Path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+bool WriteAll(int fd, std::string_view data) {
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
             return false;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    return ::close(fd) == 0;
+    return true;
+}
+
+bool ReadAt(int fd, char* buf, size_t len, off_t at) {
+    while (len > 0) {
+        ssize_t n = ::pread(fd, buf, len, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        buf += n;
+        len -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done) {
+    size_t total = 0;
+    bool ok = true;
+    while (total < len) {
+        ssize_t n = ::pwrite(fd, buf + total, len - total, at + static_cast<off_t>(total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            ok = false;
+            break;
+        }
+        total += static_cast<size_t>(n);
+    }
+    if (done) *done = total;
+    return ok;
+}
+
+bool ReadWholeFile(std::string_view cp932Path, std::string& out) {
+    out.clear();
+    int fd = ::open(NativePath(cp932Path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ReadToEnd(fd, out);
+    ::close(fd);
+    return ok;
 }
 
 namespace {
 
-bool writeAll(int fd, std::string_view data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+// Opens the file with the extra flags and writes the bytes; the error of
+// a failed write survives the close.
+bool writeFile(std::string_view cp932Path, int flags, std::string_view data) {
+    int fd = ::open(NativePath(cp932Path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data);
+    int saved = errno;
+    if (::close(fd) != 0) ok = false;
+    else errno = saved;
+    return ok;
 }
 
 // The native path without its trailing "/" (the root stays "/").
@@ -78,14 +118,12 @@ std::string nativeWithoutTrailingSlash(std::string_view cp932Path) {
 
 }  // namespace
 
+bool WriteWholeFile(std::string_view cp932Path, std::string_view data) {
+    return writeFile(cp932Path, O_TRUNC, data);
+}
+
 bool AppendToFile(std::string_view cp932Path, std::string_view data) {
-    int fd = ::open(NativePath(cp932Path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data);
-    int saved = errno;
-    if (::close(fd) != 0) ok = false;
-    else errno = saved;
-    return ok;
+    return writeFile(cp932Path, O_APPEND, data);
 }
 
 int Open(std::string_view cp932Path, int flags, int mode) {
@@ -192,7 +230,7 @@ bool CopyFile(std::string_view fromPath, std::string_view toPath, bool failIfExi
             break;
         }
         if (n == 0) break;
-        if (!writeAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
+        if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
             ok = false;
             break;
         }

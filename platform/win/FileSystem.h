@@ -25,6 +25,19 @@ bool WriteWholeFile(std::string_view cp932Path, std::string_view data);
 // any failure.
 bool AppendToFile(std::string_view cp932Path, std::string_view data);
 
+// Whole transfers on an open descriptor, resumed after EINTR; false and
+// errno on failure. A write that takes nothing fails with ENOSPC.
+// Reads to the end of the file, appending what it reads to out.
+bool ReadToEnd(int fd, std::string& out);
+// Writes all the bytes at the descriptor's offset.
+bool WriteAll(int fd, std::string_view data);
+// pread(2) of exactly len bytes at offset at; the end of the file before
+// them fails with EIO.
+bool ReadAt(int fd, char* buf, size_t len, off_t at);
+// pwrite(2) of len bytes at offset at; *done (when given) tells how many
+// made it, also on failure.
+bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done = nullptr);
+
 // open(2) on the on-disk name (close-on-exec added); -1 and errno on failure.
 int Open(std::string_view cp932Path, int flags, int mode = 0666);
 // fopen(3) on the on-disk name; nullptr on failure.

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSystem.h"
+
 namespace winreg {
 
 namespace {
@@ -197,34 +199,9 @@ bool readFile(const std::string& path, std::string& out, bool& missing) {
         return false;
     }
     out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
+    bool ok = winfs::ReadToEnd(fd, out);
     ::close(fd);
-    return true;
-}
-
-bool writeAll(int fd, const std::string& data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    return ok;
 }
 
 // Writes the file through a temporary file in the same folder: written,
@@ -233,7 +210,7 @@ bool replaceFile(const std::string& folder, const std::string& file, const std::
     std::string tmpl = folder + "/.tmp-XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && winfs::WriteAll(fd, data) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmpl.c_str(), file.c_str()) == 0;
     if (!ok) {

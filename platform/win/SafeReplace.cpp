@@ -68,22 +68,7 @@ bool ReplacementFile::Write(std::string_view data) {
         errno = EBADF;
         return false;
     }
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(fd_, data);
 }
 
 bool ReplacementFile::Flush() {

@@ -29,15 +29,3 @@ inline std::string IconvOrThrow(const char* to, const char* from, const std::str
     if (!Iconv(to, from, in, out)) throw std::runtime_error(std::string("iconv refused ") + from + " -> " + to);
     return out;
 }
-
-// Hex dump for failure messages.
-inline std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string r;
-    for (unsigned char c : bytes) {
-        if (!r.empty()) r += ' ';
-        r += digits[c >> 4];
-        r += digits[c & 15];
-    }
-    return r;
-}

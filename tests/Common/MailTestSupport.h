@@ -1,12 +1,15 @@
-// Helpers of the mail-text tests: a pinned time zone and clock, and
-// readable hex dumps of byte strings.
+// Helpers of the mail-text tests: the ISO-2022-JP mode switches and a
+// pinned time zone and clock.
 #pragma once
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "SysDateTime.h"
+
+// ESC $ B and ESC ( B: into and out of the double-byte mode of ISO-2022-JP.
+inline const std::string KANJI_IN = "\x1B$B";
+inline const std::string KANJI_OUT = "\x1B(B";
 
 // Sets TZ for the life of the object (tzset applied), then restores it.
 class ZoneGuard {
@@ -43,14 +46,3 @@ public:
     ClockGuard(const ClockGuard&) = delete;
     ClockGuard& operator=(const ClockGuard&) = delete;
 };
-
-inline std::string HexOf(const std::string& s) {
-    std::string r;
-    char buf[4];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        r += buf;
-    }
-    if (!r.empty()) r.pop_back();
-    return r;
-}

@@ -1,6 +1,6 @@
-// Helpers of the record-table, text-store and counter-file tests: file
-// bytes, string lists, an error log of the test's own, a file-size limit
-// standing for a full disk, and a folder the test cannot write to.
+// Helpers of the record-table, text-store and counter-file tests: folder
+// listings, an error log of the test's own, a file-size limit standing for
+// a full disk, and a folder the test cannot write to.
 #pragma once
 #include <algorithm>
 #include <csignal>
@@ -23,21 +23,6 @@
 #include "vcl.h"
 
 namespace storage_test {
-
-inline std::string ReadFile(const std::string& path) {
-    std::string data;
-    if (!winfs::ReadWholeFile(path, data)) ADD_FAILURE() << "cannot read " << path;
-    return data;
-}
-
-inline void WriteFile(const std::string& path, const std::string& data) {
-    ASSERT_TRUE(winfs::WriteWholeFile(path, data)) << path;
-}
-
-inline void Fill(TStrings* list, std::initializer_list<const char*> lines) {
-    list->Clear();
-    for (const char* s : lines) list->Add(s);
-}
 
 // The names in a folder other than "." and "..", sorted.
 inline std::vector<std::string> FolderNames(const std::string& dir) {

@@ -37,12 +37,6 @@ std::string DecodeStream(const std::string& text) {
     return out.str();
 }
 
-std::string ReadAll(const std::string& path) {
-    std::string data;
-    EXPECT_TRUE(winfs::ReadWholeFile(path, data)) << path;
-    return data;
-}
-
 // Runs in a fresh working folder, so that files left there can be seen.
 class MailEditBase64File : public ::testing::Test {
 protected:
@@ -227,10 +221,10 @@ TEST_F(MailEditBase64File, DecodeBase64ToFileWritesTheBytes) {
     const std::string target = files_.file("out.bin");
     ASSERT_TRUE(winfs::WriteWholeFile(target, std::string(9000, 'o')));  // truncated
     me.DecodeBase64ToFile("", target.c_str());
-    EXPECT_EQ(ReadAll(target), "");
+    EXPECT_EQ(ReadFile(target), "");
 
     me.DecodeBase64ToFile(EncodeStream(data, 76, "\r\n"), target.c_str());
-    EXPECT_EQ(ReadAll(target), data);
+    EXPECT_EQ(ReadFile(target), data);
     EXPECT_TRUE(WorkingFolderEmpty());
 }
 
@@ -240,10 +234,10 @@ TEST_F(MailEditBase64File, FileToFileRoundTrip) {
     const std::string src = files_.file("src.bin"), enc = files_.file("enc.txt"), dec = files_.file("dec.bin");
     ASSERT_TRUE(winfs::WriteWholeFile(src, data));
     me.EncodeBase64File(src.c_str(), enc.c_str());
-    std::string text = ReadAll(enc);
+    std::string text = ReadFile(enc);
     EXPECT_EQ(text, EncodeStream(data, 76, "\r\n"));
     EXPECT_EQ(text.substr(0, 78).substr(76), "\r\n");
     me.DecodeBase64File(enc.c_str(), dec.c_str());
-    EXPECT_EQ(ReadAll(dec), data);
+    EXPECT_EQ(ReadFile(dec), data);
     EXPECT_TRUE(WorkingFolderEmpty());
 }

@@ -5,12 +5,10 @@
 
 #include "Charcode.h"
 #include "IconvTest.h"
+#include "MailTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
-
-const std::string ESC_KANJI_IN = "\x1B$B";
-const std::string ESC_KANJI_OUT = "\x1B(B";
 
 // Kanji, hiragana, katakana, full-width symbols and ASCII, with a line
 // break in the middle; it ends in ASCII. No half-width kana and none of the
@@ -58,7 +56,7 @@ TEST(TCharcode, PairRulesMatchIconvOverTheWholeTable) {
             if (!Iconv("EUC-JP-MS", "CP932", sjis, euc) || euc.size() != 2) continue;
             if (!Iconv("CP932", "EUC-JP-MS", euc, back) || back != sjis) continue;
             ++compared;
-            std::string jis = ESC_KANJI_IN + std::string{static_cast<char>(euc[0] & 0x7F), static_cast<char>(euc[1] & 0x7F)};
+            std::string jis = KANJI_IN + std::string{static_cast<char>(euc[0] & 0x7F), static_cast<char>(euc[1] & 0x7F)};
             ASSERT_EQ(Hex(cc.EUCToSJIS(euc).std()), Hex(sjis)) << "EUC " << Hex(euc);
             ASSERT_EQ(Hex(cc.JISToSJIS(jis).std()), Hex(sjis)) << "JIS " << Hex(jis);
             ASSERT_EQ(Hex(cc.SJISToJIS(sjis).std()), Hex(jis)) << "SJIS " << Hex(sjis);
@@ -85,12 +83,12 @@ TEST(TCharcode, SJISToJISLeavesTheLastKanjiOpen) {
     std::string ours = ToJIS(text);
     EXPECT_EQ(Hex(ours), Hex(Bytes("41 1B 24 42 34 41")));
     EXPECT_EQ(Hex(ours + cc.GetKanjiOut().std()), Hex(fromIconv));
-    EXPECT_EQ(cc.GetKanjiOut().std(), ESC_KANJI_OUT);
+    EXPECT_EQ(cc.GetKanjiOut().std(), KANJI_OUT);
 }
 
 TEST(TCharcode, SJISToJISOfSimpleTexts) {
     EXPECT_EQ(ToJIS("plain ascii\r\n"), "plain ascii\r\n");
-    EXPECT_EQ(ToJIS("A漢B"), "A" + ESC_KANJI_IN + "4A" + ESC_KANJI_OUT + "B");
+    EXPECT_EQ(ToJIS("A漢B"), "A" + KANJI_IN + "4A" + KANJI_OUT + "B");
     EXPECT_EQ(ToJIS(""), "");
 }
 
@@ -128,13 +126,13 @@ TEST(TCharcode, SJISToJISOutputIsSevenBitForEveryPair) {
 
 TEST(TCharcode, JISToSJISDropsTheLastCarriageReturn) {
     TCharcode cc;
-    std::string jis = ESC_KANJI_IN + "4A;z" + ESC_KANJI_OUT + "\r\n";
+    std::string jis = KANJI_IN + "4A;z" + KANJI_OUT + "\r\n";
     EXPECT_EQ(cc.JISToSJIS(jis).std(), "漢字\n");
     // A CR elsewhere stays.
     EXPECT_EQ(cc.JISToSJIS("a\r\nb\r\nc").std(), "a\r\nb\r\nc");
     // A text that yields nothing comes back as it was.
     EXPECT_EQ(cc.JISToSJIS("\r").std(), "\r");
-    EXPECT_EQ(cc.JISToSJIS(ESC_KANJI_IN).std(), ESC_KANJI_IN);
+    EXPECT_EQ(cc.JISToSJIS(KANJI_IN).std(), KANJI_IN);
 }
 
 TEST(TCharcode, JISToSJISEscapeSequences) {

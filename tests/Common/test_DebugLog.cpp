@@ -1,17 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "DebugLog.h"
 #include "TestSupport.h"
-
-namespace {
-std::string readNative(const std::string& native) {
-    std::ifstream in(native, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-}  // namespace
 
 TEST(DebugLog, EachCallAppendsALineWithCrLf) {
     TempDir dir;
@@ -19,7 +11,7 @@ TEST(DebugLog, EachCallAppendsALineWithCrLf) {
     _AddLog(name.c_str(), "一行目");
     _AddLog(name.c_str(), "");
     _AddLog(name.c_str(), "third");
-    EXPECT_EQ(readNative(dir.path() + u8"/本文.txt"), std::string("一行目\r\n\r\nthird\r\n"));
+    EXPECT_EQ(ReadNative(dir.path() + u8"/本文.txt"), std::string("一行目\r\n\r\nthird\r\n"));
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeNative(const std::string& native, const std::string& data) {
-    std::ofstream out(native, std::ios::binary);
-    out << data;
-}
-
-std::vector<std::string> lines(const TStrings& list) {
-    std::vector<std::string> r;
-    for (int i = 0; i < list.Count; ++i) r.push_back(list.Strings[i].std());
-    return r;
-}
 
 // Runs a block with the working folder moved, and moves it back.
 class ScopedCwd {
@@ -77,7 +65,7 @@ TEST_F(DirectoryTest, CreateFolderTreeMakesEveryMissingLevel) {
     EXPECT_TRUE(fs::is_directory(dir.path() + u8"/会員/二〇二四/六月"));
     EXPECT_TRUE(d.CreateFolderTree(base + "会員/"));  // nothing to do
 
-    writeNative(dir.path() + "/file", "");
+    WriteNative(dir.path() + "/file", "");
     EXPECT_FALSE(d.CreateFolderTree(base + "file/sub/"));
     EXPECT_FALSE(fs::exists(dir.path() + "/file/sub"));
 }
@@ -98,19 +86,19 @@ TEST_F(DirectoryTest, CreateFolderTreeEndsOnRelativeAndDegeneratePaths) {
 
 TEST_F(DirectoryTest, SubfoldersComeInPreOrder) {
     for (const char* p : {"/r/a/a1", "/r/a/a2/deep", "/r/b", u8"/r/日本"}) fs::create_directories(dir.path() + p);
-    writeNative(dir.path() + "/r/a/file", "");
+    WriteNative(dir.path() + "/r/a/file", "");
     TStringList list;
     list.Add("stale");
     d.GetSubfolders(base + "r", &list);
     AnsiString r = base + "r";
-    EXPECT_EQ(lines(list), (std::vector<std::string>{
+    EXPECT_EQ(LinesOf(&list), (std::vector<std::string>{
                                r.std(), (r + "/a").std(), (r + "/a/a1").std(), (r + "/a/a2").std(),
                                (r + "/a/a2/deep").std(), (r + "/b").std(), (r + "/日本").std()}));
 }
 
 TEST_F(DirectoryTest, DeleteDirectoryRemovesTheWholeTree) {
     for (const char* p : {u8"/r/資料/下", "/r/b"}) fs::create_directories(dir.path() + p);
-    for (const char* p : {u8"/r/資料/下/名簿.txt", u8"/r/資料/f", "/r/top"}) writeNative(dir.path() + p, "x");
+    for (const char* p : {u8"/r/資料/下/名簿.txt", u8"/r/資料/f", "/r/top"}) WriteNative(dir.path() + p, "x");
     d.DeleteDirectory(base + "r/");
     EXPECT_FALSE(fs::exists(dir.path() + "/r"));
     EXPECT_TRUE(fs::exists(dir.path()));
@@ -119,8 +107,8 @@ TEST_F(DirectoryTest, DeleteDirectoryRemovesTheWholeTree) {
 TEST_F(DirectoryTest, DeleteDirectoryLeavesReadOnlyFilesAndTheirFolders) {
     fs::create_directories(dir.path() + "/r/keep/inner");
     fs::create_directories(dir.path() + "/r/gone");
-    writeNative(dir.path() + "/r/keep/inner/ro", "x");
-    writeNative(dir.path() + "/r/gone/f", "x");
+    WriteNative(dir.path() + "/r/keep/inner/ro", "x");
+    WriteNative(dir.path() + "/r/gone/f", "x");
     ::chmod((dir.path() + "/r/keep/inner/ro").c_str(), 0444);
     d.DeleteDirectory(base + "r");
     EXPECT_TRUE(fs::exists(dir.path() + "/r/keep/inner/ro"));
@@ -130,8 +118,8 @@ TEST_F(DirectoryTest, DeleteDirectoryLeavesReadOnlyFilesAndTheirFolders) {
 
 TEST_F(DirectoryTest, DeleteDirectoryNeverFollowsLinksOutOfTheTree) {
     fs::create_directories(dir.path() + u8"/外/中");
-    writeNative(dir.path() + u8"/外/大事.txt", "keep");
-    writeNative(dir.path() + u8"/外/中/x", "keep");
+    WriteNative(dir.path() + u8"/外/大事.txt", "keep");
+    WriteNative(dir.path() + u8"/外/中/x", "keep");
     fs::create_directories(dir.path() + "/r/sub");
     fs::create_directory_symlink(dir.path() + u8"/外", dir.path() + "/r/sub/link");
     fs::create_symlink(dir.path() + u8"/外/大事.txt", dir.path() + "/r/filelink");
@@ -146,7 +134,7 @@ TEST_F(DirectoryTest, DeleteDirectoryNeverFollowsLinksOutOfTheTree) {
 
 TEST_F(DirectoryTest, DeleteDirectoryOfALinkRemovesOnlyTheLink) {
     fs::create_directories(dir.path() + "/target/sub");
-    writeNative(dir.path() + "/target/sub/f", "keep");
+    WriteNative(dir.path() + "/target/sub/f", "keep");
     fs::create_directory_symlink(dir.path() + "/target", dir.path() + "/link");
     d.DeleteDirectory(base + "link/");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() + "/link")));

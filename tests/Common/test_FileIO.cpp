@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "FileIO.h"
@@ -13,27 +12,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeNative(const std::string& native, const std::string& data) {
-    std::ofstream out(native, std::ios::binary);
-    out << data;
-}
-
-std::vector<std::string> lines(const TStrings& list) {
-    std::vector<std::string> r;
-    for (int i = 0; i < list.Count; ++i) r.push_back(list.Strings[i].std());
-    return r;
-}
-
 // A folder holding files and folders with Japanese names.
 class FileIOTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeNative(dir.path() + u8"/名簿.txt", "abc");
-        writeNative(dir.path() + "/b.dat", "");
-        writeNative(dir.path() + "/a.txt", "12345");
+        WriteNative(dir.path() + u8"/名簿.txt", "abc");
+        WriteNative(dir.path() + "/b.dat", "");
+        WriteNative(dir.path() + "/a.txt", "12345");
         fs::create_directory(dir.path() + u8"/フォルダ");
         fs::create_directory(dir.path() + "/sub");
-        writeNative(dir.path() + "/sub/inner.txt", "x");
+        WriteNative(dir.path() + "/sub/inner.txt", "x");
         base = AnsiString(dir.path()) + "/";
     }
     TempDir dir;
@@ -50,11 +38,11 @@ TEST_F(FileIOTest, FileListHoldsFileNamesOnly) {
     Application->MessagePump = [&] { ++pumped; };
     io.GetFileList(base + "*.*", &names);
     Application->MessagePump = nullptr;
-    EXPECT_EQ(lines(names), (std::vector<std::string>{"a.txt", "b.dat", AnsiString("名簿.txt").std()}));
+    EXPECT_EQ(LinesOf(&names), (std::vector<std::string>{"a.txt", "b.dat", AnsiString("名簿.txt").std()}));
     EXPECT_EQ(pumped, 1);
 
     io.GetFileList(base + "*.txt", &names);
-    EXPECT_EQ(lines(names), (std::vector<std::string>{"a.txt", AnsiString("名簿.txt").std()}));
+    EXPECT_EQ(LinesOf(&names), (std::vector<std::string>{"a.txt", AnsiString("名簿.txt").std()}));
     io.GetFileList(base + "missing/*.*", &names);
     EXPECT_EQ(names.Count, 0);
 }
@@ -62,9 +50,9 @@ TEST_F(FileIOTest, FileListHoldsFileNamesOnly) {
 TEST_F(FileIOTest, FolderListWithAndWithoutFolder) {
     TStringList names;
     io.GetFolderList(AnsiString(dir.path()), &names, false);
-    EXPECT_EQ(lines(names), (std::vector<std::string>{"sub", AnsiString("フォルダ").std()}));
+    EXPECT_EQ(LinesOf(&names), (std::vector<std::string>{"sub", AnsiString("フォルダ").std()}));
     io.GetFolderList(AnsiString(dir.path()), &names, true);
-    EXPECT_EQ(lines(names), (std::vector<std::string>{(base + "sub").std(), (base + "フォルダ").std()}));
+    EXPECT_EQ(LinesOf(&names), (std::vector<std::string>{(base + "sub").std(), (base + "フォルダ").std()}));
 }
 
 TEST_F(FileIOTest, ExistenceTests) {
@@ -130,7 +118,7 @@ TEST_F(FileIOTest, FileTypeByContent) {
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         std::string name = "t" + std::to_string(i);
-        writeNative(dir.path() + "/" + name, cases[i].content);
+        WriteNative(dir.path() + "/" + name, cases[i].content);
         EXPECT_EQ(io.GetFileType(base + name.c_str()), cases[i].type) << i;
     }
     EXPECT_EQ(io.GetFileType(base + "none"), -1);

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "IconvTest.h"  // Hex
 #include "Kana.h"
 #include "TestSupport.h"
 #include "TextConv.h"

@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string KANJI_IN = "\x1B$B";
-const std::string KANJI_OUT = "\x1B(B";
 const std::string TEXT_PART_HEAD =
     "Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n"
     "Content-Transfer-Encoding: 7bit\r\n"
@@ -182,8 +180,8 @@ TEST(MailEditWords, JapaneseBecomesOneISO2022JPWord) {
     // The same bytes as other mail programs write for this name.
     EXPECT_EQ(me.EncodeDisplayName("山田 太郎"), "=?iso-2022-jp?B?GyRCOzNFRBsoQiAbJEJCQE86GyhC?=");
     // Text that ends in ASCII still gets ESC ( B appended.
-    EXPECT_EQ(HexOf(WordBytes(me.EncodeHeaderWord("A漢B").std())),
-              HexOf("A" + KANJI_IN + "4A" + KANJI_OUT + "B" + KANJI_OUT));
+    EXPECT_EQ(Hex(WordBytes(me.EncodeHeaderWord("A漢B").std())),
+              Hex("A" + KANJI_IN + "4A" + KANJI_OUT + "B" + KANJI_OUT));
     // A long text is one long word: nothing is split or folded.
     std::string longText;
     for (int i = 0; i < 40; ++i) longText += "件名";
@@ -231,10 +229,10 @@ TEST(MailEditWords, HalfWidthKanaAreEncodedAsFullWidth) {
 TEST(MailEditTextPart, BodyInJISAlwaysEndsInASCII) {
     TMailEdit me;
     // Ends in a kanji: ESC ( B is appended.
-    EXPECT_EQ(HexOf(me.CreateTextPart("本文").std()), HexOf(TEXT_PART_HEAD + KANJI_IN + "K\\J8" + KANJI_OUT));
+    EXPECT_EQ(Hex(me.CreateTextPart("本文").std()), Hex(TEXT_PART_HEAD + KANJI_IN + "K\\J8" + KANJI_OUT));
     // Ends in ASCII: nothing added.
-    EXPECT_EQ(HexOf(me.CreateTextPart("本文\r\n").std()),
-              HexOf(TEXT_PART_HEAD + KANJI_IN + "K\\J8" + KANJI_OUT + "\r\n"));
+    EXPECT_EQ(Hex(me.CreateTextPart("本文\r\n").std()),
+              Hex(TEXT_PART_HEAD + KANJI_IN + "K\\J8" + KANJI_OUT + "\r\n"));
     EXPECT_EQ(me.CreateTextPart("plain\r\n"), (TEXT_PART_HEAD + "plain\r\n").c_str());
     EXPECT_EQ(me.CreateTextPart(""), TEXT_PART_HEAD.c_str());
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const std::string KANJI_IN = "\x1B$B";
-const std::string KANJI_OUT = "\x1B(B";
 const char BOUNDARY[] = "==============_PART_abcdefghijklmn";
 
 // A stored mail as the mail store writes it: a text part, a 7bit and a
@@ -70,12 +68,6 @@ std::string MailWithAttachment(const std::string& filename, const std::string& e
            "Content-Transfer-Encoding: " + encoding + "\r\n"
            "\r\n" + body +
            "\r\n--" + b + "--\r\n";
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string data;
-    EXPECT_TRUE(winfs::ReadWholeFile(path, data)) << path;
-    return data;
 }
 
 // Every regular file below root, as Shift_JIS paths relative to it.
@@ -193,8 +185,8 @@ TEST(MailEditAttachments, SavesEachPartIntoAFolderOfItsOwn) {
         << notes.std();
     EXPECT_EQ(ExtractFileName(binary), "資料.bin");
     EXPECT_NE(ExtractFilePath(notes), ExtractFilePath(binary));
-    EXPECT_EQ(ReadAll(notes.std()), "line one\r\nline two\r\n");
-    EXPECT_EQ(HexOf(ReadAll(binary.std())), "00 01 02 03 04 05");
+    EXPECT_EQ(ReadFile(notes.std()), "line one\r\nline two\r\n");
+    EXPECT_EQ(Hex(ReadFile(binary.std())), "00 01 02 03 04 05");
 }
 
 TEST(MailEditAttachments, EncodingsOfTheList) {
@@ -218,7 +210,7 @@ TEST(MailEditAttachments, EncodingsOfTheList) {
         ASSERT_EQ(ExtractFileName(path), "f.dat") << c.encoding;
         EXPECT_EQ(FileExists(path), c.written) << c.encoding;
         if (c.written) {
-            EXPECT_EQ(ReadAll(path.std()), c.content) << c.encoding;
+            EXPECT_EQ(ReadFile(path.std()), c.content) << c.encoding;
         }
     }
 }
@@ -356,7 +348,7 @@ TEST(MailEditSetBody, MultipartKeepsTheAttachments) {
 TEST(MailEditSetBody, SinglePartBodyEndsInASCII) {
     TMailEdit me;
     const AnsiString mail = "From: a\r\nContent-Type: text/plain\r\n\r\nold body";
-    EXPECT_EQ(HexOf(me.SetTextBody(mail, "本文").std()),
-              HexOf("From: a\r\nContent-Type: text/plain\r\n\r\n" + KANJI_IN + "K\\J8" + KANJI_OUT));
+    EXPECT_EQ(Hex(me.SetTextBody(mail, "本文").std()),
+              Hex("From: a\r\nContent-Type: text/plain\r\n\r\n" + KANJI_IN + "K\\J8" + KANJI_OUT));
     EXPECT_EQ(me.SetTextBody(mail, "new\r\n"), "From: a\r\nContent-Type: text/plain\r\n\r\nnew\r\n");
 }

@@ -55,12 +55,6 @@ std::string Lf(std::string s) {
     return r;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::string data;
-    EXPECT_TRUE(winfs::ReadWholeFile(path, data)) << path;
-    return data;
-}
-
 // Runs the checker with input on stdin; its standard output, or a failure.
 std::string RunChecker(const TempDir& dir, const char* command, const std::string& input) {
     const std::string in = dir.file("checker.in"), out = dir.file("checker.out");
@@ -69,7 +63,7 @@ std::string RunChecker(const TempDir& dir, const char* command, const std::strin
     const std::string line = std::string(PYTHON) + " '" + script + "' " + command + " < '" + in + "' > '" + out + "'";
     const int rc = std::system(line.c_str());
     EXPECT_EQ(rc, 0) << line;
-    return ReadAll(out);
+    return ReadFile(out);
 }
 
 // "key=hex" lines into key -> values (in order).
@@ -120,7 +114,7 @@ protected:
         EXPECT_EQ(v["body"][0], Lf(body));
         ASSERT_EQ(v["attachment_name"].size(), 3u);
         EXPECT_EQ(v["attachment_name"][0], TEXT_FILE_NAME);
-        EXPECT_EQ(HexOf(v["attachment_data"][0]), HexOf(TEXT_FILE));
+        EXPECT_EQ(Hex(v["attachment_data"][0]), Hex(TEXT_FILE));
         EXPECT_EQ(v["attachment_name"][1], BINARY_FILE_NAME);
         EXPECT_EQ(v["attachment_data"][1], BinaryData());
         EXPECT_EQ(v["attachment_name"][2], "readme.txt");
@@ -187,8 +181,8 @@ TEST_F(MailEditPython, TMailEditReadsAMailWrittenByPython) {
     EXPECT_EQ(me.SaveAttachments(mail, folder, 0), "");
     const AnsiString text = me.SaveAttachments(mail, folder, 1);
     EXPECT_EQ(ExtractFileName(text), "notes.txt");
-    EXPECT_EQ(Lf(ReadAll(text.std())), "ascii\nsecond line\n");
+    EXPECT_EQ(Lf(ReadFile(text.std())), "ascii\nsecond line\n");
     const AnsiString binary = me.SaveAttachments(mail, folder, 2);
     EXPECT_EQ(ExtractFileName(binary), BINARY_FILE_NAME);
-    EXPECT_EQ(ReadAll(binary.std()), BinaryData());
+    EXPECT_EQ(ReadFile(binary.std()), BinaryData());
 }

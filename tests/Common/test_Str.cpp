@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Str.h"
+#include "StrTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
-
-// The text of a Str as a std::string (readable failures).
-std::string T(const Str& s) { return std::string(s.GetData(), static_cast<size_t>(s.Length())); }
 
 Str S(const std::string& bytes) { return Str(bytes.c_str()); }
 

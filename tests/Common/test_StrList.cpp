@@ -4,19 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "StrList.h"
+#include "StrTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
 
-std::string T(const Str& s) { return std::string(s.GetData(), static_cast<size_t>(s.Length())); }
-
 using Lines = std::vector<std::string>;
-
-Lines Items(const StrList& list) {
-    Lines items;
-    for (StrNode* n = list.Begin(); n != list.End(); n = n->Next) items.push_back(T(n->Data));
-    return items;
-}
 
 void Fill(StrList& list, const Lines& items) {
     list.Clear();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "Forms.h"
 #include "SysDateTime.h"
@@ -11,11 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readNative(const std::string& native) {
-    std::ifstream in(native, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ExcepInfoTest : public ::testing::Test {
 protected:
@@ -41,7 +35,7 @@ TEST_F(ExcepInfoTest, ReportShowsThreeLinesAndLogsOneLine) {
     EXPECT_EQ(Dialogs().Last().text, "例外が発生しました。\n..\\Common\\UnitQDB(128) \n\"fseekに失敗:\" + DBFileName");
     EXPECT_EQ(Dialogs().Last().caption, "");
     EXPECT_EQ(Dialogs().Last().flags, MB_ICONINFORMATION);
-    EXPECT_EQ(readNative(dir.path() + "/System/Error.log"),
+    EXPECT_EQ(ReadNative(dir.path() + "/System/Error.log"),
               AnsiString("2024/05/06 07:08:09 ..\\Common\\UnitQDB(128) \"fseekに失敗:\" + DBFileName\r\n").std());
 }
 
@@ -50,18 +44,15 @@ TEST_F(ExcepInfoTest, LaterReportsKeepEarlierLines) {
     info.WriteLog("UnitA", 1, "最初");
     now = EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 58, 0);
     info.WriteLog("UnitB", 22, "次");
-    EXPECT_EQ(readNative(dir.path() + "/System/Error.log"),
+    EXPECT_EQ(ReadNative(dir.path() + "/System/Error.log"),
               AnsiString("2024/05/06 07:08:09 UnitA(1) 最初\r\n2024/12/31 23:59:58 UnitB(22) 次\r\n").std());
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
 TEST_F(ExcepInfoTest, ALastLineWithoutLineEndGetsOneFirst) {
-    {
-        std::ofstream out(dir.path() + "/System/Error.log", std::ios::binary);
-        out << "old line";
-    }
+    WriteNative(dir.path() + "/System/Error.log", "old line");
     TExceptionInfo(logName).WriteLog("U", 3, "x");
-    EXPECT_EQ(readNative(dir.path() + "/System/Error.log"), "old line\r\n2024/05/06 07:08:09 U(3) x\r\n");
+    EXPECT_EQ(ReadNative(dir.path() + "/System/Error.log"), "old line\r\n2024/05/06 07:08:09 U(3) x\r\n");
 }
 
 TEST_F(ExcepInfoTest, AFailedWriteReachesTheCaller) {

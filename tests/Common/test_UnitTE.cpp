@@ -4,13 +4,6 @@
 #include "UnitTE.h"
 #include "vcl.h"
 
-namespace {
-void Fill(TStrings* l, std::initializer_list<const char*> lines) {
-    l->Clear();
-    for (const char* s : lines) l->Add(s);
-}
-}  // namespace
-
 TEST(TTextEdit, GetSectionSkipsBlanksAndCommentsAndStopsAtAnyBracketLine) {
     TTextEdit te;
     TStringList lines, out;

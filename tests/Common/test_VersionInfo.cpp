@@ -38,8 +38,6 @@ std::string Values(std::initializer_list<const char*> items) {
 
 std::string Block(const std::string& values) { return winver::BlockMarker() + values + std::string(1, '\0'); }
 
-void WriteFile(const std::string& path, const std::string& data) { ASSERT_TRUE(winfs::WriteWholeFile(path, data)); }
-
 }  // namespace
 
 TEST(VersionInfo, ReadsTheValuesOfAProgramFile) {

@@ -6,18 +6,11 @@
 
 #include "FileSystem.h"
 #include "StrList.h"
+#include "StrTestSupport.h"
 #include "TestSupport.h"
 #include "sysio.h"
 
 namespace {
-
-std::string T(const Str& s) { return std::string(s.GetData(), static_cast<size_t>(s.Length())); }
-
-std::vector<std::string> Items(const StrList& list) {
-    std::vector<std::string> items;
-    for (StrNode* n = list.Begin(); n != list.End(); n = n->Next) items.push_back(T(n->Data));
-    return items;
-}
 
 std::vector<std::string> Split(const char* line) {
     StrList list;

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -26,18 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* python = "/usr/bin/python3";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
 
 // The string values of a flat JSON object written by smtp_server.py:
 // "key": "text", "key": ["a", "b"] or "key": null.
@@ -191,14 +178,14 @@ std::vector<SmtpServer::Message> SmtpServer::Messages() const {
         std::snprintf(name, sizeof(name), "%04d", i);
         std::string base = dir_.file(name);
         if (!fs::exists(base + ".json")) break;
-        std::string json = ReadFile(base + ".json");
+        std::string json = ReadNative(base + ".json");
         Message m;
         std::vector<std::string> v = JsonValue(json, "from");
         m.from = v.empty() ? "" : v[0];
         m.to = JsonValue(json, "to");
         v = JsonValue(json, "login");
         m.login = v.empty() ? "" : v[0];
-        m.data = ReadFile(base + ".eml");
+        m.data = ReadNative(base + ".eml");
         messages.push_back(m);
     }
     return messages;
@@ -247,27 +234,27 @@ PopServer::PopServer(const std::vector<std::string>& messages) {
         mailGroup = gr ? gr->gr_name : std::to_string(gid);
     }
     port_ = FreePort();
-    std::string conf = ReadFile(SupportFile("dovecot.conf.in"));
+    std::string conf = ReadNative(SupportFile("dovecot.conf.in"));
     conf = Replace(conf, "@DIR@", dir);
     conf = Replace(conf, "@PORT@", std::to_string(port_));
     conf = Replace(conf, "@INTERNAL_USER@", internalUser);
     conf = Replace(conf, "@LOGIN_USER@", loginUser);
     conf = Replace(conf, "@MAIL_USER@", mailUser);
     conf = Replace(conf, "@MAIL_GROUP@", mailGroup);
-    WriteFile(dir_.file("dovecot.conf"), conf);
-    WriteFile(dir_.file("passwd"), "test:{PLAIN}secret\n");
+    WriteNative(dir_.file("dovecot.conf"), conf);
+    WriteNative(dir_.file("passwd"), "test:{PLAIN}secret\n");
     fs::create_directories(dir + "/run");
     std::string maildir = dir + "/mail/test/Maildir";
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
     for (size_t i = 0; i < messages.size(); ++i)
-        WriteFile(maildir + "/new/" + std::to_string(1700000000 + i) + ".M" + std::to_string(i) + "P1.test",
+        WriteNative(maildir + "/new/" + std::to_string(1700000000 + i) + ".M" + std::to_string(i) + "P1.test",
                   messages[i]);
     ChownTree(dir + "/mail", uid, gid);
     process_ = new ChildProcess({"/usr/sbin/dovecot", "-F", "-c", dir_.file("dovecot.conf")}, false);
     if (!WaitForPort(port_, 20000)) {
         delete process_;
         process_ = nullptr;
-        throw std::runtime_error("dovecot did not start: " + ReadFile(dir_.file("dovecot.log")));
+        throw std::runtime_error("dovecot did not start: " + ReadNative(dir_.file("dovecot.log")));
     }
 }
 
@@ -295,7 +282,7 @@ HttpServer::HttpServer(bool tls)
 
 std::vector<std::string> HttpServer::Requests() const {
     std::vector<std::string> lines;
-    std::istringstream in(ReadFile(dir_.file("requests.log")));
+    std::istringstream in(ReadNative(dir_.file("requests.log")));
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;

@@ -8,17 +8,16 @@
 #include "FakeServer.h"
 #include "NetServers.h"
 #include "SessionLog.h"
+#include "StrTestSupport.h"
 
 namespace {
 
 using F = FakeServer;
 
-std::string S(const Str& s) { return std::string(s.GetData(), static_cast<size_t>(s.Length())); }
-
 std::vector<std::pair<std::string, std::string>> FieldsOf(MailMessage& m) {
     std::vector<std::pair<std::string, std::string>> v;
     for (HeaderFieldNode* n = m.Fields->Begin(); n != m.Fields->End(); n = n->Next)
-        v.push_back({S(n->Field->Name), S(n->Field->Value)});
+        v.push_back({T(n->Field->Name), T(n->Field->Value)});
     return v;
 }
 
@@ -34,10 +33,28 @@ LoggingPOP* Retriever(SessionLog& log, std::vector<Fetched>& fetched, int port, 
     p->SetServer("127.0.0.1", static_cast<WORD>(port), "test", "secret",
                  [&log](bool f) { log.finished.push_back(f); },
                  [&fetched, remove](int n, MailMessage* m) {
-                     fetched.push_back({n, S(m->Text)});
+                     fetched.push_back({n, T(m->Text)});
                      return remove;
                  });
     return p;
+}
+
+// What a login session (LogInAndQuit) was answered.
+struct LoginRun {
+    bool login = false;
+    bool quit = false;
+};
+
+// A logging client connects (which must succeed), logs in as "test" with
+// the password, sends QUIT and disconnects.
+void LogInAndQuit(int port, const char* password, SessionLog& log, LoginRun& run) {
+    LoggingPOP* p = new LoggingPOP(log);
+    ASSERT_TRUE(p->SetServer("127.0.0.1", static_cast<WORD>(port), "test", password, nullptr, nullptr));
+    EXPECT_TRUE(p->Connect());
+    run.login = p->Login();
+    run.quit = p->Quit();
+    p->Disconnect();
+    delete p;
 }
 
 }  // namespace
@@ -50,21 +67,21 @@ TEST(MailMessage, FieldsWithContinuationLinesAndTheBody) {
                                {"Content-Type", "text/plain; charset=us-ascii"},
                                {"X-Empty", ""}}));
     EXPECT_EQ(m.HeaderEnd, 70);
-    EXPECT_EQ(S(m.Header), "Subject: a\r\n\tb\r\nContent-Type: text/plain; charset=us-ascii\r\nX-Empty:\r\n");
-    EXPECT_EQ(S(m.Body), "body\r\n");
+    EXPECT_EQ(T(m.Header), "Subject: a\r\n\tb\r\nContent-Type: text/plain; charset=us-ascii\r\nX-Empty:\r\n");
+    EXPECT_EQ(T(m.Body), "body\r\n");
     HeaderField* type = m.Fields->Begin()->Next->Field;
     ASSERT_EQ(type->Count(), 2);
-    EXPECT_EQ(S(type->Item(0)), "text/plain");
-    EXPECT_EQ(S(type->Item(1)), " charset=us-ascii");
+    EXPECT_EQ(T(type->Item(0)), "text/plain");
+    EXPECT_EQ(T(type->Item(1)), " charset=us-ascii");
 }
 
 TEST(MailMessage, LineWithABlankBeforeItsColonHasNoName) {
     MailMessage m;
     m.SetText("Bad Name: x\r\nGood: y\r\n\r\n");
     EXPECT_EQ(FieldsOf(m), (std::vector<std::pair<std::string, std::string>>{{"Good", "y"}}));
-    EXPECT_EQ(S(HeaderFieldCollection::GetFieldName("Bad Name: x")), "");
-    EXPECT_EQ(S(HeaderFieldCollection::GetFieldValue("A:  two blanks")), " two blanks");
-    EXPECT_EQ(S(HeaderFieldCollection::GetFieldValue("no colon")), "");
+    EXPECT_EQ(T(HeaderFieldCollection::GetFieldName("Bad Name: x")), "");
+    EXPECT_EQ(T(HeaderFieldCollection::GetFieldValue("A:  two blanks")), " two blanks");
+    EXPECT_EQ(T(HeaderFieldCollection::GetFieldValue("no colon")), "");
 }
 
 TEST(MailMessage, WithoutAnEmptyLineThereAreNoFieldsAndNoBody) {
@@ -72,8 +89,8 @@ TEST(MailMessage, WithoutAnEmptyLineThereAreNoFieldsAndNoBody) {
     m.SetText("Subject: a\r\nbody without a separator\r\n");
     EXPECT_EQ(m.Fields->Count(), 0);
     EXPECT_EQ(m.HeaderEnd, -1);
-    EXPECT_EQ(S(m.Body), "");
-    EXPECT_EQ(S(m.Header), "");
+    EXPECT_EQ(T(m.Body), "");
+    EXPECT_EQ(T(m.Header), "");
 }
 
 TEST(MailMessage, BodyIsConvertedToShiftJIS) {
@@ -82,8 +99,8 @@ TEST(MailMessage, BodyIsConvertedToShiftJIS) {
     MailMessage m;
     m.SetText(("Subject: x\r\n\r\n" + jis + "\r\n").c_str());
     // The converter drops the CR of a final CR LF.
-    EXPECT_EQ(S(m.Body), "本文\n");
-    EXPECT_EQ(S(m.GetBody(false)), jis + "\r\n");
+    EXPECT_EQ(T(m.Body), "本文\n");
+    EXPECT_EQ(T(m.GetBody(false)), jis + "\r\n");
 }
 
 TEST(TPOP, ParseStatAndReplyTypes) {
@@ -173,13 +190,9 @@ TEST(TPOPFake, AnyErrToUserOrPassIsAnAuthorizationFailure) {
         script.insert(script.end(), {F::Say("-ERR [AUTH] Authentication failed.\r\n"), F::Hear(), F::Say("+OK\r\n")});
         FakeServer server(script);
         SessionLog log;
-        LoggingPOP* p = new LoggingPOP(log);
-        ASSERT_TRUE(p->SetServer("127.0.0.1", static_cast<WORD>(server.port()), "test", "secret", nullptr, nullptr));
-        EXPECT_TRUE(p->Connect());
-        EXPECT_FALSE(p->Login());
-        p->Quit();
-        p->Disconnect();
-        delete p;
+        LoginRun run;
+        LogInAndQuit(server.port(), "secret", log, run);
+        EXPECT_FALSE(run.login);
         EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "AuthorizationFailure",
                                                        "recv:-ERR [AUTH] Authentication failed.", "Disconnected"}));
         std::vector<std::string> heard = server.Heard();
@@ -191,13 +204,9 @@ TEST(TPOPFake, AnyErrToUserOrPassIsAnAuthorizationFailure) {
 TEST(TPOPFake, SilentServerEndsTheLoginAfterTheTimeOut) {
     FakeServer server({F::Say("+OK ready\r\n"), F::Hear()});
     SessionLog log;
-    LoggingPOP* p = new LoggingPOP(log);
-    ASSERT_TRUE(p->SetServer("127.0.0.1", static_cast<WORD>(server.port()), "test", "secret", nullptr, nullptr));
-    EXPECT_TRUE(p->Connect());
-    EXPECT_FALSE(p->Login());
-    p->Quit();
-    p->Disconnect();
-    delete p;
+    LoginRun run;
+    LogInAndQuit(server.port(), "secret", log, run);
+    EXPECT_FALSE(run.login);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "error:サーバーからの応答がありません(タイムアウト)",
                                                    "recv:", "send:QUIT", "Disconnected"}));
 }
@@ -205,13 +214,10 @@ TEST(TPOPFake, SilentServerEndsTheLoginAfterTheTimeOut) {
 TEST(TPOPDovecot, PopBeforeSmtpLogsIn) {
     PopServer server({});
     SessionLog log;
-    LoggingPOP* p = new LoggingPOP(log);
-    ASSERT_TRUE(p->SetServer("127.0.0.1", static_cast<WORD>(server.port()), "test", "secret", nullptr, nullptr));
-    EXPECT_TRUE(p->Connect());
-    EXPECT_TRUE(p->Login());
-    EXPECT_TRUE(p->Quit());
-    p->Disconnect();
-    delete p;
+    LoginRun run;
+    LogInAndQuit(server.port(), "secret", log, run);
+    EXPECT_TRUE(run.login);
+    EXPECT_TRUE(run.quit);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "Disconnected"}));
     // The server hears the password; the send log never does.
     EXPECT_EQ(log.sent, (std::vector<std::string>{"USER test", "PASS ********", "QUIT"}));
@@ -220,13 +226,9 @@ TEST(TPOPDovecot, PopBeforeSmtpLogsIn) {
 TEST(TPOPDovecot, WrongPasswordIsAnAuthorizationFailure) {
     PopServer server({});
     SessionLog log;
-    LoggingPOP* p = new LoggingPOP(log);
-    ASSERT_TRUE(p->SetServer("127.0.0.1", static_cast<WORD>(server.port()), "test", "wrong", nullptr, nullptr));
-    EXPECT_TRUE(p->Connect());
-    EXPECT_FALSE(p->Login());
-    p->Quit();
-    p->Disconnect();
-    delete p;
+    LoginRun run;
+    LogInAndQuit(server.port(), "wrong", log, run);
+    EXPECT_FALSE(run.login);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "AuthorizationFailure",
                                                    "recv:-ERR [AUTH] Authentication failed.", "Disconnected"}));
 }

@@ -13,12 +13,6 @@ namespace {
 
 const std::string H = "127.0.0.1";
 
-std::vector<std::string> Lines(TStrings* list) {
-    std::vector<std::string> v;
-    for (int i = 0; i < list->Count; ++i) v.push_back(list->Get(i).std());
-    return v;
-}
-
 // The message as the server must have received it.
 std::string Expected(const TestMail& m) {
     std::string text;
@@ -53,7 +47,7 @@ TestMail BuiltMail(const std::string& to, const std::string& attachment, int n) 
     edit.CreateHeader("2026/12/14 10:20:30", "差出人 <from@example.com>", AnsiString(to), "お知らせ その" + std::to_string(n),
                       "Corvane", true, &text, &header);
     edit.CreateMultipartBody(&header, &text, &body, &files);
-    return {"from@example.com", to, Lines(&header), Lines(&body)};
+    return {"from@example.com", to, LinesOf(&header), LinesOf(&body)};
 }
 
 class RestorePump {

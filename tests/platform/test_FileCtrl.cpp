@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,17 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Writes a file by its on-disk (UTF-8) name, without the layer.
-void writeNative(const std::string& native, const std::string& data) {
-    std::ofstream out(native, std::ios::binary);
-    out << data;
-}
-
-std::string readNative(const std::string& native) {
-    std::ifstream in(native, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> findAll(const AnsiString& pattern, int attr) {
     std::vector<std::string> names;
@@ -61,7 +49,7 @@ TEST(FileCtrl, JapaneseNamesAreUtf8OnDiskAndListBackAsShiftJis) {
 TEST(FileCtrl, FindFirstMatchesWildcardsLikeTheOriginalSystem) {
     TempDir dir;
     for (const char* name : {"a.txt", "B.TXT", "c.dat", "noext", "ab.txt.bak", u8"表.txt"})
-        writeNative(dir.path() + "/" + name, "");
+        WriteNative(dir.path() + "/" + name, "");
     fs::create_directory(dir.path() + "/sub.txt");
     AnsiString base = AnsiString(dir.path()) + "/";
 
@@ -94,7 +82,7 @@ TEST(FileCtrl, FindFirstReportsErrorsAndEntryDetails) {
     EXPECT_EQ(FindFirst(base + "nofolder/*.*", faAnyFile, sr), 3);
     EXPECT_EQ(FindNext(sr), 18);
 
-    writeNative(dir.path() + "/five", "12345");
+    WriteNative(dir.path() + "/five", "12345");
     ::chmod((dir.path() + "/five").c_str(), 0444);
     ASSERT_EQ(FindFirst(base + "five", faAnyFile, sr), 0);
     EXPECT_EQ(sr.Name, "five");
@@ -107,7 +95,7 @@ TEST(FileCtrl, FindFirstReportsErrorsAndEntryDetails) {
 TEST(FileCtrl, LinksReportTheirTargetWithTheLinkBit) {
     TempDir dir;
     fs::create_directory(dir.path() + "/target");
-    writeNative(dir.path() + "/file", "abc");
+    WriteNative(dir.path() + "/file", "abc");
     fs::create_directory_symlink(dir.path() + "/target", dir.path() + "/dirlink");
     fs::create_symlink(dir.path() + "/file", dir.path() + "/filelink");
     fs::create_symlink(dir.path() + "/gone", dir.path() + "/dangling");
@@ -137,47 +125,47 @@ TEST(FileCtrl, DeleteFileRefusesFoldersAndReadOnlyFiles) {
 
 TEST(FileCtrl, RenameFileNeverReplacesAnExistingName) {
     TempDir dir;
-    writeNative(dir.path() + "/a", "A");
-    writeNative(dir.path() + "/b", "B");
+    WriteNative(dir.path() + "/a", "A");
+    WriteNative(dir.path() + "/b", "B");
     AnsiString base = AnsiString(dir.path()) + "/";
     EXPECT_FALSE(RenameFile(base + "a", base + "b"));
-    EXPECT_EQ(readNative(dir.path() + "/b"), "B");
+    EXPECT_EQ(ReadNative(dir.path() + "/b"), "B");
     EXPECT_TRUE(RenameFile(base + "a", base + "名前"));
-    EXPECT_EQ(readNative(dir.path() + u8"/名前"), "A");
+    EXPECT_EQ(ReadNative(dir.path() + u8"/名前"), "A");
     EXPECT_FALSE(fs::exists(dir.path() + "/a"));
 }
 
 TEST(FileCtrl, CopyFileKeepsContentTimeAndHonoursFailIfExists) {
     TempDir dir;
     std::string from = dir.path() + "/from";
-    writeNative(from, "content");
+    WriteNative(from, "content");
     AnsiString base = AnsiString(dir.path()) + "/";
     ASSERT_EQ(FileSetDate(base + "from", UnixToFileDate(1000000000)), 0);
 
     EXPECT_TRUE(CopyFile((base + "from").c_str(), (base + "コピー").c_str(), TRUE));
-    EXPECT_EQ(readNative(dir.path() + u8"/コピー"), "content");
+    EXPECT_EQ(ReadNative(dir.path() + u8"/コピー"), "content");
     EXPECT_EQ(FileAge(base + "コピー"), FileAge(base + "from"));
 
-    writeNative(dir.path() + "/other", "old");
+    WriteNative(dir.path() + "/other", "old");
     EXPECT_FALSE(CopyFile((base + "from").c_str(), (base + "other").c_str(), TRUE));
-    EXPECT_EQ(readNative(dir.path() + "/other"), "old");
+    EXPECT_EQ(ReadNative(dir.path() + "/other"), "old");
     EXPECT_TRUE(CopyFile((base + "from").c_str(), (base + "other").c_str(), FALSE));
-    EXPECT_EQ(readNative(dir.path() + "/other"), "content");
+    EXPECT_EQ(ReadNative(dir.path() + "/other"), "content");
     // A file copied onto itself is not truncated.
     EXPECT_FALSE(CopyFile((base + "from").c_str(), (base + "from").c_str(), FALSE));
-    EXPECT_EQ(readNative(from), "content");
+    EXPECT_EQ(ReadNative(from), "content");
     EXPECT_FALSE(CopyFile((base + "missing").c_str(), (base + "x").c_str(), FALSE));
     EXPECT_FALSE(fs::exists(dir.path() + "/x"));
 }
 
 TEST(FileCtrl, MoveFileMovesButNeverReplaces) {
     TempDir dir;
-    writeNative(dir.path() + "/a", "A");
-    writeNative(dir.path() + "/b", "B");
+    WriteNative(dir.path() + "/a", "A");
+    WriteNative(dir.path() + "/b", "B");
     AnsiString base = AnsiString(dir.path()) + "/";
     EXPECT_FALSE(MoveFile((base + "a").c_str(), (base + "b").c_str()));
     EXPECT_TRUE(MoveFile((base + "a").c_str(), (base + "c").c_str()));
-    EXPECT_EQ(readNative(dir.path() + "/c"), "A");
+    EXPECT_EQ(ReadNative(dir.path() + "/c"), "A");
 }
 
 TEST(FileCtrl, CreateDirForceDirectoriesAndRemoveDir) {
@@ -191,7 +179,7 @@ TEST(FileCtrl, CreateDirForceDirectoriesAndRemoveDir) {
     EXPECT_TRUE(fs::is_directory(dir.path() + u8"/深い/階層/フォルダ"));
     EXPECT_TRUE(ForceDirectories(base + "深い"));
     EXPECT_FALSE(ForceDirectories(""));
-    writeNative(dir.path() + "/file", "");
+    WriteNative(dir.path() + "/file", "");
     EXPECT_FALSE(ForceDirectories(base + "file/sub"));
 
     EXPECT_FALSE(RemoveDir(base + "深い"));  // not empty
@@ -201,7 +189,7 @@ TEST(FileCtrl, CreateDirForceDirectoriesAndRemoveDir) {
 
 TEST(FileCtrl, FileDatesRoundTripAtTwoSecondSteps) {
     TempDir dir;
-    writeNative(dir.path() + "/f", "");
+    WriteNative(dir.path() + "/f", "");
     AnsiString f = AnsiString(dir.path()) + "/f";
     int age = UnixToFileDate(1700000001);  // odd seconds fall to the even second below
     ASSERT_EQ(FileSetDate(f, age), 0);
@@ -218,6 +206,6 @@ TEST(FileCtrl, AppendToFileCreatesThenAppends) {
     std::string f = AnsiString(AnsiString(dir.path()) + "/ログ.txt").std();
     EXPECT_TRUE(winfs::AppendToFile(f, "a\r\n"));
     EXPECT_TRUE(winfs::AppendToFile(f, "b\r\n"));
-    EXPECT_EQ(readNative(dir.path() + u8"/ログ.txt"), "a\r\nb\r\n");
+    EXPECT_EQ(ReadNative(dir.path() + u8"/ログ.txt"), "a\r\nb\r\n");
     EXPECT_FALSE(winfs::AppendToFile(dir.path() + "/no/such/file", "x"));
 }

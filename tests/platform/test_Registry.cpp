@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <sstream>
 
 #include "FileSystem.h"
 #include "Registry.h"
@@ -25,12 +24,7 @@ protected:
         if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
         else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
-    std::string fileText(const char* root) {
-        std::ifstream in(folder_ + "/" + root + ".txt", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string fileText(const char* root) { return ReadNative(folder_ + "/" + root + ".txt"); }
     // The folder's entries: no temporary file is ever left behind.
     std::vector<std::string> folderEntries() {
         std::vector<std::string> names;
@@ -221,10 +215,7 @@ TEST_F(RegistryTest, TheStoreIsPlainTextWrittenWholeOrNotAtAll) {
               "[Software\\Empty]\n");
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{".lock", "HKEY_CURRENT_USER.txt"}));
     // A file that is not a store is neither read nor overwritten.
-    {
-        std::ofstream out(folder_ + "/HKEY_LOCAL_MACHINE.txt", std::ios::binary);
-        out << "something else\n";
-    }
+    WriteNative(folder_ + "/HKEY_LOCAL_MACHINE.txt", "something else\n");
     TRegistry machine;
     machine.RootKey = HKEY_LOCAL_MACHINE;
     EXPECT_FALSE(machine.OpenKey("\\Software", true));

@@ -2,7 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "FileSystem.h"
 
 namespace {
 ScriptedDialogHost* currentDialogs = nullptr;
@@ -47,8 +53,44 @@ std::string Bytes(const char* hex) {
     return r;
 }
 
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char c : bytes) {
+        if (!r.empty()) r += ' ';
+        r += digits[c >> 4];
+        r += digits[c & 15];
+    }
+    return r;
+}
+
 std::vector<std::string> LinesOf(TStrings* list) {
     std::vector<std::string> r;
     for (int i = 0; i < list->Count; ++i) r.push_back(AnsiString(list->Strings[i]).std());
     return r;
+}
+
+std::string ReadNative(const std::string& native) {
+    std::ifstream in(native, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteNative(const std::string& native, const std::string& data) {
+    std::ofstream out(native, std::ios::binary);
+    out << data;
+}
+
+void Fill(TStrings* list, std::initializer_list<const char*> lines) {
+    list->Clear();
+    for (const char* s : lines) list->Add(s);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string data;
+    if (!winfs::ReadWholeFile(path, data)) ADD_FAILURE() << "cannot read " << path;
+    return data;
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+    ASSERT_TRUE(winfs::WriteWholeFile(path, data)) << path;
 }

@@ -1,6 +1,8 @@
 // Shared helpers of the tests: the scripted dialog host that every test
-// gets fresh, and private temporary folders.
+// gets fresh, private temporary folders, and files read and written
+// without the file-system layer.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,24 @@ private:
 
 // Bytes from a hex text such as "82 A0 61".
 std::string Bytes(const char* hex);
+// The hex text of bytes, as Bytes reads it ("82 A0 61"): readable
+// comparisons and failure messages.
+std::string Hex(const std::string& bytes);
 
 // The lines of a string list, for comparing with an expected vector.
 std::vector<std::string> LinesOf(TStrings* list);
+
+// A string list holding just these lines.
+void Fill(TStrings* list, std::initializer_list<const char*> lines);
+
+// Files through the file-system layer (Shift_JIS paths): the whole
+// content, and a file created or truncated with the bytes. Either fails
+// the test when the file cannot be read or written.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+// Files by their on-disk (UTF-8) name, bypassing the file-system layer:
+// the whole content ("" when the file cannot be read), and a file created
+// or truncated with the bytes.
+std::string ReadNative(const std::string& native);
+void WriteNative(const std::string& native, const std::string& data);
