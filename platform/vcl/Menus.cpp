@@ -138,6 +138,11 @@ QMenu* TMenuItem::SubMenu() {
     if (!menu_) {
         menu_ = new QMenu;
         action_->setMenu(menu_);
+        // An item fires OnClick when its items drop down, so that its
+        // handler can bring them up to date first.
+        QObject::connect(menu_, &QMenu::aboutToShow, action_, [this] {
+            if (parent_) Guard([this] { Click(); });
+        });
         rebuild();
     }
     return menu_;

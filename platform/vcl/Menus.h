@@ -2,7 +2,8 @@
 // menus. A caption "-" makes a separator; "&" marks the accelerator.
 // Shortcuts are handled by the key path of the controls (the popup menus
 // of the focused control and its parents, then the form's main menu), so
-// they work the class library's way whether or not a menu is open.
+// they work the class library's way whether or not a menu is open. An
+// item with items fires OnClick when they drop down (before they show).
 #pragma once
 #include <vector>
 

@@ -1,0 +1,147 @@
+#include "EditParamForm.h"
+
+#include "Forms.h"
+
+TEditParam::TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiString& ANameCaption,
+                       const AnsiString& AValueCaption, const AnsiString& AName, const AnsiString& AValue,
+                       bool AEditable)
+    : TForm(AOwner) {
+    BorderStyle = bsDialog;
+    KeyPreview = true;
+    Position = poOwnerFormCenter;
+    ClientWidth = 400;
+    ClientHeight = 150;
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+    OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+
+    PanelBottom = new TPanel(this);
+    PanelBottom->Name = "PanelBottom";
+    PanelBottom->Caption = "";
+    PanelBottom->Color = clWhite;
+    PanelBottom->Height = 41;
+    PanelBottom->Align = alBottom;
+    PanelBottom->Parent = this;
+
+    ButtonOK = new TButton(this);
+    ButtonOK->Name = "ButtonOK";
+    ButtonOK->Caption = "OK(&O)";
+    ButtonOK->Default = true;
+    ButtonOK->SetBounds(232, 8, 75, 25);
+    ButtonOK->Parent = PanelBottom;
+    ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
+
+    ButtonCancel = new TButton(this);
+    ButtonCancel->Name = "ButtonCancel";
+    ButtonCancel->Caption = "キャンセル";
+    ButtonCancel->SetBounds(316, 8, 75, 25);
+    ButtonCancel->Parent = PanelBottom;
+    ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
+
+    PanelMain = new TPanel(this);
+    PanelMain->Name = "PanelMain";
+    PanelMain->Caption = "";
+    PanelMain->Color = clWhite;
+    PanelMain->Align = alClient;
+    PanelMain->Parent = this;
+
+    PageControl1 = new TPageControl(this);
+    PageControl1->Name = "PageControl1";
+    PageControl1->Style = tsFlatButtons;
+    PageControl1->Align = alClient;
+    PageControl1->Parent = PanelMain;
+
+    TabSheet1 = new TTabSheet(this);
+    TabSheet1->Name = "TabSheet1";
+    TabSheet1->PageControl = PageControl1;
+
+    LabelName = new TLabel(this);
+    LabelName->Name = "LabelName";
+    LabelName->SetBounds(12, 20, 80, 12);
+    LabelName->Parent = TabSheet1;
+
+    EDParamName = new TEdit(this);
+    EDParamName->Name = "EDParamName";
+    EDParamName->SetBounds(100, 16, 280, 21);
+    EDParamName->Parent = TabSheet1;
+
+    LabelValue = new TLabel(this);
+    LabelValue->Name = "LabelValue";
+    LabelValue->SetBounds(12, 56, 80, 12);
+    LabelValue->Parent = TabSheet1;
+
+    EDParamValue = new TEdit(this);
+    EDParamValue->Name = "EDParamValue";
+    EDParamValue->SetBounds(100, 52, 280, 21);
+    EDParamValue->Parent = TabSheet1;
+
+    TabSheet2 = new TTabSheet(this);
+    TabSheet2->Name = "TabSheet2";
+    TabSheet2->PageControl = PageControl1;
+
+    EDParamValue2 = new TEdit(this);
+    EDParamValue2->Name = "EDParamValue2";
+    EDParamValue2->SetBounds(12, 34, 368, 21);
+    EDParamValue2->Parent = TabSheet2;
+
+    Caption = ATitle;
+    Editable = AEditable;
+    ParamName = AName;
+    ParamValue = AValue;
+    LabelName->Caption = ANameCaption;
+    LabelValue->Caption = AValueCaption;
+    EDParamName->Text = AName;
+    EDParamValue->Text = AValue;
+    EDParamValue2->Text = AValue;
+    TabSheet1->TabVisible = false;
+    TabSheet2->TabVisible = false;
+    PageControl1->ActivePage = Editable ? TabSheet1 : TabSheet2;
+    DoCreate();
+}
+
+void TEditParam::FormCreate(TObject* Sender) {
+    (void)Sender;
+    IsOK = false;
+}
+
+void TEditParam::FormDestroy(TObject* Sender) { (void)Sender; }
+
+void TEditParam::FormShow(TObject* Sender) {
+    (void)Sender;
+    TEdit* edit = Editable ? EDParamName : EDParamValue2;
+    if (edit->CanFocus()) edit->SetFocus();
+}
+
+void TEditParam::ButtonOKClick(TObject* Sender) {
+    (void)Sender;
+    if (Editable && EDParamName->Text.IsEmpty()) {
+        Application->MessageBox("パラメータが指定されていません。", "", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (Editable) {
+        ParamName = EDParamName->Text;
+        ParamValue = EDParamValue->Text;
+    } else {
+        ParamValue = EDParamValue2->Text;
+    }
+    IsOK = true;
+    Close();
+}
+
+void TEditParam::ButtonCancelClick(TObject* Sender) {
+    (void)Sender;
+    Close();
+}
+
+void TEditParam::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == VK_RETURN) {
+        ButtonOKClick(this);
+        Key = 0;
+    } else if (Key == VK_ESCAPE) {
+        Close();
+        Key = 0;
+    }
+}

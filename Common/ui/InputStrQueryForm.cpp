@@ -1,0 +1,140 @@
+#include "InputStrQueryForm.h"
+
+#include "Forms.h"
+
+namespace {
+
+// Whether a Shift_JIS text holds nothing but half-width and full-width
+// ("　") blanks; an empty text does too.
+bool isSpacesOnly(const AnsiString& text) {
+    const std::string& s = text.std();
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == ' ') {
+            ++i;
+        } else if (static_cast<unsigned char>(s[i]) == 0x81 && i + 1 < s.size() &&
+                   static_cast<unsigned char>(s[i + 1]) == 0x40) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TInputStrQuery::TInputStrQuery(TComponent* AOwner) : TForm(AOwner) {
+    Caption = "タイトル";
+    BorderStyle = bsDialog;
+    Position = poScreenCenter;
+    KeyPreview = true;
+    Color = clWhite;
+    ClientWidth = 391;
+    ClientHeight = 138;
+
+    LabelComment = new TLabel(this);
+    LabelComment->Name = "LabelComment";
+    LabelComment->Left = 8;
+    LabelComment->Top = 16;
+    LabelComment->Parent = this;
+
+    ButtonOK = new TButton(this);
+    ButtonOK->Name = "ButtonOK";
+    ButtonOK->Caption = "OK(&O)";
+    ButtonOK->SetBounds(224, 104, 75, 25);
+    ButtonOK->Default = true;
+    ButtonOK->Parent = this;
+    ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
+
+    ButtonCancel = new TButton(this);
+    ButtonCancel->Name = "ButtonCancel";
+    ButtonCancel->Caption = "キャンセル";
+    ButtonCancel->SetBounds(304, 104, 75, 25);
+    ButtonCancel->Parent = this;
+    ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
+
+    Panel1 = new TPanel(this);
+    Panel1->Name = "Panel1";
+    Panel1->Caption = "";
+    Panel1->SetBounds(8, 40, 377, 57);
+    Panel1->BevelOuter = bvLowered;
+    Panel1->BevelWidth = 4;
+    Panel1->Color = static_cast<TColor>(RGB(221, 255, 255));
+    Panel1->Parent = this;
+
+    Edit = new TEdit(this);
+    Edit->Name = "Edit";
+    Edit->Text = "";
+    Edit->SetBounds(16, 16, 345, 21);
+    Edit->Parent = Panel1;
+    Edit->OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { EditKeyDown(Sender, Key, Shift); };
+    Edit->OnKeyPress = [this](TObject* Sender, char& Key) { EditKeyPress(Sender, Key); };
+
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+    DoCreate();
+}
+
+bool TInputStrQuery::Execute(const AnsiString& ACaption, const AnsiString& AComment, AnsiString& Text,
+                             bool ARefuseEmpty, bool ARefuseSpacesOnly) {
+    Caption = ACaption;
+    LabelComment->Caption = AComment;
+    Edit->Text = Text;
+    RefuseEmpty = ARefuseEmpty;
+    RefuseSpacesOnly = ARefuseSpacesOnly;
+    ShowModal();
+    if (IsOK) Text = Edit->Text;
+    return IsOK;
+}
+
+void TInputStrQuery::FormShow(TObject* Sender) {
+    (void)Sender;
+    IsOK = false;
+    Edit->SetFocus();
+}
+
+void TInputStrQuery::ButtonOKClick(TObject* Sender) {
+    (void)Sender;
+    AnsiString text = Edit->Text;
+    if (RefuseEmpty && text.IsEmpty()) {
+        Application->MessageBox("何も入力されていません", "", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (RefuseSpacesOnly && isSpacesOnly(text)) {
+        Application->MessageBox("スペースのみの入力は許可されていません", "", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    IsOK = true;
+    Close();
+}
+
+void TInputStrQuery::ButtonCancelClick(TObject* Sender) {
+    (void)Sender;
+    Close();
+}
+
+void TInputStrQuery::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Shift;
+    if (Key == VK_RETURN) {
+        Key = 0;
+        ButtonOKClick(Sender);
+    } else if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    }
+}
+
+void TInputStrQuery::EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    }
+}
+
+void TInputStrQuery::EditKeyPress(TObject* Sender, char& Key) {
+    (void)Sender;
+    if (Key == '\x1b') Key = 0;
+}
