@@ -1,5 +1,6 @@
 #include "FileProperty.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,8 +32,10 @@ AnsiString TFileProperty::GetFileSizeText(const AnsiString& path) const {
         v = v / 1024.0f;
         unit = "MB";
     }
-    float shown = static_cast<float>(v - 0.005);
+    // Truncated to two decimals, never rounded up (1,024 bytes read
+    // "1.00KB", 2,047 bytes "1.99KB"). The value is a multiple of 1/1,024,
+    // exact in single precision, so the hundredths are exact too.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(shown));
+    std::snprintf(buf, sizeof buf, "%.2f", std::floor(static_cast<double>(v) * 100.0) / 100.0);
     return AnsiString(std::string(buf) + unit + "(" + number + " バイト)");
 }
