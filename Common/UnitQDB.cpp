@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -57,31 +58,61 @@ bool CopyRange(int in, off_t at, off_t len, winfs::ReplacementFile& out) {
     return true;
 }
 
+long long g_timeResolution = 1;
+
+long long Nanoseconds(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_nsec);
+}
+
+// A time stamp as the comparison sees it.
+long long Coarse(const struct timespec& t) {
+    long long ns = Nanoseconds(t);
+    long long r = ns % g_timeResolution;
+    return ns - (r < 0 ? r + g_timeResolution : r);
+}
+
 // What the file looked like when its IDs were read: any write changes the
 // size or the modification time, a replacement changes the inode.
 struct FileSig {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = -1;
-    long long mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    long long mtime = 0, ctime = 0;
 
     static FileSig Of(const struct stat& st) {
         FileSig s;
         s.dev = st.st_dev;
         s.ino = st.st_ino;
         s.size = st.st_size;
-        s.mtimeSec = st.st_mtim.tv_sec;
-        s.mtimeNsec = st.st_mtim.tv_nsec;
-        s.ctimeSec = st.st_ctim.tv_sec;
-        s.ctimeNsec = st.st_ctim.tv_nsec;
+        s.mtime = Coarse(st.st_mtim);
+        s.ctime = Coarse(st.st_ctim);
         return s;
     }
     bool operator==(const FileSig& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size && mtimeSec == o.mtimeSec &&
-               mtimeNsec == o.mtimeNsec && ctimeSec == o.ctimeSec && ctimeNsec == o.ctimeNsec;
+        return dev == o.dev && ino == o.ino && size == o.size && mtime == o.mtime && ctime == o.ctime;
     }
     bool operator!=(const FileSig& o) const { return !(*this == o); }
 };
+
+// After a write that keeps the file's size: moves the file's modification
+// time past the one it had, to the nanosecond, so that what stat tells
+// changes also where the system's own time stamps are too coarse to tell
+// two writes apart. Without the right to set the time (a file of another
+// owner) the system's own stamps stay.
+void StampWrite(int fd, const struct stat& before) {
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return;
+    struct timespec clock;
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const long long old = std::max(Nanoseconds(before.st_mtim), Nanoseconds(now.st_mtim));
+    const long long t = std::max(Nanoseconds(clock), old + g_timeResolution);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(t / 1000000000LL);
+    times[1].tv_nsec = static_cast<long>(t % 1000000000LL);
+    (void)::futimens(fd, times);
+}
 
 // An open table file, closed when the last user lets go of it.
 struct FileHandle {
@@ -227,6 +258,7 @@ public:
         if (f < 0) {
             std::lock_guard<std::mutex> guard(cache->mu);
             cache->handle.reset();
+            cache->valid = false;
             return false;
         }
         struct stat opened;
@@ -236,7 +268,12 @@ public:
         }
         auto h = std::make_shared<FileHandle>(f, writable, opened.st_dev, opened.st_ino);
         {
+            // The IDs are trusted only while the file they were read from
+            // is held open: a file let go of may be deleted, and its inode
+            // then given to a new file that stat cannot tell from it.
             std::lock_guard<std::mutex> guard(cache->mu);
+            std::shared_ptr<FileHandle>& old = cache->handle;
+            if (!old || old->dev != opened.st_dev || old->ino != opened.st_ino) cache->valid = false;
             cache->handle = h;
         }
         handle_ = h;
@@ -359,9 +396,19 @@ bool CommitRewrite(winfs::ReplacementFile& next, TableCache& c, int count, const
     struct stat written;
     bool known = ::fstat(next.Fd(), &written) == 0;
     if (!next.Commit()) return false;
+    // The new file is held open while the cache describes it.
+    std::shared_ptr<FileHandle> held;
     struct stat now;
-    if (c.valid && static_cast<int>(c.ids.size()) == count && known && ::stat(native.c_str(), &now) == 0 &&
-        now.st_ino == written.st_ino && now.st_dev == written.st_dev) {
+    if (known) {
+        int f = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
+        const bool writable = f >= 0;
+        if (f < 0) f = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        if (f >= 0 && ::fstat(f, &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev)
+            held = std::make_shared<FileHandle>(f, writable, now.st_dev, now.st_ino);
+        else if (f >= 0)
+            ::close(f);
+    }
+    if (held && c.valid && static_cast<int>(c.ids.size()) == count) {
         edit(c.ids);
         c.IndexIds();
         c.fields.clear();
@@ -369,11 +416,13 @@ bool CommitRewrite(winfs::ReplacementFile& next, TableCache& c, int count, const
     } else {
         c.Clear();
     }
-    c.handle.reset();
+    c.handle = held;
     return true;
 }
 
 }  // namespace
+
+void QDBSetTimeResolution(long long Nanoseconds) { g_timeResolution = Nanoseconds > 0 ? Nanoseconds : 1; }
 
 // ---- construction ----
 
@@ -825,6 +874,7 @@ void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiStrin
         for (size_t i = done; i < buf.size(); ++i)
             if (!WriteAt(t.fd, &buf[i], 1, at + static_cast<off_t>(i))) ++failed;
     }
+    StampWrite(t.fd, t.st);
     {
         std::lock_guard<std::mutex> lock(t.cache->mu);
         t.cache->DropFields(pos, width);

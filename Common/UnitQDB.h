@@ -14,6 +14,10 @@
 // checked against the file (size, modification and change times to the
 // nanosecond, device and inode) before every use; the cache only saves
 // reading them again and never decides anything the file does not say.
+// The file they were read from stays open meanwhile, so that its inode is
+// not given to a new file, and a write in place moves the modification
+// time on to the nanosecond, so that it shows also where the system's own
+// time stamps are coarse.
 //
 // Main thread only.
 #pragma once
@@ -115,3 +119,9 @@ private:
     std::string scratch_;  // a record read by GetRecord
     std::shared_ptr<void> cache_;
 };
+
+// The resolution, in nanoseconds (1 unless set), at which the tables'
+// time stamps are compared. Tests set a coarse one to stand for a system
+// whose own time stamps are coarse, where a write may leave what stat
+// tells unchanged.
+void QDBSetTimeResolution(long long Nanoseconds);

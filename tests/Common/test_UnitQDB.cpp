@@ -417,3 +417,91 @@ TEST_F(QDBTest, ATableReachedThroughALinkStaysALink) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);  // the new file keeps the old one's permissions
     EXPECT_EQ(Ids(*db), (std::vector<std::string>{"1"}));
 }
+
+namespace {
+
+// While alive, the tables compare time stamps only to the hour: a system
+// whose own time stamps are coarse, where two writes close together leave
+// the same times.
+class CoarseTimes {
+public:
+    CoarseTimes() { QDBSetTimeResolution(3600LL * 1000000000LL); }
+    ~CoarseTimes() { QDBSetTimeResolution(1); }
+};
+
+// Runs f in a child process; whether it ended with 0.
+bool InChild(const std::function<int()>& f) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(f());
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A field rewritten in place keeps the file's size and inode; where the
+// system's time stamps are coarse it may keep its times too. The change
+// must still reach an object that has looked the values up before, when
+// it is written by another object with a cache of its own (the same file
+// reached through a linked folder) or by another process.
+TEST_F(QDBTest, AFieldRewrittenInPlaceIsSeenWhereTimeStampsAreCoarse) {
+    CoarseTimes coarse;
+    ASSERT_EQ(::symlink(winfs::NativePath(dir_.path()).c_str(), winfs::NativePath(dir_.file("via")).c_str()), 0);
+    auto a = Table();
+    Add(*a, "a", "");
+    Add(*a, "b", "");
+    Add(*a, "c", "");
+    struct Writer {
+        const char* name;
+        std::function<void(int, const char*)> set;
+    };
+    const Writer writers[] = {
+        {"another object", [&](int id, const char* v) { Table("via/t.qdb")->SetFieldData(id, "Name", v); }},
+        {"another process",
+         [&](int id, const char* v) {
+             ASSERT_TRUE(InChild([&] {
+                 Table()->SetFieldData(id, "Name", v);
+                 return Dialogs().Count() == 0 ? 0 : 1;
+             }));
+         }},
+    };
+    for (const Writer& w : writers) {
+        ASSERT_EQ(a->GetRecordID("Name", "c"), 2) << w.name;
+        ASSERT_EQ(a->GetRecordID("Name", "z"), -1) << w.name;
+        w.set(0, "c");  // an earlier record now holds the value
+        w.set(1, "z");
+        EXPECT_EQ(a->GetRecordID("Name", "c"), 0) << w.name;
+        EXPECT_EQ(a->GetRecordID("Name", "z"), 1) << w.name;
+        TStringList rec;
+        a->GetRecord(1, &rec);
+        EXPECT_EQ(LinesOf(&rec), (std::vector<std::string>{"z", ""})) << w.name;
+        a->SetFieldData(0, "Name", "a");
+        a->SetFieldData(1, "Name", "b");
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// A table rewritten by another object gets a new file; the file system may
+// give it the inode of an earlier version. With coarse time stamps and the
+// same size, only holding on to the version an object has read keeps its
+// inode from being handed out again.
+TEST_F(QDBTest, ATableRewrittenUnderAnEarlierInodeIsSeenWhereTimeStampsAreCoarse) {
+    CoarseTimes coarse;
+    ASSERT_EQ(::symlink(winfs::NativePath(dir_.path()).c_str(), winfs::NativePath(dir_.file("via")).c_str()), 0);
+    auto a = Table();
+    auto b = Table("via/t.qdb");
+    for (const char* name : {"a", "b", "c", "d", "e"}) Add(*a, name, "");
+    EXPECT_EQ(Ids(*b).size(), 5u);
+    EXPECT_TRUE(a->DeleteRecord(1));  // a knows the IDs of this version: 0 2 3 4
+    EXPECT_TRUE(b->DeleteRecord(2));
+    EXPECT_EQ(Add(*b, "f", ""), 1);
+    TStringList v;
+    Fill(&v, {"g", ""});
+    EXPECT_EQ(b->ReplaceRecord(3, &v), 2);  // four records again: 0 4 1 2
+    EXPECT_EQ(Ids(*a), (std::vector<std::string>{"0", "4", "1", "2"}));
+    EXPECT_FALSE(a->IsExistID(3));
+    EXPECT_EQ(a->GetRecordIndex(1), 2);
+    EXPECT_EQ(a->GetNewID(), 3);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
