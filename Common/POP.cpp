@@ -244,6 +244,8 @@ bool TPOP::Login() {
     State = 11;
     if (!Command("USER", User)) return false;
     State = 12;
+    // No password: the bare command, as for any empty argument.
+    if (!*Password) return Command("PASS", "");
     // The password never reaches the send log in the clear.
     std::snprintf(CommandName, sizeof(CommandName), "%s", "PASS");
     return SendSecret((std::string("PASS ") + Password).c_str());

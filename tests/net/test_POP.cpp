@@ -201,6 +201,20 @@ TEST(TPOPFake, AnyErrToUserOrPassIsAnAuthorizationFailure) {
     }
 }
 
+TEST(TPOPFake, EmptyPasswordSendsTheBarePassCommand) {
+    // As any command with an empty argument: the word alone, no blank.
+    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(),
+                       F::Say("-ERR [AUTH] Authentication failed.\r\n"), F::Hear(), F::Say("+OK\r\n")});
+    SessionLog log;
+    LoginRun run;
+    LogInAndQuit(server.port(), "", log, run);
+    EXPECT_FALSE(run.login);
+    ASSERT_TRUE(server.WaitClosed(2000));
+    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"USER test", "PASS", "QUIT"}));
+    EXPECT_NE(server.Received().find("\r\nPASS\r\n"), std::string::npos);
+    EXPECT_EQ(log.sent, (std::vector<std::string>{"USER test", "PASS", "QUIT"}));
+}
+
 TEST(TPOPFake, SilentServerEndsTheLoginAfterTheTimeOut) {
     FakeServer server({F::Say("+OK ready\r\n"), F::Hear()});
     SessionLog log;
