@@ -64,9 +64,9 @@ public:
     int GetHeaderEnd(AnsiString mail);
     AnsiString GetHeader(AnsiString mail);
     AnsiString GetBody(AnsiString mail);
-    // The value of "\r\n" + name + ":" (so never of the first line), with
-    // its continuation lines (CR LF and a tab or blank) joined by one blank;
-    // "" when absent. Case-sensitive.
+    // The value of the first line beginning with name + ":" (the text's
+    // first line included), with its continuation lines (CR LF and a tab or
+    // blank) joined by one blank; "" when absent. Case-sensitive.
     AnsiString GetHeaderField(AnsiString mail, AnsiString name);
     // A parameter of a field value split at "; "; "" names the main value.
     AnsiString GetParam(AnsiString value, AnsiString name);
