@@ -1,6 +1,7 @@
 #include "IDTreeView.h"
 
 #include "Forms.h"
+#include "InputStrQueryForm.h"
 #include "SysDateTime.h"
 #include "SysUtils.h"
 #include "UnitTE.h"
@@ -9,22 +10,6 @@ namespace {
 
 void info(const AnsiString& text, const char* caption = "") {
     Application->MessageBox(text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
-}
-
-// Nothing but half-width and full-width ("　") blanks; an empty text too.
-bool blanksOnly(const AnsiString& text) {
-    const std::string& s = text.std();
-    for (size_t i = 0; i < s.size();) {
-        if (s[i] == ' ') {
-            ++i;
-        } else if (static_cast<unsigned char>(s[i]) == 0x81 && i + 1 < s.size() &&
-                   static_cast<unsigned char>(s[i + 1]) == 0x40) {
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -336,7 +321,7 @@ bool TIDTreeView::IsAllowNodeText(const AnsiString& Text) {
         info("名前にコンマを含めることはできません");
         allowed = false;
     }
-    if (blanksOnly(Text)) {
+    if (TInputStrQuery::IsSpacesOnly(Text)) {
         info("スペースのみの文字のノードは作成できません。", "警告");
         allowed = false;
     }

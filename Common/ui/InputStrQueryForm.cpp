@@ -2,28 +2,6 @@
 
 #include "Forms.h"
 
-namespace {
-
-// Whether a Shift_JIS text holds nothing but half-width and full-width
-// ("　") blanks; an empty text does too.
-bool isSpacesOnly(const AnsiString& text) {
-    const std::string& s = text.std();
-    size_t i = 0;
-    while (i < s.size()) {
-        if (s[i] == ' ') {
-            ++i;
-        } else if (static_cast<unsigned char>(s[i]) == 0x81 && i + 1 < s.size() &&
-                   static_cast<unsigned char>(s[i + 1]) == 0x40) {
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 TInputStrQuery::TInputStrQuery(TComponent* AOwner) : TForm(AOwner) {
     Caption = "タイトル";
     BorderStyle = bsDialog;
@@ -101,7 +79,7 @@ void TInputStrQuery::ButtonOKClick(TObject* Sender) {
         Application->MessageBox("何も入力されていません", "", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (RefuseSpacesOnly && isSpacesOnly(text)) {
+    if (RefuseSpacesOnly && IsSpacesOnly(text)) {
         Application->MessageBox("スペースのみの入力は許可されていません", "", MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -137,4 +115,20 @@ void TInputStrQuery::EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) 
 void TInputStrQuery::EditKeyPress(TObject* Sender, char& Key) {
     (void)Sender;
     if (Key == '\x1b') Key = 0;
+}
+
+bool TInputStrQuery::IsSpacesOnly(const AnsiString& Text) {
+    const std::string& s = Text.std();
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == ' ') {
+            ++i;
+        } else if (static_cast<unsigned char>(s[i]) == 0x81 && i + 1 < s.size() &&
+                   static_cast<unsigned char>(s[i + 1]) == 0x40) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }

@@ -49,4 +49,9 @@ public:
     bool IsOK = false;
     bool RefuseEmpty = false;
     bool RefuseSpacesOnly = false;
+
+    // Whether a text holds nothing but half-width and full-width ("　")
+    // blanks; an empty text does too. The test of RefuseSpacesOnly, for
+    // callers that check a name the same way.
+    static bool IsSpacesOnly(const AnsiString& Text);
 };

@@ -129,21 +129,8 @@ void TPageControl::SetActivePageIndex(const int& v) {
 }
 
 TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible) const {
-    int count = GetPageCount();
-    if (count == 0) return nullptr;
-    auto it = std::find(pages_.begin(), pages_.end(), CurPage);
-    int start = it != pages_.end() ? static_cast<int>(it - pages_.begin()) : (GoForward ? count - 1 : 0);
-    int i = start;
-    do {
-        if (GoForward) {
-            if (++i == count) i = 0;
-        } else {
-            if (i == 0) i = count;
-            --i;
-        }
-        if (!CheckTabVisible || pages_[i]->tabVisible_) return pages_[i];
-    } while (i != start);
-    return nullptr;
+    return NextInCycle(pages_, CurPage, GoForward,
+                       [&](TTabSheet* page) { return !CheckTabVisible || page->tabVisible_; });
 }
 
 void TPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible) {

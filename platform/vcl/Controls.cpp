@@ -206,6 +206,12 @@ QString StripAccelerator(const QString& caption) {
     return r;
 }
 
+void SetBaseColor(QWidget* widget, TColor color) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Base, ToQColor(color));
+    widget->setPalette(pal);
+}
+
 void RaiseWidget(QWidget* widget) {
     if (widget->isWindow()) {
         static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
@@ -218,6 +224,16 @@ QValidator::State ByteLengthValidator::validate(QString& input, int& pos) const 
     (void)pos;
     if (maxBytes > 0 && ByteLength(input) > maxBytes) return Invalid;
     return Acceptable;
+}
+
+void ReportExceptions(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const Exception& e) {
+        Application->MessageBox(e.Message.c_str(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
+    } catch (const std::exception& e) {
+        Application->MessageBox(e.what(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
+    }
 }
 
 }  // namespace vclqt
@@ -364,15 +380,7 @@ TControl* TControl::FromWidget(const QObject* widget) {
     return nullptr;
 }
 
-void TControl::Guard(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const Exception& e) {
-        Application->MessageBox(e.Message.c_str(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
-    } catch (const std::exception& e) {
-        Application->MessageBox(e.what(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
-    }
-}
+void TControl::Guard(const std::function<void()>& fn) { ReportExceptions(fn); }
 
 bool TControl::HandleWidgetEvent(QObject* watched, QEvent* event) {
     if (injecting) return false;
@@ -760,22 +768,9 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
                                           bool CheckParent) const {
     std::vector<TWinControl*> list;
     GetTabOrderList(list);
-    if (list.empty()) return nullptr;
-    int count = static_cast<int>(list.size());
-    auto it = std::find(list.begin(), list.end(), CurControl);
-    int start = it != list.end() ? static_cast<int>(it - list.begin()) : (GoForward ? count - 1 : 0);
-    int i = start;
-    do {
-        if (GoForward) {
-            if (++i == count) i = 0;
-        } else {
-            if (i == 0) i = count;
-            --i;
-        }
-        TWinControl* c = list[i];
-        if (c->CanFocus() && (!CheckTabStop || c->tabStop_) && (!CheckParent || c->parent_ == this)) return c;
-    } while (i != start);
-    return nullptr;
+    return NextInCycle(list, CurControl, GoForward, [&](TWinControl* c) {
+        return c->CanFocus() && (!CheckTabStop || c->tabStop_) && (!CheckParent || c->parent_ == this);
+    });
 }
 
 void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {

@@ -73,9 +73,7 @@ void TDateTimePicker::apply() {
 }
 
 void TDateTimePicker::ApplyColor() {
-    QPalette pal = edit_->palette();
-    pal.setColor(QPalette::Base, ToQColor(GetColor()));
-    edit_->setPalette(pal);
+    SetBaseColor(edit_, GetColor());
 }
 
 void TDateTimePicker::SetKind(const TDateTimeKind& v) {

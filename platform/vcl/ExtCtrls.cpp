@@ -101,15 +101,7 @@ public:
             t = new QTimer;
             // In the event loop an exception is reported, as the class
             // library's application does.
-            QObject::connect(t, &QTimer::timeout, t, [timer] {
-                try {
-                    timer->Fire();
-                } catch (const Exception& e) {
-                    Application->MessageBox(e.Message.c_str(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
-                } catch (const std::exception& e) {
-                    Application->MessageBox(e.what(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
-                }
-            });
+            QObject::connect(t, &QTimer::timeout, t, [timer] { ReportExceptions([timer] { timer->Fire(); }); });
         }
         t->start(static_cast<int>(interval));
     }

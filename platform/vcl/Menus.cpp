@@ -90,23 +90,11 @@ TShortCut TextToShortCut(const AnsiString& Text) {
 
 // ---- TMenuItem ----
 
-namespace {
-void Guard(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const Exception& e) {
-        Application->MessageBox(e.Message.c_str(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
-    } catch (const std::exception& e) {
-        Application->MessageBox(e.what(), Application->Title.c_str(), MB_OK | MB_ICONSTOP);
-    }
-}
-}  // namespace
-
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QAction) {
     QObject::connect(action_, &QAction::triggered, action_, [this] {
         // Qt flips a checkable action by itself; the item decides.
         action_->setChecked(checked_);
-        Guard([this] { Click(); });
+        ReportExceptions([this] { Click(); });
     });
     updateAction();
 }
@@ -141,7 +129,7 @@ QMenu* TMenuItem::SubMenu() {
         // An item fires OnClick when its items drop down, so that its
         // handler can bring them up to date first.
         QObject::connect(menu_, &QMenu::aboutToShow, action_, [this] {
-            if (parent_) Guard([this] { Click(); });
+            if (parent_) ReportExceptions([this] { Click(); });
         });
         rebuild();
     }

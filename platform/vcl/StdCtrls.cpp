@@ -218,9 +218,7 @@ TEdit::TEdit(TComponent* AOwner)
 TEdit::~TEdit() { DisconnectWidget(); }
 
 void TEdit::ApplyColor() {
-    QPalette pal = edit_->palette();
-    pal.setColor(QPalette::Base, ToQColor(GetColor()));
-    edit_->setPalette(pal);
+    SetBaseColor(edit_, GetColor());
 }
 
 AnsiString TEdit::GetText() const { return FromQString(edit_->text()); }
@@ -438,9 +436,7 @@ void TCustomMemo::Change() {
 }
 
 void TCustomMemo::ApplyColor() {
-    QPalette pal = widget_->palette();
-    pal.setColor(QPalette::Base, ToQColor(GetColor()));
-    widget_->setPalette(pal);
+    SetBaseColor(widget_, GetColor());
 }
 
 AnsiString TCustomMemo::GetText() const { return FromQString(crlfText(doc_->toPlainText())); }
@@ -707,25 +703,54 @@ void TRadioButton::SetChecked(const bool& v) {
 // ---- Lists of items kept in a combo box or list box ----
 
 namespace {
-// Where a string goes in a sorted list: after the equal ones.
-int sortedPosition(const std::vector<AnsiString>& texts, const AnsiString& s) {
-    int i = 0;
-    while (i < static_cast<int>(texts.size()) && texts[i].AnsiCompareIC(s) <= 0) ++i;
-    return i;
+// The items of a combo box or list box: a mirror of the widget's list that
+// keeps each item's object.
+class TItemWidgetStrings : public TStrings {
+public:
+    // A sorted list puts a new string after the equal ones.
+    int Add(const AnsiString& s) override {
+        if (!sorted()) return TStrings::Add(s);
+        int pos = 0;
+        while (pos < GetCount() && items_[pos].s.AnsiCompareIC(s) <= 0) ++pos;
+        Insert(pos, s);
+        return pos;
+    }
+    // The widget's items, after a change not made through this list.
+    void Reload() {
+        std::vector<Item> fresh;
+        for (int i = 0; i < widgetCount(); ++i) {
+            AnsiString s = FromQString(widgetText(i));
+            TObject* o = i < GetCount() && items_[i].s == s ? items_[i].object : nullptr;
+            fresh.push_back(Item{s, o});
+        }
+        items_.swap(fresh);
+    }
+    void SortItems() {
+        std::stable_sort(items_.begin(), items_.end(),
+                         [](const Item& a, const Item& b) { return a.s.AnsiCompareIC(b.s) < 0; });
+        Changed();
+    }
+
+protected:
+    virtual bool sorted() const = 0;
+    virtual int widgetCount() const = 0;
+    virtual QString widgetText(int index) const = 0;
+};
+
+// Calls reload after each change to the model's items.
+void reloadOnModelChanges(QAbstractItemModel* model, QObject* context, const std::function<void()>& reload) {
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, context, reload);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, reload);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, context, reload);
+    QObject::connect(model, &QAbstractItemModel::modelReset, context, reload);
 }
 }  // namespace
 
-class TComboBoxStrings : public TStrings {
+class TComboBoxStrings : public TItemWidgetStrings {
 public:
     explicit TComboBoxStrings(TComboBox* box) : box_(box) {}
     AnsiString ClassName() const override { return "TComboBoxStrings"; }
 
-    int Add(const AnsiString& s) override {
-        if (!box_->sorted_) return TStrings::Add(s);
-        int pos = sortedPosition(texts(), s);
-        Insert(pos, s);
-        return pos;
-    }
     void Insert(int index, const AnsiString& s) override {
         CheckIndex(index, true);
         ++box_->programmatic_;
@@ -754,24 +779,11 @@ public:
         --box_->programmatic_;
         items_[index].s = s;
     }
-    // The widget's items, after a change not made through this list.
-    void Reload() {
-        QComboBox* c = box_->combo_;
-        std::vector<Item> fresh;
-        for (int i = 0; i < c->count(); ++i) {
-            AnsiString s = FromQString(c->itemText(i));
-            TObject* o = i < GetCount() && items_[i].s == s ? items_[i].object : nullptr;
-            fresh.push_back(Item{s, o});
-        }
-        items_.swap(fresh);
-    }
-    void SortItems() {
-        std::stable_sort(items_.begin(), items_.end(),
-                         [](const Item& a, const Item& b) { return a.s.AnsiCompareIC(b.s) < 0; });
-        Changed();
-    }
 
 protected:
+    bool sorted() const override { return box_->sorted_; }
+    int widgetCount() const override { return box_->combo_->count(); }
+    QString widgetText(int index) const override { return box_->combo_->itemText(index); }
     void Changed() override {
         QComboBox* c = box_->combo_;
         ++box_->programmatic_;
@@ -785,27 +797,14 @@ protected:
     }
 
 private:
-    std::vector<AnsiString> texts() const {
-        std::vector<AnsiString> t;
-        for (const Item& it : items_) t.push_back(it.s);
-        return t;
-    }
     TComboBox* box_;
 };
 
-class TListBoxStrings : public TStrings {
+class TListBoxStrings : public TItemWidgetStrings {
 public:
     explicit TListBoxStrings(TListBox* box) : box_(box) {}
     AnsiString ClassName() const override { return "TListBoxStrings"; }
 
-    int Add(const AnsiString& s) override {
-        if (!box_->sorted_) return TStrings::Add(s);
-        std::vector<AnsiString> t;
-        for (const Item& it : items_) t.push_back(it.s);
-        int pos = sortedPosition(t, s);
-        Insert(pos, s);
-        return pos;
-    }
     void Insert(int index, const AnsiString& s) override {
         CheckIndex(index, true);
         ++box_->programmatic_;
@@ -833,23 +832,11 @@ public:
         --box_->programmatic_;
         items_[index].s = s;
     }
-    void Reload() {
-        QListWidget* l = box_->list_;
-        std::vector<Item> fresh;
-        for (int i = 0; i < l->count(); ++i) {
-            AnsiString s = FromQString(l->item(i)->text());
-            TObject* o = i < GetCount() && items_[i].s == s ? items_[i].object : nullptr;
-            fresh.push_back(Item{s, o});
-        }
-        items_.swap(fresh);
-    }
-    void SortItems() {
-        std::stable_sort(items_.begin(), items_.end(),
-                         [](const Item& a, const Item& b) { return a.s.AnsiCompareIC(b.s) < 0; });
-        Changed();
-    }
 
 protected:
+    bool sorted() const override { return box_->sorted_; }
+    int widgetCount() const override { return box_->list_->count(); }
+    QString widgetText(int index) const override { return box_->list_->item(index)->text(); }
     // After Exchange or Move: the widget takes the mirror's order; each
     // item keeps its selection.
     void Changed() override {
@@ -892,14 +879,9 @@ TComboBox::TComboBox(TComponent* AOwner)
             Select();
         });
     });
-    auto reload = [this] {
+    reloadOnModelChanges(combo_->model(), combo_, [this] {
         if (!programmatic_) static_cast<TComboBoxStrings*>(Items)->Reload();
-    };
-    QAbstractItemModel* model = combo_->model();
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo_, reload);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, combo_, reload);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, combo_, reload);
-    QObject::connect(model, &QAbstractItemModel::modelReset, combo_, reload);
+    });
 }
 
 TComboBox::~TComboBox() {
@@ -921,9 +903,7 @@ void TComboBox::attachEdit() {
 }
 
 void TComboBox::ApplyColor() {
-    QPalette pal = combo_->palette();
-    pal.setColor(QPalette::Base, ToQColor(GetColor()));
-    combo_->setPalette(pal);
+    SetBaseColor(combo_, GetColor());
 }
 
 AnsiString TComboBox::GetText() const {
@@ -1035,14 +1015,9 @@ TListBox::TListBox(TComponent* AOwner)
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] {
         if (!programmatic_) Guard([this] { Click(); });
     });
-    auto reload = [this] {
+    reloadOnModelChanges(list_->model(), list_, [this] {
         if (!programmatic_) static_cast<TListBoxStrings*>(Items)->Reload();
-    };
-    QAbstractItemModel* model = list_->model();
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, list_, reload);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, list_, reload);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, list_, reload);
-    QObject::connect(model, &QAbstractItemModel::modelReset, list_, reload);
+    });
 }
 
 TListBox::~TListBox() {
@@ -1052,9 +1027,7 @@ TListBox::~TListBox() {
 }
 
 void TListBox::ApplyColor() {
-    QPalette pal = list_->palette();
-    pal.setColor(QPalette::Base, ToQColor(GetColor()));
-    list_->setPalette(pal);
+    SetBaseColor(list_, GetColor());
 }
 
 void TListBox::applySelectionMode() {

@@ -580,9 +580,7 @@ void TTreeView::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TTreeView::ApplyColor() {
-    QPalette pal = view_->palette();
-    pal.setColor(QPalette::Base, ToQColor(GetColor()));
-    view_->setPalette(pal);
+    SetBaseColor(view_, GetColor());
     applyPalette();
 }
 

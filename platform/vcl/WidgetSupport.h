@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QValidator>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "Controls.h"
 #include "QtText.h"
@@ -19,6 +22,8 @@ int QtKeyOf(WORD vk);
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 
 QColor ToQColor(TColor color);
+// Gives a text or list field its background colour.
+void SetBaseColor(QWidget* widget, TColor color);
 Qt::CursorShape QtCursorShape(TCursor cursor);
 
 // Shift_JIS byte length of a Qt text, and conversions between a position
@@ -33,6 +38,33 @@ void RaiseWidget(QWidget* widget);
 
 // A caption with its "&" accelerator marks taken out ("&&" gives "&").
 QString StripAccelerator(const QString& caption);
+
+// Runs an event handler from the event loop; an exception it throws is
+// reported in a message box, as the class library's application does.
+void ReportExceptions(const std::function<void()>& fn);
+
+// The next item after current (before it, going backward) that accept
+// takes, going once round the list with current itself tried last; when
+// current is not in the list the walk starts at the first item (forward) or
+// the last one (backward). Null when none is taken.
+template <class T, class Accept>
+T* NextInCycle(const std::vector<T*>& list, T* current, bool forward, Accept accept) {
+    int count = static_cast<int>(list.size());
+    if (count == 0) return nullptr;
+    auto it = std::find(list.begin(), list.end(), current);
+    int start = it != list.end() ? static_cast<int>(it - list.begin()) : (forward ? count - 1 : 0);
+    int i = start;
+    do {
+        if (forward) {
+            if (++i == count) i = 0;
+        } else {
+            if (i == 0) i = count;
+            --i;
+        }
+        if (accept(list[i])) return list[i];
+    } while (i != start);
+    return nullptr;
+}
 
 // Refuses any change that makes the text longer than maxBytes Shift_JIS
 // bytes (0: no limit); text set by the program is not checked.

@@ -105,6 +105,34 @@ TEST_F(PagesTest, PagesMoveAndGo) {
     EXPECT_TRUE(edit->CanFocus());
 }
 
+TEST_F(PagesTest, FindNextPageGoesRoundInEitherDirection) {
+    // sheets: 0 "基本", 1 "SMTP" (tab hidden), 2 "POP"
+    sheets[1]->TabVisible = false;
+    struct Case {
+        int from;  // -1: no current page
+        bool forward;
+        bool checkTabVisible;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, true, false, 1},  {2, true, false, 0},  {0, false, false, 2}, {2, false, false, 1},
+        {0, true, true, 2},   {2, false, true, 0},  {-1, true, false, 0}, {-1, false, false, 2},
+        {1, true, true, 2},   {1, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        TTabSheet* from = c.from < 0 ? nullptr : sheets[c.from];
+        EXPECT_EQ(pages->FindNextPage(from, c.forward, c.checkTabVisible), sheets[c.expected])
+            << c.from << (c.forward ? " forward" : " backward") << (c.checkTabVisible ? " visible" : "");
+    }
+    // The current page is tried last; with no other tab shown it is the one.
+    sheets[2]->TabVisible = false;
+    EXPECT_EQ(pages->FindNextPage(sheets[0], true, true), sheets[0]);
+    sheets[0]->TabVisible = false;
+    EXPECT_EQ(pages->FindNextPage(sheets[0], true, true), nullptr);
+    TPageControl empty(nullptr);
+    EXPECT_EQ(empty.FindNextPage(nullptr, true, false), nullptr);
+}
+
 TEST(TStatusBar, PanelsAndSimpleText) {
     TForm form(nullptr);
     form.ClientWidth = 300;

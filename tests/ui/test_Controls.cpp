@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QWidget>
+#include <stdexcept>
 #include <vector>
 
 #include "ComCtrls.h"
@@ -26,6 +29,15 @@ private:
 };
 
 TRect boundsOf(TControl* c) { return c->GetBoundsRect(); }
+
+// A panel on the form, placed at the bounds given, then aligned.
+TPanel* AlignedPanel(TForm& form, int left, int top, int width, int height, TAlign align) {
+    auto* p = new TPanel(&form);
+    p->SetBounds(left, top, width, height);
+    p->Parent = &form;
+    p->Align = align;
+    return p;
+}
 
 }  // namespace
 
@@ -175,19 +187,12 @@ TEST(TWinControl, AlignDocksTopBottomLeftRightThenClient) {
     TForm form(nullptr);
     form.ClientWidth = 400;
     form.ClientHeight = 300;
-    auto make = [&](int left, int top, int w, int h, TAlign align) {
-        auto* p = new TPanel(&form);
-        p->SetBounds(left, top, w, h);
-        p->Parent = &form;
-        p->Align = align;
-        return p;
-    };
     // Created in an order unlike the docking order on purpose.
-    TPanel* client = make(0, 0, 10, 10, alClient);
-    TPanel* right = make(300, 0, 50, 10, alRight);
-    TPanel* bottom = make(0, 250, 10, 40, alBottom);
-    TPanel* left = make(0, 0, 60, 10, alLeft);
-    TPanel* top = make(0, 0, 10, 30, alTop);
+    TPanel* client = AlignedPanel(form, 0, 0, 10, 10, alClient);
+    TPanel* right = AlignedPanel(form, 300, 0, 50, 10, alRight);
+    TPanel* bottom = AlignedPanel(form, 0, 250, 10, 40, alBottom);
+    TPanel* left = AlignedPanel(form, 0, 0, 60, 10, alLeft);
+    TPanel* top = AlignedPanel(form, 0, 0, 10, 30, alTop);
     EXPECT_EQ(boundsOf(top), TRect(0, 0, 400, 30));
     EXPECT_EQ(boundsOf(bottom), TRect(0, 260, 400, 300));
     EXPECT_EQ(boundsOf(left), TRect(0, 30, 60, 260));
@@ -206,22 +211,13 @@ TEST(TWinControl, ControlsOfOneAlignmentKeepTheOrderOfTheirPositions) {
     TForm form(nullptr);
     form.ClientWidth = 200;
     form.ClientHeight = 200;
-    auto* first = new TPanel(&form);
-    first->SetBounds(0, 0, 10, 20);
-    first->Parent = &form;
-    first->Align = alTop;
+    TPanel* first = AlignedPanel(form, 0, 0, 10, 20, alTop);
     // Placed below the first one before it is aligned: it docks below.
-    auto* second = new TPanel(&form);
-    second->SetBounds(0, 100, 10, 30);
-    second->Parent = &form;
-    second->Align = alTop;
+    TPanel* second = AlignedPanel(form, 0, 100, 10, 30, alTop);
     EXPECT_EQ(first->Top, 0);
     EXPECT_EQ(second->Top, 20);
     // At the same Top as the first, the control being placed goes first.
-    auto* third = new TPanel(&form);
-    third->SetBounds(0, 0, 10, 5);
-    third->Parent = &form;
-    third->Align = alTop;
+    TPanel* third = AlignedPanel(form, 0, 0, 10, 5, alTop);
     EXPECT_EQ(third->Top, 0);
     EXPECT_EQ(first->Top, 5);
     EXPECT_EQ(second->Top, 25);
@@ -365,4 +361,25 @@ TEST(TControl, HintsShowOnlyWhereShowHintHolds) {
     EXPECT_FALSE(button->ParentShowHint);
     EXPECT_EQ(GetShortHint(button->Hint), "アカウントを追加します。");
     EXPECT_EQ(GetLongHint(button->Hint), "長い説明");
+}
+
+TEST(TControl, AnExceptionFromAnEventHandlerIsReportedInABox) {
+    TForm form(nullptr);
+    AnsiString oldTitle = Application->Title;
+    Application->Title = "Corvane";
+    auto* button = new TButton(&form);
+    button->Parent = &form;
+    button->OnClick = [](TObject*) { throw EConvertError("'x' は整数ではありません"); };
+    auto* item = new TMenuItem(&form);
+    item->OnClick = [](TObject*) { throw std::runtime_error("out of range"); };
+    static_cast<QAbstractButton*>(button->Widget())->click();
+    item->Action()->trigger();
+    Application->Title = oldTitle;
+    ASSERT_EQ(Dialogs().Count(), 2u);
+    EXPECT_EQ(Dialogs().Shown()[0].text, "'x' は整数ではありません");
+    EXPECT_EQ(Dialogs().Shown()[1].text, "out of range");
+    for (const ShownMessageBox& box : Dialogs().Shown()) {
+        EXPECT_EQ(box.caption, "Corvane");
+        EXPECT_EQ(box.flags, UINT(MB_OK | MB_ICONSTOP));
+    }
 }

@@ -13,21 +13,11 @@
 #include "ImgList.h"
 #include "FormsUI.h"
 #include "TestSupport.h"
+#include "TreeTestSupport.h"
 #include "TreeViews.h"
 #include "UiSupport.h"
 
 namespace {
-
-// "A(B C(D)) E": each level's nodes in order, children in brackets.
-std::string Outline(TTreeNode* first) {
-    std::string s;
-    for (TTreeNode* n = first; n; n = n->getNextSibling()) {
-        if (!s.empty()) s += " ";
-        s += n->Text.std();
-        if (n->Count > 0) s += "(" + Outline(n->getFirstChild()) + ")";
-    }
-    return s;
-}
 
 QString q(const char16_t* text) { return QString::fromStdU16String(text); }
 
@@ -45,12 +35,8 @@ protected:
     ~TreeViewTest() override { delete form; }
 
     std::string outline() const { return Outline(tree->Items->GetFirstNode()); }
-    // Builds "A(B C(D)) E" and returns the nodes by caption.
-    TTreeNode* node(const char* text) const {
-        for (int i = 0; i < tree->Items->Count; ++i)
-            if (tree->Items->Item[i]->Text == text) return tree->Items->Item[i];
-        return nullptr;
-    }
+    TTreeNode* node(const char* text) const { return FindNode(tree, text); }
+    // Builds "A(B C(D)) E".
     void build() {
         TTreeNodes* items = tree->Items;
         TTreeNode* a = items->Add(nullptr, "A");

@@ -1,13 +1,16 @@
 // Helpers of the dialog tests: keys sent where the keyboard sends them,
-// and the texts of the message boxes shown.
+// a hook run inside the next modal form, the texts of the message boxes
+// shown.
 #pragma once
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Controls.h"
+#include "Forms.h"
 #include "TestSupport.h"
 #include "UiSupport.h"
 
@@ -30,6 +33,15 @@ inline void PressKeyboardKey(TWinControl* control, int qtKey, const QString& tex
 
 inline void PressEnter(TWinControl* control) { PressKeyboardKey(control, Qt::Key_Return, "\r"); }
 inline void PressEsc(TWinControl* control) { PressKeyboardKey(control, Qt::Key_Escape, QString(QChar(27))); }
+
+// The next modal form runs the hook once it is shown; the form stays open
+// unless the hook closes it.
+inline void WhileModal(std::function<void()> hook) {
+    Dialogs().AnswerModal([hook](TForm*) {
+        hook();
+        return mrNone;
+    });
+}
 
 // The texts of the boxes shown so far.
 inline std::vector<std::string> ShownTexts() {

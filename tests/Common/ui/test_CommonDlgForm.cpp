@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "ComCtrls.h"
 #include "CommonDlgForm.h"
@@ -79,22 +80,28 @@ public:
     AnsiString ClassName() const override { return "TBareDlg"; }
 };
 
-// A dialog that forgot its content panel.
-class EmptyDlg : public TCommonDlg {
+// A dialog whose OKClick accepts and counts its calls, with no data to show.
+class AcceptingDlg : public TCommonDlg {
 public:
-    explicit EmptyDlg(TComponent* owner) : TCommonDlg(owner) {
-        Edit = new TEdit(this);  // on the form itself: not a content panel
-        Edit->Parent = this;
-        InitDialog();
-        DoCreate();
-    }
+    using TCommonDlg::TCommonDlg;
     bool OKClick() override {
         ++okClicks;
         return true;
     }
     void ShowData() override {}
-    TEdit* Edit;
     int okClicks = 0;
+};
+
+// A dialog that forgot its content panel.
+class EmptyDlg : public AcceptingDlg {
+public:
+    explicit EmptyDlg(TComponent* owner) : AcceptingDlg(owner) {
+        Edit = new TEdit(this);  // on the form itself: not a content panel
+        Edit->Parent = this;
+        InitDialog();
+        DoCreate();
+    }
+    TEdit* Edit;
 };
 
 class CommonDlgTest : public ::testing::Test {
@@ -103,10 +110,7 @@ protected:
 
     // Shows the dialog modally with the hook; returns what ShowModal gave.
     int run(std::function<void()> hook) {
-        Dialogs().AnswerModal([hook](TForm*) {
-            hook();
-            return mrNone;
-        });
+        WhileModal(std::move(hook));
         return dlg->ShowModal();
     }
     bool stillOpen() const { return dlg->ModalResult == mrNone; }
@@ -321,9 +325,9 @@ TEST_F(CommonDlgTest, WhileTheComboListIsDroppedDownEnterAndEscBelongToTheList) 
 }
 
 TEST(CommonDlgDatePicker, WhileTheCalendarIsOpenEnterAndEscBelongToIt) {
-    class DateDlg : public TCommonDlg {
+    class DateDlg : public AcceptingDlg {
     public:
-        explicit DateDlg(TComponent* owner) : TCommonDlg(owner) {
+        explicit DateDlg(TComponent* owner) : AcceptingDlg(owner) {
             auto* panel = new TPanel(this);
             panel->Name = "PanelMain";
             panel->Parent = this;
@@ -333,15 +337,9 @@ TEST(CommonDlgDatePicker, WhileTheCalendarIsOpenEnterAndEscBelongToIt) {
             InitDialog();
             DoCreate();
         }
-        bool OKClick() override {
-            ++okClicks;
-            return true;
-        }
-        void ShowData() override {}
         TDateTimePicker* Picker;
-        int okClicks = 0;
     } dlg(nullptr);
-    Dialogs().AnswerModal([&](TForm*) {
+    WhileModal([&] {
         EXPECT_TRUE(dlg.Picker->Focused());
         dlg.Picker->DroppedDown = true;
         EXPECT_TRUE(dlg.Picker->DroppedDown);
@@ -354,7 +352,6 @@ TEST(CommonDlgDatePicker, WhileTheCalendarIsOpenEnterAndEscBelongToIt) {
         EXPECT_EQ(dlg.ModalResult, mrNone);
         dlg.Picker->DroppedDown = false;
         PressEnter(dlg.Picker);
-        return mrNone;
     });
     dlg.ShowModal();
     EXPECT_EQ(dlg.okClicks, 1);
@@ -423,10 +420,9 @@ TEST_F(CommonDlgTest, AWindowThatCannotTakeTheFocusIsReported) {
 
 TEST(CommonDlgBase, TheBaseOperationsAskForAnOverride) {
     BareDlg dlg(nullptr);
-    Dialogs().AnswerModal([&](TForm*) {
+    WhileModal([&] {
         PressEnter(&dlg);
         EXPECT_EQ(dlg.ModalResult, mrNone);
-        return mrNone;
     });
     dlg.ShowModal();
     EXPECT_FALSE(dlg.IsOK);
@@ -452,14 +448,13 @@ TEST(CommonDlgBase, ADialogWithoutAContentPanelIsReportedAndIgnoresKeys) {
     // The frame's own panels are not taken for the content.
     EXPECT_EQ(dlg.PanelBase->ControlCount, 0);
     ASSERT_NE(dlg.ButtonOK, nullptr);
-    Dialogs().AnswerModal([&](TForm*) {
+    WhileModal([&] {
         dlg.Edit->SetFocus();
         PressEnter(dlg.Edit);
         PressEsc(dlg.Edit);
         EXPECT_EQ(dlg.ModalResult, mrNone);
         EXPECT_EQ(dlg.okClicks, 0);
         dlg.ButtonOK->Click();  // the buttons still work
-        return mrNone;
     });
     dlg.ShowModal();
     EXPECT_TRUE(dlg.IsOK);
@@ -468,9 +463,9 @@ TEST(CommonDlgBase, ADialogWithoutAContentPanelIsReportedAndIgnoresKeys) {
 namespace {
 
 // Content with a page control: the focus goes to the active page.
-class PagesDlg : public TCommonDlg {
+class PagesDlg : public AcceptingDlg {
 public:
-    explicit PagesDlg(TComponent* owner) : TCommonDlg(owner) {
+    explicit PagesDlg(TComponent* owner) : AcceptingDlg(owner) {
         auto* panel = new TPanel(this);
         panel->Name = "PanelMain";
         panel->SetBounds(0, 0, 455, 282);
@@ -496,8 +491,6 @@ public:
         InitDialog();
         DoCreate();
     }
-    bool OKClick() override { return true; }
-    void ShowData() override {}
     TEdit* edit(TWinControl* parent, int top) {
         auto* e = new TEdit(this);
         e->SetBounds(8, top, 100, 21);
@@ -513,9 +506,9 @@ public:
 };
 
 // Content with a nested panel whose first control is disabled.
-class NestedDlg : public TCommonDlg {
+class NestedDlg : public AcceptingDlg {
 public:
-    explicit NestedDlg(TComponent* owner) : TCommonDlg(owner) {
+    explicit NestedDlg(TComponent* owner) : AcceptingDlg(owner) {
         auto* panel = new TPanel(this);
         panel->Name = "PanelMain";
         panel->Parent = this;
@@ -532,8 +525,6 @@ public:
         InitDialog();
         DoCreate();
     }
-    bool OKClick() override { return true; }
-    void ShowData() override {}
     TEdit* Disabled;
     TEdit* InnerSecond;
     TEdit* Direct;
@@ -543,33 +534,23 @@ public:
 
 TEST(CommonDlgFocus, WithAPageControlTheFirstTabOrderOfTheActivePageGetsTheFocus) {
     PagesDlg dlg(nullptr);
-    Dialogs().AnswerModal([&](TForm*) {
-        EXPECT_TRUE(dlg.First2->Focused());
-        return mrNone;
-    });
+    WhileModal([&] { EXPECT_TRUE(dlg.First2->Focused()); });
     dlg.ShowModal();
     dlg.Pages->ActivePage = dlg.Page1;
-    Dialogs().AnswerModal([&](TForm*) {
-        EXPECT_TRUE(dlg.First1->Focused());
-        return mrNone;
-    });
+    WhileModal([&] { EXPECT_TRUE(dlg.First1->Focused()); });
     dlg.ShowModal();
 }
 
 TEST(CommonDlgFocus, NestedPanelsAreSearchedAndControlsThatCannotFocusSkipped) {
     NestedDlg dlg(nullptr);
-    Dialogs().AnswerModal([&](TForm*) {
+    WhileModal([&] {
         // The inner panel's first edit is disabled, its second has tab
         // order 1: the content panel's own edit (tab order 0) is next.
         EXPECT_TRUE(dlg.Direct->Focused());
-        return mrNone;
     });
     dlg.ShowModal();
     dlg.Disabled->Enabled = true;
-    Dialogs().AnswerModal([&](TForm*) {
-        EXPECT_TRUE(dlg.Disabled->Focused());
-        return mrNone;
-    });
+    WhileModal([&] { EXPECT_TRUE(dlg.Disabled->Focused()); });
     dlg.ShowModal();
 }
 

@@ -15,18 +15,9 @@
 #include "IDTreeViewer.h"
 #include "InputStrQueryForm.h"
 #include "SysDateTime.h"
+#include "TreeTestSupport.h"
 
 namespace {
-
-std::string Outline(TTreeNode* first) {
-    std::string s;
-    for (TTreeNode* n = first; n; n = n->getNextSibling()) {
-        if (!s.empty()) s += " ";
-        s += n->Text.std();
-        if (n->Count > 0) s += "(" + Outline(n->getFirstChild()) + ")";
-    }
-    return s;
-}
 
 std::string Join(TStrings* list) {
     std::string s;
@@ -100,11 +91,7 @@ protected:
         return folders.get();
     }
     std::string outline() const { return Outline(tree->Items->GetFirstNode()); }
-    TTreeNode* node(const char* text) const {
-        for (int i = 0; i < tree->Items->Count; ++i)
-            if (tree->Items->Item[i]->Text == text) return tree->Items->Item[i];
-        return nullptr;
-    }
+    TTreeNode* node(const char* text) const { return FindNode(tree, text); }
     void answerInput(const char* text) {
         Dialogs().AnswerModal([text](TForm* f) {
             auto* dlg = static_cast<TInputStrQuery*>(f);
@@ -112,23 +99,6 @@ protected:
             PressEnter(dlg->Edit);
             return int(mrNone);
         });
-    }
-    static QPoint centre(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
-    void mouse(TTreeView* t, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
-        QWidget* vp = static_cast<QTreeWidget*>(t->Widget())->viewport();
-        QPoint p = vp->mapFrom(t->Widget(), pos);
-        Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(p), QPointF(vp->mapToGlobal(p)), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(vp, &e);
-    }
-    void drag(TTreeNode* from, TTreeNode* to) {
-        TTreeView* source = from->TreeView;
-        QPoint a = centre(from->DisplayRect(true));
-        QPoint b = source->Widget()->mapFromGlobal(to->TreeView->Widget()->mapToGlobal(centre(to->DisplayRect(true))));
-        mouse(source, QEvent::MouseButtonPress, a, Qt::LeftButton);
-        mouse(source, QEvent::MouseMove, a + QPoint(12, 0), Qt::LeftButton);
-        mouse(source, QEvent::MouseMove, b, Qt::LeftButton);
-        mouse(source, QEvent::MouseButtonRelease, b, Qt::NoButton);
     }
 
     TempDir dir;
@@ -336,14 +306,14 @@ TEST_F(IDTreeViewTest, DeletingAFolderDropsItsSubtreeAndTheirSections) {
 
 TEST_F(IDTreeViewTest, SystemNodesStayButOthersMoveUnderThem) {
     open();
-    drag(node("Sys"), node("A"));
+    DragNode(node("Sys"), node("A"));
     EXPECT_EQ(Dialogs().Last().text, "このフォルダは移動できません");
     EXPECT_EQ(read(treeFile), kTree);
-    drag(node("A2"), node("Sys"));
+    DragNode(node("A2"), node("Sys"));
     EXPECT_EQ(outline(), "Root(A(A1) Sys(A2))");
     EXPECT_EQ(read(treeFile), "0,Root,0,0,1,S_ROOT\r\n1,A,1,2,1,N_20080115093012\r\n2,A1,1,2,0,N_20080115093013\r\n"
                               "1,Sys,3,4,0,S_INBOX\r\n2,A2,1,2,0,N_20080115093014\r\n");
-    drag(node("A"), node("A1"));
+    DragNode(node("A"), node("A1"));
     EXPECT_EQ(Dialogs().Last().text, "移動元が移動先の親にあたるため、\n移動できません");
 }
 
@@ -352,13 +322,13 @@ TEST_F(IDTreeViewTest, ADragFromAnotherControlNamesItsSource) {
     TTreeNode* mail = list->Items->Add(nullptr, "mail");
     list->DragMode = dmAutomatic;
     tree->Selected = node("A1");
-    drag(mail, node("A2"));
+    DragNode(mail, node("A2"));
     EXPECT_EQ(folders->calls, (std::vector<std::string>{"over MailList N_20080115093014 yes",
                                                         "source MailList N_20080115093013 N_20080115093014"}));
     // With a system node selected the acceptance starts refused.
     folders->calls.clear();
     tree->Selected = node("Sys");
-    drag(mail, node("A2"));
+    DragNode(mail, node("A2"));
     EXPECT_EQ(folders->calls, std::vector<std::string>{"over MailList N_20080115093014 no"});
 }
 

@@ -12,12 +12,6 @@ class InputStrQueryTest : public ::testing::Test {
 protected:
     std::unique_ptr<TInputStrQuery> dlg = std::make_unique<TInputStrQuery>(Application);
 
-    void answer(std::function<void()> hook) {
-        Dialogs().AnswerModal([hook](TForm*) {
-            hook();
-            return mrNone;
-        });
-    }
     bool stillOpen() const { return dlg->ModalResult == mrNone; }
     // Replaces the edit's text as the user does: select all, type.
     void type(const QString& text) {
@@ -62,7 +56,7 @@ TEST_F(InputStrQueryTest, TheFormIsBuiltAsDesigned) {
 }
 
 TEST_F(InputStrQueryTest, ExecuteShowsTheTextsAndReturnsWhatWasTypedOnEnter) {
-    answer([&] {
+    WhileModal([&] {
         EXPECT_EQ(dlg->Caption, "フォルダ名の入力");
         EXPECT_EQ(dlg->LabelComment->Caption, "フォルダ名を入力してください");
         EXPECT_EQ(dlg->Edit->Text, "受信箱");
@@ -81,16 +75,16 @@ TEST_F(InputStrQueryTest, ExecuteShowsTheTextsAndReturnsWhatWasTypedOnEnter) {
 }
 
 TEST_F(InputStrQueryTest, EscAndCancelLeaveTheTextAsItWas) {
-    answer([&] {
+    WhileModal([&] {
         type("changed");
         PressEsc(dlg->Edit);
         EXPECT_EQ(dlg->Edit->Text, "changed");  // the Esc character is not typed
     });
-    answer([&] {
+    WhileModal([&] {
         type("changed");
         dlg->ButtonCancel->Click();
     });
-    answer([&] {
+    WhileModal([&] {
         // Esc reaching the edit alone (the form not looking first).
         dlg->KeyPreview = false;
         PressEsc(dlg->Edit);
@@ -130,7 +124,7 @@ TEST_F(InputStrQueryTest, OKChecksTheRefusalsAndStaysOpenOnARefusal) {
     };
     for (const Case& c : cases) {
         Dialogs().Clear();
-        answer([&] {
+        WhileModal([&] {
             dlg->Edit->Text = AnsiString(c.text);
             PressEnter(dlg->Edit);
             if (c.message) {
@@ -162,12 +156,12 @@ TEST_F(InputStrQueryTest, OKChecksTheRefusalsAndStaysOpenOnARefusal) {
 TEST_F(InputStrQueryTest, ACallerLoopShowsTheDialogAgainWithWhatWasTyped) {
     // The tree's new-folder loop: a name the caller refuses brings the
     // dialog back with the text as typed, until one is taken or cancelled.
-    answer([&] {
+    WhileModal([&] {
         EXPECT_EQ(dlg->Edit->Text, "新しいフォルダ");
         type(QString::fromStdU16String(u"受信箱"));
         PressEnter(dlg->Edit);
     });
-    answer([&] {
+    WhileModal([&] {
         EXPECT_EQ(dlg->Edit->Text, "受信箱");
         EXPECT_FALSE(dlg->IsOK);
         PressKey(dlg->Edit, Qt::Key_End);
@@ -191,11 +185,11 @@ TEST_F(InputStrQueryTest, ACallerLoopShowsTheDialogAgainWithWhatWasTyped) {
     EXPECT_EQ(Dialogs().PendingModalAnswers(), 0u);
 
     // Cancelled on the second showing: the loop ends with the first text.
-    answer([&] {
+    WhileModal([&] {
         type(QString::fromStdU16String(u"受信箱"));
         PressEnter(dlg->Edit);
     });
-    answer([&] { PressEsc(dlg->Edit); });
+    WhileModal([&] { PressEsc(dlg->Edit); });
     text = "x";
     shown = 0;
     while (dlg->Execute("c", "m", text, true, true)) ++shown;

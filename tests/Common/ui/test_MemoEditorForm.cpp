@@ -3,17 +3,6 @@
 #include "DialogTestSupport.h"
 #include "MemoEditorForm.h"
 
-namespace {
-
-void answer(std::function<void()> hook) {
-    Dialogs().AnswerModal([hook](TForm*) {
-        hook();
-        return mrNone;
-    });
-}
-
-}  // namespace
-
 TEST(MemoEditor, TheFormIsACommonDialogWithAMemo) {
     TMemoEditor dlg(nullptr);
     EXPECT_EQ(Dialogs().Count(), 0u);
@@ -36,7 +25,7 @@ TEST(MemoEditor, TheFormIsACommonDialogWithAMemo) {
 
 TEST(MemoEditor, EnterMakesLinesAndOKReturnsEveryLine) {
     TMemoEditor dlg(nullptr);
-    answer([&] {
+    WhileModal([&] {
         EXPECT_EQ(dlg.Caption, "メールアドレスの追加");
         EXPECT_FALSE(dlg.ButtonOK->Default);
         EXPECT_TRUE(dlg.reMemo->Focused());
@@ -59,7 +48,7 @@ TEST(MemoEditor, EnterMakesLinesAndOKReturnsEveryLine) {
 
 TEST(MemoEditor, CancelReturnsFalseWithTheListCleared) {
     TMemoEditor dlg(nullptr);
-    answer([&] {
+    WhileModal([&] {
         TypeText(dlg.reMemo, "a@example.jp");
         dlg.ButtonCancel->Click();
     });
@@ -68,7 +57,7 @@ TEST(MemoEditor, CancelReturnsFalseWithTheListCleared) {
     EXPECT_FALSE(dlg.Execute(&lines));
     EXPECT_EQ(lines.Count, 0);
     // Esc outside the memo closes it too.
-    answer([&] {
+    WhileModal([&] {
         dlg.ButtonOK->SetFocus();
         PressEsc(dlg.ButtonOK);
     });

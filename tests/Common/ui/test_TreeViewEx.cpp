@@ -14,19 +14,10 @@
 #include "FormsUI.h"
 #include "InputStrQueryForm.h"
 #include "QtText.h"
+#include "TreeTestSupport.h"
 #include "TreeViewEx.h"
 
 namespace {
-
-std::string Outline(TTreeNode* first) {
-    std::string s;
-    for (TTreeNode* n = first; n; n = n->getNextSibling()) {
-        if (!s.empty()) s += " ";
-        s += n->Text.std();
-        if (n->Count > 0) s += "(" + Outline(n->getFirstChild()) + ")";
-    }
-    return s;
-}
 
 // A controller whose hooks record their calls and answer as told.
 class Probe : public TTreeViewEx {
@@ -122,11 +113,7 @@ protected:
         items->AddChild(root, "E");
         tree->FullExpand();
     }
-    TTreeNode* node(const char* text) const {
-        for (int i = 0; i < tree->Items->Count; ++i)
-            if (tree->Items->Item[i]->Text == text) return tree->Items->Item[i];
-        return nullptr;
-    }
+    TTreeNode* node(const char* text) const { return FindNode(tree, text); }
     std::string outline() const { return Outline(tree->Items->GetFirstNode()); }
     // The next input dialog: its caption, comment and first text are noted,
     // then text is entered and Enter pressed (or Esc, with cancel).
@@ -144,28 +131,6 @@ protected:
             }
             return int(mrNone);
         });
-    }
-    static QPoint centre(const TRect& r) { return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2); }
-    // Mouse events as the tree's viewport gets them; pos in the tree's
-    // client coordinates.
-    void mouse(TTreeView* t, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
-        QWidget* vp = static_cast<QTreeWidget*>(t->Widget())->viewport();
-        QPoint p = vp->mapFrom(t->Widget(), pos);
-        Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, QPointF(p), QPointF(vp->mapToGlobal(p)), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(vp, &e);
-    }
-    // A drag with the mouse from one node to a node of a tree (this one or
-    // another), all events going to the source as the mouse grab has it.
-    void drag(TTreeNode* from, TTreeNode* to) {
-        TTreeView* source = from->TreeView;
-        TTreeView* target = to->TreeView;
-        QPoint a = centre(from->DisplayRect(true));
-        QPoint b = source->Widget()->mapFromGlobal(target->Widget()->mapToGlobal(centre(to->DisplayRect(true))));
-        mouse(source, QEvent::MouseButtonPress, a, Qt::LeftButton);
-        mouse(source, QEvent::MouseMove, a + QPoint(12, 0), Qt::LeftButton);
-        mouse(source, QEvent::MouseMove, b, Qt::LeftButton);
-        mouse(source, QEvent::MouseButtonRelease, b, Qt::NoButton);
     }
 
     TForm* form;
@@ -411,7 +376,7 @@ TEST_F(TreeViewExTest, ANodeRenamedInPlaceIsCheckedAndRestoredWhenRefused) {
 
 TEST_F(TreeViewExTest, DraggingANodeOntoItsGrandchildIsRefused) {
     build();
-    drag(node("A"), node("C"));
+    DragNode(node("A"), node("C"));
     EXPECT_EQ(tree->Selected, node("A"));
     ASSERT_EQ(Dialogs().Count(), 1u);
     EXPECT_EQ(Dialogs().Last().text, "移動元が移動先の親にあたるため、\n移動できません");
@@ -421,21 +386,21 @@ TEST_F(TreeViewExTest, DraggingANodeOntoItsGrandchildIsRefused) {
     // Onto itself: nothing, not even a message. The root: its own message.
     Dialogs().Clear();
     probe->calls.clear();
-    drag(node("B"), node("B"));
+    DragNode(node("B"), node("B"));
     EXPECT_EQ(Dialogs().Count(), 0u);
-    drag(node("Root"), node("E"));
+    DragNode(node("Root"), node("E"));
     EXPECT_EQ(Dialogs().Last().text, "これはルートのため、移動できません");
     EXPECT_EQ(outline(), "Root(A(B(C(D))) E)");
     // A move: the first child of the target, then MoveNodeEx.
     probe->calls.clear();
-    drag(node("C"), node("E"));
+    DragNode(node("C"), node("E"));
     EXPECT_EQ(outline(), "Root(A(B) E(C(D)))");
     EXPECT_EQ(probe->calls, (std::vector<std::string>{"allow move C E", "moved C E"}));
-    drag(node("B"), node("E"));
+    DragNode(node("B"), node("E"));
     EXPECT_EQ(outline(), "Root(A E(B C(D)))");
     // IsAllowMove refuses: nothing moves.
     probe->allowMove = false;
-    drag(node("D"), node("A"));
+    DragNode(node("D"), node("A"));
     EXPECT_EQ(outline(), "Root(A E(B C(D)))");
 }
 
@@ -444,25 +409,25 @@ TEST_F(TreeViewExTest, ADragFromAnotherControlAsksTheSubclass) {
     TTreeNode* item = other->Items->Add(nullptr, "mail");
     // The other control is the source now: drag from it onto this tree.
     other->DragMode = dmAutomatic;
-    drag(item, node("E"));
+    DragNode(item, node("E"));
     EXPECT_EQ(probe->calls, (std::vector<std::string>{"over ListSource E", "drop ListSource E"}));
     // Refused over the node: no drop.
     probe->calls.clear();
     probe->acceptDrag = false;
-    drag(item, node("E"));
+    DragNode(item, node("E"));
     EXPECT_EQ(probe->calls, std::vector<std::string>{"over ListSource E"});
 }
 
 TEST_F(TreeViewExTest, ADragWhoseButtonUpWasLostEndsWithoutADrop) {
     build();
-    QPoint a = centre(node("C")->DisplayRect(true));
-    QPoint b = centre(node("E")->DisplayRect(true));
-    mouse(tree, QEvent::MouseButtonPress, a, Qt::LeftButton);
-    mouse(tree, QEvent::MouseMove, a + QPoint(12, 0), Qt::LeftButton);
+    QPoint a = NodeCentre(node("C"));
+    QPoint b = NodeCentre(node("E"));
+    TreeMouse(tree, QEvent::MouseButtonPress, a, Qt::LeftButton);
+    TreeMouse(tree, QEvent::MouseMove, a + QPoint(12, 0), Qt::LeftButton);
     EXPECT_TRUE(tree->Dragging());
-    mouse(tree, QEvent::MouseMove, b, Qt::NoButton);
+    TreeMouse(tree, QEvent::MouseMove, b, Qt::NoButton);
     EXPECT_FALSE(tree->Dragging());
-    mouse(tree, QEvent::MouseButtonRelease, b, Qt::NoButton);
+    TreeMouse(tree, QEvent::MouseButtonRelease, b, Qt::NoButton);
     EXPECT_EQ(outline(), "Root(A(B(C(D))) E)");
     EXPECT_TRUE(probe->calls.empty());
 }
