@@ -100,6 +100,9 @@ TEditParam::TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiS
     DoCreate();
 }
 
+// OnDestroy uses this form's members: fire it while they still exist.
+TEditParam::~TEditParam() { BeforeDestruction(); }
+
 void TEditParam::FormCreate(TObject* Sender) {
     (void)Sender;
     IsOK = false;

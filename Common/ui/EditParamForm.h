@@ -12,6 +12,7 @@ class TEditParam : public TForm {
 public:
     TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiString& ANameCaption,
                const AnsiString& AValueCaption, const AnsiString& AName, const AnsiString& AValue, bool AEditable);
+    ~TEditParam() override;
     AnsiString ClassName() const override { return "TEditParam"; }
 
     void FormCreate(TObject* Sender);

@@ -29,12 +29,13 @@ std::string WordBytes(const std::string& word) {
     std::string b64 = word.substr(head.size(), word.size() - head.size() - 2);
     // Decoded without the string codec's conversion.
     std::string out;
-    int bits = 0, value = 0;
+    int bits = 0;
+    unsigned value = 0;
     for (char c : b64) {
         const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         const char* p = std::strchr(alphabet, c);
         if (!p || c == '\0') continue;
-        value = (value << 6) | static_cast<int>(p - alphabet);
+        value = ((value << 6) | static_cast<unsigned>(p - alphabet)) & 0xFFFFFFu;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
