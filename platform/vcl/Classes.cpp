@@ -167,10 +167,12 @@ void TStrings::SetText(const AnsiString& text) {
 }
 
 AnsiString TStrings::GetCommaText() const {
+    // A list of one empty line is written "" so that it reads back as one.
+    if (GetCount() == 1 && items_[0].s.IsEmpty()) return "\"\"";
     AnsiString r;
     for (int i = 0; i < GetCount(); ++i) {
         const AnsiString& s = items_[i].s;
-        bool quote = s.IsEmpty();
+        bool quote = false;
         for (char c : s.std())
             if (static_cast<unsigned char>(c) <= 0x20 || c == ',' || c == '"') quote = true;
         if (i > 0) r += ",";
@@ -220,9 +222,10 @@ void TStrings::SetCommaText(const AnsiString& text) {
         Add(AnsiString(item));
         skipBlanks();
         if (p < t.size() && t[p] == ',') {
+            // A comma that is the last byte stands for one more, empty line.
+            if (p + 1 == t.size()) Add("");
             ++p;
             skipBlanks();
-            if (p >= t.size()) Add("");
         }
     }
     EndUpdate();

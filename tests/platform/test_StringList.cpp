@@ -101,10 +101,30 @@ TEST(TStringList, CommaTextQuotesWhereNeeded) {
     l.Add("b c");
     l.Add("");
     l.Add("d\"e");
-    EXPECT_EQ(l.CommaText, "a,\"b c\",\"\",\"d\"\"e\"");
+    EXPECT_EQ(l.CommaText, "a,\"b c\",,\"d\"\"e\"");
     TStringList m;
     m.CommaText = l.CommaText;
     EXPECT_EQ(LinesOf(&m), LinesOf(&l));
+    // One empty line is written quoted, so that it reads back as one.
+    TStringList one;
+    one.Add("");
+    EXPECT_EQ(one.CommaText, "\"\"");
+    m.CommaText = one.CommaText;
+    EXPECT_EQ(LinesOf(&m), std::vector<std::string>{""});
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a,", {"a", ""}},  // a final comma adds an empty line...
+        {"a, ", {"a"}},     // ...but not when blanks follow it
+        {"a,,b", {"a", "", "b"}},
+        {" a b ", {"a", "b"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        m.CommaText = c.text;
+        EXPECT_EQ(LinesOf(&m), c.lines) << c.text;
+    }
 }
 
 TEST(TStringList, FilesKeepBytesAndJapaneseNames) {
