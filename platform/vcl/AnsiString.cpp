@@ -171,9 +171,11 @@ AnsiString AnsiString::AnsiLowerCase() const { return AnsiString(mapCase(s_, fal
 AnsiString AnsiString::AnsiUpperCase() const { return AnsiString(mapCase(s_, true, true)); }
 
 int AnsiString::ToInt() const {
-    // The class library accepts surrounding blanks, a sign, and "$"/"0x" hex.
-    const AnsiString trimmed = Trim();
-    const std::string& t = trimmed.s_;
+    // As the class library's conversion: leading blanks, a sign, "$"/"0x"
+    // hex; anything after the digits (a trailing blank too) is an error.
+    size_t lead = 0;
+    while (lead < s_.size() && s_[lead] == ' ') ++lead;
+    const std::string t = s_.substr(lead);
     if (t.empty()) throw EConvertError("'" + *this + "' is not a valid integer value");
     bool neg = false;
     size_t i = 0;

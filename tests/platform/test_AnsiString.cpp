@@ -70,7 +70,8 @@ TEST(AnsiString, DeleteInsertSetLength) {
 
 TEST(AnsiString, Numbers) {
     EXPECT_EQ(AnsiString(-42), "-42");
-    EXPECT_EQ(AnsiString(" 17 ").ToInt(), 17);
+    EXPECT_EQ(AnsiString("  17").ToInt(), 17);
+    EXPECT_THROW(AnsiString("17 ").ToInt(), EConvertError);
     EXPECT_EQ(AnsiString("$1F").ToInt(), 31);
     EXPECT_THROW(AnsiString("12a").ToInt(), EConvertError);
     EXPECT_THROW(AnsiString("").ToInt(), EConvertError);
