@@ -173,10 +173,7 @@ void TPOP::Execute() {
     Synchronize([this] { POPProcedure(); });
 }
 
-size_t TPOP::FindReplyEnd(const std::string& data) const {
-    size_t lf = data.find('\n');
-    return lf == std::string::npos ? 0 : lf + 1;
-}
+bool TPOP::IsLastReplyLine(const char*, size_t) const { return true; }
 
 bool TPOP::SetServer(const char* host, WORD port, const char* user, const char* password,
                      TSessionFinishedEvent onFinished, TRetrieveMailEvent onRetrieveMail) {

@@ -121,7 +121,7 @@ public:
 protected:
     void Execute() override;
     // A POP3 reply is one line.
-    size_t FindReplyEnd(const std::string& data) const override;
+    bool IsLastReplyLine(const char* line, size_t length) const override;
 
     int MessageCount = 0;
     int TotalSize = 0;

@@ -18,6 +18,8 @@ const char* ReceiveFailureText(winsock::Result r) {
     }
 }
 
+constexpr std::chrono::milliseconds pumpInterval(100);
+
 }  // namespace
 
 TWinsock::TWinsock(bool CreateSuspended) : TThread(CreateSuspended) {
@@ -42,6 +44,13 @@ bool TWinsock::CheckResponse(const char*) { return false; }
 
 void TWinsock::Pump() { Application->ProcessMessages(); }
 
+void TWinsock::PumpIfDue() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ < pumpInterval) return;
+    lastPump_ = now;
+    Pump();
+}
+
 AnsiString TWinsock::SentText(const char* line) const {
     if (!secret_) return AnsiString(line);
     // A command word stays readable ("PASS ********"); a bare credential
@@ -59,7 +68,8 @@ bool TWinsock::SendLine(const char* text) {
 
 bool TWinsock::SendText(const std::string& bytes) {
     if (connectionLost_ || !connected_) return false;
-    winsock::Result r = winsock::SendAll(Socket, bytes.data(), bytes.size(), Timeout, Pump);
+    winsock::Result r =
+        winsock::SendAll(Socket, bytes.data(), bytes.size(), Timeout, [this] { PumpIfDue(); });
     if (r == winsock::Result::Ok) return true;
     connectionLost_ = true;
     OnError(r == winsock::Result::TimedOut ? "サーバーへの送信がタイムアウトしました"
@@ -142,18 +152,10 @@ bool TWinsock::IsValidHostName(const char* host) {
     return std::strpbrk(host, "!\"#$%&'()~\\,[]{}") == nullptr;
 }
 
-size_t TWinsock::FindReplyEnd(const std::string& data) const {
-    size_t start = 0;
-    for (;;) {
-        size_t lf = data.find('\n', start);
-        if (lf == std::string::npos) return 0;
-        if (lf - start < 4 || data[start + 3] != '-') return lf + 1;
-        start = lf + 1;
-    }
-}
+bool TWinsock::IsLastReplyLine(const char* line, size_t length) const { return length < 4 || line[3] != '-'; }
 
 bool TWinsock::ResolveHost() {
-    if (!winsock::ResolveHost(Host, HostAddress, Pump)) {
+    if (!winsock::ResolveHost(Host, HostAddress, [this] { PumpIfDue(); })) {
         std::snprintf(MessageBuffer, sizeof(MessageBuffer), "ホスト %s が見つかりません", Host);
         OnError(MessageBuffer);
         return false;
@@ -176,7 +178,8 @@ bool TWinsock::ConnectSocket(int port) {
     OnConnecting();
     pending_.clear();
     connectionLost_ = false;
-    connected_ = winsock::Connect(Socket, HostAddress, port, Timeout, Pump) == winsock::Result::Ok;
+    connected_ =
+        winsock::Connect(Socket, HostAddress, port, Timeout, [this] { PumpIfDue(); }) == winsock::Result::Ok;
     return connected_;
 }
 
@@ -190,36 +193,56 @@ bool TWinsock::ReceiveGreeting() {
     return result;
 }
 
-template <class End>
-bool TWinsock::ReceiveUntil(std::string& out, End end) {
+template <class IsLast>
+bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
     out.clear();
     if (connectionLost_ || !connected_) return false;
-    char piece[1024];
+    // The time-out bounds the whole reply, however it trickles in.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout < 0 ? 0 : Timeout);
+    size_t lineStart = 0;  // start of the line being gathered
+    size_t scanned = 0;    // bytes of it already searched for its LF
+    char piece[4096];
     for (;;) {
-        size_t n = end(pending_);
-        if (n > 0) {
-            out.assign(pending_, 0, n);
-            pending_.erase(0, n);
-            return true;
+        for (;;) {
+            size_t lf = pending_.find('\n', scanned);
+            if (lf == std::string::npos) {
+                scanned = pending_.size();
+                break;
+            }
+            if (isLast(pending_.data() + lineStart, lf - lineStart)) {
+                out.assign(pending_, 0, lf + 1);
+                pending_.erase(0, lf + 1);
+                return true;
+            }
+            lineStart = scanned = lf + 1;
         }
+        if (pending_.size() > MaxReplyBytes) {
+            connectionLost_ = true;
+            pending_.clear();
+            OnError("サーバーの応答が長すぎます(プロトコルエラー)");
+            return false;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                        .count();
+        winsock::Result r = winsock::Result::TimedOut;
         size_t got = 0;
-        winsock::Result r = winsock::Receive(Socket, piece, sizeof(piece), got, Timeout, Pump);
+        if (left > 0)
+            r = winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), [this] { PumpIfDue(); });
         if (r != winsock::Result::Ok) {
             connectionLost_ = true;
             OnError(ReceiveFailureText(r));
             return false;
         }
         pending_.append(piece, got);
+        // A server that keeps sending must not hold the windows either.
+        PumpIfDue();
     }
 }
 
 bool TWinsock::ReceiveReply() {
-    return ReceiveUntil(Buffer, [this](const std::string& d) { return FindReplyEnd(d); });
+    return ReceiveUntil(Buffer, [this](const char* line, size_t length) { return IsLastReplyLine(line, length); });
 }
 
 bool TWinsock::ReceiveLine(std::string& line) {
-    return ReceiveUntil(line, [](const std::string& d) {
-        size_t lf = d.find('\n');
-        return lf == std::string::npos ? size_t(0) : lf + 1;
-    });
+    return ReceiveUntil(line, [](const char*, size_t) { return true; });
 }

@@ -7,6 +7,7 @@
 // and pumps the application's messages at least every 100 ms, so the
 // windows stay alive while the session waits.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -50,10 +51,14 @@ public:
     // False for "" and for a host holding any of !"#$%&'()~\,[]{}.
     static bool IsValidHostName(const char* host);
 
-    // Milliseconds to wait for the connection, for each piece of a reply
-    // and for the server to take what is sent. A server silent for longer
-    // is taken as gone: OnError, and the session ends.
+    // Milliseconds to wait for the connection, for a whole reply and for
+    // the server to take what is sent. A server that takes longer is taken
+    // as gone: OnError, and the session ends.
     int Timeout = 60000;
+    // The most bytes a reply (or one line of a message) may have; far
+    // above any real reply. A longer one ends the session as a protocol
+    // error.
+    static constexpr size_t MaxReplyBytes = 1u << 20;
 
     short GetState() const { return State; }
     // The last reply as received, line breaks included ("" after a failed
@@ -66,10 +71,10 @@ public:
 protected:
     void Execute() override {}
 
-    // Length of the first complete reply at the start of data, 0 while it
-    // is incomplete. Here: lines up to the first line whose fourth
-    // character is not "-" (SMTP; a greeting of several lines is one reply).
-    virtual size_t FindReplyEnd(const std::string& data) const;
+    // Whether the line (without its LF) is the last line of a reply. Here:
+    // a line whose fourth character is not "-" (SMTP; a greeting of
+    // several lines is one reply).
+    virtual bool IsLastReplyLine(const char* line, size_t length) const;
 
     // The steps of connecting, for the subclasses' Connect. Each reports
     // its own failure through OnError.
@@ -100,6 +105,8 @@ protected:
     void CloseAfterFailure();
     // Lets the windows run (Application->ProcessMessages).
     static void Pump();
+    // Pumps when 100 ms have passed since the last pump of this session.
+    void PumpIfDue();
     // The text the send hooks see for line.
     AnsiString SentText(const char* line) const;
 
@@ -114,12 +121,14 @@ protected:
     char MessageBuffer[1028];
 
 private:
-    // Reads until end(pending) gives a length, then moves that many bytes
-    // into out.
-    template <class End>
-    bool ReceiveUntil(std::string& out, End end);
+    // Reads lines until isLast(line, length) holds for one, then moves the
+    // lines up to it into out. Each line is looked at once, however many
+    // pieces it comes in.
+    template <class IsLast>
+    bool ReceiveUntil(std::string& out, IsLast isLast);
 
     std::string pending_;  // bytes received beyond the last reply
+    std::chrono::steady_clock::time_point lastPump_;
     bool connectionLost_ = false;
     bool connected_ = false;
     bool secret_ = false;

@@ -31,7 +31,7 @@ namespace winsock {
 
 namespace {
 
-constexpr int sliceMs = 100;
+constexpr int sliceMs = 25;
 
 typedef std::chrono::steady_clock Clock;
 
@@ -39,6 +39,8 @@ int RemainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
+
+}  // namespace
 
 // Waits for events on s in slices, pumping between them. Ok when one of
 // the events (or an error or hang-up) is there.
@@ -54,8 +56,6 @@ Result WaitFor(SOCKET s, short events, int timeoutMs, const Pump& pump) {
         if (pump) pump();
     }
 }
-
-}  // namespace
 
 bool ResolveHost(const char* host, in_addr& address, const Pump& pump) {
     if (!host || !*host) return false;

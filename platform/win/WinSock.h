@@ -1,8 +1,8 @@
 // Windows Sockets for the mail sessions, on POSIX sockets: the start-up
 // pair, host and service lookup, and the blocking calls of a TCP client
-// (IPv4). Every call that waits does so in slices of at most 100 ms and
-// calls the given pump between them, so the windows stay alive; each has
-// a time-out.
+// (IPv4). Every call that waits does so in short slices (25 ms) and
+// calls the given pump between them, so the windows stay alive (the pump
+// itself decides how often it lets them run); each has a time-out.
 #pragma once
 #include <netinet/in.h>
 
@@ -55,6 +55,9 @@ Result Connect(SOCKET s, const in_addr& address, int port, int timeoutMs, const 
 // Sends all n bytes, however many calls that takes; TimedOut when the
 // peer takes nothing for timeoutMs.
 Result SendAll(SOCKET s, const char* data, size_t n, int timeoutMs, const Pump& pump);
+// Waits until one of the poll events (or an error or hang-up) is there on
+// s; TimedOut after timeoutMs.
+Result WaitFor(SOCKET s, short events, int timeoutMs, const Pump& pump);
 // Receives what has arrived, at most n bytes (at least 1 on Ok), waiting
 // at most timeoutMs for the first byte.
 Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump);

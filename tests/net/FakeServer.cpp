@@ -106,6 +106,13 @@ void FakeServer::Run() {
             for (int waited = 0; waited < step.ms && !stop_; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             break;
+        case Step::Trickle:
+            for (size_t i = 0; i < step.text.size() && !stop_; ++i) {
+                if (::send(conn_, step.text.data() + i, 1, MSG_NOSIGNAL) != 1) break;
+                for (int waited = 0; waited < step.ms && !stop_; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            break;
         case Step::Close:
             ::shutdown(conn_, SHUT_RDWR);
             closed_ = true;

@@ -13,7 +13,7 @@
 class FakeServer {
 public:
     struct Step {
-        enum Kind { Say, Hear, HearData, Pause, Close } kind;
+        enum Kind { Say, Hear, HearData, Pause, Close, Trickle } kind;
         std::string text;
         int ms = 0;
     };
@@ -23,6 +23,8 @@ public:
     // Reads lines up to and with the line ".".
     static Step HearData() { return {Step::HearData, "", 0}; }
     static Step Pause(int ms) { return {Step::Pause, "", ms}; }
+    // Sends the text one byte at a time, ms milliseconds apart.
+    static Step Trickle(const std::string& text, int ms) { return {Step::Trickle, text, ms}; }
     // Closes the connection at once.
     static Step Close() { return {Step::Close, "", 0}; }
 

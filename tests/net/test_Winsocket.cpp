@@ -148,3 +148,50 @@ TEST(TWinsock, DisconnectClosesTheSocketAndCallsTheHook) {
     EXPECT_EQ(s.disconnected, 1);
     EXPECT_TRUE(server.WaitClosed(2000));
 }
+
+TEST(TWinsock, TheTimeOutBoundsAWholeReplyEvenWhileBytesTrickleIn) {
+    // A byte every 50 ms for 5 s: each piece comes well within the time-out,
+    // the reply never does.
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Trickle(std::string(100, 'x'), 50)});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    PumpWatch pumps;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s.SendCommand("NOOP"));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(s.errors, (std::vector<std::string>{"サーバーからの応答がありません(タイムアウト)"}));
+    EXPECT_TRUE(s.IsConnectionLost());
+    EXPECT_GE(ms, 900);
+    EXPECT_LT(ms, 2500);
+    // The windows keep running while the bytes come in.
+    EXPECT_GE(pumps.count(), 7);
+    EXPECT_LE(pumps.longestGapMs(), 250);
+}
+
+TEST(TWinsock, ReplyBeyondTheCapEndsTheSessionAsAProtocolError) {
+    // 1.1 MiB without a line end, then a proper line that never counts.
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(),
+                       FakeServer::Say(std::string((1u << 20) + 100000, 'y') + "\r\n250 ok\r\n")});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_FALSE(s.SendCommand("NOOP"));
+    EXPECT_EQ(s.errors, (std::vector<std::string>{"サーバーの応答が長すぎます(プロトコルエラー)"}));
+    EXPECT_STREQ(s.GetReply(), "");
+    EXPECT_TRUE(s.IsConnectionLost());
+    EXPECT_FALSE(s.SendCommand("QUIT"));
+}
+
+TEST(TWinsock, ReplyOfManyLinesJustBelowTheCapArrivesWhole) {
+    std::string reply;
+    while (reply.size() < TWinsock::MaxReplyBytes - 200) reply += "250-" + std::string(95, 'e') + "\r\n";
+    reply += "250 end\r\n";
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Say(reply), FakeServer::Hear(),
+                       FakeServer::Say("250 next\r\n")});
+    BaseSession s;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_TRUE(s.SendCommand("EHLO x"));
+    EXPECT_EQ(std::string(s.GetReply()), reply);
+    EXPECT_TRUE(s.SendCommand("NOOP"));
+    EXPECT_STREQ(s.GetReply(), "250 next\r\n");
+    EXPECT_TRUE(s.errors.empty());
+}
