@@ -228,9 +228,30 @@ void TSMTP::AppendItem(std::string& out, const std::string& item) {
     }
 }
 
+bool TSMTP::IsSafeAddress(const char* address) {
+    return !address || std::strpbrk(address, "\r\n<>") == nullptr;
+}
+
+bool TSMTP::RefuseUnsafeAddress(const char* role, const char* address) {
+    if (IsSafeAddress(address)) return false;
+    // Shown on one line: the line breaks as blanks.
+    std::string shown(address);
+    for (char& c : shown)
+        if (c == '\r' || c == '\n') c = ' ';
+    OnError(AnsiString(role) + "のメールアドレスに使用できない文字(改行、<、>)が含まれています:" + shown);
+    addressRefused_ = true;
+    lastReply_.clear();
+    return true;
+}
+
 int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body) {
     State = 13;
+    addressRefused_ = false;
     if (!sender || !*sender) return ErrorNoSender;
+    // An address with a line break would smuggle a command of its own in:
+    // nothing of such a mail goes out.
+    if (RefuseUnsafeAddress("差出人", sender)) return ErrorMailFrom;
+    if (RefuseUnsafeAddress("宛先", recipient)) return ErrorRcptTo;
     if (!Command("MAIL FROM:", (std::string("<") + sender + ">").c_str())) return ErrorMailFrom;
     State = 14;
     if (!Command("RCPT TO:", (std::string("<") + (recipient ? recipient : "") + ">").c_str())) return ErrorRcptTo;
@@ -291,7 +312,8 @@ void TSMTP::SendLoop() {
                 lost = true;
                 break;
             }
-            Command("RSET", "");
+            // Nothing of a refused address went out: nothing to reset.
+            if (!addressRefused_) Command("RSET", "");
             if (IsConnectionLost()) {
                 lost = true;
                 break;

@@ -65,6 +65,8 @@ public:
     // "次の送信まで待機しています。（次の送信まで、あと2.9秒)", the seconds with
     // one decimal and a full stop, whatever the locale.
     static AnsiString WaitText(int ms);
+    // False for an envelope address holding CR, LF, "<" or ">".
+    static bool IsSafeAddress(const char* address);
     // The code in the first three characters of a reply; 0 when they are
     // not three digits.
     static int ReplyCode(const char* reply);
@@ -92,6 +94,10 @@ private:
     static void AppendItem(std::string& out, const std::string& item);
     static std::string Base64(const std::string& bytes);
 
+    // OnError and true when the address is not safe to send.
+    bool RefuseUnsafeAddress(const char* role, const char* address);
+
     bool authFinalStep_ = false;
+    bool addressRefused_ = false;  // the current mail's address was refused
     std::string lastReply_;  // the last reply without CR and LF
 };

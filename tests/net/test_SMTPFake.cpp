@@ -2,6 +2,7 @@
 // replies and a misbehaving server, each with the send log it must leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "FakeServer.h"
@@ -259,4 +260,41 @@ TEST(SMTPFake, CredentialsNeverReachTheHooks) {
         for (const char* secret : {"c29tZW9u", "cGE1NXdvcmQ", "pa55word", "AHBhNTV3b3Jk"})
             EXPECT_EQ(all.find(secret), std::string::npos) << secret;
     }
+}
+
+TEST(SMTPFake, EnvelopeAddressWithALineBreakOrAngleBracketIsRefusedWithNothingSent) {
+    struct Bad {
+        std::string from, to, error;
+    };
+    const std::string rcptError = "error:宛先のメールアドレスに使用できない文字(改行、<、>)が含まれています:";
+    const std::string fromError = "error:差出人のメールアドレスに使用できない文字(改行、<、>)が含まれています:";
+    const std::vector<Bad> bad = {
+        {"from@example.com", "one@example.com\r\nRCPT TO:<evil@example.com>",
+         rcptError + "one@example.com  RCPT TO:<evil@example.com>"},
+        {"from@example.com", "two@example.com\nDATA", rcptError + "two@example.com DATA"},
+        {"from@example.com\rRSET", "three@example.com", fromError + "from@example.com RSET"},
+        {"from@example.com>", "four@example.com", fromError + "from@example.com>"},
+        {"from@example.com", "<five@example.com", rcptError + "<five@example.com"},
+    };
+    std::vector<TestMail> mails;
+    for (const Bad& b : bad) mails.push_back({b.from, b.to, {"Subject: x"}, {"x"}});
+    mails.push_back(mail2);
+    FakeServer server(Join({Greeting(), Accept(), Quit()}));
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, mails, server.port());
+    s->SMTPProcedure();
+    delete s;
+    ASSERT_TRUE(server.WaitClosed(2000));
+    // Only the good mail went out, and no RSET for the refused ones.
+    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"EHLO 127.0.0.1", "MAIL FROM: <from@example.com>",
+                                                        "RCPT TO: <two@example.com>", "DATA", "Subject: 2", "",
+                                                        "body 2", ".", "QUIT"}));
+    for (const Bad& b : bad)
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), b.error), log.lines.end()) << b.error;
+    EXPECT_EQ(log.lines.back(), "[complete]");
+    int failures = 0;
+    for (const std::string& l : log.lines) failures += l.rfind("Failure:", 0) == 0;
+    EXPECT_EQ(failures, 5);
+    for (const char* address : {"a@example.com", "", "a.b-c+d@example.co.jp"})
+        EXPECT_TRUE(TSMTP::IsSafeAddress(address)) << address;
 }
