@@ -123,7 +123,12 @@ bool THTTPASyncFileDownloader::ReceiveBody(HINTERNET request) {
             break;
         }
         DWORD read = 0;
-        InternetReadFile(request, piece, sizeof(piece), &read);
+        // A failed read (a body cut short, a broken or stalled transfer)
+        // fails the download: the bytes so far are not the response.
+        if (!InternetReadFile(request, piece, sizeof(piece), &read)) {
+            result = false;
+            break;
+        }
         if (read == 0) break;
         buffer.Add(piece, static_cast<int>(read));
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 namespace {
 
 std::atomic<bool> connectedState{true};
+std::atomic<int> stallMs{60000};
 
 void InitCurl() {
     static std::once_flag once;
@@ -56,11 +58,14 @@ struct Request : InetHandle {
     std::string pending;  // received, not yet read
     bool started = false;
     bool done = false;
+    std::chrono::steady_clock::time_point lastProgress;  // when bytes last came
     CURLcode result = CURLE_OK;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Request*>(user)->pending.append(data, size * count);
+    Request* r = static_cast<Request*>(user);
+    r->pending.append(data, size * count);
+    r->lastProgress = std::chrono::steady_clock::now();
     return size * count;
 }
 
@@ -77,8 +82,14 @@ void AddHeaderLines(Request* r, const char* headers, DWORD length) {
 }
 
 // One step of the transfer: waits up to 100 ms for the socket, then lets
-// curl work. Sets done with the result at the end.
+// curl work. Sets done with the result at the end; a server that sends
+// nothing for the stall time-out ends the transfer as failed.
 void Drive(Request* r) {
+    if (std::chrono::steady_clock::now() - r->lastProgress > std::chrono::milliseconds(stallMs.load())) {
+        r->result = CURLE_OPERATION_TIMEDOUT;
+        r->done = true;
+        return;
+    }
     int running = 0;
     curl_multi_perform(r->multi, &running);
     if (running == 0) {
@@ -108,9 +119,6 @@ bool Start(Request* r) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 60L);
-    // A server that sends nothing for a minute has gone away.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (!r->agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, r->agent.c_str());
@@ -126,6 +134,7 @@ bool Start(Request* r) {
     if (r->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headers);
     curl_multi_add_handle(r->multi, e);
     r->started = true;
+    r->lastProgress = std::chrono::steady_clock::now();
     while (!r->done && r->pending.empty()) Drive(r);
     return r->result == CURLE_OK || !r->pending.empty();
 }
@@ -176,6 +185,8 @@ bool PutPart(const std::string& part, const char* url, size_t offset, char*& buf
 }  // namespace
 
 void SetInternetConnected(bool connected) { connectedState = connected; }
+
+void SetInternetStallTimeout(int ms) { stallMs = ms < 1 ? 1 : ms; }
 
 BOOL InternetGetConnectedState(DWORD* flags, DWORD) {
     bool connected = connectedState;

@@ -58,6 +58,10 @@ struct URL_COMPONENTSA {
     DWORD dwExtraInfoLength;
 };
 
+// A transfer that receives nothing for this long has failed (60 s unless
+// set otherwise).
+void SetInternetStallTimeout(int ms);
+
 // Always connected unless SetInternetConnected(false) said otherwise.
 BOOL InternetGetConnectedState(DWORD* flags, DWORD reserved);
 void SetInternetConnected(bool connected);
@@ -82,6 +86,7 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* p
 BOOL HttpSendRequestA(HINTERNET request, const char* headers, DWORD headersLength, const void* body,
                       DWORD bodyLength);
 // Reads up to toRead bytes of the response; *read is 0 at its end (TRUE)
-// or when the transfer failed (FALSE).
+// or when the transfer failed (FALSE): a body shorter than its
+// Content-Length, a broken or stalled connection.
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD toRead, DWORD* read);
 BOOL InternetCloseHandle(HINTERNET handle);

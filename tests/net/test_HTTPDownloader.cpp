@@ -240,3 +240,19 @@ TEST(WinInet, CrackUrlSplitsAndDecodesOnlyWhenAsked) {
     EXPECT_STREQ(path, "");
     EXPECT_FALSE(InternetCrackUrlA("not a url", 0, 0, &plain));
 }
+
+TEST(HTTPDownloader, BodyCutShortOrStalledIsAFailure) {
+    HttpServer server;
+    SetInternetStallTimeout(1000);
+    for (const char* path : {"/short", "/stall"}) {
+        for (bool post : {false, true}) {
+            Outcome o;
+            Downloader* d = new Downloader(Url(server, path), o);
+            if (post) d->SetPostData("x=1");
+            ASSERT_TRUE(Download(d, o)) << path;
+            EXPECT_EQ(o.failures, 1) << path << post;
+            EXPECT_EQ(o.successes, 0) << path << post;
+        }
+    }
+    SetInternetStallTimeout(60000);
+}

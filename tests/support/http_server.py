@@ -6,6 +6,8 @@ closes or it gets SIGTERM. Paths:
   /size/N   N bytes (byte i is i % 251)
   /empty    an empty body
   /slow     100 bytes every 100 ms for 5 seconds
+  /short    announces 1000 bytes, sends 400 and closes the connection
+  /stall    announces 1000 bytes, sends 400 and then nothing for 30 seconds
   anything else (GET or POST): a JSON echo of the request: method, the path
   exactly as on the request line, the headers and the body.
 With --log FILE every request appends one line: the method and the raw
@@ -74,6 +76,18 @@ class Handler(BaseHTTPRequestHandler):
                     time.sleep(0.1)
             except OSError:
                 pass
+        elif self.path in ("/short", "/stall"):
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            try:
+                self.wfile.write(b"s" * 400)
+                self.wfile.flush()
+                if self.path == "/stall":
+                    time.sleep(30)
+            except OSError:
+                pass
+            self.close_connection = True
         else:
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length) if length else b""
