@@ -199,22 +199,22 @@ int TPOP::GetReplyType(const char* reply) {
 
 bool TPOP::CheckResponse(const char* reply) {
     switch (State) {
-    case 1:
+    case StateConnecting:
         if (GetReplyType(reply) == 1) {
             OnConnected();
             return true;
         }
         OnConnectionFailed();
         return false;
-    case 11:
-    case 12:
+    case StateUser:
+    case StatePass:
         // Only +OK lets the login go on; any -ERR to USER or PASS is an
         // authorization failure (servers word it in many ways).
         if (GetReplyType(reply) == 1) return true;
-        if (GetReplyType(reply) == 2 || (State == 12 && std::strstr(reply, "authorization failed")))
+        if (GetReplyType(reply) == 2 || (State == StatePass && std::strstr(reply, "authorization failed")))
             OnAuthorizationFailure();
         return false;
-    case 13:
+    case StateStat:
         ParseStat(reply, MessageCount, TotalSize);
         return true;
     default:
@@ -223,7 +223,7 @@ bool TPOP::CheckResponse(const char* reply) {
 }
 
 bool TPOP::Connect() {
-    State = 1;
+    State = StateConnecting;
     if (!ResolveHost()) return false;
     if (!OpenSocket()) return false;
     if (winsock::ServicePort("mail") == 0) {
@@ -238,9 +238,9 @@ bool TPOP::Connect() {
 }
 
 bool TPOP::Login() {
-    State = 11;
+    State = StateUser;
     if (!Command("USER", User)) return false;
-    State = 12;
+    State = StatePass;
     // No password: the bare command, as for any empty argument.
     if (!*Password) return Command("PASS", "");
     // The password never reaches the send log in the clear.
@@ -271,7 +271,7 @@ bool TPOP::ReceiveMessage(TStringList* list) {
 }
 
 void TPOP::RetrieveAll() {
-    State = 14;
+    State = StateRetrieve;
     for (int n = 1; n <= MessageCount; ++n) {
         if (IsConnectionLost()) break;
         std::string number = std::to_string(n);
@@ -298,7 +298,7 @@ void TPOP::POPProcedure() {
     if (OnFinished) OnFinished(false);
     bool ok = Connect() && Login();
     if (ok) {
-        State = 13;
+        State = StateStat;
         ok = Command("STAT", "");
     }
     if (ok && MessageCount > 0) RetrieveAll();

@@ -88,6 +88,13 @@ typedef std::function<bool(int number, MailMessage* message)> TRetrieveMailEvent
 
 class TPOP : public TWinsock {
 public:
+    // Protocol states of the commands (the values are shared with TSMTP's).
+    enum : short {
+        StateUser = 11,
+        StatePass = 12,
+        StateStat = 13,
+        StateRetrieve = 14  // RETR and DELE
+    };
     TPOP();
     AnsiString ClassName() const override { return "TPOP"; }
 

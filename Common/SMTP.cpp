@@ -69,16 +69,16 @@ bool TSMTP::CheckResponse(const char* reply) {
     // The server is closing the connection: nothing more can be sent on it.
     if (code == 421) MarkConnectionLost();
     switch (State) {
-    case 1:
+    case StateConnecting:
         if (code == 220) {
             OnConnected();
             return true;
         }
         OnConnectionFailed();
         return false;
-    case 11:
+    case StateEhlo:
         return code == 250;
-    case 12:
+    case StateAuth:
         if (code == 235) {
             OnAuthorizationSucceed();
             return true;
@@ -87,13 +87,13 @@ bool TSMTP::CheckResponse(const char* reply) {
         // Only 235 completes the exchange: a 334 to its last line is a failure too.
         if (code == 535 || code == 334) OnAuthorizationFailure();
         return false;
-    case 13:
-    case 14:
-    case 17:
+    case StateMailFrom:
+    case StateRcptTo:
+    case StateEndOfData:
         return code == 250;
-    case 15:
+    case StateData:
         return code == 354;
-    case 100:
+    case StateQuit:
         return code == 221;
     default:
         return code != 0;
@@ -136,7 +136,7 @@ bool TSMTP::SendCommand(const char* line) {
 }
 
 bool TSMTP::Connect() {
-    State = 1;
+    State = StateConnecting;
     if (!ResolveHost()) return false;
     if (!OpenSocket()) return false;
     int port = Port;
@@ -154,7 +154,7 @@ bool TSMTP::Connect() {
 }
 
 bool TSMTP::Ehlo() {
-    State = 11;
+    State = StateEhlo;
     return Command("EHLO", Host);
 }
 
@@ -172,7 +172,7 @@ bool TSMTP::Authenticate() {
     if (!GetAuthorizationInfo(mechanism, user, password)) return false;
     user[255] = '\0';
     password[255] = '\0';
-    State = 12;
+    State = StateAuth;
     authFinalStep_ = false;
     bool result = false;
     switch (mechanism) {
@@ -245,7 +245,7 @@ bool TSMTP::RefuseUnsafeAddress(const char* role, const char* address) {
 }
 
 int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body) {
-    State = 13;
+    State = StateMailFrom;
     addressRefused_ = false;
     if (!sender || !*sender) return ErrorNoSender;
     // An address with a line break would smuggle a command of its own in:
@@ -253,11 +253,11 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
     if (RefuseUnsafeAddress("差出人", sender)) return ErrorMailFrom;
     if (RefuseUnsafeAddress("宛先", recipient)) return ErrorRcptTo;
     if (!Command("MAIL FROM:", (std::string("<") + sender + ">").c_str())) return ErrorMailFrom;
-    State = 14;
+    State = StateRcptTo;
     if (!Command("RCPT TO:", (std::string("<") + (recipient ? recipient : "") + ">").c_str())) return ErrorRcptTo;
-    State = 15;
+    State = StateData;
     if (!Command("DATA", "")) return ErrorData;
-    State = 16;
+    State = StateMessage;
     std::string data;
     if (header)
         for (int i = 0; i < header->Count; ++i) AppendItem(data, header->Get(i).std());
@@ -268,7 +268,7 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
         lastReply_.clear();
         return ErrorEndOfData;
     }
-    State = 17;
+    State = StateEndOfData;
     if (!Command(".", "")) return ErrorEndOfData;
     Application->ProcessMessages();
     return 0;
@@ -331,12 +331,12 @@ void TSMTP::SendLoop() {
     Disconnect();
     if (!cancelled) OnSendComplete();
     if (OnFinished) OnFinished(true);
-    State = 0;
+    State = StateIdle;
 }
 
 void TSMTP::EndEarly() {
     CloseAfterFailure();
-    State = 0;
+    State = StateIdle;
     if (OnFinished) OnFinished(true);
 }
 

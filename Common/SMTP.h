@@ -28,6 +28,16 @@ public:
         ErrorData = 4,      // DATA refused or not sent
         ErrorEndOfData = 5  // the end of data was not answered 250
     };
+    // Protocol states of the commands (the values are shared with TPOP's).
+    enum : short {
+        StateEhlo = 11,
+        StateAuth = 12,        // AUTH and its continuation lines
+        StateMailFrom = 13,
+        StateRcptTo = 14,
+        StateData = 15,        // the DATA command
+        StateMessage = 16,     // the message lines (no reply)
+        StateEndOfData = 17    // the "." that ends the message
+    };
     // Authentication mechanisms (GetAuthorizationInfo).
     enum { AuthPlain = 0, AuthLogin = 1, AuthDigestMD5 = 2, AuthCramMD5 = 3 };
 

@@ -114,7 +114,7 @@ bool TWinsock::Command(const char* word, const char* argument) {
 }
 
 bool TWinsock::Quit() {
-    State = 100;
+    State = StateQuit;
     return Command("QUIT", "");
 }
 

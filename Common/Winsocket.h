@@ -21,6 +21,13 @@ typedef std::function<void(bool finished)> TSessionFinishedEvent;
 
 class TWinsock : public TThread {
 public:
+    // Protocol states (State) shared by both sessions; each subclass names
+    // the states of its own commands (11-17).
+    enum : short {
+        StateIdle = 0,        // no dialogue, or after one
+        StateConnecting = 1,  // the greeting is judged
+        StateQuit = 100
+    };
     explicit TWinsock(bool CreateSuspended);
     ~TWinsock() override;
     AnsiString ClassName() const override { return "TWinsock"; }

@@ -5,6 +5,8 @@
 
 #include "FakeServer.h"
 #include "NetServers.h"
+#include "POP.h"
+#include "SMTP.h"
 #include "SessionLog.h"
 #include "Winsocket.h"
 
@@ -23,7 +25,7 @@ public:
     // Connects and reads the greeting.
     bool Open(int port) {
         std::strcpy(Host, "127.0.0.1");
-        State = 1;
+        State = StateConnecting;
         return ResolveHost() && OpenSocket() && ConnectSocket(port) && ReceiveReply();
     }
     std::vector<std::string> received, sent_, errors;
@@ -194,4 +196,15 @@ TEST(TWinsock, ReplyOfManyLinesJustBelowTheCapArrivesWhole) {
     EXPECT_TRUE(s.SendCommand("NOOP"));
     EXPECT_STREQ(s.GetReply(), "250 next\r\n");
     EXPECT_TRUE(s.errors.empty());
+}
+
+TEST(TWinsock, StateNamesKeepTheirNumbers) {
+    // Subclasses of the mail program judge replies by these numbers.
+    const std::vector<std::pair<int, int>> states = {
+        {TWinsock::StateIdle, 0},      {TWinsock::StateConnecting, 1}, {TWinsock::StateQuit, 100},
+        {TSMTP::StateEhlo, 11},        {TSMTP::StateAuth, 12},         {TSMTP::StateMailFrom, 13},
+        {TSMTP::StateRcptTo, 14},      {TSMTP::StateData, 15},         {TSMTP::StateMessage, 16},
+        {TSMTP::StateEndOfData, 17},   {TPOP::StateUser, 11},          {TPOP::StatePass, 12},
+        {TPOP::StateStat, 13},         {TPOP::StateRetrieve, 14}};
+    for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i].first, states[i].second) << i;
 }
