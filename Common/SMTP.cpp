@@ -1,13 +1,12 @@
 #include "SMTP.h"
 
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <sstream>
-#include <thread>
 
 #include "Base64.h"
 #include "Forms.h"
+#include "SysDateTime.h"
 
 TSMTP::TSMTP() : TWinsock(true) {
     FreeOnTerminate = true;
@@ -298,8 +297,9 @@ void TSMTP::SendLoop() {
                     break;
                 }
                 remaining -= 100;
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                OnStatus(WaitText(remaining));
+                // The layer's clock: a test clock moves instead of sleeping.
+                Sleep(100);
+                OnStatus(WaitText(remaining < 0 ? 0 : remaining));
                 Application->ProcessMessages();
             }
             if (cancelled) break;

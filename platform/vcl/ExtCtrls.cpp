@@ -164,16 +164,23 @@ void TTimer::Fire() {
 
 // ---- ManualTimerHost ----
 
-ManualTimerHost::ManualTimerHost() { SetTimerHost(this); }
+ManualTimerHost::ManualTimerHost() {
+    SetTimerHost(this);
+    SetSleepSource([this](unsigned ms) { Advance(ms); });
+}
 
 ManualTimerHost::ManualTimerHost(TDateTime start) : drivesNow_(true), start_(start) {
     SetTimerHost(this);
+    SetSleepSource([this](unsigned ms) { Advance(ms); });
     SetNowSource([this] { return TDateTime(start_.Val + static_cast<double>(now_) / 86400000.0); });
 }
 
 ManualTimerHost::~ManualTimerHost() {
     for (Entry& e : timers_) e.timer->host_ = nullptr;
-    if (&CurrentTimerHost() == this) SetTimerHost(nullptr);
+    if (&CurrentTimerHost() == this) {
+        SetTimerHost(nullptr);
+        SetSleepSource(nullptr);
+    }
     if (drivesNow_) SetNowSource(nullptr);
 }
 

@@ -101,8 +101,9 @@ private:
 
 // A test clock: nothing fires until Advance moves the clock; then every
 // timer that falls due fires, in the order of its due time, as often as
-// it falls due. Installed for its lifetime; with a start time it also
-// drives Now() (start + time advanced).
+// it falls due. Installed for its lifetime; a Sleep advances it by the
+// time slept; with a start time it also drives Now() (start + time
+// advanced).
 class ManualTimerHost : public TimerHost {
 public:
     ManualTimerHost();

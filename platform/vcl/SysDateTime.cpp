@@ -1,6 +1,7 @@
 #include "SysDateTime.h"
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -58,6 +59,11 @@ double Compose(long long days, long long msOfDay) {
 
 TNowSource& NowSource() {
     static TNowSource source;
+    return source;
+}
+
+TSleepSource& SleepSource() {
+    static TSleepSource source;
     return source;
 }
 
@@ -127,6 +133,16 @@ TDateTime SystemNow() {
 TDateTime Now() {
     const TNowSource& source = NowSource();
     return source ? source() : SystemNow();
+}
+
+void SetSleepSource(TSleepSource source) { SleepSource() = std::move(source); }
+
+void Sleep(unsigned ms) {
+    const TSleepSource& source = SleepSource();
+    if (source)
+        source(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 TDateTime Date() {

@@ -86,6 +86,15 @@ TDateTime Now();
 TDateTime Date();  // Now() without its time
 TDateTime Time();  // Now() without its date
 
+// ---- Waiting ----
+// Where Sleep waits. An empty source waits on the system clock; a test
+// clock installs one that moves the clock instead, so that pacing is
+// tested without sleeping.
+typedef std::function<void(unsigned ms)> TSleepSource;
+void SetSleepSource(TSleepSource source);
+// Blocks the calling thread for ms milliseconds (of the clock in force).
+void Sleep(unsigned ms);
+
 // ---- Encoding and decoding ----
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);  // 0 for a month outside 1..12

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "FakeServer.h"
 #include "NetServers.h"
 #include "SessionLog.h"
+#include "SysDateTime.h"
 
 namespace {
 
@@ -297,4 +299,83 @@ TEST(SMTPFake, EnvelopeAddressWithALineBreakOrAngleBracketIsRefusedWithNothingSe
     EXPECT_EQ(failures, 5);
     for (const char* address : {"a@example.com", "", "a.b-c+d@example.co.jp"})
         EXPECT_TRUE(TSMTP::IsSafeAddress(address)) << address;
+}
+
+namespace {
+
+// Stands in for the clock while it lives: every Sleep is recorded and
+// returns at once.
+class RecordedSleeps {
+public:
+    explicit RecordedSleeps(std::function<void(int)> onSleep = nullptr) : onSleep_(std::move(onSleep)) {
+        SetSleepSource([this](unsigned ms) {
+            sleeps.push_back(static_cast<int>(ms));
+            if (onSleep_) onSleep_(static_cast<int>(sleeps.size()));
+        });
+    }
+    ~RecordedSleeps() { SetSleepSource(nullptr); }
+    std::vector<int> sleeps;
+
+private:
+    std::function<void(int)> onSleep_;
+};
+
+std::string Waiting(const char* seconds) {
+    return std::string("次の送信まで待機しています。（次の送信まで、あと") + seconds + "秒)";
+}
+
+}  // namespace
+
+TEST(SMTPFake, PauseCountsDownOnTheLayersClockInTenthsOfASecondWithoutSleeping) {
+    FakeServer server(Join({Greeting(), Accept(), Accept(), Quit()}));
+    SessionLog log;
+    RecordedSleeps clock;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+    s->Wait = 3000;
+    auto start = std::chrono::steady_clock::now();
+    s->SMTPProcedure();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    delete s;
+    // 30 steps of 100 ms before each mail, the first included.
+    EXPECT_EQ(clock.sleeps, std::vector<int>(60, 100));
+    ASSERT_EQ(log.statuses.size(), 62u);
+    EXPECT_EQ(log.statuses[0], Waiting("2.9"));
+    EXPECT_EQ(log.statuses[1], Waiting("2.8"));
+    EXPECT_EQ(log.statuses[29], Waiting("0.0"));
+    EXPECT_EQ(log.statuses[30], "");
+    EXPECT_EQ(log.statuses[31], Waiting("2.9"));
+    EXPECT_EQ(log.statuses[61], "");
+    EXPECT_EQ(log.lines.back(), "[complete]");
+    EXPECT_LT(ms, 2000);
+}
+
+TEST(SMTPFake, PauseOfAnOddLengthNeverShowsANegativeTime) {
+    FakeServer server(Join({Greeting(), Accept(), Quit()}));
+    SessionLog log;
+    RecordedSleeps clock;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1}, server.port());
+    s->Wait = 250;
+    s->SMTPProcedure();
+    delete s;
+    // 150, 50 and -50 ms left, shown with one decimal as "%1.1f" does.
+    EXPECT_EQ(log.statuses, (std::vector<std::string>{Waiting("0.1"), Waiting("0.1"), Waiting("0.0"), ""}));
+}
+
+TEST(SMTPFake, TerminateDuringThePauseCancelsBeforeTheNextStep) {
+    FakeServer server(Join({Greeting(), Quit()}));
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1}, server.port());
+    RecordedSleeps clock([s](int steps) {
+        if (steps == 5) s->Terminate();
+    });
+    s->Wait = 3000;
+    s->SMTPProcedure();
+    delete s;
+    EXPECT_EQ(clock.sleeps.size(), 5u);
+    ASSERT_EQ(log.statuses.size(), 6u);
+    EXPECT_EQ(log.statuses[4], Waiting("2.5"));
+    EXPECT_EQ(log.statuses[5], "");
+    EXPECT_EQ(log.lines, Opened({"[cancel]", "Disconnected:" + H}));
+    ASSERT_TRUE(server.WaitClosed(2000));
+    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"EHLO 127.0.0.1", "QUIT"}));
 }

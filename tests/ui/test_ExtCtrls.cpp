@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
@@ -70,6 +72,27 @@ TEST(TTimer, TheTestClockCanDriveNow) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"09:00:01", "09:00:03"}));
     EXPECT_NE(FormatDateTime("yyyy", Now()), "2024");
+}
+
+TEST(ManualTimerHost, SleepMovesTheTestClockAndFiresWhatFallsDueWithoutWaiting) {
+    TDateTime start = EncodeDate(2024, 5, 1) + EncodeTime(9, 0, 0, 0);
+    std::vector<std::string> seen;
+    auto begun = std::chrono::steady_clock::now();
+    {
+        ManualTimerHost clock(start);
+        TTimer timer(nullptr);
+        timer.Interval = 250;
+        timer.OnTimer = [&](TObject*) { seen.push_back(FormatDateTime("ss.zzz", Now()).std()); };
+        for (int i = 0; i < 30; ++i) Sleep(100);
+        EXPECT_EQ(clock.Elapsed(), 3000u);
+    }
+    EXPECT_EQ(seen.size(), 12u);
+    EXPECT_EQ(seen.front(), "00.250");
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
+    // Without a test clock Sleep waits for real.
+    auto before = std::chrono::steady_clock::now();
+    Sleep(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
 }
 
 TEST(TTimer, QtTimersRunInTheEventLoop) {
