@@ -71,7 +71,9 @@ int _EUCToSJISBuffer(char* buffer, const char* text, int size) {
             } else {
                 const BYTE c2 = p[1];
                 const unsigned short jis = static_cast<unsigned short>((c2 & 0x7F) << 8 | (p[2] & 0x7F));
-                code = (c2 >= 0xB1 && c2 <= 0xED) ? _JIS0212ToSJIS(jis) : _JISCodeToSJIS(jis, 2);
+                const int row = c2 & 0x7F;
+                const bool kanjiRow = c2 >= 0x80 && row >= JIS0212_FIRST_ROW && row <= JIS0212_LAST_ROW;
+                code = kanjiRow ? _JIS0212ToSJIS(jis) : _JISCodeToSJIS(jis, 2);
                 p += 3;
             }
         } else if (c >= 0xA1 && c <= 0xFE) {

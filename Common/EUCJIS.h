@@ -18,7 +18,7 @@ int _EUCToSJISBuffer(char* buffer, const char* text, int size);
 // Row/cell code to Shift_JIS: kind 1 = JIS X 0208, kind 2 = the plane
 // after 0x8F as Shift_JIS-2004 places it. 0 when there is no code.
 unsigned short _JISCodeToSJIS(unsigned short code, int kind);
-// JIS X 0212 row/cell code (rows 0x31-0x6D) to Shift_JIS; 0 outside the table.
+// JIS X 0212 row/cell code (rows 0x30-0x6D) to Shift_JIS; 0 outside the table.
 unsigned short _JIS0212ToSJIS(unsigned short code);
 // Writes code as one byte (below 0x8140) or two; "?" for 0. With a null
 // pointer only counts. Returns the number of bytes.

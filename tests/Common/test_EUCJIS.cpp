@@ -126,13 +126,37 @@ TEST(EUCJIS, KnownCodes) {
     EXPECT_EQ(_JISCodeToSJIS(0x2121, 2), 0xF040);
     EXPECT_EQ(_JISCodeToSJIS(0x3021, 1), 0x889F);
     EXPECT_EQ(_JISCodeToSJIS(0x2221, 2), 0);
-    EXPECT_EQ(_JIS0212ToSJIS(0x3021), 0);   // row 0x30 is not in the table
+    EXPECT_EQ(_JIS0212ToSJIS(0x2F21), 0);   // row 0x2F is not in the table
     EXPECT_EQ(_JIS0212ToSJIS(0x6E21), 0);
     EXPECT_EQ(_JIS0212ToSJIS(0x3120), 0);   // cells outside 0x21-0x7E
     EXPECT_EQ(_JIS0212ToSJIS(0x317F), 0);
     // Third bytes outside the table's cells give "?", not a neighbour's entry.
     EXPECT_EQ(EUCToSJIS(Bytes("8F B1 FF")), "?");
     EXPECT_EQ(EUCToSJIS(Bytes("8F B1 A0")), "?");
+}
+
+// The first kanji row of JIS X 0212 (second byte 0xB0): its first and last
+// codes as iconv reads them, and through the table.
+TEST(EUCJIS, FirstKanjiRowOfTheSecondPlane) {
+    struct Case {
+        const char* euc;
+        const char* sjis;
+    } cases[] = {
+        {"8F B0 A1", "F0 41"},  // 丂, the row's first code
+        {"8F B0 A5", "F0 43"},
+        {"8F B0 FD", "F0 6A"},  // 侂, its last code with a Shift_JIS-2004 form
+        {"8F B0 FE", "3F"},     // its last code, which has none
+    };
+    for (const Case& c : cases) {
+        const std::string euc = Bytes(c.euc);
+        EXPECT_EQ(Hex(ExpectedThreeByte("EUC-JP", 0x30, static_cast<unsigned char>(euc[2]) & 0x7F)), c.sjis) << c.euc;
+        EXPECT_EQ(Hex(EUCToSJIS(euc)), c.sjis) << c.euc;
+    }
+    const std::string u4e02 = "\xE4\xB8\x82";  // in UTF-8
+    EXPECT_EQ(IconvOrThrow("UTF-8", "EUC-JP", Bytes("8F B0 A1")), u4e02);
+    EXPECT_EQ(IconvOrThrow("UTF-8", "SHIFT_JISX0213", Bytes("F0 41")), u4e02);
+    EXPECT_EQ(_JIS0212ToSJIS(0x3021), 0xF041);
+    EXPECT_EQ(Hex(EUCToSJIS(Bytes("61 8F B0 A1 62"))), "61 F0 41 62");
 }
 
 TEST(EUCJIS, PutSJISCode) {
