@@ -1,3 +1,4 @@
+#include <random>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "StrList.h"
 #include "StrTestSupport.h"
 #include "TestSupport.h"
+#include "URLEdit.h"
 
 namespace {
 
@@ -178,4 +180,96 @@ TEST(StrList, FoldEveryItem) {
     Fill(list, {"abcdefg", "", "xy", Bytes("82 A0 82 A0")});
     list.Fold(3, 0);
     EXPECT_EQ(Items(list), (Lines{"abc", "def", "g", "", "xy", Bytes("82 A0"), Bytes("82 A0")}));
+}
+
+// Folding cases pinned byte for byte: URLs next to double-byte characters
+// and half-width kana, URL runs that begin before the line, runs that are
+// no URL, a lone lead byte at the end.
+TEST(StrList, FoldTextCases) {
+    const int K = StrList::FoldKeepURL;
+    const std::string kanji = Bytes("8A BF 8E 9A");  // 漢字
+    const std::string a = Bytes("82 A0");           // あ
+    struct Case {
+        int width;
+        int options;
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {10, K, "http://www.example.jp/abc def", {"http://www.example.jp/abc", " def"}},
+        {10, 0, "http://www.example.jp/abc def", {"http://www", ".example.j", "p/abc def"}},
+        {6, K, kanji + "http://a.jp/xyz", {kanji + "http://a.jp/xyz"}},
+        {5, K, "http://a.jp/x" + kanji + "yz", {"http://a.jp/x", kanji + "y", "z"}},
+        {3, K, "ab" + a + "www.example.jp", {"ab", a + "www.example.jp"}},
+        {4, 0, "abc" + Bytes("82"), {"abc", Bytes("82")}},
+        {4, K, "abc" + Bytes("82"), {"abc", Bytes("82")}},
+        {5, K, "abcdefghijklmnopqrstuvwxyz", {"abcde", "fghij", "klmno", "pqrst", "uvwxy", "z"}},
+        {6, K, "get ftp://ftp.x.jp/f now", {"get ftp://ftp.x.jp/f", " now"}},
+        {6, K, "see mailto://x.jp/f now", {"see ma", "ilto:/", "/x.jp/", "f now"}},
+        {4, K, "http://a.jp/1 http://b.jp/2", {"http://a.jp/1", " http://b.jp/2"}},
+        {3, K, Bytes("B1") + "www.ab.jp" + Bytes("B2"), {Bytes("B1") + "www.ab.jp", Bytes("B2")}},
+        // The run around the cut begins before the line and is no URL.
+        {3, K, "abcwww.example.com", {"abc", "www", ".ex", "amp", "le.", "com"}},
+        {40, K, "short http://a.jp/", {"short http://a.jp/"}},
+        {3, K, "abcdef", {"abc", "def"}},
+        // The last byte of the run is left out of the URL test.
+        {3, K, "www.a.j", {"www.a.j"}},
+        {3, K, "go http://abc. x", {"go ", "htt", "p:/", "/ab", "c. ", "x"}},
+        {3, K, "ab www.x", {"ab www.x"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Fold(c.width, c.options, c.text), c.lines) << Hex(c.text) << " width " << c.width;
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+namespace {
+
+// The fold as defined byte by byte: each cut judged by Str's per-index
+// tests, a URL run found by walking out from the cut.
+Lines ReferenceFold(int width, int options, const std::string& text) {
+    if (width < 2) width = 2;
+    const Str t(text.c_str());
+    const int n = t.Length();
+    auto inRun = [&t](int j) { return t.IsSingleByte(j) == 1 && _IsURLChar(t[j]); };
+    Lines lines;
+    for (int start = 0;;) {
+        int end = start + width;
+        if (end > n) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        if (t.IsTrailByte(end) == 1) {
+            end -= 1;
+        } else if ((options & StrList::FoldKeepURL) && inRun(end)) {
+            int first = end;
+            while (first > 0 && inRun(first - 1)) --first;
+            int last = end;
+            while (last + 1 < n && inRun(last + 1)) ++last;
+            if (last - first >= 4 && _IsURL(text.substr(first, last - first).c_str())) end = last + 1;
+        }
+        lines.push_back(text.substr(start, end - start));
+        if (end == n) return lines;
+        start = end;
+    }
+}
+
+}  // namespace
+
+// Seeded random texts of URL pieces, double-byte characters (a trail byte
+// 0x5C among them), half-width kana and blanks fold as the byte-by-byte
+// definition does.
+TEST(StrList, FoldTextMatchesTheByteByByteDefinition) {
+    const std::vector<std::string> pieces = {
+        "http://", "https://", "www.", "ex", "a", ".jp", "/", "?q=1&r=2", " ", "\\", ":",
+        Bytes("82 A0"), Bytes("8A BF"), Bytes("FA 5C"), Bytes("EE FC"), Bytes("B1"), Bytes("DE"), Bytes("82"),
+    };
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+        const int width = static_cast<int>(random() % 12);
+        for (int options : {0, static_cast<int>(StrList::FoldKeepURL)})
+            ASSERT_EQ(Fold(width, options, text), ReferenceFold(width, options, text))
+                << Hex(text) << " width " << width << " options " << options;
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
 }
