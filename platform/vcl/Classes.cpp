@@ -1,6 +1,8 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "FileSystem.h"
 
@@ -264,8 +266,34 @@ void TStrings::LoadFromFile(const AnsiString& fileName) {
     SetText(AnsiString(std::move(data)));
 }
 
+namespace {
+
+// Writes the list's text as the whole file. A regular file (or a new one)
+// is written beside and renamed over, so a crash or a full disk leaves the
+// old file whole; its permission bits stay. A new file gets rw-r--r--
+// (less what the umask takes). Anything else that exists (a device, a
+// pipe) cannot be replaced and is written to as it is.
+bool SaveText(const std::string& path, std::string_view text) {
+    struct stat st;
+    const bool existed = winfs::Stat(path, st);
+    if (existed && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        return winfs::WriteWholeFile(path, text);
+    }
+    winfs::ReplacementFile file;
+    if (!file.Create(path)) return false;
+    if (!existed && (::fstat(file.Fd(), &st) != 0 || ::fchmod(file.Fd(), st.st_mode & 0644) != 0)) return false;
+    if (!file.Write(text)) return false;
+    return file.Commit();
+}
+
+}  // namespace
+
 void TStrings::SaveToFile(const AnsiString& fileName) const {
-    if (!winfs::WriteWholeFile(fileName.std(), GetText().std()))
+    if (!SaveText(fileName.std(), GetText().std()))
         throw EFCreateError("Cannot create file \"" + fileName + "\"");
 }
 

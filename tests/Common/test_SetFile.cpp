@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "NameValueList.h"
 #include "SetFile.h"
+#include "StorageTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -141,4 +142,31 @@ TEST_F(SetFileTest, FileErrorsThrow) {
     TSetFile file;
     EXPECT_THROW(file.LoadFromFile(dir.file("missing.dat").c_str()), EFOpenError);
     EXPECT_THROW(file.SaveToFile(dir.file("no/such/folder.dat").c_str()), EFCreateError);
+}
+
+TEST_F(SetFileTest, AFailedSaveRaisesAndLeavesTheOldFileWhole) {
+    const std::string old = Lines({"[Account]", "Password=secret"});
+    const std::string path = dir.file("AccountList.dat");
+    EXPECT_TRUE(winfs::WriteWholeFile(path, old));
+    ASSERT_EQ(::chmod(winfs::NativePath(path).c_str(), 0600), 0);
+    TSetFile file;
+    file.LoadFromFile(path.c_str());
+    for (int i = 0; i < 40; ++i)
+        file.AddSection("Section" + AnsiString(i))->List->SetValue("k", AnsiString(std::string(40, 'v')));
+    {
+        storage_test::FileSizeLimit fullDisk(1024);
+        EXPECT_THROW(file.SaveToFile(path.c_str()), EFCreateError);
+    }
+    std::string data;
+    EXPECT_TRUE(winfs::ReadWholeFile(path, data));
+    EXPECT_EQ(data, old);
+    EXPECT_EQ(storage_test::FolderNames(dir.path()), (std::vector<std::string>{"AccountList.dat"}));
+    file.SaveToFile(path.c_str());
+    struct stat st {};
+    ASSERT_TRUE(winfs::Stat(path, st));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    TSetFile reread;
+    reread.LoadFromFile(path.c_str());
+    EXPECT_EQ(reread.GetSectionCount(), 41);
+    EXPECT_EQ(reread.GetSection("Account")->List->GetValue("Password"), "secret");
 }

@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Setting.h"
 #include "SysUtils.h"
+#include "StorageTestSupport.h"
 #include "TestSupport.h"
 
 namespace {
@@ -121,4 +122,39 @@ TEST_F(SettingTest, LoadRereadsTheFilesAndHooksRunAroundLoadAndSave) {
     setting.Save();
     // The constructor's load runs before the subclass exists.
     EXPECT_EQ(log, "load;save:2;");
+}
+
+TEST_F(SettingTest, AFailedSaveRaisesAndLeavesTheOldValuesWhole) {
+    const std::string old = "Password=\"secret\"\r\n";
+    Write("f.def", "");
+    Write("f.set", old);
+    ASSERT_EQ(::chmod(winfs::NativePath(dir.file("f.set")).c_str(), 0600), 0);
+    TSetting setting(Path("f.def"), Path("f.set"));
+    for (int i = 0; i < 100; ++i) setting.WriteString("Name" + IntToStr(i), AnsiString(std::string(40, 'v')));
+    {
+        storage_test::FileSizeLimit fullDisk(1024);
+        EXPECT_THROW(setting.Save(), EFCreateError);
+    }
+    EXPECT_EQ(Read("f.set"), old);
+    // A folder the program may not write to.
+    int rc = storage_test::RunWithFolderReadOnly(dir.path(), [&] {
+        try {
+            setting.Save();
+        } catch (const EFCreateError&) {
+            return 0;
+        }
+        return 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Read("f.set"), old);
+    EXPECT_EQ(storage_test::FolderNames(dir.path()), (std::vector<std::string>{"f.def", "f.set"}));
+    // A save that works keeps the file private.
+    setting.Save();
+    EXPECT_EQ(setting.ReadString("Name99"), AnsiString(std::string(40, 'v')));
+    struct stat st {};
+    ASSERT_TRUE(winfs::Stat(dir.file("f.set"), st));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    TSetting reread(Path("f.def"), Path("f.set"));
+    EXPECT_EQ(reread.ReadString("Password"), "secret");
+    EXPECT_EQ(reread.ReadString("Name99"), AnsiString(std::string(40, 'v')));
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "FileSystem.h"
 #include "vcl.h"
@@ -157,4 +163,77 @@ TEST(TStringList, CustomSortAndMove) {
     EXPECT_EQ(LinesOf(&l), (std::vector<std::string>{"9", "10", "100"}));
     l.Move(0, 2);
     EXPECT_EQ(LinesOf(&l), (std::vector<std::string>{"10", "100", "9"}));
+}
+
+namespace {
+
+// The names in a folder other than "." and "..", sorted.
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names, r;
+    winfs::ListFolder(dir, names);
+    for (auto& n : names)
+        if (n != "." && n != "..") r.push_back(n);
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_TRUE(winfs::Stat(path, st)) << path;
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(TStringList, SavingReplacesTheFileWholeAndKeepsItsMode) {
+    TempDir dir;
+    TStringList l;
+    l.Add("新しい");
+    const std::string bytes = l.Text.std();
+    const mode_t umaskWas = ::umask(022);
+    // A new file: created as ever, rw-r--r--.
+    l.SaveToFile(AnsiString(dir.file("new.txt")));
+    EXPECT_EQ(ReadFile(dir.file("new.txt")), bytes);
+    EXPECT_EQ(ModeOf(dir.file("new.txt")), 0644u);
+    // An old file keeps its bits, even those the umask would take away.
+    for (mode_t mode : {0600u, 0640u, 0666u, 0400u}) {
+        WriteFile(dir.file("old.txt"), "old");
+        ASSERT_EQ(::chmod(winfs::NativePath(dir.file("old.txt")).c_str(), mode), 0);
+        l.SaveToFile(AnsiString(dir.file("old.txt")));
+        EXPECT_EQ(ReadFile(dir.file("old.txt")), bytes);
+        EXPECT_EQ(ModeOf(dir.file("old.txt")), mode) << std::oct << mode;
+    }
+    ::umask(umaskWas);
+    // A link stays a link; the file it names gets the text.
+    WriteFile(dir.file("target.txt"), "old");
+    ASSERT_EQ(::symlink("target.txt", winfs::NativePath(dir.file("link.txt")).c_str()), 0);
+    l.SaveToFile(AnsiString(dir.file("link.txt")));
+    EXPECT_TRUE(winfs::IsSymLink(dir.file("link.txt")));
+    EXPECT_EQ(ReadFile(dir.file("target.txt")), bytes);
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"link.txt", "new.txt", "old.txt", "target.txt"}));
+    // A folder is no file to save to.
+    EXPECT_THROW(l.SaveToFile(AnsiString(dir.path())), EFCreateError);
+}
+
+TEST(TStringList, AFailedSaveLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string path = dir.file("Envi.set");
+    const std::string old = "Host=\"old.example.jp\"\r\n";
+    WriteFile(path, old);
+    TStringList l;
+    for (int i = 0; i < 200; ++i) l.Add("Line" + AnsiString(i) + "=\"a value long enough to pass the limit\"");
+    // A full disk: no file may grow past 1 KB while the save runs.
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = saved;
+    lim.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &lim);
+    EXPECT_THROW(l.SaveToFile(AnsiString(path)), EFCreateError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"Envi.set"}));  // no half-written file beside it
+    // A missing folder.
+    EXPECT_THROW(l.SaveToFile(AnsiString(dir.file("none/Envi.set"))), EFCreateError);
 }
