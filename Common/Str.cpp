@@ -7,12 +7,12 @@
 #include <string>
 
 #include "URLEdit.h"
+#include "WinDefs.h"
 #include "sysio.h"
 
 namespace {
 
-// Lead bytes as this class judges them: 0x81-0x9F and 0xE0-0xEF.
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
+bool IsLead(unsigned char c) { return IsDBCSLeadByte(c); }
 
 int Len(const char* s) { return static_cast<int>(std::strlen(s)); }
 
@@ -330,29 +330,51 @@ double Str::ToFloat() const {
     return value;
 }
 
+std::vector<unsigned char> Str::ByteKinds() const {
+    std::vector<unsigned char> kinds(static_cast<size_t>(length_) + 1, SingleByteKind);
+    // The same walk as IsLeadByte: a lead byte takes the next byte (the
+    // terminating NUL when it is the last byte) as its trail byte.
+    for (int p = 0; p < length_;) {
+        if (IsLead(At(p))) {
+            kinds[p] = LeadByteKind;
+            kinds[p + 1] = TrailByteKind;
+            p += 2;
+        } else {
+            p += 1;
+        }
+    }
+    return kinds;
+}
+
 bool Str::GetURLRange(int i, int& first, int& last) const {
-    if (IsSingleByte(i) == 0) return false;
-    first = -1;
-    for (int j = i; j >= 0; --j) {
-        if (IsSingleByte(j) != 1 || !_IsURLChar(static_cast<char>(At(j)))) break;
-        first = j;
+    if (i < 0 || i > length_) {
+        IsSingleByte(i);  // the index error boxes
+        return false;
     }
-    if (first == -1) return false;
-    last = -1;
-    for (int j = i; j < length_; ++j) {
-        if (IsSingleByte(j) != 1 || !_IsURLChar(static_cast<char>(At(j)))) break;
-        last = j;
-    }
-    return last != -1;
+    return GetURLRange(i, first, last, ByteKinds());
+}
+
+bool Str::GetURLRange(int i, int& first, int& last, const std::vector<unsigned char>& kinds) const {
+    auto inRun = [&](int j) { return kinds[j] == SingleByteKind && _IsURLChar(static_cast<char>(At(j))); };
+    if (i < 0 || i > length_ || !inRun(i)) return false;
+    first = i;
+    while (first > 0 && inRun(first - 1)) --first;
+    last = i;
+    while (last + 1 < length_ && inRun(last + 1)) ++last;
+    return true;
+}
+
+bool Str::IsURLRun(int first, int last) const {
+    if (last - first < 4) return false;
+    // The run without its last byte goes to the syntax test.
+    Str run;
+    run.Assign(buffer_ + first, last - first);
+    return _IsURL(run);
 }
 
 bool Str::IsURLPos(int i) const {
     int first = 0;
     int last = 0;
     if (!GetURLRange(i, first, last)) return false;
-    if (last - first < 4) return false;
-    // The run without its last byte goes to the syntax test.
-    Str run;
-    run.Assign(buffer_ + first, last - first);
-    return _IsURL(run);
+    return IsURLRun(first, last);
 }

@@ -1,5 +1,5 @@
 // Str: the byte string of the lower layers. Shift_JIS text, counted in
-// bytes from 0, with its own judgement of lead and trail bytes.
+// bytes from 0; lead and trail bytes as code page 932 has them.
 //
 // The operations that build a new text (the three operator+, SubStr and
 // Replace) return a reference to one result object per operation, shared
@@ -8,6 +8,7 @@
 //
 // Main thread only.
 #pragma once
+#include <vector>
 
 class Str {
 public:
@@ -77,9 +78,21 @@ public:
     double ToFloat() const;
     double ToDouble() const { return ToFloat(); }
 
-    // The run of URL characters around index i (inclusive indices).
+    // The kind of every byte at 0..Length (Length included), as IsLeadByte
+    // and IsTrailByte judge them, in one pass over the text.
+    enum { SingleByteKind = 0, LeadByteKind = 1, TrailByteKind = 2 };
+    std::vector<unsigned char> ByteKinds() const;
+
+    // The run of single-byte URL characters around index i (inclusive
+    // indices); false when the byte at i is none.
     bool GetURLRange(int i, int& first, int& last) const;
     bool IsURLPos(int i) const;
+    // The same with the byte kinds of this text at hand (from ByteKinds):
+    // the work is then the length of the run, not of the text.
+    bool GetURLRange(int i, int& first, int& last, const std::vector<unsigned char>& kinds) const;
+    // Whether the run first..last (from GetURLRange) is taken for a URL:
+    // at least 5 bytes, and the run without its last byte passes _IsURL.
+    bool IsURLRun(int first, int last) const;
 
 private:
     // The byte at i, or 0 outside 0..Length-1.

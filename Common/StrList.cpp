@@ -1,6 +1,7 @@
 #include "StrList.h"
 
 #include <string>
+#include <utility>
 
 #include "BufferStream.h"
 #include "sysio.h"
@@ -14,6 +15,13 @@ Str Piece(const char* data, int n) {
     std::char_traits<char>::copy(s.GetData(), data, n);
     s.SetLength(n);
     return s;
+}
+
+// Appends n bytes from data as a new item, copied once.
+void AddPiece(StrList& list, const char* data, int n) {
+    Str& item = list.Add(Str())->Data;
+    item.SetSize(n);
+    std::char_traits<char>::copy(item.GetData(), data, n);
 }
 
 }  // namespace
@@ -107,30 +115,44 @@ void StrList::FoldText(int width, StrList& output, int options, const Str& text)
     // With a double-byte character at a line start, a width of 1 would
     // never advance.
     if (width < 2) width = 2;
-    const Str t = text;  // text may be an item of output
-    output.Clear();
-    const int n = t.Length();
-    int start = 0;
-    for (;;) {
+    // The lines go to a list of their own first: text may be an item of output.
+    StrList lines;
+    const int n = text.Length();
+    const char* data = text.GetData();
+    // Every byte judged once; the cuts only look the kinds up.
+    const std::vector<unsigned char> kinds = text.ByteKinds();
+    // The last run of URL characters found. A cut anywhere in it gives the
+    // same run and the same verdict, so a run is walked only once.
+    int runFirst = -1;
+    int runLast = -1;
+    bool runIsURL = false;
+    for (int start = 0;;) {
         int end = start + width;
         if (end > n) {
-            output.Add(Piece(t.GetData() + start, n - start));
-            return;
+            AddPiece(lines, data + start, n - start);
+            break;
         }
-        if (t.IsTrailByte(end) == 1) {
+        if (kinds[end] == Str::TrailByteKind) {
             // The double-byte character moves to the next line.
             end -= 1;
-        } else if ((options & FoldKeepURL) && t.IsSingleByte(end) == 1 && t.IsURLPos(end)) {
+        } else if (options & FoldKeepURL) {
+            if (end < runFirst || end > runLast) {
+                int first = 0;
+                int last = 0;
+                if (text.GetURLRange(end, first, last, kinds)) {
+                    runFirst = first;
+                    runLast = last;
+                    runIsURL = text.IsURLRun(first, last);
+                }
+            }
             // The whole URL stays on this line.
-            int first = 0;
-            int last = 0;
-            t.GetURLRange(end, first, last);
-            end = last + 1;
+            if (end >= runFirst && end <= runLast && runIsURL) end = runLast + 1;
         }
-        output.Add(Piece(t.GetData() + start, end - start));
-        if (end == n) return;
+        AddPiece(lines, data + start, end - start);
+        if (end == n) break;
         start = end;
     }
+    output.SwapItems(lines);
 }
 
 void StrList::Fold(int width, int options) {
@@ -142,6 +164,11 @@ void StrList::Fold(int width, int options) {
     }
     Clear();
     AddList(lines);
+}
+
+void StrList::SwapItems(StrList& other) {
+    std::swap(first_, other.first_);
+    std::swap(end_, other.end_);
 }
 
 void StrList::IndexError(const Str& caller, int index) const {

@@ -54,6 +54,9 @@ public:
     void IndexError(const Str& caller, int index) const;
 
 private:
+    // Exchanges the items (not the separators) with other.
+    void SwapItems(StrList& other);
+
     StrNode* first_;
     StrNode* end_;
     Str separator_;

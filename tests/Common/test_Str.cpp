@@ -180,15 +180,61 @@ TEST(Str, LeadTrailAndSingleBytes) {
     EXPECT_EQ(s.IsSingleByte(2), 1);
     EXPECT_EQ(Dialogs().Count(), 0u);
 
-    // This class's own lead-byte range: 0x81-0x9F and 0xE0-0xEF.
-    const Str t(S(Bytes("E0 41 F0 41 A0 9F 40")));
-    EXPECT_EQ(t.IsLeadByte(0), 1);
-    EXPECT_EQ(t.IsTrailByte(1), 1);
-    EXPECT_EQ(t.IsSingleByte(2), 1);  // 0xF0 counts as a single byte
-    EXPECT_EQ(t.IsSingleByte(3), 1);
-    EXPECT_EQ(t.IsSingleByte(4), 1);  // 0xA0
-    EXPECT_EQ(t.IsLeadByte(5), 1);
-    EXPECT_EQ(t.IsTrailByte(6), 1);
+}
+
+// Lead bytes are code page 932's: 0x81-0x9F and 0xE0-0xFC (the user-defined
+// and IBM extension rows 0xF0-0xFC included).
+TEST(Str, LeadBytesOfCodePage932) {
+    struct Case {
+        unsigned char byte;
+        bool lead;
+    } cases[] = {
+        {0x40, false}, {0x7F, false}, {0x80, false}, {0x81, true},  {0x9F, true},  {0xA0, false},
+        {0xA1, false}, {0xDF, false}, {0xE0, true},  {0xEF, true},  {0xF0, true},  {0xF9, true},
+        {0xFA, true},  {0xFC, true},  {0xFD, false}, {0xFE, false}, {0xFF, false},
+    };
+    for (const Case& c : cases) {
+        const char text[] = {static_cast<char>(c.byte), 0x5C, 0x5C, 0};
+        const Str s(text);
+        EXPECT_EQ(s.IsLeadByte(0), c.lead ? 1 : 0) << std::hex << int(c.byte);
+        EXPECT_EQ(s.IsTrailByte(1), c.lead ? 1 : 0) << std::hex << int(c.byte);
+        EXPECT_EQ(s.IsSingleByte(1), c.lead ? 0 : 1) << std::hex << int(c.byte);
+        EXPECT_EQ(s.IsSingleByte(2), 1) << std::hex << int(c.byte);
+        // A backslash that is the trail byte of a character is not found.
+        EXPECT_EQ(s.Search(0, Str::NotOnTrailByte, "\\"), c.lead ? 2 : 1) << std::hex << int(c.byte);
+        const std::vector<unsigned char> kinds = s.ByteKinds();
+        ASSERT_EQ(kinds.size(), 4u);
+        EXPECT_EQ(kinds[0], c.lead ? Str::LeadByteKind : Str::SingleByteKind);
+        EXPECT_EQ(kinds[1], c.lead ? Str::TrailByteKind : Str::SingleByteKind);
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// 纊 (FA 5C) and the IBM extension kanji FB 5C end in the byte of "\\":
+// only the backslash that stands alone is found and replaced.
+TEST(StrSearch, BackslashIsNeverTheTrailByteOfAnIBMExtensionKanji) {
+    const Str s(S(Bytes("FA 5C 5C FB 5C 61")));
+    EXPECT_EQ(s.Search(0, Str::NotOnTrailByte, "\\"), 2);
+    EXPECT_EQ(s.Search(3, Str::NotOnTrailByte, "\\"), -1);
+    EXPECT_EQ(Hex(T(s.Replace("\\", "/", Str::NotOnTrailByte))), "FA 5C 2F FB 5C 61");
+}
+
+// The kinds of all bytes in one pass agree with the per-index tests,
+// also for a lead byte at the very end.
+TEST(Str, ByteKindsAgreeWithThePerIndexTests) {
+    for (const char* hex : {"82 A0 61 FA 5C B1 E0", "61 62", "", "82", "82 82 82", "FC FC 41 FD 81"}) {
+        const std::string bytes = Bytes(hex);
+        const Str s(bytes.c_str());
+        const std::vector<unsigned char> kinds = s.ByteKinds();
+        ASSERT_EQ(kinds.size(), bytes.size() + 1) << hex;
+        for (int i = 0; i <= s.Length(); ++i) {
+            const int expected = s.IsLeadByte(i) == 1 ? Str::LeadByteKind
+                                 : s.IsTrailByte(i) == 1 ? Str::TrailByteKind
+                                                         : Str::SingleByteKind;
+            EXPECT_EQ(kinds[i], expected) << hex << " at " << i;
+        }
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
 TEST(Str, IndexErrorsOfTheByteTests) {
