@@ -42,6 +42,32 @@ bool IsPrintableAscii(const std::string& s) {
     return true;
 }
 
+// Text for ISO-2022-JP, which has no half-width kana: they become their
+// full-width forms, and bytes that are no character of the code page at all
+// become "?". Returns text itself when it holds neither, else converted.
+const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
+    const std::string& s = text.std();
+    size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (IsDBCSLeadByte(c) && i + 1 < s.size())
+            ++i;
+        else if (c >= 0x80)
+            break;
+    }
+    if (i == s.size()) return text;
+    std::string full = TKana().ToFullWidthKana(text).std();
+    for (size_t k = 0; k < full.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(full[k]);
+        if (IsDBCSLeadByte(c) && k + 1 < full.size())
+            ++k;
+        else if (c >= 0x80)
+            full[k] = '?';
+    }
+    converted = AnsiString(std::move(full));
+    return converted;
+}
+
 // The last name component of a file name taken from a mail: the text after
 // the last "/" or "\" (a "\" that is the trail byte of a double-byte
 // character does not count), without control bytes; "" when nothing usable
@@ -152,9 +178,10 @@ void TMailEdit::CreateMultipartBody(TStrings* header, TStrings* body, TStrings* 
 }
 
 AnsiString TMailEdit::CreateTextPart(AnsiString body) {
+    AnsiString converted;
     return AnsiString("Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n") +
            "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF +
-           CloseJIS(SJISToJIS(body));
+           CloseJIS(SJISToJIS(ForISO2022JP(body, converted)));
 }
 
 AnsiString TMailEdit::CreateAttachmentPart(AnsiString path) {
@@ -258,17 +285,8 @@ AnsiString TMailEdit::MakeDelimiter(AnsiString boundary, bool closing) {
 AnsiString TMailEdit::EncodeWord(const AnsiString& text) {
     const std::string clean = WithoutControlBytes(text.std());
     if (IsPrintableAscii(clean)) return AnsiString(clean);
-    // ISO-2022-JP has no half-width kana: they go as their full-width forms.
-    std::string full = TKana().ToFullWidthKana(AnsiString(clean)).std();
-    // Bytes that are no character of the code page at all become "?".
-    for (size_t i = 0; i < full.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(full[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < full.size())
-            ++i;
-        else if (c >= 0x80)
-            full[i] = '?';
-    }
-    const AnsiString jis = SJISToJIS(AnsiString(full)) + GetKanjiOut();
+    AnsiString converted;
+    const AnsiString jis = SJISToJIS(ForISO2022JP(AnsiString(clean), converted)) + GetKanjiOut();
     return "=?iso-2022-jp?B?" + EncodeBase64(jis) + "?=";
 }
 
@@ -452,7 +470,8 @@ AnsiString TMailEdit::GetMailAddress(AnsiString text) {
 
 AnsiString TMailEdit::SetTextBody(AnsiString mail, AnsiString body) {
     if (IsMultipart(mail)) return RebuildMultipart(mail, GetBoundary(mail), CreateTextPart(body), 0);
-    return GetHeader(mail) + "\r\n\r\n" + CloseJIS(SJISToJIS(body));
+    AnsiString converted;
+    return GetHeader(mail) + "\r\n\r\n" + CloseJIS(SJISToJIS(ForISO2022JP(body, converted)));
 }
 
 AnsiString TMailEdit::RebuildMultipart(AnsiString mail, AnsiString boundary, AnsiString textPart, int index) {

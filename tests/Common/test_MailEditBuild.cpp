@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileSystem.h"
+#include "IconvTest.h"
 #include "MailEdit.h"
 #include "MailTestSupport.h"
 #include "SysUtils.h"
@@ -236,6 +237,37 @@ TEST(MailEditTextPart, BodyInJISAlwaysEndsInASCII) {
               Hex(TEXT_PART_HEAD + KANJI_IN + "K\\J8" + KANJI_OUT + "\r\n"));
     EXPECT_EQ(me.CreateTextPart("plain\r\n"), (TEXT_PART_HEAD + "plain\r\n").c_str());
     EXPECT_EQ(me.CreateTextPart(""), TEXT_PART_HEAD.c_str());
+}
+
+// ISO-2022-JP has no half-width kana: in the text part and in a single-part
+// body they go as their full-width forms, and bytes that are no character
+// at all as "?", so the body stays pure 7-bit ISO-2022-JP (iconv's form of
+// the full-width text).
+TEST(MailEditTextPart, HalfWidthKanaInTheBodyGoAsFullWidth) {
+    TMailEdit me;
+    struct Case {
+        const char* body;
+        const char* sent;  // the Shift_JIS text that goes out
+    } cases[] = {
+        {"ｱ", "ア"},
+        {"ｶﾞｯｺｳ\r\n", "ガッコウ\r\n"},
+        {"ﾊﾟｰﾃｨｰ 案内ﾍﾟｰｼﾞ", "パーティー 案内ページ"},
+        {"本文｡｢ｶｷ｣､･\r\nｳﾞｧ end", "本文。「カキ」、・\r\nヴァ end"},
+        {"a\x80" "b\xFD\xFF", "a?b??"},
+        {"ﾟﾞｱﾟ", "゜゛ア゜"},
+    };
+    const AnsiString single = "Subject: x\r\nContent-Type: text/plain; charset=\"iso-2022-jp\"\r\n\r\nold";
+    for (const Case& c : cases) {
+        const std::string jis = IconvOrThrow("ISO-2022-JP", "CP932", c.sent);
+        const std::string part = me.CreateTextPart(c.body).std();
+        EXPECT_EQ(Hex(part), Hex(TEXT_PART_HEAD + jis)) << c.sent;
+        const std::string mail = me.SetTextBody(single, c.body).std();
+        EXPECT_EQ(Hex(mail), Hex("Subject: x\r\nContent-Type: text/plain; charset=\"iso-2022-jp\"\r\n\r\n" + jis))
+            << c.sent;
+        for (unsigned char b : part + mail) ASSERT_LT(b, 0x80) << c.sent;
+    }
+    // ｶﾞ as ESC $ B %, ESC ( B.
+    EXPECT_EQ(Hex(me.CreateTextPart("ｶﾞ").std()), Hex(TEXT_PART_HEAD + KANJI_IN + "%," + KANJI_OUT));
 }
 
 // ------------------------------------------------------- attachment part

@@ -24,7 +24,9 @@ const char SUBJECT[] = "日本語の件名です【テスト送信】";
 const char LONG_SUBJECT[] = "日本語の件名です。これは長い件名で、一行に収まらないので折り返される長さがあります。";
 const char FROM_NAME[] = "山田 太郎";
 const char FROM_ADDR[] = "taro@example.com";
-const char BODY[] = "こんにちは。\r\n本文の二行目です。\r\n\r\n漢字で終わる行";
+const char BODY[] = "こんにちは。\r\n本文の二行目です。ｶﾀｶﾅとﾊﾟﾋﾟﾌﾟｶﾞ｡\r\n\r\n漢字で終わる行";
+// The body as a reader shows it: ISO-2022-JP carries the kana full width.
+const char BODY_SHOWN[] = "こんにちは。\r\n本文の二行目です。カタカナとパピプガ。\r\n\r\n漢字で終わる行";
 const char TEXT_FILE_NAME[] = "説明書.txt";
 const char TEXT_FILE[] = "日本語のテキストファイル\r\n二行目、ｶﾀｶﾅもあります\r\n";
 const char BINARY_FILE_NAME[] = "画像データ.bin";
@@ -112,6 +114,8 @@ protected:
         EXPECT_EQ(v["date"][0], "Sat, 05 Dec 2026 07:22:02 +0900");
         EXPECT_EQ(v["body_charset"][0], "iso-2022-jp");
         EXPECT_EQ(v["body"][0], Lf(body));
+        // The text part is labelled 7bit: not one byte of it may be 8-bit.
+        EXPECT_EQ(v["body_7bit"][0], "yes");
         ASSERT_EQ(v["attachment_name"].size(), 3u);
         EXPECT_EQ(v["attachment_name"][0], TEXT_FILE_NAME);
         EXPECT_EQ(Hex(v["attachment_data"][0]), Hex(TEXT_FILE));
@@ -132,7 +136,7 @@ TEST_F(MailEditPython, PythonReadsAStoredMail) {
     ZoneGuard zone("Asia/Tokyo");
     TMailEdit me;
     const AnsiString mail = BuildStoredMail(me);
-    ExpectPythonReads(mail, std::string(BODY) + "\r\n");
+    ExpectPythonReads(mail, std::string(BODY_SHOWN) + "\r\n");
 }
 
 TEST_F(MailEditPython, PythonReadsAMailWithItsBodyReplaced) {
@@ -140,8 +144,9 @@ TEST_F(MailEditPython, PythonReadsAMailWithItsBodyReplaced) {
     TMailEdit me;
     const AnsiString stored = BuildStoredMail(me);
     // The send engine puts each recipient's own body into the stored mail.
-    const char personal[] = "鈴木様\r\n\r\nいつもお世話になっております。\r\n末尾も漢字";
-    ExpectPythonReads(me.SetTextBody(stored, personal), personal);
+    const char personal[] = "鈴木様\r\n\r\nｲﾂﾓお世話になっております。ｺﾞｷｹﾞﾝﾖｳ\r\n末尾も漢字";
+    const char shown[] = "鈴木様\r\n\r\nイツモお世話になっております。ゴキゲンヨウ\r\n末尾も漢字";
+    ExpectPythonReads(me.SetTextBody(stored, personal), shown);
 }
 
 TEST_F(MailEditPython, TMailEditReadsAMailWrittenByPython) {

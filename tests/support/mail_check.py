@@ -39,6 +39,9 @@ def parse():
     body = msg.get_body(preferencelist=("plain",))
     out.append(("body_charset", sjis_hex(body.get_content_charset() or "")))
     out.append(("body", sjis_hex(body.get_content())))
+    # The raw text part: bytes above 0x7F come back as surrogate escapes.
+    raw = body.get_payload(decode=False)
+    out.append(("body_7bit", sjis_hex("yes" if all(ord(ch) < 0x80 for ch in raw) else "no")))
     for part in msg.iter_attachments():
         out.append(("attachment_name", sjis_hex(part.get_filename() or "")))
         out.append(("attachment_data", part.get_payload(decode=True).hex()))
