@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -233,6 +234,16 @@ void TEdit::SetTextBuf(const AnsiString& value) {
 
 void TEdit::Change() {
     if (OnChange) OnChange(this);
+}
+
+bool TEdit::WidgetEvent(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::InputMethod && watched == edit_ && OnComposition) {
+        auto* ie = static_cast<QInputMethodEvent*>(event);
+        AnsiString preedit = FromQString(ie->preeditString());
+        AnsiString commit = FromQString(ie->commitString());
+        Guard([&] { OnComposition(this, preedit, commit); });
+    }
+    return TWinControl::WidgetEvent(watched, event);
 }
 
 void TEdit::SelectAll() { edit_->selectAll(); }

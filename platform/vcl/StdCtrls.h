@@ -120,12 +120,19 @@ public:
 
     // Fires on every change of the text, by the user or the program.
     TNotifyEvent OnChange;
+    // The input method's composition: fires for each of its events, before
+    // the edit takes it, with the text being composed (the pre-edit text,
+    // "" once the composition ends) and the text it commits ("" while it
+    // composes). This is what the composition message and string of the
+    // input context are on this platform.
+    std::function<void(TObject* Sender, const AnsiString& PreeditText, const AnsiString& CommitText)> OnComposition;
 
 protected:
     void SetTextBuf(const AnsiString& value) override;
     virtual void Change();
     void ApplyColor() override;
     bool ClicksFromMouse() const override { return true; }
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* edit_;

@@ -1,0 +1,190 @@
+#include "UnitMM.h"
+
+#include <memory>
+
+#include "Forms.h"
+#include "GroupDirectory.h"
+#include "MailEdit.h"
+#include "MainPaths.h"
+#include "MemberFields.h"
+#include "MemberTable.h"
+#include "SysUtils.h"
+#include "UnitDM.h"
+#include "UnitPersonalInfo.h"
+#include "UnitQDB.h"
+
+namespace {
+
+void Notice(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
+
+}  // namespace
+
+TMemberManager::TMemberManager(TObject* Owner)
+    : FieldDefs(new TStringList), MailEdit(new TMailEdit), owner_(Owner) {
+    // The layout of the member form, without building the form.
+    TMemberFields::GetFieldDefs(FieldDefs);
+}
+
+TMemberManager::~TMemberManager() {
+    delete MailEdit;
+    delete FieldDefs;
+}
+
+AnsiString TMemberManager::GetGroupFileName(const AnsiString& GroupID) {
+    AnsiString dataPath = MainPaths ? MainPaths->DataPath : AnsiString();
+    return dataPath + GroupID + ".gml";
+}
+
+int TMemberManager::AddMember(const AnsiString& GroupID, TStrings* Values) {
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
+    return table.AddRecord(Values);
+}
+
+void TMemberManager::SetMember(const AnsiString& GroupID, int MemberID, TStrings* Values) {
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
+    table.SetRecord(MemberID, Values);
+}
+
+void TMemberManager::GetMember(const AnsiString& GroupID, int MemberID, TStrings* Values) {
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
+    table.GetRecord(MemberID, Values);
+}
+
+void TMemberManager::DeleteMember(const AnsiString& GroupID, int MemberID) {
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
+    table.DeleteRecord(MemberID);
+}
+
+void TMemberManager::DeleteMembers(const AnsiString& GroupID, TStrings* MemberIDs) {
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
+    for (int i = 0; i < MemberIDs->Count; ++i) table.DeleteRecord(StrToIntDef(MemberIDs->Strings[i], -1));
+}
+
+bool TMemberManager::MoveMembers(TStrings* MemberIDs, const AnsiString& SourceGroupID,
+                                 const AnsiString& TargetGroupID) {
+    TQuickDB source(GetGroupFileName(SourceGroupID), FieldDefs);
+    TQuickDB target(GetGroupFileName(TargetGroupID), FieldDefs);
+    TMemberTable members;
+    if (!members.Load(source.DBFileName)) {
+        Notice("メンバーを移動できません。移動元のグループを読み込めません。\r\n" + source.DBFileName);
+        return false;
+    }
+    TStringList values;
+    for (int i = 0; i < MemberIDs->Count; ++i) {
+        int member = StrToIntDef(MemberIDs->Strings[i], -1);
+        int index = members.IndexOf(member);
+        if (index < 0) continue;  // no longer in the source: nothing to move
+        members.GetValues(index, &values);
+        // Into the target first: until the copy is there, the member stays
+        // where it was.
+        if (target.AddRecord(&values) < 0) {
+            Notice("メンバーを移動先のグループに追加できませんでした。移動を中止します。\r\n" + target.DBFileName);
+            return false;
+        }
+        if (!source.DeleteRecord(member)) {
+            Notice("メンバーを移動元のグループから削除できませんでした。移動を中止します。\r\n"
+                   "このメンバーは移動先のグループにも登録されています。\r\n" +
+                   source.DBFileName);
+            return false;
+        }
+    }
+    return true;
+}
+
+int TMemberManager::GetMemberCount(const AnsiString& GroupID) {
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
+    return table.GetRecordCount();
+}
+
+void TMemberManager::GetMemberIDList(const AnsiString& GroupID, TStrings* MemberIDs) {
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
+    table.GetIDList(MemberIDs);
+}
+
+void TMemberManager::GetRecipientKeys(const AnsiString& GroupID, bool SubGroup, TStrings* Keys) {
+    Keys->Clear();
+    TStringList groups;
+    GroupDirectory()->GetTargetGroupIDs(GroupID, SubGroup, &groups);
+    TStringList ids;
+    Keys->BeginUpdate();
+    for (int g = 0; g < groups.Count; ++g) {
+        AnsiString group = groups.Strings[g];
+        GetMemberIDList(group, &ids);
+        AnsiString prefix = group + ",";
+        for (int i = 0; i < ids.Count; ++i) Keys->Add(prefix + ids.Strings[i]);
+    }
+    Keys->EndUpdate();
+}
+
+AnsiString TMemberManager::GetMailAddress(TQuickDB* Table, int MemberID) {
+    for (int n = 0; n < 5; ++n) {
+        AnsiString field = TMemberFields::FieldID(TMemberFields::Mail1 + 2 * n);
+        AnsiString address = Table->GetFieldData(MemberID, field);
+        if (MailEdit->CheckMailAddress(address, "")) return address;
+    }
+    return AnsiString();
+}
+
+AnsiString TMemberManager::GetMailAddress(const TMemberTable& Table, int Index) {
+    for (int n = 0; n < 5; ++n) {
+        AnsiString address = Table.Value(Index, TMemberFields::Mail1 + 2 * n);
+        if (MailEdit->CheckMailAddress(address, "")) return address;
+    }
+    return AnsiString();
+}
+
+bool TMemberManager::ReadTable(const AnsiString& GroupID, TMemberTable& Table) {
+    return Table.Load(GetGroupFileName(GroupID));
+}
+
+void TMemberManager::SplitRecipientKey(const AnsiString& Key, AnsiString& GroupID, int& MemberID) {
+    int comma = Key.Pos(",");
+    if (comma == 0) {
+        GroupID = Key;
+        MemberID = -1;
+        return;
+    }
+    GroupID = Key.SubString(1, comma - 1);
+    AnsiString rest = Key.SubString(comma + 1, Key.Length());
+    int next = rest.Pos(",");
+    if (next > 0) rest = rest.SubString(1, next - 1);
+    MemberID = StrToIntDef(rest, -1);
+}
+
+void TMemberManager::ExtractMemberIDs(TStrings* Keys, TStrings* MemberIDs) {
+    MemberIDs->Clear();
+    for (int i = 0; i < Keys->Count; ++i) {
+        AnsiString key = Keys->Strings[i];
+        int comma = key.Pos(",");
+        AnsiString rest = comma > 0 ? key.SubString(comma + 1, key.Length()) : AnsiString();
+        int next = rest.Pos(",");
+        if (next > 0) rest = rest.SubString(1, next - 1);
+        MemberIDs->Add(rest);
+    }
+}
+
+int TMemberManager::CreateMemberProcedure(AnsiString& GroupID) {
+    AnsiString group = GroupID;
+    if (!GroupDirectory()->SelectGroup("メンバーの属するグループを選択してください。", group, true)) return -1;
+    GroupID = group;
+    if (GroupID.IsEmpty()) {
+        Notice("KX TMemberManager::CreateMemberProcedure グループ名が不正です(NULL)。");
+        return -1;
+    }
+    std::unique_ptr<TPersonalInfo> form(new TPersonalInfo(Application, "メンバーの新規作成"));
+    form->EditMode = 0;
+    form->RubiZen = DM ? DM->RubiZen : false;
+    form->ShowModal();
+    if (!form->Accepted) return -1;
+    return AddMember(GroupID, form->Values);
+}
+
+void TMemberManager::EditMemberProcedure(const AnsiString& GroupID, int MemberID) {
+    std::unique_ptr<TPersonalInfo> form(new TPersonalInfo(Application, "メンバーの編集"));
+    form->EditMode = 1;
+    GetMember(GroupID, MemberID, form->Values);
+    form->RubiZen = DM ? DM->RubiZen : false;
+    form->ShowModal();
+    GroupDirectory()->EndEditMember(GroupID, MemberID);
+    if (form->Accepted) SetMember(GroupID, MemberID, form->Values);
+}

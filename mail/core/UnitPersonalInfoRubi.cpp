@@ -1,0 +1,102 @@
+#include "UnitPersonalInfoRubi.h"
+
+#include "MemberFields.h"
+
+namespace {
+
+TButton* makeButton(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left) {
+    auto* b = new TButton(owner);
+    b->Name = name;
+    b->Caption = caption;
+    b->SetBounds(left, 9, 84, 23);
+    b->Parent = parent;
+    return b;
+}
+
+}  // namespace
+
+TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiString& AMeiRubi) : TForm(AOwner) {
+    BorderStyle = bsDialog;
+    Position = poOwnerFormCenter;
+    KeyPreview = true;
+    ClientWidth = 300;
+    ClientHeight = 128;
+    Caption = "フリガナの編集";
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+
+    EDSeiRubi = new TEdit(this);
+    EDSeiRubi->Name = "EDSeiRubi";
+    EDSeiRubi->SetBounds(80, 16, 200, 21);
+    EDSeiRubi->MaxLength = TMemberFields::Field(TMemberFields::SeiRubi).Width;
+    EDSeiRubi->Parent = this;
+    EDMeiRubi = new TEdit(this);
+    EDMeiRubi->Name = "EDMeiRubi";
+    EDMeiRubi->SetBounds(80, 48, 200, 21);
+    EDMeiRubi->MaxLength = TMemberFields::Field(TMemberFields::MeiRubi).Width;
+    EDMeiRubi->Parent = this;
+    LabelSei = new TLabel(this);
+    LabelSei->Name = "LabelSei";
+    LabelSei->Caption = "姓(&S)";
+    LabelSei->Left = 20;
+    LabelSei->Top = 20;
+    LabelSei->FocusControl = EDSeiRubi;
+    LabelSei->Parent = this;
+    LabelMei = new TLabel(this);
+    LabelMei->Name = "LabelMei";
+    LabelMei->Caption = "名(&M)";
+    LabelMei->Left = 20;
+    LabelMei->Top = 52;
+    LabelMei->FocusControl = EDMeiRubi;
+    LabelMei->Parent = this;
+
+    PanelBottom = new TPanel(this);
+    PanelBottom->Name = "PanelBottom";
+    PanelBottom->Caption = "";
+    PanelBottom->BevelOuter = bvNone;
+    PanelBottom->Height = 41;
+    PanelBottom->Align = alBottom;
+    PanelBottom->Parent = this;
+    ButtonOK = makeButton(this, PanelBottom, "ButtonOK", "OK(&O)", 114);
+    ButtonOK->Default = true;
+    ButtonCancel = makeButton(this, PanelBottom, "ButtonCancel", "キャンセル", 206);
+    ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
+    ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
+
+    EDSeiRubi->Text = ASeiRubi;
+    EDMeiRubi->Text = AMeiRubi;
+    DoCreate();
+}
+
+TEditRubi::~TEditRubi() { BeforeDestruction(); }
+
+void TEditRubi::FormShow(TObject* Sender) {
+    (void)Sender;
+    Accepted = false;
+    if (EDSeiRubi->CanFocus()) EDSeiRubi->SetFocus();
+}
+
+void TEditRubi::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == VK_RETURN) {
+        Key = 0;
+        ButtonOKClick(this);
+    } else if (Key == VK_ESCAPE) {
+        Key = 0;
+        ButtonCancelClick(this);
+    }
+}
+
+void TEditRubi::ButtonOKClick(TObject* Sender) {
+    (void)Sender;
+    Accepted = true;
+    SeiRubi = EDSeiRubi->Text;
+    MeiRubi = EDMeiRubi->Text;
+    ModalResult = mrOk;
+}
+
+void TEditRubi::ButtonCancelClick(TObject* Sender) {
+    (void)Sender;
+    ModalResult = mrCancel;
+}

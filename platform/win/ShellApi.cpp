@@ -1,0 +1,72 @@
+#include "ShellApi.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Cp932.h"
+
+namespace {
+
+ShellOpener installed;
+
+// Starts "xdg-open <file>" detached (a grandchild, so that no child is
+// left to reap); true when the program could be started.
+bool desktopOpen(const AnsiString& Operation, const AnsiString& File, const AnsiString& Parameters,
+                 const AnsiString& Directory) {
+    (void)Operation;
+    (void)Parameters;
+    std::string target = cp932::toUtf8(File.std());
+    std::string dir = cp932::toUtf8(Directory.std());
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
+    pid_t child = fork();
+    if (child < 0) {
+        close(pipefd[0]);
+        close(pipefd[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(pipefd[0]);
+        setsid();
+        pid_t grandchild = fork();
+        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) {
+            // The working folder is only a preference; the opener runs anyway.
+        }
+        char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
+        execvp(argv[0], argv);
+        char failed = 1;
+        ssize_t n = write(pipefd[1], &failed, 1);
+        (void)n;
+        _exit(127);
+    }
+    close(pipefd[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    // The pipe closes on a successful exec (close-on-exec) and carries a
+    // byte when the exec failed.
+    char failed = 0;
+    ssize_t n = read(pipefd[0], &failed, 1);
+    close(pipefd[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+}  // namespace
+
+void SetShellOpener(ShellOpener opener) { installed = std::move(opener); }
+
+std::intptr_t ShellExecute(HWND Owner, const char* Operation, const char* File, const char* Parameters,
+                           const char* Directory, int ShowCmd) {
+    (void)Owner;
+    (void)ShowCmd;
+    AnsiString op = Operation ? Operation : "open";
+    AnsiString file = File ? File : "";
+    AnsiString params = Parameters ? Parameters : "";
+    AnsiString dir = Directory ? Directory : "";
+    bool ok = installed ? installed(op, file, params, dir) : desktopOpen(op, file, params, dir);
+    return ok ? 42 : 2;
+}

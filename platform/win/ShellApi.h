@@ -1,0 +1,27 @@
+// The shell's "open" verb: a document, folder or address (http, https,
+// mailto...) goes to the desktop's opener, started directly with an
+// argument vector, never through a command shell. Tests install an
+// opener of their own, which records what would have been opened.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "AnsiString.h"
+#include "WinDefs.h"
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+
+// What an opener gets (Shift_JIS texts); true when the thing was handed on.
+typedef std::function<bool(const AnsiString& Operation, const AnsiString& File, const AnsiString& Parameters,
+                           const AnsiString& Directory)>
+    ShellOpener;
+
+// Installs an opener; an empty one restores the desktop's ("xdg-open").
+void SetShellOpener(ShellOpener opener);
+
+// As the Windows call: a value above 32 when the file was handed on,
+// 2 (file not found) when the opener could not be started. Operation
+// "open" or nullptr; the show state is taken as given.
+std::intptr_t ShellExecute(HWND Owner, const char* Operation, const char* File, const char* Parameters,
+                           const char* Directory, int ShowCmd);

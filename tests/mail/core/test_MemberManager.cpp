@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../../Common/StorageTestSupport.h"
+#include "../../Common/ui/DialogTestSupport.h"
+#include "MemberTable.h"
+#include "MemberTestSupport.h"
+#include "UnitMM.h"
+#include "UnitPersonalInfo.h"
+#include "UnitQDB.h"
+
+namespace {
+
+class MemberManagerTest : public ::testing::Test {
+protected:
+    DataFolder data;
+    TMemberManager mm;
+
+    // Adds members named by their family names; their identifiers.
+    std::vector<int> add(const char* group, std::initializer_list<const char*> names) {
+        std::vector<int> ids;
+        TStringList v;
+        for (const char* n : names) {
+            MemberValues(&v, {{TMemberFields::Sei, n}});
+            ids.push_back(mm.AddMember(group, &v));
+        }
+        return ids;
+    }
+    // "id:family name" of every member in record order.
+    std::vector<std::string> members(const char* group) {
+        TMemberTable t;
+        EXPECT_TRUE(mm.ReadTable(group, t));
+        std::vector<std::string> r;
+        for (int i = 0; i < t.GetCount(); ++i)
+            r.push_back(std::to_string(t.IDAt(i)) + ":" + t.Value(i, TMemberFields::Sei).std());
+        return r;
+    }
+    std::vector<std::string> keys(const char* group, bool sub) {
+        TStringList k;
+        k.Add("stale");
+        mm.GetRecipientKeys(group, sub, &k);
+        return LinesOf(&k);
+    }
+};
+
+}  // namespace
+
+TEST_F(MemberManagerTest, AMemberRecordIsLaidOutByteForByte) {
+    TStringList v;
+    MemberValues(&v, {{TMemberFields::Sei, "山田"},
+                      {TMemberFields::Mail1, "taro@example.jp"},
+                      {TMemberFields::Memo, "一行目\r\n二行目"}});
+    EXPECT_EQ(mm.AddMember("N_G1", &v), 0);
+    EXPECT_EQ(mm.AddMember("N_G1", &v), 1);
+    EXPECT_EQ(mm.GetGroupFileName("N_G1").std(), data.file("N_G1.gml"));
+
+    // 4-byte identifier, then each field's width + 1 bytes: 姓 at 4,
+    // the first address at 453, the memo in the last 1025 bytes.
+    std::string record(3143, '\0');
+    std::memcpy(&record[4], "\x8e\x52\x93\x63", 4);  // 山田
+    std::memcpy(&record[453], "taro@example.jp", 15);
+    std::string memo = Bytes("88 EA 8D 73 96 DA 0D 0A 93 F1 8D 73 96 DA");  // 一行目 CR LF 二行目
+    std::memcpy(&record[3143 - 1025], memo.data(), memo.size());
+    std::string second = record;
+    second[0] = 1;
+    EXPECT_EQ(Hex(ReadFile(data.file("N_G1.gml"))), Hex(record + second));
+
+    TStringList back;
+    mm.GetMember("N_G1", 1, &back);
+    EXPECT_EQ(LinesOf(&back), LinesOf(&v));
+    EXPECT_EQ(mm.GetMemberCount("N_G1"), 2);
+}
+
+TEST_F(MemberManagerTest, AGroupWithoutATableHasNoMembersAndAnEmptyTableAfterwards) {
+    EXPECT_EQ(mm.GetMemberCount("N_NEW"), 0);
+    TStringList ids;
+    ids.Add("x");
+    mm.GetMemberIDList("N_NEW", &ids);
+    EXPECT_EQ(ids.Count, 0);
+    EXPECT_TRUE(keys("N_NEW", true).empty());
+    EXPECT_TRUE(FileExists(AnsiString(data.file("N_NEW.gml"))));
+    EXPECT_EQ(ReadFile(data.file("N_NEW.gml")), "");
+}
+
+TEST_F(MemberManagerTest, RecipientKeysFollowTheGroupTreeDepthFirst) {
+    // A
+    // ├ B
+    // │ └ D
+    // └ C
+    TreeDirectory tree;
+    tree.children["A"] = {"B", "C"};
+    tree.children["B"] = {"D"};
+    add("A", {"a0", "a1"});
+    add("B", {"b0"});
+    add("C", {"c0", "c1"});
+    add("D", {"d0", "d1", "d2"});
+    mm.DeleteMember("D", 1);  // record order, not identifier order
+    add("D", {"d3"});         // takes identifier 1 again, behind d2
+
+    EXPECT_EQ(keys("A", false), (std::vector<std::string>{"A,0", "A,1"}));
+    EXPECT_EQ(keys("A", true), (std::vector<std::string>{"A,0", "A,1", "B,0", "D,0", "D,2", "D,1", "C,0", "C,1"}));
+    EXPECT_EQ(keys("B", true), (std::vector<std::string>{"B,0", "D,0", "D,2", "D,1"}));
+    // Without a group manager a group stands alone.
+    SetGroupDirectory(nullptr);
+    EXPECT_EQ(keys("A", true), (std::vector<std::string>{"A,0", "A,1"}));
+}
+
+TEST_F(MemberManagerTest, TheAddressSentToIsTheFirstValidOfTheFive) {
+    struct Case {
+        std::vector<const char*> mails;  // addresses 1 to 5
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"not-an-address", "", "third@example.jp", "fourth@example.jp", ""}, "third@example.jp"},
+        {{"first@example.jp", "second@example.jp", "", "", ""}, "first@example.jp"},
+        {{"", "", "", "", ""}, ""},
+        {{"a b@example.jp", "@example.jp", "x@", "x@y", "last@example.jp"}, "last@example.jp"},
+        {{"全角＠example.jp", "a,b@example.jp", "", "", ""}, ""},
+    };
+    std::vector<int> ids;
+    TStringList v;
+    for (const Case& c : cases) {
+        std::map<int, const char*> fields{{TMemberFields::Sei, "x"}};
+        for (int n = 0; n < 5; ++n) fields[TMemberFields::Mail1 + 2 * n] = c.mails[n];
+        fields[TMemberFields::Mail1 + 1] = "会社";  // the kinds play no part
+        MemberValues(&v, fields);
+        ids.push_back(mm.AddMember("G", &v));
+    }
+    TQuickDB table(mm.GetGroupFileName("G"), mm.FieldDefs);
+    TMemberTable whole;
+    ASSERT_TRUE(mm.ReadTable("G", whole));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(mm.GetMailAddress(&table, ids[i]).std(), cases[i].expected) << i;
+        EXPECT_EQ(mm.GetMailAddress(whole, whole.IndexOf(ids[i])).std(), cases[i].expected) << i;
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);  // the check shows nothing
+}
+
+TEST_F(MemberManagerTest, MovedMembersGoBehindTheTargetsInListOrderWithNewIdentifiers) {
+    add("S", {"s0", "s1", "s2", "s3", "s4"});
+    add("T", {"t0", "t1"});
+    TStringList move;
+    Fill(&move, {"3", "0", "4", "99"});  // 99 is not in the group: nothing to move
+    EXPECT_TRUE(mm.MoveMembers(&move, "S", "T"));
+    EXPECT_EQ(members("S"), (std::vector<std::string>{"1:s1", "2:s2"}));
+    EXPECT_EQ(members("T"), (std::vector<std::string>{"0:t0", "1:t1", "2:s3", "3:s0", "4:s4"}));
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(MemberManagerTest, AMoveThatFailsLeavesEveryMemberInAGroup) {
+    using storage_test::FileSizeLimit;
+    // The table's reports go to an error log of the test.
+    struct ErrorLog {
+        TempDir dir;
+        TExceptionInfo log{AnsiString(dir.file("Error.log"))};
+        TExceptionInfo* saved = ExceptionInfo;
+        ErrorLog() { ExceptionInfo = &log; }
+        ~ErrorLog() { ExceptionInfo = saved; }
+    } errorLog;
+    add("S", {"s0", "s1", "s2", "s3", "s4"});  // 15,715 bytes
+    add("T", {"t0"});                          // 3,143 bytes
+    TStringList move;
+    Fill(&move, {"1", "2"});
+    {
+        // The target cannot grow: nothing moves, nothing is lost.
+        FileSizeLimit full(5000);
+        EXPECT_FALSE(mm.MoveMembers(&move, "S", "T"));
+    }
+    EXPECT_EQ(members("S"), (std::vector<std::string>{"0:s0", "1:s1", "2:s2", "3:s3", "4:s4"}));
+    EXPECT_EQ(members("T"), (std::vector<std::string>{"0:t0"}));
+    ASSERT_GE(Dialogs().Count(), 1u);  // the table's own report comes first
+    EXPECT_NE(Dialogs().Last().text.Pos("移動先のグループに追加できませんでした"), 0);
+    Dialogs().Clear();
+    {
+        // The target takes the first member, the source cannot be
+        // rewritten without it: it stays in both, the second stays put.
+        FileSizeLimit full(10000);
+        EXPECT_FALSE(mm.MoveMembers(&move, "S", "T"));
+    }
+    EXPECT_EQ(members("S"), (std::vector<std::string>{"0:s0", "1:s1", "2:s2", "3:s3", "4:s4"}));
+    EXPECT_EQ(members("T"), (std::vector<std::string>{"0:t0", "1:s1"}));
+    EXPECT_GE(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("移動元のグループから削除できませんでした"), 0);
+}
+
+TEST_F(MemberManagerTest, DeleteMembersAndTheKeyHelpers) {
+    add("G", {"g0", "g1", "g2", "g3"});
+    TStringList del;
+    Fill(&del, {"1", "3"});
+    mm.DeleteMembers("G", &del);
+    EXPECT_EQ(members("G"), (std::vector<std::string>{"0:g0", "2:g2"}));
+
+    AnsiString group;
+    int member = 0;
+    mm.SplitRecipientKey("N_20240101,42", group, member);
+    EXPECT_EQ(group, "N_20240101");
+    EXPECT_EQ(member, 42);
+    TStringList keyList, ids;
+    Fill(&keyList, {"A,0", "N_X,17", "B,99999"});
+    ids.Add("stale");
+    mm.ExtractMemberIDs(&keyList, &ids);
+    EXPECT_EQ(LinesOf(&ids), (std::vector<std::string>{"0", "17", "99999"}));
+}
+
+TEST_F(MemberManagerTest, CreatingAMemberAsksForTheGroupFirst) {
+    TreeDirectory tree;
+    AnsiString group = "N_PRE";
+    // Cancelled picker: no member form.
+    EXPECT_EQ(mm.CreateMemberProcedure(group), -1);
+    ASSERT_EQ(tree.pickers.size(), 1u);
+    EXPECT_EQ(tree.pickers[0].prompt, "メンバーの属するグループを選択してください。");
+    EXPECT_EQ(tree.pickers[0].preselected, "N_PRE");
+    EXPECT_TRUE(tree.pickers[0].allowCreate);
+    EXPECT_TRUE(Dialogs().ModalForms().empty());
+
+    // A group without an identifier.
+    tree.pick = "";
+    EXPECT_EQ(mm.CreateMemberProcedure(group), -1);
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text, "KX TMemberManager::CreateMemberProcedure グループ名が不正です(NULL)。");
+    EXPECT_TRUE(Dialogs().ModalForms().empty());
+
+    // The chosen group gets the member typed into the form.
+    TestDM dm;
+    dm->RubiZen = false;
+    tree.pick = "N_CHOSEN";
+    Dialogs().AnswerModal([](TForm* form) {
+        auto* f = static_cast<TPersonalInfo*>(form);
+        EXPECT_EQ(f->Caption, "メンバーの新規作成");
+        EXPECT_EQ(f->EditMode, 0);
+        EXPECT_FALSE(f->RubiZen);
+        f->EDSei->Text = "佐藤";
+        f->ButtonOKClick(f->ButtonOK);
+        return 0;
+    });
+    EXPECT_EQ(mm.CreateMemberProcedure(group), 0);
+    EXPECT_EQ(group, "N_CHOSEN");
+    EXPECT_EQ(members("N_CHOSEN"), (std::vector<std::string>{"0:佐藤"}));
+
+    // Cancelling the form adds nothing.
+    Dialogs().AnswerModal(mrCancel);
+    EXPECT_EQ(mm.CreateMemberProcedure(group), -1);
+    EXPECT_EQ(mm.GetMemberCount("N_CHOSEN"), 1);
+}
+
+TEST_F(MemberManagerTest, EditingAMemberEndsItsEditingMarkEvenWhenCancelled) {
+    TreeDirectory tree;
+    add("G", {"g0", "g1"});
+    std::vector<std::string> before = members("G");
+    Dialogs().AnswerModal([](TForm* form) {
+        auto* f = static_cast<TPersonalInfo*>(form);
+        EXPECT_EQ(f->Caption, "メンバーの編集");
+        EXPECT_EQ(f->EDSei->Text, "g1");
+        f->EDSei->Text = "changed";
+        return static_cast<int>(mrCancel);
+    });
+    mm.EditMemberProcedure("G", 1);
+    EXPECT_EQ(members("G"), before);
+    ASSERT_EQ(tree.endedEdits.size(), 1u);
+    EXPECT_EQ(tree.endedEdits[0], (std::pair<std::string, int>("G", 1)));
+
+    Dialogs().AnswerModal([](TForm* form) {
+        auto* f = static_cast<TPersonalInfo*>(form);
+        f->EDSei->Text = "g1 new";
+        f->ButtonOKClick(f->ButtonOK);
+        return 0;
+    });
+    mm.EditMemberProcedure("G", 1);
+    EXPECT_EQ(members("G"), (std::vector<std::string>{"0:g0", "1:g1 new"}));
+    EXPECT_EQ(tree.endedEdits.size(), 2u);
+}
