@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "WinDefs.h"
+
 namespace {
 
 constexpr long long MSecsPerDay = 86400000LL;
@@ -275,7 +277,7 @@ AnsiString LongDayNames[7] = {"日曜日", "月曜日", "火曜日", "水曜日"
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsLead(unsigned char c) { return IsDBCSLeadByte(c); }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool StartsWithNoCase(const std::string& s, size_t i, const char* word) {

@@ -4,6 +4,8 @@
 #include <iconv.h>
 #include <stdexcept>
 
+#include "WinDefs.h"
+
 namespace cp932 {
 namespace {
 
@@ -53,8 +55,7 @@ private:
 
 size_t skipSjisUnit(std::string_view rest) {
     unsigned char b = static_cast<unsigned char>(rest[0]);
-    bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    return (lead && rest.size() >= 2) ? 2 : 1;
+    return (IsDBCSLeadByte(b) && rest.size() >= 2) ? 2 : 1;
 }
 
 size_t skipUtf8Unit(std::string_view rest) {
