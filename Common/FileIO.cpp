@@ -1,12 +1,7 @@
 #include "FileIO.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "FileCtrl.h"
-#include "FileSystem.h"
+#include "FileHandle.h"
 #include "Forms.h"
 #include "SysUtils.h"
 
@@ -48,12 +43,10 @@ bool TFileIO::FileExists(const AnsiString& path) const {
 
 bool TFileIO::FileExistsEx(const AnsiString& path) const {
     if (FileExists(path)) return true;
-    int fd = winfs::Open(path.std(), O_WRONLY | O_CREAT, 0666);
-    if (fd < 0) {
+    winfs::File file;
+    if (!file.Open(path.std(), winfs::File::AppendCreate)) {
         AnsiString text = "TFileIO::FileExistsEx ファイルの作成に失敗:" + path;
         Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION);
-    } else {
-        ::close(fd);
     }
     return false;
 }
@@ -73,37 +66,25 @@ void TFileIO::DeleteFiles(const AnsiString& folder) const {
 
 int TFileIO::GetFileSize(const AnsiString& path) const {
     if (path.IsEmpty() || path.Length() > kLongestPath) return 0;
-    struct stat st;
-    if (!winfs::Stat(path.std(), st) || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<int>(st.st_size);
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(path.std(), st) || !st.isRegular) return 0;
+    return static_cast<int>(st.size);
 }
 
 int TFileIO::GetFileType(const AnsiString& path) const {
-    int fd = winfs::Open(path.std(), O_RDONLY);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+    winfs::File file;
+    winfs::FileStatus st;
+    if (!file.Open(path.std(), winfs::File::ReadOnly) || !file.Status(st) || st.isFolder) return -1;
     int kind = 1;
-    unsigned char buf[65536];
+    char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            unsigned char c = buf[i];
-            if (c == 0) {
-                ::close(fd);
-                return 0;
-            }
+        long long n = file.Read(buf, sizeof buf);
+        if (n <= 0) break;
+        for (long long i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(buf[i]);
+            if (c == 0) return 0;
             if (!((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n')) kind = 2;
         }
     }
-    ::close(fd);
     return kind;
 }

@@ -1,9 +1,6 @@
 #include "UnitExcepInfo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "SpecialFolders.h"
@@ -28,14 +25,11 @@ void TExceptionInfo::WriteLog(const AnsiString& unit, int line, const AnsiString
     // end gets one first, so the file reads as if it had been loaded as a
     // line list and saved with the new line added.
     std::string data;
-    int fd = winfs::Open(FileName.std(), O_RDONLY);
-    if (fd >= 0) {
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            char last = 0;
-            if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r') data += "\r\n";
-        }
-        ::close(fd);
+    winfs::File log;
+    if (log.Open(FileName.std(), winfs::File::ReadOnly)) {
+        const long long size = log.Size();
+        char last = 0;
+        if (size > 0 && log.ReadAt(&last, 1, size - 1) && last != '\n' && last != '\r') data += "\r\n";
     }
     data += entry.std();
     data += "\r\n";

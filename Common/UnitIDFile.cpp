@@ -1,5 +1,6 @@
 #include "UnitIDFile.h"
 
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "SysUtils.h"
@@ -13,6 +14,8 @@ TIDFile::TIDFile(int Maximum) : Max(Maximum) {}
 TIDFile::~TIDFile() = default;
 
 int TIDFile::CreateNewNumID(const AnsiString& FileName) {
+    // Rewrites that a killed process left beside the counter go first.
+    winfs::RemoveStaleTemporaries(FileName.std());
     TStringList lines;
     try {
         lines.LoadFromFile(FileName);

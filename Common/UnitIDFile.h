@@ -16,7 +16,8 @@ public:
     // box, the file unchanged) when it cannot be read or holds no number.
     // The file is replaced by write-and-rename, so it always holds either
     // the old or the new count; a file that cannot be saved throws
-    // EFCreateError, as saving a string list does.
+    // EFCreateError, as saving a string list does. The private files of
+    // rewrites that processes now gone left beside it are removed first.
     int CreateNewNumID(const AnsiString& FileName);
 
 private:

@@ -2,29 +2,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <typeinfo>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
+#include "FileHandle.h"
 #include "FileIO.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "SysUtils.h"
 #include "UnitExcepInfo.h"
+#include "UnitQDBCache.h"
 
 namespace {
 
+using qdbcache::FileHandle;
+using qdbcache::FileSig;
+using qdbcache::kIdTableSize;
+using qdbcache::TableCache;
+
 // The source unit that guarded steps name in the error log.
 const char* const kUnit = "..\\Common\\UnitQDB";
-// IDs handed out lie below this.
-constexpr int kIdTableSize = 100000;
 // Bytes read at once when a pass walks the whole file.
 constexpr size_t kChunkBytes = 1 << 20;
 
@@ -42,252 +43,110 @@ int32_t GetId(const char* p) {
                                 (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24));
 }
 
-using winfs::ReadAt;
-using winfs::WriteAt;
+// Reads of record bytes hold a shared record lock over them and writes in
+// place an exclusive one, so that a reader in another process never sees
+// a field half-written.
+bool LockedRead(const winfs::File& f, char* buf, size_t len, long long at) {
+    winfs::RangeLock lock(f, at, static_cast<long long>(len), false);
+    return f.ReadAt(buf, len, at);
+}
 
 // Copies len bytes from `in` at `at` to the end of `out`.
-bool CopyRange(int in, off_t at, off_t len, winfs::ReplacementFile& out) {
+bool CopyRange(const winfs::File& in, long long at, long long len, winfs::ReplacementFile& out) {
     std::string buf;
     while (len > 0) {
-        size_t n = static_cast<size_t>(std::min<off_t>(len, static_cast<off_t>(kChunkBytes)));
+        size_t n = static_cast<size_t>(std::min<long long>(len, static_cast<long long>(kChunkBytes)));
         buf.resize(n);
-        if (!ReadAt(in, &buf[0], n, at) || !out.Write(buf)) return false;
-        at += static_cast<off_t>(n);
-        len -= static_cast<off_t>(n);
+        if (!LockedRead(in, &buf[0], n, at) || !out.Write(buf)) return false;
+        at += static_cast<long long>(n);
+        len -= static_cast<long long>(n);
     }
     return true;
 }
 
-long long g_timeResolution = 1;
-
-long long Nanoseconds(const struct timespec& t) {
-    return static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_nsec);
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
-
-// A time stamp as the comparison sees it.
-long long Coarse(const struct timespec& t) {
-    long long ns = Nanoseconds(t);
-    long long r = ns % g_timeResolution;
-    return ns - (r < 0 ? r + g_timeResolution : r);
-}
-
-// What the file looked like when its IDs were read: any write changes the
-// size or the modification time, a replacement changes the inode.
-struct FileSig {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    long long mtime = 0, ctime = 0;
-
-    static FileSig Of(const struct stat& st) {
-        FileSig s;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtime = Coarse(st.st_mtim);
-        s.ctime = Coarse(st.st_ctim);
-        return s;
-    }
-    bool operator==(const FileSig& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime == o.mtime && ctime == o.ctime;
-    }
-    bool operator!=(const FileSig& o) const { return !(*this == o); }
-};
 
 // After a write that keeps the file's size: moves the file's modification
 // time past the one it had, to the nanosecond, so that what stat tells
 // changes also where the system's own time stamps are too coarse to tell
 // two writes apart. Without the right to set the time (a file of another
 // owner) the system's own stamps stay.
-void StampWrite(int fd, const struct stat& before) {
-    struct stat now;
-    if (::fstat(fd, &now) != 0) return;
-    struct timespec clock;
-    ::clock_gettime(CLOCK_REALTIME, &clock);
-    const long long old = std::max(Nanoseconds(before.st_mtim), Nanoseconds(now.st_mtim));
-    const long long t = std::max(Nanoseconds(clock), old + g_timeResolution);
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(t / 1000000000LL);
-    times[1].tv_nsec = static_cast<long>(t % 1000000000LL);
-    (void)::futimens(fd, times);
+void StampWrite(winfs::File& f, const winfs::FileStatus& before) {
+    winfs::FileStatus now;
+    if (!f.Status(now)) return;
+    const long long old = std::max(before.modifiedNs, now.modifiedNs);
+    (void)f.SetModifiedNs(std::max(NowNs(), old + qdbcache::TimeResolution()));
 }
 
-// An open table file, closed when the last user lets go of it.
-struct FileHandle {
-    FileHandle(int f, bool w, dev_t d, ino_t i) : fd(f), writable(w), dev(d), ino(i) {}
-    ~FileHandle() { ::close(fd); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int fd;
-    bool writable;
-    dev_t dev;
-    ino_t ino;
-};
+std::shared_ptr<TableCache> GetCache(const std::shared_ptr<void>& p) { return std::static_pointer_cast<TableCache>(p); }
 
-// The IDs of one table file as last read, with the position of each ID
-// and the IDs in use; per field (position, width) the position of the
-// first record holding each value (letter case folded) once a lookup has
-// asked for it.
-struct TableCache {
-    std::mutex mu;
-    bool valid = false;
-    FileSig sig;
-    std::vector<int32_t> ids;
-    std::unordered_map<int32_t, int> first;
-    std::vector<uint64_t> used = std::vector<uint64_t>((kIdTableSize + 63) / 64);
-    int freeHint = 0;
-    std::map<std::pair<int, int>, std::unordered_map<std::string, int>> fields;
-    unsigned long long lastUse = 0;
-    // The descriptor of the last operation (kept while the path names the
-    // same file).
-    std::shared_ptr<FileHandle> handle;
-
-    void Clear() {
-        valid = false;
-        ids.clear();
-        first.clear();
-        std::fill(used.begin(), used.end(), 0);
-        freeHint = 0;
-        fields.clear();
-    }
-    void Mark(int32_t id, int index) {
-        first.emplace(id, index);
-        if (id >= 0 && id < kIdTableSize) used[id >> 6] |= 1ULL << (id & 63);
-    }
-    void IndexIds() {
-        first.clear();
-        first.reserve(ids.size());
-        std::fill(used.begin(), used.end(), 0);
-        freeHint = 0;
-        for (size_t i = 0; i < ids.size(); ++i) Mark(ids[i], static_cast<int>(i));
-    }
-    int IndexOf(int32_t id) const {
-        auto it = first.find(id);
-        return it == first.end() ? -1 : it->second;
-    }
-    // The lowest ID below limit that no record holds; -1 when none.
-    int LowestFree(int limit) {
-        for (int w = freeHint >> 6; w * 64 < limit; ++w) {
-            uint64_t bits = used[w];
-            if (w == (freeHint >> 6)) bits |= (1ULL << (freeHint & 63)) - 1;  // below the hint: taken
-            if (bits == ~0ULL) continue;
-            int id = w * 64 + __builtin_ctzll(~bits);
-            if (id >= limit) break;
-            freeHint = id;
-            return id;
-        }
-        freeHint = limit;
-        return -1;
-    }
-    // Drops the value lookups of fields that overlap bytes [pos, pos + len).
-    void DropFields(int pos, int len) {
-        for (auto it = fields.begin(); it != fields.end();) {
-            int fpos = it->first.first, fend = fpos + it->first.second + 1;
-            if (fpos < pos + len && pos < fend) it = fields.erase(it);
-            else ++it;
-        }
-    }
-};
-
-// The caches of the tables used lately, by on-disk name and record size.
-class CacheRegistry {
-public:
-    std::shared_ptr<TableCache> Get(const std::string& native, int recordSize) {
-        std::lock_guard<std::mutex> lock(mu_);
-        auto key = std::make_pair(native, recordSize);
-        auto it = map_.find(key);
-        if (it == map_.end()) {
-            if (map_.size() >= kMaxTables) Evict();
-            it = map_.emplace(key, std::make_shared<TableCache>()).first;
-        }
-        it->second->lastUse = ++clock_;
-        return it->second;
-    }
-
-private:
-    static constexpr size_t kMaxTables = 64;
-    void Evict() {
-        auto oldest = map_.begin();
-        for (auto it = map_.begin(); it != map_.end(); ++it)
-            if (it->second->lastUse < oldest->second->lastUse) oldest = it;
-        map_.erase(oldest);
-    }
-    std::mutex mu_;
-    std::map<std::pair<std::string, int>, std::shared_ptr<TableCache>> map_;
-    unsigned long long clock_ = 0;
-};
-
-CacheRegistry& Caches() {
-    static CacheRegistry registry;
-    return registry;
-}
-
-// The table file as one operation sees it: open descriptor, its status and
-// the cache of its IDs (locked while the operation uses it; no message box
-// is shown while it is locked).
+// The table file as one operation sees it: open file, its status and the
+// cache of its IDs (locked while the operation uses it; no message box is
+// shown while it is locked).
 class OpenTable {
 public:
+    enum Access { Read, Write };
+
     OpenTable(const std::string& native, int recordSize, std::shared_ptr<void> tableCache)
-        : cache(std::static_pointer_cast<TableCache>(tableCache)), native_(native), r_(recordSize) {}
+        : cache(GetCache(tableCache)), native_(native), r_(recordSize) {}
     ~OpenTable() { Close(); }
     OpenTable(const OpenTable&) = delete;
     OpenTable& operator=(const OpenTable&) = delete;
 
-    // O_RDONLY: the file for reading; O_RDWR: for reading and writing.
-    // The descriptor of the table's last operation is used again while the
-    // path still names the same file; otherwise the file is opened anew.
-    bool Open(int flags) {
+    // Read: the file for reading; Write: for reading and writing. The
+    // file of the table's last operation is used again while the path
+    // still names it; otherwise the file is opened anew.
+    bool Open(Access access) {
         Close();
-        const bool write = (flags & O_ACCMODE) == O_RDWR;
-        struct stat now;
-        if (::stat(native_.c_str(), &now) == 0) {
+        const bool write = access == Write;
+        winfs::FileStatus now;
+        if (winfs::NativeStatusOf(native_, now)) {
             std::lock_guard<std::mutex> guard(cache->mu);
             std::shared_ptr<FileHandle> h = cache->handle;
-            if (h && h->dev == now.st_dev && h->ino == now.st_ino && (h->writable || !write)) {
+            if (h && h->id.SameFile(now) && (h->writable || !write)) {
                 handle_ = h;
-                fd = h->fd;
+                file = &h->file;
                 st = now;
                 return true;
             }
         }
-        int f = ::open(native_.c_str(), O_RDWR | O_CLOEXEC);
-        const bool writable = f >= 0;
-        if (f < 0 && !write) f = ::open(native_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (f < 0) {
+        winfs::File f;
+        const bool writable = f.OpenNative(native_, winfs::File::ReadWrite);
+        if (!writable && (write || !f.OpenNative(native_, winfs::File::ReadOnly))) {
             std::lock_guard<std::mutex> guard(cache->mu);
             cache->handle.reset();
             cache->valid = false;
             return false;
         }
-        struct stat opened;
-        if (::fstat(f, &opened) != 0) {
-            ::close(f);
-            return false;
-        }
-        auto h = std::make_shared<FileHandle>(f, writable, opened.st_dev, opened.st_ino);
+        winfs::FileStatus opened;
+        if (!f.Status(opened)) return false;
+        auto h = std::make_shared<FileHandle>(std::move(f), writable, opened);
         {
             // The IDs are trusted only while the file they were read from
             // is held open: a file let go of may be deleted, and its inode
             // then given to a new file that stat cannot tell from it.
             std::lock_guard<std::mutex> guard(cache->mu);
             std::shared_ptr<FileHandle>& old = cache->handle;
-            if (!old || old->dev != opened.st_dev || old->ino != opened.st_ino) cache->valid = false;
+            if (!old || !old->id.SameFile(opened)) cache->valid = false;
             cache->handle = h;
         }
         handle_ = h;
-        fd = f;
+        file = &h->file;
         st = opened;
         return true;
     }
     void Close() {
         Unlock();
         handle_.reset();
-        fd = -1;
+        file = nullptr;
     }
-    off_t Size() const { return st.st_size; }
-    int Count() const { return r_ >= 4 ? static_cast<int>(st.st_size / r_) : 0; }
+    long long Size() const { return st.size; }
+    int Count() const { return r_ >= 4 ? static_cast<int>(st.size / r_) : 0; }
+    // The open file, for writing (Open(Write) succeeded).
+    winfs::File& Writable() { return handle_->file; }
 
     // Locks the cache and makes it hold the file's IDs; false (unlocked)
     // when they cannot be read.
@@ -303,8 +162,8 @@ public:
         }
         cache->IndexIds();
         // Trusted only when the file did not change while it was read.
-        struct stat again;
-        if (::fstat(fd, &again) == 0 && FileSig::Of(again) == sig) {
+        winfs::FileStatus again;
+        if (file->Status(again) && FileSig::Of(again) == sig) {
             cache->valid = true;
             cache->sig = sig;
         }
@@ -316,16 +175,18 @@ public:
     // After a write of this operation: the cache (already brought up to
     // date by the caller) describes the file when it has the size the
     // write left.
-    void Written(off_t expectedSize) {
-        struct stat now;
-        if (cache && cache->valid && ::fstat(fd, &now) == 0 && now.st_size == expectedSize) {
+    void Written(long long expectedSize) {
+        winfs::FileStatus now;
+        if (cache && cache->valid && file->Status(now) && now.size == expectedSize) {
             st = now;
             cache->sig = FileSig::Of(now);
         } else if (cache) {
             cache->valid = false;
         }
     }
-    // The value lookup of one field, built in one pass when missing.
+    // The value lookup of one field, built in one pass when missing. A
+    // record with a negative ID is no record a lookup finds (no ID of
+    // this table is negative; such bytes are damage).
     std::unordered_map<std::string, int>* FieldIndex(int pos, int width) {
         auto key = std::make_pair(pos, width);
         auto it = cache->fields.find(key);
@@ -333,6 +194,7 @@ public:
         std::unordered_map<std::string, int> values;
         values.reserve(static_cast<size_t>(Count()));
         bool ok = ForEachRecord([&](int i, const char* rec) {
+            if (GetId(rec) < 0) return;
             size_t len = strnlen(rec + pos, static_cast<size_t>(width) + 1);
             values.emplace(AnsiString(rec + pos, static_cast<int>(len)).AnsiLowerCase().std(), i);
         });
@@ -351,15 +213,15 @@ public:
         for (int i = 0; i < count;) {
             int n = static_cast<int>(std::min<size_t>(per, static_cast<size_t>(count - i)));
             buf.resize(static_cast<size_t>(n) * static_cast<size_t>(r_));
-            if (!ReadAt(fd, &buf[0], buf.size(), static_cast<off_t>(i) * r_)) return false;
+            if (!LockedRead(*file, &buf[0], buf.size(), static_cast<long long>(i) * r_)) return false;
             for (int j = 0; j < n; ++j) f(i + j, buf.data() + static_cast<size_t>(j) * static_cast<size_t>(r_));
             i += n;
         }
         return true;
     }
 
-    int fd = -1;
-    struct stat st {};
+    const winfs::File* file = nullptr;
+    winfs::FileStatus st;
     std::shared_ptr<TableCache> cache;
 
 private:
@@ -372,7 +234,7 @@ private:
             return ForEachRecord([&](int i, const char* rec) { ids[static_cast<size_t>(i)] = GetId(rec); });
         char b[4];
         for (int i = 0; i < count; ++i) {
-            if (!ReadAt(fd, b, 4, static_cast<off_t>(i) * r_)) return false;
+            if (!LockedRead(*file, b, 4, static_cast<long long>(i) * r_)) return false;
             ids[static_cast<size_t>(i)] = GetId(b);
         }
         return true;
@@ -393,20 +255,17 @@ void Box(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_
 // False when the switch failed: the table and the cache are unchanged.
 template <class Edit>
 bool CommitRewrite(winfs::ReplacementFile& next, TableCache& c, int count, const std::string& native, Edit edit) {
-    struct stat written;
-    bool known = ::fstat(next.Fd(), &written) == 0;
+    winfs::FileStatus written;
+    bool known = next.Status(written);
     if (!next.Commit()) return false;
     // The new file is held open while the cache describes it.
     std::shared_ptr<FileHandle> held;
-    struct stat now;
+    winfs::FileStatus now;
     if (known) {
-        int f = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
-        const bool writable = f >= 0;
-        if (f < 0) f = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-        if (f >= 0 && ::fstat(f, &now) == 0 && now.st_ino == written.st_ino && now.st_dev == written.st_dev)
-            held = std::make_shared<FileHandle>(f, writable, now.st_dev, now.st_ino);
-        else if (f >= 0)
-            ::close(f);
+        winfs::File f;
+        const bool writable = f.OpenNative(native, winfs::File::ReadWrite);
+        if ((writable || f.OpenNative(native, winfs::File::ReadOnly)) && f.Status(now) && now.SameFile(written))
+            held = std::make_shared<FileHandle>(std::move(f), writable, now);
     }
     if (held && c.valid && static_cast<int>(c.ids.size()) == count) {
         edit(c.ids);
@@ -421,8 +280,6 @@ bool CommitRewrite(winfs::ReplacementFile& next, TableCache& c, int count, const
 }
 
 }  // namespace
-
-void QDBSetTimeResolution(long long Nanoseconds) { g_timeResolution = Nanoseconds > 0 ? Nanoseconds : 1; }
 
 // ---- construction ----
 
@@ -442,6 +299,7 @@ TQuickDB::TQuickDB(const AnsiString& FileName, TStrings* FieldInfo) : FieldNames
 TQuickDB::~TQuickDB() { delete FieldNames; }
 
 void TQuickDB::CreateDBFile() {
+    winfs::RemoveStaleTemporaries(DBFileName.std());
     TFileIO io;
     io.FileExistsEx(DBFileName);
 }
@@ -476,7 +334,7 @@ const std::string& TQuickDB::NativeName() {
 
 std::shared_ptr<void> TQuickDB::Cache() {
     const std::string& native = NativeName();
-    if (!cache_) cache_ = Caches().Get(native, RecordSize);
+    if (!cache_) cache_ = qdbcache::Caches().Get(native, RecordSize);
     return cache_;
 }
 
@@ -552,7 +410,7 @@ AnsiString TQuickDB::TakeField(const std::string& Record, const AnsiString& Fiel
 
 int TQuickDB::GetNewID() {
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY)) {
+    if (!t.Open(OpenTable::Read)) {
         CantOpen("TQuickDB::GetNewID", DBFileName);
         return -1;
     }
@@ -565,7 +423,7 @@ int TQuickDB::GetNewID() {
 
 int TQuickDB::GetRecordIndex(int ID) {
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY) || !t.Sync()) {
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return -1;
@@ -588,7 +446,7 @@ int TQuickDB::GetRecordCount() {
 void TQuickDB::GetIDList(TStrings* IDs) {
     IDs->Clear();
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY) || !t.Sync()) {
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetIDList", DBFileName);
         return;
@@ -620,7 +478,7 @@ int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value,
     }
     int width = GetFieldSize(FieldName);
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY) || !t.Sync()) {
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetFieldList", DBFileName);
         return -1;
@@ -636,7 +494,7 @@ int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value,
         // The hit is read back: a change by another process within the
         // time stamp's granularity must not give a wrong record.
         if (k < static_cast<int>(t.cache->ids.size()) &&
-            ReadAt(t.fd, &rec[0], rec.size(), static_cast<off_t>(k) * RecordSize) &&
+            LockedRead(*t.file, &rec[0], rec.size(), static_cast<long long>(k) * RecordSize) &&
             TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std() == key) {
             if (record) *record = std::move(rec);
             return t.cache->ids[static_cast<size_t>(k)];
@@ -679,7 +537,7 @@ void TQuickDB::FillValues(const std::string& rec, TStrings* Values) {
 AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
     OpenTable t(NativeName(), RecordSize, Cache());
     int idx = -1;
-    if (!t.Open(O_RDONLY) || !t.Sync()) {
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
     } else {
@@ -697,7 +555,7 @@ AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
     }
     int width = GetFieldSize(FieldName);
     std::string buf(static_cast<size_t>(width) + 1, '\0');
-    if (!ReadAt(t.fd, &buf[0], buf.size(), static_cast<off_t>(idx) * RecordSize + pos)) {
+    if (!LockedRead(*t.file, &buf[0], buf.size(), static_cast<long long>(idx) * RecordSize + pos)) {
         t.Close();
         CantOpen("TQuickDB::GetFieldData", DBFileName);
         return AnsiString();
@@ -707,14 +565,14 @@ AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
 
 void TQuickDB::GetRecord(int ID, TStrings* Values) {
     OpenTable t(NativeName(), RecordSize, Cache());
-    bool opened = t.Open(O_RDONLY) && t.Sync();
+    bool opened = t.Open(OpenTable::Read) && t.Sync();
     int idx = opened ? t.cache->IndexOf(ID) : -1;
     t.Unlock();
     std::string& rec = scratch_;
     rec.clear();
     if (idx >= 0) {
         rec.resize(static_cast<size_t>(RecordSize));
-        if (!ReadAt(t.fd, &rec[0], rec.size(), static_cast<off_t>(idx) * RecordSize)) rec.clear();
+        if (!LockedRead(*t.file, &rec[0], rec.size(), static_cast<long long>(idx) * RecordSize)) rec.clear();
     }
     t.Close();
     if (!rec.empty()) {
@@ -744,7 +602,7 @@ void TQuickDB::GetFieldList(const AnsiString& FieldName, TStrings* Values) {
     }
     int width = GetFieldSize(FieldName);
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY)) {
+    if (!t.Open(OpenTable::Read)) {
         CantOpen("TQuickDB::GetFieldList", DBFileName);
         return;
     }
@@ -760,9 +618,9 @@ void TQuickDB::GetFieldList(const AnsiString& FieldName, TStrings* Values) {
 bool TQuickDB::ReadAllRecords(std::string& Bytes) {
     Bytes.clear();
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY)) return false;
+    if (!t.Open(OpenTable::Read)) return false;
     Bytes.resize(static_cast<size_t>(t.Count()) * static_cast<size_t>(std::max(RecordSize, 0)));
-    if (!Bytes.empty() && !ReadAt(t.fd, &Bytes[0], Bytes.size(), 0)) {
+    if (!Bytes.empty() && !LockedRead(*t.file, &Bytes[0], Bytes.size(), 0)) {
         Bytes.clear();
         return false;
     }
@@ -777,8 +635,8 @@ int TQuickDB::AddRecord(TStrings* Values) {
         return -1;
     }
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDWR)) {
-        if (!t.Open(O_RDONLY)) {
+    if (!t.Open(OpenTable::Write)) {
+        if (!t.Open(OpenTable::Read)) {
             CantOpen("TQuickDB::GetNewID", DBFileName);
             return -1;
         }
@@ -798,19 +656,22 @@ int TQuickDB::AddRecord(TStrings* Values) {
     // incomplete one at the end are not a record; they are kept aside and
     // put back should the write fail.
     const int count = t.Count();
-    const off_t at = static_cast<off_t>(count) * RecordSize;
-    const off_t oldSize = t.Size();
+    const long long at = static_cast<long long>(count) * RecordSize;
+    const long long oldSize = t.Size();
+    winfs::File& f = t.Writable();
+    // Readers of the new record's bytes wait until it is whole.
+    winfs::RangeLock lock(f, at, std::max<long long>(oldSize - at, static_cast<long long>(rec.size())), true);
     std::string tail(static_cast<size_t>(oldSize - at), '\0');
-    if (!tail.empty() && !ReadAt(t.fd, &tail[0], tail.size(), at)) {
+    if (!tail.empty() && !f.ReadAt(&tail[0], tail.size(), at)) {
         t.Unlock();
         Report(__LINE__, R"("freadに失敗:" + DBFileName)");
         return -1;
     }
     size_t done = 0;
-    if (!WriteAt(t.fd, rec.data(), rec.size(), at, &done)) {
+    if (!f.WriteAt(rec.data(), rec.size(), at, &done)) {
         // Back to the bytes the file had.
-        if (!tail.empty()) WriteAt(t.fd, tail.data(), std::min(tail.size(), done), at);
-        (void)::ftruncate(t.fd, oldSize);
+        if (!tail.empty()) f.WriteAt(tail.data(), std::min(tail.size(), done), at);
+        (void)f.Truncate(oldSize);
         t.cache->valid = false;
         t.Close();
         if (done < 4)
@@ -827,7 +688,7 @@ int TQuickDB::AddRecord(TStrings* Values) {
             int pos = f.first.first, width = f.first.second;
             f.second.emplace(TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std(), count);
         }
-        t.Written(std::max(oldSize, at + static_cast<off_t>(rec.size())));
+        t.Written(std::max(oldSize, at + static_cast<long long>(rec.size())));
     } else {
         c.valid = false;
     }
@@ -844,8 +705,8 @@ void TQuickDB::SetRecord(int ID, TStrings* Values) {
 
 void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiString& Value) {
     OpenTable t(NativeName(), RecordSize, Cache());
-    bool writable = t.Open(O_RDWR);
-    if ((!writable && !t.Open(O_RDONLY)) || !t.Sync()) {
+    bool writable = t.Open(OpenTable::Write);
+    if ((!writable && !t.Open(OpenTable::Read)) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return;
@@ -866,15 +727,19 @@ void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiStrin
     int width = GetFieldSize(FieldName);
     std::string buf(static_cast<size_t>(std::max(width, 0)), '\0');
     if (!buf.empty()) PutText(&buf[0], width, Value);
-    const off_t at = static_cast<off_t>(idx) * RecordSize + pos;
+    const long long at = static_cast<long long>(idx) * RecordSize + pos;
     size_t done = 0;
     int failed = 0;
-    if (!WriteAt(t.fd, buf.data(), buf.size(), at, &done)) {
-        // Byte by byte from where it stopped, as a character writer would.
-        for (size_t i = done; i < buf.size(); ++i)
-            if (!WriteAt(t.fd, &buf[i], 1, at + static_cast<off_t>(i))) ++failed;
+    winfs::File& f = t.Writable();
+    {
+        winfs::RangeLock lock(f, at, static_cast<long long>(buf.size()), true);
+        if (!f.WriteAt(buf.data(), buf.size(), at, &done)) {
+            // Byte by byte from where it stopped, as a character writer would.
+            for (size_t i = done; i < buf.size(); ++i)
+                if (!f.WriteAt(&buf[i], 1, at + static_cast<long long>(i))) ++failed;
+        }
     }
-    StampWrite(t.fd, t.st);
+    StampWrite(f, t.st);
     {
         std::lock_guard<std::mutex> lock(t.cache->mu);
         t.cache->DropFields(pos, width);
@@ -886,7 +751,7 @@ void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiStrin
 
 bool TQuickDB::DeleteRecord(int ID) {
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY) || !t.Sync()) {
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return false;
@@ -900,8 +765,8 @@ bool TQuickDB::DeleteRecord(int ID) {
         CantOpen("TQuickDB::DeleteRecord", DBFileName);
         return false;
     }
-    const off_t r = RecordSize;
-    if (!CopyRange(t.fd, 0, idx * r, next) || !CopyRange(t.fd, (idx + 1) * r, (count - idx - 1) * r, next)) {
+    const long long r = RecordSize;
+    if (!CopyRange(*t.file, 0, idx * r, next) || !CopyRange(*t.file, (idx + 1) * r, (count - idx - 1) * r, next)) {
         next.Discard();
         t.Close();
         Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
@@ -922,7 +787,7 @@ int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
         return -1;
     }
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY) || !t.Sync()) {
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return -1;
@@ -946,8 +811,8 @@ int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
         CantOpen("TQuickDB::DeleteRecord", DBFileName);
         return -1;
     }
-    const off_t r = RecordSize;
-    if (!CopyRange(t.fd, 0, idx * r, next) || !CopyRange(t.fd, (idx + 1) * r, (count - idx - 1) * r, next) ||
+    const long long r = RecordSize;
+    if (!CopyRange(*t.file, 0, idx * r, next) || !CopyRange(*t.file, (idx + 1) * r, (count - idx - 1) * r, next) ||
         !next.Write(rec)) {
         next.Discard();
         t.Close();
@@ -974,7 +839,7 @@ void TQuickDB::UpdateDB() {
         return;
     }
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(O_RDONLY)) {
+    if (!t.Open(OpenTable::Read)) {
         CantOpen("TQuickDB::UpdateDB", DBFileName);
         return;
     }
@@ -988,18 +853,18 @@ void TQuickDB::UpdateDB() {
     }
     bool ok = true;
     if (oldSize >= 4) {
-        const off_t n = t.Size() / oldSize;
-        const off_t per = std::max<off_t>(1, static_cast<off_t>(kChunkBytes) / oldSize);
+        const long long n = t.Size() / oldSize;
+        const long long per = std::max<long long>(1, static_cast<long long>(kChunkBytes) / oldSize);
         std::string in, out;
-        for (off_t i = 0; ok && i < n; i += per) {
-            const off_t m = std::min(per, n - i);
+        for (long long i = 0; ok && i < n; i += per) {
+            const long long m = std::min(per, n - i);
             in.resize(static_cast<size_t>(m * oldSize));
-            if (!ReadAt(t.fd, &in[0], in.size(), i * oldSize)) {
+            if (!LockedRead(*t.file, &in[0], in.size(), i * oldSize)) {
                 ok = false;
                 break;
             }
             out.assign(static_cast<size_t>(m) * static_cast<size_t>(RecordSize), '\0');
-            for (off_t j = 0; j < m; ++j) {
+            for (long long j = 0; j < m; ++j) {
                 const char* src = in.data() + j * oldSize;
                 char* dst = &out[static_cast<size_t>(j * RecordSize)];
                 std::memcpy(dst, src, 4);
@@ -1022,13 +887,11 @@ void TQuickDB::UpdateDB() {
     t.Close();
     // The backup: the old file itself (a second name for it), under the
     // first name not yet taken in the backup folder.
-    const std::string source = NativeName();
     bool saved = false;
     AnsiString target = backup;
     for (int n = 0; n < 1000 && !saved; ++n) {
         target = n == 0 ? backup : backup + "." + IntToStr(n);
-        std::string dest = winfs::NativePath(target.std());
-        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, dest.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (winfs::Link(DBFileName.std(), target.std())) {
             saved = true;
         } else if (errno != EEXIST) {
             // A file system without hard links: a copy that never replaces.
@@ -1046,7 +909,7 @@ void TQuickDB::UpdateDB() {
         CantOpen("TQuickDB::UpdateDB", DBFileName);
         return;
     }
-    auto cache = std::static_pointer_cast<TableCache>(Cache());
+    auto cache = GetCache(Cache());
     std::lock_guard<std::mutex> guard(cache->mu);
     cache->Clear();
     cache->handle.reset();

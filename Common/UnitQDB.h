@@ -10,14 +10,14 @@
 // terminator). Every operation opens the file, works and closes it, so
 // objects (and processes) on one file see each other's changes.
 //
-// The IDs of a table are kept in a cache shared by the whole process and
-// checked against the file (size, modification and change times to the
-// nanosecond, device and inode) before every use; the cache only saves
-// reading them again and never decides anything the file does not say.
-// The file they were read from stays open meanwhile, so that its inode is
-// not given to a new file, and a write in place moves the modification
-// time on to the nanosecond, so that it shows also where the system's own
-// time stamps are coarse.
+// The IDs of a table are kept in a cache shared by the whole process
+// (UnitQDBCache.h), checked against the file before every use. A write in
+// place moves the modification time on to the nanosecond, so that it
+// shows also where the system's own time stamps are coarse.
+//
+// Reads of record bytes take a shared POSIX record lock over them, writes
+// of a record or field an exclusive one, so a reader in another process
+// never sees a field half-written.
 //
 // Main thread only.
 #pragma once
@@ -29,8 +29,9 @@
 
 class TQuickDB : public TObject {
 public:
-    // Creates the file empty when missing. A width that is not a decimal
-    // number throws EConvertError to the caller.
+    // Creates the file empty when missing, and removes the private files
+    // of rewrites that processes now gone left beside it. A width that is
+    // not a decimal number throws EConvertError to the caller.
     TQuickDB(const AnsiString& FileName, TStrings* FieldInfo);
     ~TQuickDB() override;
     AnsiString ClassName() const override { return "TQuickDB"; }
@@ -46,7 +47,8 @@ public:
     void GetFieldList(const AnsiString& FieldName, TStrings* Values);
     void GetIDList(TStrings* IDs);
     // The ID of the first record whose field equals the value, letter case
-    // ignored; -1 when none.
+    // ignored; -1 when none. Records with a negative ID (damage: no ID of
+    // a table is negative) are never found.
     int GetRecordID(const AnsiString& FieldName, const AnsiString& Value);
     int GetRecordIndex(int ID);
     bool IsExistID(int ID);

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "FileHandle.h"
 #include "FileIO.h"
 #include "FileSystem.h"
 #include "Forms.h"
@@ -18,33 +15,63 @@ namespace {
 
 void Box(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
 
-using winfs::ReadAt;
-using winfs::WriteAt;
-
-// A second name for a file, private, beside it; empty when the file system
-// gives none.
-std::string HoldFile(const std::string& native) {
-    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device rd;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        std::string name = native + ".old";
-        for (int i = 0; i < 6; ++i) name += chars[rd() % (sizeof chars - 1)];
-        if (::linkat(AT_FDCWD, native.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
-        if (errno != EEXIST) break;
-    }
-    return std::string();
+bool Exists(const AnsiString& path) {
+    winfs::FileStatus st;
+    return winfs::StatusOf(path.std(), st);
 }
 
 }  // namespace
 
 TTextDB::TTextDB(const AnsiString& BasePath)
-    : IndexPath(BasePath + ".qdb"), DataPath(BasePath + ".tdb"), Marker("<TDBID:"), FieldInfo(new TStringList) {
+    : Base(BasePath),
+      IndexPath(BasePath + ".qdb"),
+      DataPath(BasePath + ".tdb"),
+      Marker("<TDBID:"),
+      FieldInfo(new TStringList) {
     FieldInfo->Add("ID,50");
     FieldInfo->Add("StartPos,10");
     FieldInfo->Add("Size,10");
+    // An interrupted optimisation first: the index's own clean-up must not
+    // meet a switch half done.
+    Recover();
     QDB = new TQuickDB(IndexPath, FieldInfo);
     FileIO = new TFileIO;
     FileIO->FileExistsEx(DataPath);
+    winfs::RemoveStaleTemporaries(DataPath.std());
+    winfs::RemoveStaleTemporaries(SwitchPath().std());
+}
+
+AnsiString TTextDB::Folder() const {
+    const std::string base = Base.std();
+    const size_t slash = base.rfind('/');
+    return slash == std::string::npos ? AnsiString(".") : AnsiString(base.substr(0, slash + 1));
+}
+
+bool TTextDB::Recover() {
+    const bool marked = Exists(SwitchPath());
+    if (!marked && !Exists(NewDataPath()) && !Exists(NewIndexPath())) return true;
+    // Under the folder's lock: an optimisation of another process switches
+    // under the same lock, so it is never taken for an interrupted one.
+    winfs::FolderLock lock(Folder().std());
+    if (!Exists(SwitchPath())) {
+        // Never committed: the store is as before.
+        winfs::RemoveFile(NewDataPath().std());
+        winfs::RemoveFile(NewIndexPath().std());
+        return true;
+    }
+    return FinishSwitch();
+}
+
+bool TTextDB::FinishSwitch() {
+    // Committed: what is still beside the store goes in.
+    winfs::SyncFolder(Folder().std());
+    const std::pair<AnsiString, AnsiString> moves[] = {{NewDataPath(), DataPath}, {NewIndexPath(), IndexPath}};
+    for (const auto& m : moves) {
+        if (!winfs::Rename(m.first.std(), m.second.std(), true) && errno != ENOENT) return false;
+    }
+    winfs::SyncFolder(Folder().std());
+    winfs::RemoveFile(SwitchPath().std());
+    return true;
 }
 
 TTextDB::~TTextDB() {
@@ -59,33 +86,41 @@ AnsiString TTextDB::MakeRecordText(const AnsiString& ID, const AnsiString& Text)
 bool TTextDB::SetText(const AnsiString& ID, const AnsiString& Text) { return SetText(DataPath, ID, true, Text); }
 
 bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool New, const AnsiString& Text) {
+    // An ID the index cannot hold whole would be stored cut and never
+    // found again.
+    if (ID.Length() > QDB->GetFieldSize("ID")) {
+        Box("TTextDB::SetText IDが長すぎます。\nID:" + ID);
+        return false;
+    }
     std::string entry = MakeRecordText(ID, Text).std();
     entry.push_back('\0');
     // 1. The entry, at the end of the data file. A write that fails is
     //    taken back and the index is not touched.
     const bool own = TargetPath == DataPath;
-    struct stat st;
-    int fd = own ? DataFile(true, st) : winfs::Open(TargetPath.std(), O_RDWR | O_CREAT, 0666);
-    if (!own && fd >= 0 && ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0 && own) {
-        // A data file removed since: created again, as appending does.
-        int created = winfs::Open(TargetPath.std(), O_RDWR | O_CREAT, 0666);
-        if (created >= 0) {
-            ::close(created);
-            fd = DataFile(true, st);
+    winfs::FileStatus st;
+    winfs::File other;
+    winfs::File* file = nullptr;
+    if (own) {
+        file = DataFile(true, st);
+        if (!file) {
+            // A data file removed since: created again, as appending does.
+            winfs::File created;
+            if (created.Open(TargetPath.std(), winfs::File::ReadWriteCreate)) {
+                created.Close();
+                file = DataFile(true, st);
+            }
         }
+    } else if (other.Open(TargetPath.std(), winfs::File::ReadWriteCreate) && other.Status(st)) {
+        file = &other;
     }
-    if (fd < 0) {
+    if (!file) {
         Box("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
-    const off_t start = st.st_size;
-    bool written = WriteAt(fd, entry.data(), entry.size(), start);
-    if (!written) (void)::ftruncate(fd, start);
-    if (!own && ::close(fd) != 0) written = false;
+    const long long start = st.size;
+    bool written = file->WriteAt(entry.data(), entry.size(), start);
+    if (!written) (void)file->Truncate(start);
+    if (!own && !other.Close()) written = false;
     if (!written) {
         Box("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
@@ -95,6 +130,8 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
     values.Add(ID);
     values.Add(IntToStr(static_cast<long long>(start)));
     values.Add(IntToStr(static_cast<long long>(entry.size())));
+    // No record, or only one with a negative record number (damage that
+    // no lookup finds): a new record.
     int rec = QDB->GetRecordID("ID", ID);
     bool ok;
     if (New) {
@@ -120,32 +157,28 @@ bool TTextDB::GetTextInfo(const AnsiString& ID, int& StartPos, int& Size) {
     return true;
 }
 
-int TTextDB::DataFile(bool write, struct stat& st) {
-    // The descriptor stays open while the path names the same file.
+winfs::File* TTextDB::DataFile(bool write, winfs::FileStatus& st) {
+    // The file stays open while the path names the same file.
     if (dataNative_.empty()) dataNative_ = winfs::NativePath(DataPath.std());
-    if (::stat(dataNative_.c_str(), &st) == 0 && dataFd_ >= 0 && st.st_dev == dataDev_ && st.st_ino == dataIno_ &&
-        (dataWritable_ || !write))
-        return dataFd_;
-    if (dataFd_ >= 0) ::close(dataFd_);
-    dataFd_ = ::open(dataNative_.c_str(), O_RDWR | O_CLOEXEC);
-    dataWritable_ = dataFd_ >= 0;
-    if (dataFd_ < 0 && !write) dataFd_ = ::open(dataNative_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (dataFd_ < 0 || ::fstat(dataFd_, &st) != 0) {
-        if (dataFd_ >= 0) ::close(dataFd_);
-        dataFd_ = -1;
-        return -1;
+    if (winfs::NativeStatusOf(dataNative_, st) && data_.IsOpen() && st.SameFile(dataId_) &&
+        (data_.Writable() || !write))
+        return &data_;
+    data_.Close();
+    if (!data_.OpenNative(dataNative_, winfs::File::ReadWrite) &&
+        (write || !data_.OpenNative(dataNative_, winfs::File::ReadOnly))) {
+        return nullptr;
     }
-    dataDev_ = st.st_dev;
-    dataIno_ = st.st_ino;
-    return dataFd_;
+    if (!data_.Status(st)) {
+        data_.Close();
+        return nullptr;
+    }
+    dataId_ = st;
+    return &data_;
 }
 
-void TTextDB::CloseDataFile() {
-    if (dataFd_ >= 0) ::close(dataFd_);
-    dataFd_ = -1;
-}
+void TTextDB::CloseDataFile() { data_.Close(); }
 
-bool TTextDB::ReadEntry(int fd, long long fileSize, const AnsiString& ID, long long start, long long size,
+bool TTextDB::ReadEntry(const winfs::File& file, long long fileSize, const AnsiString& ID, long long start, long long size,
                         AnsiString& text) {
     text = AnsiString();
     if (start < 0) {
@@ -159,7 +192,7 @@ bool TTextDB::ReadEntry(int fd, long long fileSize, const AnsiString& ID, long l
     }
     std::string& buf = entry_;
     buf.resize(static_cast<size_t>(size));
-    if (!ReadAt(fd, &buf[0], buf.size(), static_cast<off_t>(start))) {
+    if (!file.ReadAt(&buf[0], buf.size(), start)) {
         Box("TTextDB::GetText freadに失敗\nID:" + ID);
         return false;
     }
@@ -179,20 +212,20 @@ bool TTextDB::ReadEntry(int fd, long long fileSize, const AnsiString& ID, long l
 AnsiString TTextDB::GetText(const AnsiString& ID) {
     int start = 0, size = 0;
     if (!GetTextInfo(ID, start, size)) return AnsiString();
-    struct stat st;
-    int fd = DataFile(false, st);
-    if (fd < 0) {
+    winfs::FileStatus st;
+    winfs::File* file = DataFile(false, st);
+    if (!file) {
         Box("TTextDB::GetText ファイルの読み込みに失敗");
         return AnsiString();
     }
     AnsiString text;
-    ReadEntry(fd, st.st_size, ID, start, size, text);
+    ReadEntry(*file, st.size, ID, start, size, text);
     return text;
 }
 
 bool TTextDB::DeleteText(const AnsiString& ID) {
     int rec = QDB->GetRecordID("ID", ID);
-    if (rec == -1) return false;
+    if (rec < 0) return false;
     return QDB->DeleteRecord(rec);
 }
 
@@ -207,16 +240,14 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
     const size_t r = static_cast<size_t>(QDB->GetRecordSize());
     const size_t m = index.size() / r;
 
-    int fd = winfs::Open(DataPath.std(), O_RDONLY);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        if (fd >= 0) ::close(fd);
+    winfs::File data;
+    winfs::FileStatus st;
+    if (!data.Open(DataPath.std(), winfs::File::ReadOnly) || !data.Status(st)) {
         Box("TTextDB::GetText ファイルの読み込みに失敗");
         return false;
     }
     winfs::ReplacementFile newData, newIndex;
     if (!newData.Create(DataPath.std()) || !newIndex.Create(IndexPath.std())) {
-        ::close(fd);
         Box("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
@@ -234,12 +265,12 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
         long long start = StrToIntDef(QDB->TakeField(rec, "StartPos"), -1);
         long long size = StrToIntDef(QDB->TakeField(rec, "Size"), -1);
         AnsiString text;
-        if (ReadEntry(fd, st.st_size, id, start, size, text)) {
+        if (ReadEntry(data, st.size, id, start, size, text)) {
             entry = MakeRecordText(id, text).std();
             entry.push_back('\0');
-        } else if (start >= 0 && size > 0 && start < st.st_size) {
-            entry.resize(static_cast<size_t>(std::min<long long>(size, st.st_size - start)));
-            ok = ReadAt(fd, &entry[0], entry.size(), static_cast<off_t>(start));
+        } else if (start >= 0 && size > 0 && start < st.size) {
+            entry.resize(static_cast<size_t>(std::min<long long>(size, st.size - start)));
+            ok = data.ReadAt(&entry[0], entry.size(), start);
         } else {
             entry.clear();
         }
@@ -259,28 +290,34 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
             Application->ProcessMessages();
         }
     }
-    ::close(fd);
+    data.Close();
     ok = ok && newData.Write(out) && newIndex.Write(indexOut) && newData.Flush() && newIndex.Flush();
     if (!ok) {
         Box("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
 
-    // The switch: data file, then index. The old data file keeps a second
-    // name until the new index is in place, so a failed index switch can
-    // put it back.
-    const std::string nativeData = winfs::NativePath(DataPath.std());
-    const std::string held = HoldFile(nativeData);
-    if (!newData.SwitchIn()) {
-        if (!held.empty()) ::unlink(held.c_str());
+    // The switch (see the top of UnitTextDB.h), under the folder's lock so
+    // that no open in another process takes it for an interrupted one.
+    winfs::FolderLock lock(Folder().std());
+    // 1. The new files beside the store under the switch's names.
+    if (!newData.SwitchInAs(NewDataPath().std()) || !newIndex.SwitchInAs(NewIndexPath().std())) {
+        winfs::RemoveFile(NewDataPath().std());
         Box("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
-    if (!newIndex.SwitchIn()) {
-        if (!held.empty()) ::rename(held.c_str(), nativeData.c_str());
+    // 2. The commit point: from the mark on, the store is the new one.
+    if (!winfs::SyncFolder(Folder().std()) || !winfs::ReplaceFileContents(SwitchPath().std(), "")) {
+        winfs::RemoveFile(NewDataPath().std());
+        winfs::RemoveFile(NewIndexPath().std());
         Box("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
-    if (!held.empty()) ::unlink(held.c_str());
+    // 3. Both files in, then the mark goes. What fails here is finished
+    //    by the next open.
+    if (!FinishSwitch()) {
+        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        return false;
+    }
     return true;
 }

@@ -6,13 +6,20 @@
 //               index point at the entry.
 // Replacing a text appends a new entry and repoints the index; the old
 // entry stays as dead space until Optimize rewrites the data file.
-// Main thread only; neither file is locked.
+// Optimize switches both files in at one commit point: the new files are
+// put beside the old ones as B + ".tdb.new" and B + ".qdb.new", then the
+// mark B + ".switch" is written, then both are renamed in and the mark is
+// removed. Opening a store finishes a switch that has its mark and drops
+// ".new" files that have none, so a store killed at any point opens as it
+// was before or after the optimisation. Opening also removes the private
+// files that processes now gone left beside the store's files.
+// Main thread only; neither file is locked (record locks aside, UnitQDB).
 #pragma once
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 
 #include "Classes.h"
+#include "FileHandle.h"
 
 class TFileIO;
 class TQuickDB;
@@ -26,19 +33,24 @@ public:
 
     // Stores the text under the ID, replacing an earlier one. The entry is
     // appended first and the index repointed after it; false (with a box)
-    // when either fails, the ID then still reading its earlier text.
+    // when either fails, the ID then still reading its earlier text. An ID
+    // longer than the index's ID field (50 bytes) is refused the same way:
+    // it could never be found again.
     bool SetText(const AnsiString& ID, const AnsiString& Text);
     // The text; the empty string (after a box) when there is none or its
     // entry cannot be read.
     AnsiString GetText(const AnsiString& ID);
-    // Deletes the ID's index record (its entry stays as dead space).
+    // Deletes the ID's index record (its entry stays as dead space); false
+    // when the ID has none. A record with a negative record number counts
+    // as none, for SetText and GetText as well.
     bool DeleteText(const AnsiString& ID);
     bool GetTextInfo(const AnsiString& ID, int& StartPos, int& Size);
     // Rewrites the data file without dead entries, in index order, filling
     // the bar from Index x 100 to (Index + 1) x 100 of Count x 100. The new
     // data file and the new index are built aside and switched in together
-    // at the end; an entry that cannot be read is carried over as it is.
-    // False (store unchanged) when the new files cannot be written.
+    // at one commit point (see the top of the file); an entry that cannot
+    // be read is carried over as it is. False (store unchanged) when the
+    // new files cannot be written or switched in.
     // ProgressBar is a TProgressBar (the window layer's; a template here so
     // that the store itself needs no window library).
     template <class ProgressBarT>
@@ -59,14 +71,28 @@ private:
     bool SetText(const AnsiString& TargetPath, const AnsiString& ID, bool New, const AnsiString& Text);
     // Reads an entry from the open data file, checking its place against
     // the file's size; the boxes are GetText's.
-    bool ReadEntry(int fd, long long fileSize, const AnsiString& ID, long long start, long long size,
-                   AnsiString& text);
+    bool ReadEntry(const winfs::File& file, long long fileSize, const AnsiString& ID, long long start,
+                   long long size, AnsiString& text);
 
-    // The data file's descriptor, kept while the path names the same file
-    // (checked before every use); -1 when none can be opened.
-    int DataFile(bool write, struct stat& st);
+    // The data file, kept open while the path names the same file (checked
+    // before every use); nullptr when it cannot be opened. st: its status.
+    winfs::File* DataFile(bool write, winfs::FileStatus& st);
     void CloseDataFile();
 
+    // Finishes a switch of Optimize that has its mark, or drops the new
+    // files of one that has none; false when a committed switch could not
+    // be finished (it is tried again at the next open).
+    bool Recover();
+    // The committed part of a switch (the mark written), under the
+    // folder's lock.
+    bool FinishSwitch();
+    // The paths of the switch.
+    AnsiString NewDataPath() const { return DataPath + ".new"; }
+    AnsiString NewIndexPath() const { return IndexPath + ".new"; }
+    AnsiString SwitchPath() const { return Base + ".switch"; }
+    AnsiString Folder() const;
+
+    AnsiString Base;
     AnsiString IndexPath;
     AnsiString DataPath;
     AnsiString Marker;
@@ -75,10 +101,8 @@ private:
     TFileIO* FileIO;
 
     std::string dataNative_;
-    int dataFd_ = -1;
-    bool dataWritable_ = false;
-    dev_t dataDev_ = 0;
-    ino_t dataIno_ = 0;
+    winfs::File data_;
+    winfs::FileStatus dataId_;
     TStringList record_;  // an index record read by GetTextInfo
     std::string entry_;   // an entry read by GetText
 };

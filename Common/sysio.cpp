@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include "Cp932.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "StrList.h"
 #include "WinDefs.h"
@@ -60,9 +58,9 @@ bool WildMatch(const char* pattern, const char* name) {
     }
 }
 
-bool IsFolder(const std::string& nativePath) {
-    struct stat st;
-    return ::stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool IsFolder(const std::string& cp932Path) {
+    winfs::FileStatus st;
+    return winfs::StatusOf(cp932Path, st) && st.isFolder;
 }
 
 }  // namespace
@@ -136,32 +134,26 @@ bool _FileExists(const Str& path) {
     const size_t slash = p.rfind('/');
     const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
     if (name.find_first_of("*?") == std::string::npos) {
-        struct stat st;
-        return ::stat(winfs::NativePath(p).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        winfs::FileStatus st;
+        return winfs::StatusOf(p, st) && !st.isFolder;
     }
     // A wildcard name: the first match in name order decides.
     const std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-    const std::string nativeFolder = winfs::NativePath(folder);
-    DIR* dir = ::opendir(nativeFolder.empty() ? "." : nativeFolder.c_str());
-    if (!dir) return false;
-    std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string native = entry->d_name;
-        if (native == "." || native == "..") continue;
-        if (WildMatch(name.c_str(), winfs::SystemPath(native).c_str())) matches.push_back(native);
+    std::vector<std::string> names, matches;
+    if (!winfs::ListFolder(folder.empty() ? std::string(".") : folder, names)) return false;
+    for (const std::string& entry : names) {
+        if (entry == "." || entry == "..") continue;
+        if (WildMatch(name.c_str(), entry.c_str())) matches.push_back(entry);
     }
-    ::closedir(dir);
     if (matches.empty()) return false;
-    std::sort(matches.begin(), matches.end(), [](const std::string& a, const std::string& b) {
-        return winfs::SystemPath(a) < winfs::SystemPath(b);
-    });
-    return !IsFolder(nativeFolder + matches.front());
+    std::sort(matches.begin(), matches.end());
+    return !IsFolder(folder + matches.front());
 }
 
 int _GetFileSize(const Str& path) {
-    struct stat st;
-    if (::stat(winfs::NativePath(path.c_str()).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<int>(st.st_size);
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(path.c_str(), st) || !st.isRegular) return 0;
+    return static_cast<int>(st.size);
 }
 
 int _DetectCharCode(const char* text) {

@@ -12,6 +12,8 @@
 
 namespace winfs {
 
+struct FileStatus;
+
 // The on-disk (UTF-8) name of a Shift_JIS path.
 std::string NativePath(std::string_view cp932Path);
 // The Shift_JIS form of an on-disk name.
@@ -81,11 +83,14 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Creates the private file (the target's name + ".tmp" + six random
-    // characters) in the target's folder; false and errno on failure.
+    // Creates the private file (the target's name + ".tmp" + this
+    // process's number + "-" + six random characters, FileHandle.h) in the
+    // target's folder; false and errno on failure.
     bool Create(std::string_view cp932Target);
     // The open file (write and read), -1 before Create and after Flush.
     int Fd() const { return fd_; }
+    // The open file's status; false before Create and after Flush.
+    bool Status(FileStatus& st) const;
     // The private file's path (Shift_JIS).
     const std::string& TempPath() const { return tempPath_; }
     // Appends bytes at the file's current offset; false on any failure.
@@ -96,6 +101,9 @@ public:
     // Renames the flushed file over the target (Flush first when not yet
     // done). False leaves the target untouched.
     bool SwitchIn();
+    // SwitchIn under another name than the target (replacing a file of
+    // that name); the file then no longer belongs to this object.
+    bool SwitchInAs(std::string_view cp932Path);
     // Flush and SwitchIn; on failure the private file is removed.
     bool Commit();
     // Closes and removes the private file (nothing once switched in).

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileHandle.h"
 #include "FileSystem.h"
 
 namespace winreg {
@@ -204,11 +205,18 @@ bool readFile(const std::string& path, std::string& out, bool& missing) {
     return ok;
 }
 
-// Writes the file through a temporary file in the same folder: written,
-// synced, renamed over the old one; then the folder is synced.
+// Writes the file through a private file beside it (named as the file
+// layer names them, so that one left by a killed process is known for
+// stale): written, synced, renamed over the old one; then the folder is
+// synced.
 bool replaceFile(const std::string& folder, const std::string& file, const std::string& data) {
-    std::string tmpl = folder + "/.tmp-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
+    std::string tmpl;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmpl = file + winfs::PrivateSuffix();
+        fd = ::open(tmpl.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, 0600) == 0 && winfs::WriteAll(fd, data) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
@@ -454,6 +462,8 @@ bool Update(HKEY root, const std::function<bool(Hive&)>& change) {
             return false;
         }
     }
+    // Under the lock: what a killed writer left goes first.
+    winfs::RemoveStaleTemporaries(winfs::SystemPath(file));
     Hive hive;
     bool ok = Load(root, hive) && change(hive) && replaceFile(folder, file, hive.Serialize());
     ::flock(lock, LOCK_UN);

@@ -3,22 +3,14 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileHandle.h"
 #include "FileSystem.h"
 
 namespace winfs {
 namespace {
-
-// Six characters for a private name; collisions are retried by O_EXCL.
-std::string randomSuffix() {
-    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 gen(std::random_device{}() ^ (static_cast<unsigned long long>(::getpid()) << 32));
-    std::string s(6, 'x');
-    for (char& c : s) c = chars[gen() % (sizeof chars - 1)];
-    return s;
-}
 
 // The file a path names, symbolic links followed; the path itself when it
 // is no link (or does not exist yet).
@@ -49,7 +41,10 @@ bool ReplacementFile::Create(std::string_view cp932Target) {
     // wider: a file of secrets stays private while it is written.
     mode_t mode = hasTargetMode_ ? (targetStat_.st_mode & 0666) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = nativeTarget_ + ".tmp" + randomSuffix();
+        // The writer's process number in the name tells a later open
+        // whether the file was left behind by a process that died
+        // (RemoveStaleTemporaries); collisions are retried by O_EXCL.
+        std::string candidate = nativeTarget_ + NativePath(PrivateSuffix());
         int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             fd_ = fd;
@@ -61,6 +56,20 @@ bool ReplacementFile::Create(std::string_view cp932Target) {
     }
     errno = EEXIST;
     return false;
+}
+
+bool ReplacementFile::Status(FileStatus& st) const {
+    struct stat s;
+    if (fd_ < 0 || ::fstat(fd_, &s) != 0) return false;
+    st.device = static_cast<unsigned long long>(s.st_dev);
+    st.inode = static_cast<unsigned long long>(s.st_ino);
+    st.size = static_cast<long long>(s.st_size);
+    st.modifiedNs = static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec;
+    st.changedNs = static_cast<long long>(s.st_ctim.tv_sec) * 1000000000LL + s.st_ctim.tv_nsec;
+    st.mode = static_cast<unsigned>(s.st_mode & 07777);
+    st.isFolder = S_ISDIR(s.st_mode);
+    st.isRegular = S_ISREG(s.st_mode);
+    return true;
 }
 
 bool ReplacementFile::Write(std::string_view data) {
@@ -98,6 +107,17 @@ bool ReplacementFile::SwitchIn() {
     }
     if (fd_ >= 0 && !Flush()) return false;
     if (::rename(nativeTemp_.c_str(), nativeTarget_.c_str()) != 0) return false;
+    switched_ = true;
+    return true;
+}
+
+bool ReplacementFile::SwitchInAs(std::string_view cp932Path) {
+    if (nativeTemp_.empty() || switched_) {
+        errno = EINVAL;
+        return false;
+    }
+    if (fd_ >= 0 && !Flush()) return false;
+    if (::rename(nativeTemp_.c_str(), NativePath(cp932Path).c_str()) != 0) return false;
     switched_ = true;
     return true;
 }

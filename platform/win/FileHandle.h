@@ -1,0 +1,146 @@
+// An open file as the foundation library uses it: opened on a Shift_JIS
+// path (or its on-disk name), read and written at offsets, examined,
+// synced, locked by byte ranges, and closed when the object goes. With
+// the path operations beside it (status, second names, renames, stale
+// private files), the libraries above reach the disk through here and
+// FileSystem.h only, and never hold a bare descriptor.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace winfs {
+
+// What the system tells of a file.
+struct FileStatus {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedNs = 0;  // modification time, nanoseconds since 1970
+    long long changedNs = 0;   // status change time, nanoseconds since 1970
+    unsigned mode = 0;         // permission bits
+    bool isFolder = false;
+    bool isRegular = false;
+    // Both name the same file (device and inode).
+    bool SameFile(const FileStatus& o) const { return device == o.device && inode == o.inode; }
+};
+
+// The status of the file a path names (links followed); false and errno
+// when there is none.
+bool StatusOf(std::string_view cp932Path, FileStatus& st);
+bool NativeStatusOf(const std::string& nativePath, FileStatus& st);
+
+class File {
+public:
+    enum Mode {
+        ReadOnly,         // existing file, reading
+        ReadWrite,        // existing file, reading and writing
+        ReadWriteCreate,  // reading and writing, created when missing
+        CreateNew,        // reading and writing, fails (EEXIST) when it exists
+        AppendCreate,     // writing at the end, created when missing
+    };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Opens (closing a file held before); false and errno on failure.
+    // perm: the permission bits of a file created (the umask applies).
+    bool Open(std::string_view cp932Path, Mode mode, unsigned perm = 0666);
+    bool OpenNative(const std::string& nativePath, Mode mode, unsigned perm = 0666);
+    bool IsOpen() const { return fd_ >= 0; }
+    // Opened for writing.
+    bool Writable() const { return fd_ >= 0 && writable_; }
+    // Closes the file; false (errno kept) when the system reports a
+    // failure of the last writes. Closing a closed file is true.
+    bool Close();
+
+    bool Status(FileStatus& st) const;
+    // The size, -1 on failure.
+    long long Size() const;
+
+    // Exactly len bytes at offset at; the end of the file before them
+    // fails with EIO.
+    bool ReadAt(char* buf, size_t len, long long at) const;
+    // len bytes at offset at; *done (when given) tells how many made it,
+    // also on failure. A write that takes nothing fails with ENOSPC.
+    bool WriteAt(const char* buf, size_t len, long long at, size_t* done = nullptr);
+    // Up to len bytes from the current offset: how many (0 at the end),
+    // -1 and errno on failure.
+    long long Read(char* buf, size_t len);
+    // From the current offset to the end, appended to out.
+    bool ReadToEnd(std::string& out);
+    // All the bytes at the current offset (the end, when appending).
+    bool Write(std::string_view data);
+    bool Truncate(long long size);
+    // The file's data and status on disk.
+    bool Sync();
+    // Sets the modification time (the access time stays).
+    bool SetModifiedNs(long long ns);
+
+    // A POSIX record lock over bytes [at, at + len): shared for readers,
+    // exclusive for writers, waiting while another process holds a lock
+    // in the way. The locks are the process's: they never keep out the
+    // process itself, and any close of the same file by the process lets
+    // them go. False and errno when the system refuses it (a file system
+    // without locks: ENOLCK).
+    bool Lock(long long at, long long len, bool exclusive) const;
+    void Unlock(long long at, long long len) const;
+
+private:
+    int fd_ = -1;
+    bool writable_ = false;
+};
+
+// Holds a record lock while alive (nothing for an empty range or a file
+// system without locks).
+class RangeLock {
+public:
+    RangeLock(const File& file, long long at, long long len, bool exclusive);
+    ~RangeLock();
+    RangeLock(const RangeLock&) = delete;
+    RangeLock& operator=(const RangeLock&) = delete;
+
+private:
+    const File* file_ = nullptr;
+    long long at_ = 0, len_ = 0;
+};
+
+// An exclusive lock on a folder among processes (flock), waiting for it;
+// let go when the object goes. Held() is false when the folder cannot be
+// opened or locked.
+class FolderLock {
+public:
+    explicit FolderLock(std::string_view cp932Folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// A second name for a file (a hard link, links followed); false and errno
+// (EEXIST when the name is taken, EPERM/EXDEV/ENOTSUP where the file
+// system gives none).
+bool Link(std::string_view fromPath, std::string_view toPath);
+// Writes a folder's entries to disk (after renames in it).
+bool SyncFolder(std::string_view cp932Folder);
+
+// The private files beside a file that are written and renamed over it
+// carry the file's name, ".tmp", the writer's process number, "-" and six
+// random characters. This process's number:
+long CurrentProcessId();
+// The name part after the target's name for a private file of this
+// process: ".tmp" + number + "-" + random characters.
+std::string PrivateSuffix();
+// Removes the private files of the target left by processes that no
+// longer run (never one of a running process, nor another file's).
+// Returns how many were removed.
+int RemoveStaleTemporaries(std::string_view cp932Target);
+
+}  // namespace winfs
