@@ -2,6 +2,15 @@
 # Sets up the machine, builds everything and runs all tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Narrow literals are Shift_JIS at run time: QString::fromUtf8 of one that
+# holds anything but ASCII garbles it (Qt text goes through ToQString).
+bad=$(find . \( -path './build*' -o -path ./.git \) -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  LC_ALL=C xargs -0 grep -nP 'fromUtf8\(\s*"(?:[^"\\]|\\.)*[\x80-\xFF]' || true)
+if [ -n "$bad" ]; then
+  echo "fromUtf8 of a non-ASCII narrow literal (Shift_JIS at run time; use ToQString or a u8 literal):" >&2
+  echo "$bad" >&2
+  exit 1
+fi
 bash scripts/setup-debian.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen

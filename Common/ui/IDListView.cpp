@@ -12,11 +12,14 @@ TIDListView::TIDListView(TListView* AListView, const AnsiString& AItemName)
 }
 
 TIDListView::~TIDListView() {
-    ListView->OnDeletion = nullptr;
-    TListItems* items = ListView->Items;
-    for (int i = 0; i < items->Count; ++i) {
-        TListItem* item = items->Item[i];
-        if (data_.count(static_cast<ItemData*>(item->Data.Get()))) item->Data = nullptr;
+    // A list view that went first took its items with it.
+    if (ListView) {
+        ListView->OnDeletion = nullptr;
+        TListItems* items = ListView->Items;
+        for (int i = 0; i < items->Count; ++i) {
+            TListItem* item = items->Item[i];
+            if (data_.count(static_cast<ItemData*>(item->Data.Get()))) item->Data = nullptr;
+        }
     }
     for (ItemData* d : data_) delete d;
     delete DeletedIDList;

@@ -1,18 +1,12 @@
 #include "IDTreeView.h"
 
-#include "Forms.h"
+#include <unordered_set>
+
+#include "InfoBox.h"
 #include "InputStrQueryForm.h"
 #include "SysDateTime.h"
 #include "SysUtils.h"
 #include "UnitTE.h"
-
-namespace {
-
-void info(const AnsiString& text, const char* caption = "") {
-    Application->MessageBox(text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
-}
-
-}  // namespace
 
 TIDTreeView::TIDTreeView(TTreeView* ATreeView, const AnsiString& AKindName, const AnsiString& AContentKindName,
                          const AnsiString& ATreeFileName, const AnsiString& ADataFileName, bool ASort)
@@ -26,12 +20,18 @@ TIDTreeView::TIDTreeView(TTreeView* ATreeView, const AnsiString& AKindName, cons
 }
 
 TIDTreeView::~TIDTreeView() {
-    // The nodes outlive the records their Data points to.
+    // The nodes outlive the records their Data points to: one pass over
+    // the nodes, each looked up among the records.
     if (TreeView) {
+        std::unordered_set<const void*> records;
+        records.reserve(itemData_.size());
+        for (const auto& d : itemData_) records.insert(d.get());
         TTreeNodes* items = TreeView->Items;
-        for (int i = 0; i < items->Count; ++i)
-            for (const auto& d : itemData_)
-                if (items->Item[i]->Data == d.get()) items->Item[i]->Data = nullptr;
+        const int count = items->Count;
+        for (int i = 0; i < count; ++i) {
+            TTreeNode* node = items->Item[i];
+            if (records.count(node->GetData())) node->SetData(nullptr);
+        }
     }
     delete TreeList;
     delete DataList;
@@ -48,7 +48,7 @@ void TIDTreeView::LoadTreeStruct() {
         lines.LoadFromFile(TreeFileName);
         TreeList->Assign(&lines);
     } catch (const std::exception&) {
-        info("TIDTreeView::LoadTreeStruct\n" + TreeFileName + "の読み込みに失敗");
+        InfoBox("TIDTreeView::LoadTreeStruct\n" + TreeFileName + "の読み込みに失敗");
     }
 }
 
@@ -57,7 +57,7 @@ void TIDTreeView::SaveTreeStruct() {
     try {
         TreeList->SaveToFile(TreeFileName);
     } catch (const std::exception&) {
-        info("TIDTreeView::SaveTreeStruct\n" + TreeFileName + "の保存に失敗");
+        InfoBox("TIDTreeView::SaveTreeStruct\n" + TreeFileName + "の保存に失敗");
     }
 }
 
@@ -68,7 +68,7 @@ void TIDTreeView::LoadTreeParams() {
         lines.LoadFromFile(DataFileName);
         DataList->Assign(&lines);
     } catch (const std::exception&) {
-        info("TIDTreeView::LoadTreeParams\n" + DataFileName + "の読み込みに失敗");
+        InfoBox("TIDTreeView::LoadTreeParams\n" + DataFileName + "の読み込みに失敗");
     }
 }
 
@@ -77,7 +77,7 @@ void TIDTreeView::SaveTreeParams() {
     try {
         DataList->SaveToFile(DataFileName);
     } catch (const std::exception&) {
-        info("TIDTreeView::SaveTreeParams\n" + DataFileName + "の保存に失敗");
+        InfoBox("TIDTreeView::SaveTreeParams\n" + DataFileName + "の保存に失敗");
     }
 }
 
@@ -114,7 +114,7 @@ void TIDTreeView::DispTree(bool ApplyExpanded) {
         te.SplitComma(TreeList->Strings[i], &fields);
         if (fields.Count != 6) {
             items->EndUpdate();
-            info("TIDTreeView::DispTree　フィールドの個数が不正(" + IntToStr(fields.Count) + ")");
+            InfoBox("TIDTreeView::DispTree　フィールドの個数が不正(" + IntToStr(fields.Count) + ")");
             complete = false;
             break;
         }
@@ -223,7 +223,7 @@ TTreeNode* TIDTreeView::GetSelectedNode() { return TreeView->Selected; }
 
 AnsiString TIDTreeView::GetNodeID(TTreeNode* Node) {
     if (!Node || !Node->Data) {
-        info("TIDTreeView::GetNodeID NodeIDの取得に失敗");
+        InfoBox("TIDTreeView::GetNodeID NodeIDの取得に失敗");
         return AnsiString();
     }
     return idOf(Node);
@@ -231,17 +231,17 @@ AnsiString TIDTreeView::GetNodeID(TTreeNode* Node) {
 
 AnsiString TIDTreeView::GetNodeText(const AnsiString& ID) {
     if (TTreeNode* node = findID(ID)) return node->Text;
-    info("TIDTreeView::GetNodeText " + ID + "のテキスト取得に失敗(総ノード数" + IntToStr(TreeView->Items->Count) + ")");
+    InfoBox("TIDTreeView::GetNodeText " + ID + "のテキスト取得に失敗(総ノード数" + IntToStr(TreeView->Items->Count) + ")");
     return AnsiString();
 }
 
 TTreeNode* TIDTreeView::GetIDNode(const AnsiString& ID) {
     if (TreeView->Items->Count == 0) {
-        info("TIDTreeView::GetIDNode このTreeViewはアイテムを持っていません");
+        InfoBox("TIDTreeView::GetIDNode このTreeViewはアイテムを持っていません");
         return nullptr;
     }
     if (TTreeNode* node = findID(ID)) return node;
-    info("TIDTreeView::GetIDNode 内部警告　NodeIDの取得に失敗");
+    InfoBox("TIDTreeView::GetIDNode 内部警告　NodeIDの取得に失敗");
     return nullptr;
 }
 
@@ -291,21 +291,21 @@ void TIDTreeView::SetIDValue(const AnsiString& ID, const AnsiString& Name, const
 
 void TIDTreeView::DeletedNodes(TStrings* IDs) {
     (void)IDs;
-    info("TIDTreeView::DeletedNodes 承継先のクラスで、この関数をオーバーライドしてください。");
+    InfoBox("TIDTreeView::DeletedNodes 承継先のクラスで、この関数をオーバーライドしてください。");
 }
 
 void TIDTreeView::TreeViewDragOverEx(const AnsiString& SourceName, const AnsiString& ID, bool& Accept) {
     (void)SourceName;
     (void)ID;
     (void)Accept;
-    info("TIDTreeView::TreeViewDragOverEx この関数をオーバーライドしてください。");
+    InfoBox("TIDTreeView::TreeViewDragOverEx この関数をオーバーライドしてください。");
 }
 
 void TIDTreeView::MoveSource(const AnsiString& SourceName, const AnsiString& SelectedID, const AnsiString& TargetID) {
     (void)SourceName;
     (void)SelectedID;
     (void)TargetID;
-    info("TIDTreeView::MoveSource この関数をオーバーライドしてください。");
+    InfoBox("TIDTreeView::MoveSource この関数をオーバーライドしてください。");
 }
 
 void TIDTreeView::ChangeID(const AnsiString& ID) { (void)ID; }
@@ -318,17 +318,17 @@ void TIDTreeView::TreeViewChange(TObject* Sender, TTreeNode* Node) {
 bool TIDTreeView::IsAllowNodeText(const AnsiString& Text) {
     bool allowed = !Text.IsEmpty();
     if (Text.Pos(",") > 0) {
-        info("名前にコンマを含めることはできません");
+        InfoBox("名前にコンマを含めることはできません");
         allowed = false;
     }
     if (TInputStrQuery::IsSpacesOnly(Text)) {
-        info("スペースのみの文字のノードは作成できません。", "警告");
+        InfoBox("スペースのみの文字のノードは作成できません。", "警告");
         allowed = false;
     }
     TTreeNodes* items = TreeView->Items;
     for (int i = 0; i < items->Count; ++i) {
         if (items->Item[i]->Text == Text) {
-            info("すでに同名の" + KindName + "が存在します。同名の" + KindName + "を作成することはできません。");
+            InfoBox("すでに同名の" + KindName + "が存在します。同名の" + KindName + "を作成することはできません。");
             allowed = false;
             break;
         }
@@ -338,7 +338,7 @@ bool TIDTreeView::IsAllowNodeText(const AnsiString& Text) {
 
 bool TIDTreeView::IsAllowEdit(TTreeNode* Node) {
     if (IsSystemNode(Node)) {
-        info("この" + KindName + "は、名称変更できません。");
+        InfoBox("この" + KindName + "は、名称変更できません。");
         return false;
     }
     return true;
@@ -357,7 +357,7 @@ void TIDTreeView::RenamedNode(TTreeNode* Node, const AnsiString& NewText) {
 
 bool TIDTreeView::IsDeleteOK(TTreeNode* Node) {
     if (IsSystemNode(Node)) {
-        info("この" + KindName + "は削除できません。");
+        InfoBox("この" + KindName + "は削除できません。");
         return false;
     }
     return true;
@@ -393,7 +393,7 @@ void TIDTreeView::TreeViewDragDropEx(TControl* Source, TTreeNode* Target) {
 bool TIDTreeView::IsAllowMove(TTreeNode* Node, TTreeNode* Target) {
     (void)Target;
     if (IsSystemNode(Node)) {
-        info("この" + KindName + "は移動できません");
+        InfoBox("この" + KindName + "は移動できません");
         return false;
     }
     return true;

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ControlWatch.h"
 #include "Forms.h"
+#include "InfoBox.h"
 #include "InputStrQueryForm.h"
 #include "Registry.h"
 #include "StrEdit.h"
 #include "SysUtils.h"
 
 namespace {
-
-void information(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONINFORMATION); }
 
 bool allDigits(const AnsiString& s) {
     if (s.IsEmpty()) return false;
@@ -32,7 +32,8 @@ AnsiString columnText(TListItem* item, int column) {
 }  // namespace
 
 TListViewEx::TListViewEx(TListView* AListView, const AnsiString& AItemName)
-    : ItemName(AItemName), ListView(AListView) {
+    : ItemName(AItemName), ListView(AListView),
+      watch_(new TControlWatch(AListView, [this] { ListView = nullptr; })) {
     ListView->OnChange = [this](TObject* s, TListItem* i, TItemChange c) { ListViewChangeEvent(s, i, c); };
     ListView->OnColumnClick = [this](TObject* s, TListColumn* c) { ListViewColumnClick(s, c); };
     ListView->OnDblClick = [this](TObject* s) { ListViewDblClick(s); };
@@ -69,22 +70,25 @@ TListViewEx::TListViewEx(TListView* AListView, const AnsiString& AItemName)
 
 TListViewEx::~TListViewEx() {
     Locked = true;
-    ListView->OnChange = nullptr;
-    ListView->OnColumnClick = nullptr;
-    ListView->OnDblClick = nullptr;
-    ListView->OnCompare = nullptr;
-    ListView->OnKeyDown = nullptr;
-    ListView->OnEditing = nullptr;
-    ListView->OnSelectItem = nullptr;
-    ListView->OnCustomDrawItem = nullptr;
-    ListView->OnCustomDrawSubItem = nullptr;
-    ListView->OnDrawItem = nullptr;
+    if (ListView) {
+        ListView->OnChange = nullptr;
+        ListView->OnColumnClick = nullptr;
+        ListView->OnDblClick = nullptr;
+        ListView->OnCompare = nullptr;
+        ListView->OnKeyDown = nullptr;
+        ListView->OnEditing = nullptr;
+        ListView->OnSelectItem = nullptr;
+        ListView->OnCustomDrawItem = nullptr;
+        ListView->OnCustomDrawSubItem = nullptr;
+        ListView->OnDrawItem = nullptr;
+    }
+    delete watch_;
     delete SmallImages;
     delete LargeImages;
 }
 
 void TListViewEx::MustOverride(const char* Operation) {
-    information(AnsiString("TListViewEx::") + Operation + " この関数を継承する必要があります。");
+    InfoBox(AnsiString("TListViewEx::") + Operation + " この関数を継承する必要があります。");
 }
 
 // ---- The operations ----
@@ -256,7 +260,7 @@ void TListViewEx::RenameSelectedItem() {
         while (dialog->Execute(ItemName + "の名前の変更", "新しい" + ItemName + "の名前を入力してください", text,
                                true, true)) {
             if (text == old) {
-                information("名前が変更されていません");
+                InfoBox("名前が変更されていません");
                 continue;
             }
             if (!IsAllowItemCaption(text)) continue;
@@ -346,7 +350,7 @@ void TListViewEx::SetSortMode(int Column) {
 void TListViewEx::SetColumnSortImage(int Image) {
     SortImage = Image;
     if (SortMode == -1) {
-        information("TListViewEx::SetColumnSortImage\nSortModeが設定されていない状態で、この関数を呼び出さないでください。");
+        InfoBox("TListViewEx::SetColumnSortImage\nSortModeが設定されていない状態で、この関数を呼び出さないでください。");
         return;
     }
     applySortImage();
@@ -361,7 +365,7 @@ int TListViewEx::LoadSortMode(const AnsiString& Name, int Default) {
         reg.CloseKey();
         if (SortEnabled) SetSortMode(SortMode);
     } catch (...) {
-        information("TListViewEx::LoadSortMode データの読み込みに失敗");
+        InfoBox("TListViewEx::LoadSortMode データの読み込みに失敗");
         if (SortMode == -1) {
             SortMode = Default;
             if (SortEnabled) SetSortMode(SortMode);
@@ -378,7 +382,7 @@ void TListViewEx::SaveSortMode(const AnsiString& Name) {
         reg.WriteInteger(Name, SortMode);
         reg.CloseKey();
     } catch (...) {
-        information("TListViewEx::SaveSortMode データの書き込みに失敗");
+        InfoBox("TListViewEx::SaveSortMode データの書き込みに失敗");
     }
 }
 
@@ -402,7 +406,7 @@ void TListViewEx::LoadColumnsWidth(const AnsiString& Name) {
         }
         reg.CloseKey();
     } catch (...) {
-        information("TListViewEx::LoadColumnsWidth データの読み込みに失敗");
+        InfoBox("TListViewEx::LoadColumnsWidth データの読み込みに失敗");
     }
 }
 
@@ -423,6 +427,6 @@ void TListViewEx::SaveColumnsWidth(const AnsiString& Name) {
         reg.WriteBinaryData(Name, bytes, sizeof bytes);
         reg.CloseKey();
     } catch (...) {
-        information("TListViewEx::SaveColumnsWidth データの書き込みに失敗");
+        InfoBox("TListViewEx::SaveColumnsWidth データの書き込みに失敗");
     }
 }

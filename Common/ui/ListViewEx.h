@@ -21,11 +21,14 @@
 #include "ImgList.h"
 #include "ListViews.h"
 
+class TControlWatch;
+
 class TListViewEx : public TObject {
 public:
     TListViewEx(TListView* AListView, const AnsiString& AItemName);
     // Detaches the list view's events first: no event reaches a
-    // controller that is being destroyed.
+    // controller that is being destroyed. A list view deleted first leaves
+    // ListView nullptr, and the controller then touches it no more.
     ~TListViewEx() override;
     AnsiString ClassName() const override { return "TListViewEx"; }
 
@@ -105,4 +108,5 @@ protected:
 
 private:
     void applySortImage();
+    TControlWatch* watch_;
 };

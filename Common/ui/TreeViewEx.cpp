@@ -1,32 +1,13 @@
 #include "TreeViewEx.h"
 
+#include "ControlWatch.h"
 #include "Forms.h"
+#include "InfoBox.h"
 #include "InputStrQueryForm.h"
 
-// Clears the controller's pointer when the tree view goes first.
-class TTreeViewEx::Watch : public TComponent {
-public:
-    explicit Watch(TTreeViewEx* owner) : TComponent(nullptr), owner_(owner) {}
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove && AComponent == owner_->TreeView) owner_->TreeView = nullptr;
-    }
-
-private:
-    TTreeViewEx* owner_;
-};
-
-namespace {
-
-void info(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONINFORMATION); }
-
-}  // namespace
-
 TTreeViewEx::TTreeViewEx(TTreeView* ATreeView, const AnsiString& AKindName, const AnsiString& AContentKindName)
-    : KindName(AKindName), ContentKindName(AContentKindName), TreeView(ATreeView), watch_(new Watch(this)) {
-    TreeView->FreeNotification(watch_);
+    : KindName(AKindName), ContentKindName(AContentKindName), TreeView(ATreeView),
+      watch_(new TControlWatch(ATreeView, [this] { TreeView = nullptr; })) {
     TreeView->DragMode = dmAutomatic;
     TreeView->HideSelection = false;
     TreeView->ChangeDelay = 50;
@@ -60,13 +41,12 @@ TTreeViewEx::~TTreeViewEx() {
         TreeView->OnDragOver = nullptr;
         TreeView->OnDragDrop = nullptr;
         TreeView->OnExpanding = nullptr;
-        TreeView->RemoveFreeNotification(watch_);
     }
     delete watch_;
 }
 
 void TTreeViewEx::MustOverride(const char* operation) {
-    info(AnsiString("TTreeViewEx::") + operation + " 継承先のクラスでこの関数をオーバーライドしてください");
+    InfoBox(AnsiString("TTreeViewEx::") + operation + " 継承先のクラスでこの関数をオーバーライドしてください");
 }
 
 // A change that TreeViewChange causes itself is not passed on again.
@@ -146,11 +126,11 @@ bool TTreeViewEx::DeleteSelectedNode() {
 bool TTreeViewEx::MoveNode(TTreeNode* Node, TTreeNode* Target) {
     if (Node == Target) return false;
     if (Node->AbsoluteIndex == 0) {
-        info("これはルートのため、移動できません");
+        InfoBox("これはルートのため、移動できません");
         return false;
     }
     if (IsAncestorNode(Node, Target)) {
-        info("移動元が移動先の親にあたるため、\n移動できません");
+        InfoBox("移動元が移動先の親にあたるため、\n移動できません");
         return false;
     }
     Node->MoveTo(Target, naAddChildFirst);
@@ -169,7 +149,7 @@ bool TTreeViewEx::IsAncestorNode(TTreeNode* Ancestor, TTreeNode* Node) {
 void TTreeViewEx::TreeViewChange(TObject* Sender, TTreeNode* Node) {
     (void)Sender;
     (void)Node;
-    info("TTreeViewEx::TreeViewChange この関数をオーバーライドしてください。");
+    InfoBox("TTreeViewEx::TreeViewChange この関数をオーバーライドしてください。");
 }
 
 void TTreeViewEx::TreeViewKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {

@@ -16,6 +16,8 @@
 #include "DragDrop.h"
 #include "TreeViews.h"
 
+class TControlWatch;
+
 class TTreeViewEx : public TObject {
 public:
     // Takes over the tree view's OnChange, OnKeyDown, OnKeyPress,
@@ -23,7 +25,8 @@ public:
     // start automatically, the selection stays visible without the focus,
     // and selection changes arrive 50 ms late, once per burst.
     TTreeViewEx(TTreeView* ATreeView, const AnsiString& AKindName, const AnsiString& AContentKindName);
-    // Lets go of the tree view's events.
+    // Lets go of the tree view's events. A tree view deleted first leaves
+    // TreeView nullptr, and the controller then touches it no more.
     ~TTreeViewEx() override;
     AnsiString ClassName() const override { return "TTreeViewEx"; }
 
@@ -85,7 +88,6 @@ protected:
     void MustOverride(const char* operation);
 
 private:
-    class Watch;
     void changed(TObject* Sender, TTreeNode* Node);
-    Watch* watch_;
+    TControlWatch* watch_;
 };

@@ -112,9 +112,9 @@ void TFont::SetCharset(const TFontCharset& v) {
 QFont TFont::ToQFont() const {
     QString family = ToQString(name_);
     QStringList families;
-    if (family.contains(QString::fromUtf8("明朝")) || family.contains("Mincho", Qt::CaseInsensitive)) {
+    if (family.contains(ToQString("明朝")) || family.contains("Mincho", Qt::CaseInsensitive)) {
         families << "Noto Serif CJK JP";
-    } else if (family.contains(QString::fromUtf8("ゴシック")) || family.contains("Gothic", Qt::CaseInsensitive)) {
+    } else if (family.contains(ToQString("ゴシック")) || family.contains("Gothic", Qt::CaseInsensitive)) {
         families << "Noto Sans CJK JP";
     } else {
         families << family << "Noto Sans CJK JP";

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFont>
+#include <QStringList>
 #include <QWidget>
 #include <stdexcept>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "FormsUI.h"
+#include "Graphics.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "TestSupport.h"
@@ -317,6 +320,28 @@ TEST(TControl, FontsFollowTheParentUntilSetOwn) {
     EXPECT_TRUE(label->Widget()->font().bold());
     label->ParentFont = true;
     EXPECT_EQ(label->Font->Size, 9);
+}
+
+TEST(TFont, JapaneseFontNamesMapToTheNotoFamilies) {
+    struct Case {
+        const char* name;
+        const char* first;  // the first family of the Qt font (UTF-8)
+    } cases[] = {
+        {"ＭＳ Ｐゴシック", "Noto Sans CJK JP"},
+        {"ＭＳ ゴシック", "Noto Sans CJK JP"},
+        {"ＭＳ 明朝", "Noto Serif CJK JP"},
+        {"ＭＳ Ｐ明朝", "Noto Serif CJK JP"},
+        {"MS UI Gothic", "Noto Sans CJK JP"},
+        {"MS Mincho", "Noto Serif CJK JP"},
+        {"Arial", "Arial"},
+    };
+    for (const Case& c : cases) {
+        TFont font;
+        font.Name = c.name;
+        QStringList families = font.ToQFont().families();
+        ASSERT_FALSE(families.isEmpty()) << c.first;
+        EXPECT_EQ(families.first().toStdString(), c.first) << c.first;
+    }
 }
 
 TEST(TControl, ColorsAndParentColor) {

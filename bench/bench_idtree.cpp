@@ -1,0 +1,106 @@
+// Deleting the controller of a large identifier tree (TIDTreeView: it
+// clears the Data of every node that points at one of its records), set
+// against clearing the same tree (the floor), both in the same run.
+// Counters:
+//   op_s, floor_s   seconds of deleting the controller and of clearing
+//                   the tree it leaves (summed over the iterations)
+//   ratio           op_s / floor_s; it stays flat as the tree grows when
+//                   the deletion is linear in the nodes
+//   nodes           nodes of the tree
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "FileSystem.h"
+#include "FormsUI.h"
+#include "IDTreeView.h"
+#include "vcl.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A private folder for the tree files, removed at exit.
+const std::string& Dir() {
+    static const std::string& dir = *new std::string([] {
+        const char* base = std::getenv("CORVANE_BENCH_DIR");
+        if (!base || !*base) base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-bench-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(Dir(), ec);
+        });
+        return tmpl;
+    }());
+    return dir;
+}
+
+// A tree file of n nodes: a system root, folders under it, each with
+// nine subfolders.
+std::string TreeFile(int n) {
+    const std::string path = Dir() + "/tree" + std::to_string(n) + ".tv";
+    std::string text = "0,Root,0,0,1,S_ROOT\r\n";
+    for (int i = 1; i < n; ++i) {
+        const int level = i % 10 == 1 ? 1 : 2;
+        text += std::to_string(level) + ",F" + std::to_string(i) + ",1,2,0,N_" + std::to_string(20080000000000LL + i) +
+                "\r\n";
+    }
+    if (!winfs::WriteWholeFile(path, text)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+void BM_IDTreeView_Delete(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string treeFile = TreeFile(n);
+    TForm form(nullptr);
+    auto* tree = new TTreeView(&form);
+    tree->Parent = &form;
+    double op = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        auto* folders = new TIDTreeView(tree, "フォルダ", "メール", AnsiString(treeFile), "", false);
+        folders->DispTree(false);
+        if (tree->Items->Count != n) state.SkipWithError("the tree file was not read whole");
+        Clock::time_point t = Clock::now();
+        delete folders;
+        const double d = Since(t);
+        t = Clock::now();
+        tree->Items->Clear();
+        const double c = Since(t);
+        state.SetIterationTime(d);
+        op += d;
+        floor += c;
+    }
+    state.counters["op_s"] = op;
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = floor > 0 ? op / floor : 0;
+    state.counters["nodes"] = n;
+}
+
+}  // namespace
+
+BENCHMARK(BM_IDTreeView_Delete)->Arg(5000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
