@@ -102,7 +102,7 @@ void TDM::DataModuleCreate(TObject*) { LoadSettings(); }
 void TDM::DataModuleDestroy(TObject*) { SaveSettings(); }
 
 AnsiString TDM::GetSoundPath(const AnsiString& path) {
-    if (path.Pos("/") != 0) return path;
+    if (path.IsEmpty() || path.Pos("/") != 0) return path;
     AnsiString folder = MainPaths ? MainPaths->SoundPath : AnsiString();
     return folder + path;
 }

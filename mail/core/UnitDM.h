@@ -19,15 +19,18 @@ public:
     void DataModuleCreate(TObject* Sender);
     void DataModuleDestroy(TObject* Sender);
 
-    // Reads every option (Envi.set over Envi.def). Writes nothing. Returns
-    // false, after a message, when the settings could not be read; the
-    // options then keep what they held.
+    // Reads every option (Envi.set over Envi.def) and writes nothing. False,
+    // after a message, when either file is there but cannot be read: the
+    // options then come from the other file and the built-in values, and an
+    // unreadable Envi.set is not written over in this run.
     bool LoadSettings();
     // Writes every option to Envi.set. False, after a message, when the
-    // file could not be written (the file on disk is left as it was).
+    // file could not be written (the file on disk is left as it was), and
+    // false when this run could not read it (it is then left alone).
     bool SaveSettings();
     // A path without any "/" names a file of the program's Sound folder
-    // and gets that folder in front; any other path comes back unchanged.
+    // and gets that folder in front; any other path (and an empty one)
+    // comes back unchanged.
     AnsiString GetSoundPath(const AnsiString& path);
 
     // Image lists of the mail and member lists.
@@ -45,7 +48,7 @@ public:
     bool OpenSendPost = false;
     int SendOnce = 1;
     int AutoKana = 1;
-    int AutoPara = 0;
+    int AutoPara = 1;
     // Line length for AutoPara in half-width characters; never below 2 once
     // loaded (folding needs at least one double-byte character per line).
     int LineCharCount = 72;

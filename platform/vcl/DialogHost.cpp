@@ -61,6 +61,19 @@ bool ScriptedDialogHost::SelectFolder(const AnsiString& title, const AnsiString&
     return answer.first;
 }
 
+bool ScriptedDialogHost::OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                                  const AnsiString& initialDir, AnsiString& fileName) {
+    std::pair<bool, AnsiString> answer{false, AnsiString()};
+    if (!fileAnswers_.empty()) {
+        answer = fileAnswers_.front();
+        fileAnswers_.pop_front();
+    }
+    filePickers_.push_back(
+        ShownFilePicker{title, filter, defaultExt, initialDir, fileName, answer.first, answer.second});
+    if (answer.first) fileName = answer.second;
+    return answer.first;
+}
+
 namespace {
 int (*modalRunner)(TForm*) = nullptr;
 }

@@ -26,6 +26,19 @@ public:
         (void)folder;
         return false;
     }
+    // Lets the user pick a file to open. filter is the class library's
+    // "description|pattern|..." text; a name chosen without an extension
+    // gets defaultExt. True with the chosen path (Shift_JIS) in fileName;
+    // false when cancelled. Hosts without a file picker cancel.
+    virtual bool OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                          const AnsiString& initialDir, AnsiString& fileName) {
+        (void)title;
+        (void)filter;
+        (void)defaultExt;
+        (void)initialDir;
+        (void)fileName;
+        return false;
+    }
     // Runs the modal loop of a form that TForm::ShowModal has shown and
     // returns its modal result (mrOk...). The default runs the window
     // layer's real loop. A host that returns 0 leaves the form to be
@@ -76,6 +89,23 @@ public:
     };
     const std::vector<ShownFolderPicker>& FolderPickers() const { return folderPickers_; }
 
+    // File pickers, the same way: the next one chooses fileName, or is
+    // cancelled; every picker shown is recorded.
+    bool OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                  const AnsiString& initialDir, AnsiString& fileName) override;
+    void AnswerFile(const AnsiString& fileName) { fileAnswers_.push_back({true, fileName}); }
+    void CancelFile() { fileAnswers_.push_back({false, AnsiString()}); }
+    struct ShownFilePicker {
+        AnsiString title;
+        AnsiString filter;
+        AnsiString defaultExt;
+        AnsiString initialDir;
+        AnsiString startName;
+        bool chosen;
+        AnsiString fileName;
+    };
+    const std::vector<ShownFilePicker>& FilePickers() const { return filePickers_; }
+
     // Modal forms: each ShowModal hands the form (shown, its controls
     // reachable through FindComponent) to the next queued hook, which may
     // fill controls and click buttons, and returns a modal result, or 0 to
@@ -105,6 +135,8 @@ public:
         answers_.clear();
         folderAnswers_.clear();
         folderPickers_.clear();
+        fileAnswers_.clear();
+        filePickers_.clear();
         modalHooks_.clear();
         modalForms_.clear();
     }
@@ -114,6 +146,8 @@ private:
     std::vector<ShownMessageBox> shown_;
     std::deque<std::pair<bool, AnsiString>> folderAnswers_;
     std::vector<ShownFolderPicker> folderPickers_;
+    std::deque<std::pair<bool, AnsiString>> fileAnswers_;
+    std::vector<ShownFilePicker> filePickers_;
     std::deque<ModalHook> modalHooks_;
     std::vector<ShownForm> modalForms_;
 };

@@ -68,6 +68,25 @@ bool QtDialogHost::SelectFolder(const AnsiString& title, const AnsiString& start
     return true;
 }
 
+bool QtDialogHost::OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                            const AnsiString& initialDir, AnsiString& fileName) {
+    // "wavファイル(*.wav)|*.wav|..." -> "wavファイル(*.wav) (*.wav);;..."
+    QStringList parts = ToQString(filter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(title),
+                       QString::fromStdString(winfs::NativePath(initialDir.std())));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!defaultExt.IsEmpty()) dialog.setDefaultSuffix(ToQString(defaultExt));
+    if (!fileName.IsEmpty()) dialog.selectFile(QString::fromStdString(winfs::NativePath(fileName.std())));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = AnsiString(winfs::SystemPath(dialog.selectedFiles().first().toStdString()));
+    return true;
+}
+
 void InstallQtPlatform() {
     static QtDialogHost host;
     SetDialogHost(&host);

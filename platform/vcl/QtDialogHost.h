@@ -6,6 +6,8 @@ class QtDialogHost : public DialogHost {
 public:
     int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override;
     bool SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) override;
+    bool OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                  const AnsiString& initialDir, AnsiString& fileName) override;
 };
 
 // Installs the Qt host and the Qt event pump as Application->MessagePump,

@@ -1,0 +1,91 @@
+#include "UnitSetFilePath.h"
+
+TSetFilePath::TSetFilePath(TComponent* AOwner, TWinControl* HostPanel, bool Checked, const AnsiString& FlagCaption,
+                           const AnsiString& Path, const AnsiString& Filter, const AnsiString& DefaultExt)
+    : TForm(AOwner) {
+    Caption = "SetFilePath";
+    ClientWidth = 420;
+    ClientHeight = 64;
+
+    PanelBase = new TPanel(this);
+    PanelBase->Name = "PanelBase";
+    PanelBase->Caption = "";
+    PanelBase->BevelOuter = bvNone;
+    PanelBase->SetBounds(0, 0, 420, 64);
+    PanelBase->Parent = this;
+
+    CBFlag = new TCheckBox(this);
+    CBFlag->Name = "CBFlag";
+    CBFlag->SetBounds(8, 8, 400, 17);
+    CBFlag->Parent = PanelBase;
+
+    EDPath = new TEdit(this);
+    EDPath->Name = "EDPath";
+    EDPath->Text = "";
+    EDPath->SetBounds(24, 32, 297, 21);
+    EDPath->Parent = PanelBase;
+
+    ButtonRef = new TButton(this);
+    ButtonRef->Name = "ButtonRef";
+    ButtonRef->Caption = "参照";
+    ButtonRef->SetBounds(333, 30, 75, 25);
+    ButtonRef->Parent = PanelBase;
+
+    OpenDialog = new TOpenDialog(this);
+    OpenDialog->Name = "OpenDialog";
+
+    CBFlag->OnClick = [this](TObject* Sender) { CBFlagClick(Sender); };
+    ButtonRef->OnClick = [this](TObject* Sender) { ButtonRefClick(Sender); };
+    PanelBase->OnResize = [this](TObject* Sender) { PanelBaseResize(Sender); };
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+
+    CBFlag->Caption = FlagCaption;
+    CBFlag->Checked = Checked;
+    EDPath->Text = Path;
+    OpenDialog->Filter = Filter;
+    OpenDialog->DefaultExt = DefaultExt;
+    if (HostPanel) {
+        HostPanel->FreeNotification(this);
+        PanelBase->Parent = HostPanel;
+    }
+    PanelBase->Align = alClient;
+    CBFlagClick(CBFlag);
+    PanelBaseResize(PanelBase);
+    DoCreate();
+}
+
+TSetFilePath::~TSetFilePath() { BeforeDestruction(); }
+
+void TSetFilePath::Notification(TComponent* AComponent, TOperation Operation) {
+    TForm::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    // The host goes first: take the panel back before it takes it along.
+    if (PanelBase && AComponent != PanelBase && PanelBase->Parent == AComponent) PanelBase->Parent = this;
+    if (AComponent == PanelBase) PanelBase = nullptr;
+}
+
+void TSetFilePath::FormDestroy(TObject* Sender) {
+    (void)Sender;
+    if (PanelBase) PanelBase->Parent = this;
+}
+
+void TSetFilePath::CBFlagClick(TObject* Sender) {
+    (void)Sender;
+    bool on = CBFlag->Checked;
+    EDPath->Enabled = on;
+    ButtonRef->Enabled = on;
+}
+
+void TSetFilePath::ButtonRefClick(TObject* Sender) {
+    (void)Sender;
+    OpenDialog->Title = "ファイル名を入力して[開く]ボタンを押してください";
+    OpenDialog->FileName = "";
+    if (OpenDialog->Execute() && !OpenDialog->FileName.IsEmpty()) EDPath->Text = OpenDialog->FileName;
+}
+
+void TSetFilePath::PanelBaseResize(TObject* Sender) {
+    (void)Sender;
+    if (!PanelBase) return;
+    ButtonRef->Left = PanelBase->ClientWidth - ButtonRef->Width - 12;
+    EDPath->Width = ButtonRef->Left - 12 - EDPath->Left;
+}
