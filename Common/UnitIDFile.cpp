@@ -2,12 +2,8 @@
 
 #include "FileHandle.h"
 #include "FileSystem.h"
-#include "Forms.h"
+#include "InfoBox.h"
 #include "SysUtils.h"
-
-namespace {
-void Box(const char* text) { Application->MessageBox(text, "", MB_ICONINFORMATION); }
-}  // namespace
 
 TIDFile::TIDFile(int Maximum) : Max(Maximum) {}
 
@@ -20,18 +16,18 @@ int TIDFile::CreateNewNumID(const AnsiString& FileName) {
     try {
         lines.LoadFromFile(FileName);
     } catch (const Exception&) {
-        Box("TIDFile::CreateNewNumID ファイルのオープンに失敗");
+        InfoBox("TIDFile::CreateNewNumID ファイルのオープンに失敗");
         return -1;
     }
     if (lines.Count == 0) {
-        Box("TIDFile::CreateNewNumID ファイルに何も含まれていない");
+        InfoBox("TIDFile::CreateNewNumID ファイルに何も含まれていない");
         return -1;
     }
     int id;
     try {
         id = StrToInt(lines.Strings[0]);
     } catch (const EConvertError&) {
-        Box("TIDFile::CreateNewNumID 数値の変換に失敗");
+        InfoBox("TIDFile::CreateNewNumID 数値の変換に失敗");
         return -1;
     }
     int next = static_cast<int>(static_cast<unsigned int>(id) + 1u);

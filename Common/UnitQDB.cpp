@@ -13,6 +13,7 @@
 #include "FileIO.h"
 #include "FileSystem.h"
 #include "Forms.h"
+#include "InfoBox.h"
 #include "SysUtils.h"
 #include "UnitExcepInfo.h"
 #include "UnitQDBCache.h"
@@ -246,8 +247,6 @@ private:
     std::shared_ptr<FileHandle> handle_;
 };
 
-void Box(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
-
 // Switches a rewritten table in: next holds the whole new file, count is
 // the number of records of the old one. The cache follows the switch when
 // it held every ID of the old file and the path names the new one
@@ -287,7 +286,7 @@ TQuickDB::TQuickDB(const AnsiString& FileName, TStrings* FieldInfo) : FieldNames
     DBFileName = FileName;
     CreateDBFile();
     FieldCount = FieldInfo ? FieldInfo->Count : 0;
-    if (FieldCount == 0) Box("内部エラー　TQuickDB::TQuickDB フィールドの個数が不正です。(0)");
+    if (FieldCount == 0) InfoBox("内部エラー　TQuickDB::TQuickDB フィールドの個数が不正です。(0)");
     try {
         if (FieldInfo) SetFieldInfo(FieldInfo);
     } catch (...) {
@@ -312,7 +311,7 @@ void TQuickDB::SetFieldInfo(TStrings* FieldInfo) {
     for (int i = 0; i < FieldInfo->Count; ++i) {
         AnsiString decl = FieldInfo->Strings[i];
         int p = decl.Pos(",");
-        if (p == 0 || p == 1 || p == decl.Length()) Box("フィールド情報が不正です");
+        if (p == 0 || p == 1 || p == decl.Length()) InfoBox("フィールド情報が不正です");
         FieldNames->Add(p > 0 ? decl.SubString(1, p - 1) : AnsiString());
         int width = StrToInt(p > 0 ? decl.SubString(p + 1, decl.Length()) : decl);
         FieldSize.push_back(width);
@@ -353,7 +352,7 @@ AnsiString TQuickDB::TextAt(const char* src, int maxBytes) {
 }
 
 void TQuickDB::CantOpen(const char* operation, const AnsiString& path) const {
-    Box(AnsiString(operation) + " Can't open \n : " + path);
+    InfoBox(AnsiString(operation) + " Can't open \n : " + path);
 }
 
 void TQuickDB::Report(int line, const AnsiString& text) const {
@@ -435,7 +434,7 @@ bool TQuickDB::IsExistID(int ID) { return GetRecordIndex(ID) != -1; }
 
 int TQuickDB::GetRecordCount() {
     if (RecordSize == 0) {
-        Box("レコードのサイズが不正です(0)");
+        InfoBox("レコードのサイズが不正です(0)");
         return 0;
     }
     if (RecordSize < 0) return 0;
@@ -473,7 +472,7 @@ int TQuickDB::FindRecord(const AnsiString& FieldName, const AnsiString& Value, T
 int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record) {
     int pos = GetFieldPos(FieldName);
     if (pos < 0) {
-        Box("TQuickDB::GetFieldList 指定されたフィールドが見つかりません。 : " + FieldName);
+        InfoBox("TQuickDB::GetFieldList 指定されたフィールドが見つかりません。 : " + FieldName);
         return -1;
     }
     int width = GetFieldSize(FieldName);
@@ -545,12 +544,12 @@ AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
         t.Unlock();
     }
     if (idx < 0) {
-        Box("TQuickDB::GetFieldData ID(" + IntToStr(ID) + ")に該当するデータが見つかりません。");
+        InfoBox("TQuickDB::GetFieldData ID(" + IntToStr(ID) + ")に該当するデータが見つかりません。");
         return AnsiString();
     }
     int pos = GetFieldPos(FieldName);
     if (pos < 0) {
-        Box("TQuickDB::GetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
+        InfoBox("TQuickDB::GetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
         return AnsiString();
     }
     int width = GetFieldSize(FieldName);
@@ -584,7 +583,7 @@ void TQuickDB::GetRecord(int ID, TStrings* Values) {
     for (int i = 0; i < FieldCount; ++i) {
         if (!opened) CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         if (idx < 0) {
-            Box("TQuickDB::GetFieldData ID(" + IntToStr(ID) + ")に該当するデータが見つかりません。");
+            InfoBox("TQuickDB::GetFieldData ID(" + IntToStr(ID) + ")に該当するデータが見つかりません。");
         } else {
             CantOpen("TQuickDB::GetFieldData", DBFileName);
         }
@@ -597,7 +596,7 @@ void TQuickDB::GetFieldList(const AnsiString& FieldName, TStrings* Values) {
     Values->Clear();
     int pos = GetFieldPos(FieldName);
     if (pos < 0) {
-        Box("TQuickDB::GetFieldList 指定されたフィールドが見つかりません。 : " + FieldName);
+        InfoBox("TQuickDB::GetFieldList 指定されたフィールドが見つかりません。 : " + FieldName);
         return;
     }
     int width = GetFieldSize(FieldName);
@@ -631,7 +630,7 @@ bool TQuickDB::ReadAllRecords(std::string& Bytes) {
 
 int TQuickDB::AddRecord(TStrings* Values) {
     if (Values->Count != FieldCount) {
-        Box("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
+        InfoBox("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
         return -1;
     }
     OpenTable t(NativeName(), RecordSize, Cache());
@@ -697,7 +696,7 @@ int TQuickDB::AddRecord(TStrings* Values) {
 
 void TQuickDB::SetRecord(int ID, TStrings* Values) {
     if (Values->Count != FieldCount) {
-        Box("TQuickDB::SetRecord　フィールドの個数が不正です");
+        InfoBox("TQuickDB::SetRecord　フィールドの個数が不正です");
         return;
     }
     for (int i = 0; i < FieldCount; ++i) SetFieldData(ID, FieldNames->Strings[i], Values->Strings[i]);
@@ -716,7 +715,7 @@ void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiStrin
     if (idx < 0) return;
     int pos = GetFieldPos(FieldName);
     if (pos < 0) {
-        Box("TQuickDB->SetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
+        InfoBox("TQuickDB->SetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
         return;
     }
     if (!writable) {
@@ -783,7 +782,7 @@ bool TQuickDB::DeleteRecord(int ID) {
 
 int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
     if (Values->Count != FieldCount) {
-        Box("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
+        InfoBox("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
         return -1;
     }
     OpenTable t(NativeName(), RecordSize, Cache());

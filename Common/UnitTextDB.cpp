@@ -8,12 +8,11 @@
 #include "FileIO.h"
 #include "FileSystem.h"
 #include "Forms.h"
+#include "InfoBox.h"
 #include "SysUtils.h"
 #include "UnitQDB.h"
 
 namespace {
-
-void Box(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
 
 bool Exists(const AnsiString& path) {
     winfs::FileStatus st;
@@ -89,7 +88,7 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
     // An ID the index cannot hold whole would be stored cut and never
     // found again.
     if (ID.Length() > QDB->GetFieldSize("ID")) {
-        Box("TTextDB::SetText IDが長すぎます。\nID:" + ID);
+        InfoBox("TTextDB::SetText IDが長すぎます。\nID:" + ID);
         return false;
     }
     std::string entry = MakeRecordText(ID, Text).std();
@@ -114,7 +113,7 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
         file = &other;
     }
     if (!file) {
-        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
     const long long start = st.size;
@@ -122,7 +121,7 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
     if (!written) (void)file->Truncate(start);
     if (!own && !other.Close()) written = false;
     if (!written) {
-        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
     // 2. The index, pointed at the entry now that it is there.
@@ -143,13 +142,13 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
             QDB->SetFieldData(rec, "Size", values.Strings[2]);
         }
     }
-    if (!ok) Box("TTextDB::SetText ファイルの読み込みに失敗");
+    if (!ok) InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
     return ok;
 }
 
 bool TTextDB::GetTextInfo(const AnsiString& ID, int& StartPos, int& Size) {
     if (QDB->FindRecord("ID", ID, &record_) == -1) {
-        Box("TTextDB::GetTextInfo レコードが見つかりません。");
+        InfoBox("TTextDB::GetTextInfo レコードが見つかりません。");
         return false;
     }
     StartPos = record_.Count > 1 ? StrToIntDef(record_.Strings[1], -1) : -1;
@@ -182,23 +181,23 @@ bool TTextDB::ReadEntry(const winfs::File& file, long long fileSize, const AnsiS
                         AnsiString& text) {
     text = AnsiString();
     if (start < 0) {
-        Box("TTextDB::GetText  feseekに失敗");
+        InfoBox("TTextDB::GetText  feseekに失敗");
         return false;
     }
     // The index is not trusted: the entry must lie inside the data file.
     if (size <= 0 || start > fileSize || size > fileSize - start) {
-        Box("TTextDB::GetText データの読み込みに失敗\nID:" + ID + "Text:");
+        InfoBox("TTextDB::GetText データの読み込みに失敗\nID:" + ID + "Text:");
         return false;
     }
     std::string& buf = entry_;
     buf.resize(static_cast<size_t>(size));
     if (!file.ReadAt(&buf[0], buf.size(), start)) {
-        Box("TTextDB::GetText freadに失敗\nID:" + ID);
+        InfoBox("TTextDB::GetText freadに失敗\nID:" + ID);
         return false;
     }
     const size_t len = strnlen(buf.data(), buf.size());
     if (len == 0 || buf[0] != '<') {
-        Box("TTextDB::GetText データの読み込みに失敗\nID:" + ID + "Text:" + AnsiString(buf.data(), static_cast<int>(len)));
+        InfoBox("TTextDB::GetText データの読み込みに失敗\nID:" + ID + "Text:" + AnsiString(buf.data(), static_cast<int>(len)));
         return false;
     }
     // After the first ">" (none: the whole entry). '>' is never the second
@@ -215,7 +214,7 @@ AnsiString TTextDB::GetText(const AnsiString& ID) {
     winfs::FileStatus st;
     winfs::File* file = DataFile(false, st);
     if (!file) {
-        Box("TTextDB::GetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::GetText ファイルの読み込みに失敗");
         return AnsiString();
     }
     AnsiString text;
@@ -234,7 +233,7 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
     if (SetMax) SetMax(Count * 100);
     std::string index;
     if (!QDB->ReadAllRecords(index)) {
-        Box("TQuickDB::GetFieldList Can't open \n : " + IndexPath);
+        InfoBox("TQuickDB::GetFieldList Can't open \n : " + IndexPath);
         return false;
     }
     const size_t r = static_cast<size_t>(QDB->GetRecordSize());
@@ -243,12 +242,12 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
     winfs::File data;
     winfs::FileStatus st;
     if (!data.Open(DataPath.std(), winfs::File::ReadOnly) || !data.Status(st)) {
-        Box("TTextDB::GetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::GetText ファイルの読み込みに失敗");
         return false;
     }
     winfs::ReplacementFile newData, newIndex;
     if (!newData.Create(DataPath.std()) || !newIndex.Create(IndexPath.std())) {
-        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
 
@@ -293,7 +292,7 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
     data.Close();
     ok = ok && newData.Write(out) && newIndex.Write(indexOut) && newData.Flush() && newIndex.Flush();
     if (!ok) {
-        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
 
@@ -303,20 +302,20 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
     // 1. The new files beside the store under the switch's names.
     if (!newData.SwitchInAs(NewDataPath().std()) || !newIndex.SwitchInAs(NewIndexPath().std())) {
         winfs::RemoveFile(NewDataPath().std());
-        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
     // 2. The commit point: from the mark on, the store is the new one.
     if (!winfs::SyncFolder(Folder().std()) || !winfs::ReplaceFileContents(SwitchPath().std(), "")) {
         winfs::RemoveFile(NewDataPath().std());
         winfs::RemoveFile(NewIndexPath().std());
-        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
     // 3. Both files in, then the mark goes. What fails here is finished
     //    by the next open.
     if (!FinishSwitch()) {
-        Box("TTextDB::SetText ファイルの読み込みに失敗");
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
         return false;
     }
     return true;
