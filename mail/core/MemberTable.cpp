@@ -1,8 +1,13 @@
 #include "MemberTable.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 
+#include "FileSystem.h"
 #include "MemberFields.h"
 #include "UnitQDB.h"
 
@@ -29,50 +34,92 @@ const Layout& layout() {
     return l;
 }
 
+// Records per sequential piece: about a megabyte.
+constexpr int kWindowRecords = 330;
+
 }  // namespace
+
+TMemberTable::~TMemberTable() { Clear(); }
 
 bool TMemberTable::Load(const AnsiString& FileName) {
     Clear();
-    TStringList defs;
-    TMemberFields::GetFieldDefs(&defs);
-    TQuickDB table(FileName, &defs);
-    if (table.GetRecordSize() != layout().size || !table.ReadAllRecords(bytes_)) {
-        bytes_.clear();
+    {
+        // The table as every member operation opens it: created when missing.
+        TStringList defs;
+        TMemberFields::GetFieldDefs(&defs);
+        TQuickDB table(FileName, &defs);
+        if (table.GetRecordSize() != layout().size) return false;
+    }
+    fd_ = winfs::Open(FileName.std(), O_RDONLY);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        Clear();
         return false;
     }
-    const size_t size = static_cast<size_t>(layout().size);
-    const size_t count = bytes_.size() / size;
-    ids_.reserve(count);
-    index_.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        int32_t id;
-        std::memcpy(&id, bytes_.data() + i * size, 4);  // little-endian, as the file holds it
-        ids_.push_back(id);
-        index_.emplace(id, static_cast<int>(i));  // the first record of an identifier wins
-    }
+    count_ = static_cast<int>(static_cast<size_t>(st.st_size) / static_cast<size_t>(layout().size));
     return true;
 }
 
 void TMemberTable::Clear() {
-    bytes_.clear();
-    ids_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    count_ = 0;
+    indexed_ = false;
     index_.clear();
+    window_.clear();
+    windowFirst_ = windowCount_ = 0;
+    last_ = -2;
 }
 
-int TMemberTable::IndexOf(int MemberID) const {
+int TMemberTable::IDAt(int index) {
+    int32_t id;
+    std::memcpy(&id, record(index), 4);  // little-endian, as stored
+    return id;
+}
+
+int TMemberTable::IndexOf(int MemberID) {
+    if (!indexed_) {
+        // Asked for in record order: the record after the last one asked
+        // for, or that one again. Identifiers are unique in a table.
+        for (int guess : {last_ + 1, last_})
+            if (guess >= 0 && guess < count_ && IDAt(guess) == MemberID) return guess;
+        buildIndex();
+    }
     auto it = index_.find(MemberID);
     return it == index_.end() ? -1 : it->second;
 }
 
-std::string_view TMemberTable::Field(int index, int field) const {
+void TMemberTable::buildIndex() {
+    index_.reserve(static_cast<size_t>(count_));
+    for (int i = 0; i < count_; ++i) index_.emplace(IDAt(i), i);  // the first record of an identifier wins
+    indexed_ = true;
+}
+
+const char* TMemberTable::record(int index) {
+    const size_t size = static_cast<size_t>(layout().size);
+    if (index < windowFirst_ || index >= windowFirst_ + windowCount_) {
+        // In record order: the next piece. Anywhere else: that record alone.
+        const int n = index == last_ + 1 ? std::min(kWindowRecords, GetCount() - index) : 1;
+        window_.resize(size * kWindowRecords);
+        if (fd_ < 0 || !winfs::ReadAt(fd_, &window_[0], size * static_cast<size_t>(n),
+                                      static_cast<off_t>(index) * static_cast<off_t>(size)))
+            std::memset(&window_[0], 0, size * static_cast<size_t>(n));  // gone from the file: empty fields
+        windowFirst_ = index;
+        windowCount_ = n;
+    }
+    last_ = index;
+    return window_.data() + static_cast<size_t>(index - windowFirst_) * size;
+}
+
+std::string_view TMemberTable::Field(int index, int field) {
     const Layout& l = layout();
-    const char* p = bytes_.data() + static_cast<size_t>(index) * l.size + l.pos[field];
+    const char* p = record(index) + l.pos[field];
     // As the record table reads a field: its bytes and terminator up to
     // the first NUL.
     return std::string_view(p, strnlen(p, static_cast<size_t>(l.width[field]) + 1));
 }
 
-void TMemberTable::GetValues(int index, TStrings* Values) const {
+void TMemberTable::GetValues(int index, TStrings* Values) {
     Values->BeginUpdate();
     Values->Clear();
     for (int f = 0; f < TMemberFields::Count; ++f) Values->Add(Value(index, f));

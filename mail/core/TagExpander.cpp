@@ -37,25 +37,38 @@ TTagExpander::TTagExpander(const AnsiString& Text) : text_(Text.std()) {
 
 template <class Source>
 AnsiString TTagExpander::build(const Source& value) const {
-    std::string out;
+    // Each tag's value once, then the result in one piece.
+    values_.clear();
     size_t size = 0;
-    for (const Piece& p : pieces_) size += p.Field < 0 ? p.Length : value(p.Field).size();
-    out.reserve(size);
     for (const Piece& p : pieces_) {
-        if (p.Field < 0) out.append(text_, p.Begin, p.Length);
-        else out.append(value(p.Field));
+        if (p.Field < 0) {
+            size += p.Length;
+        } else {
+            values_.push_back(value(p.Field));
+            size += values_.back().size();
+        }
+    }
+    std::string out(size, '\0');
+    char* dest = &out[0];
+    size_t tag = 0;
+    for (const Piece& p : pieces_) {
+        std::string_view piece = p.Field < 0 ? std::string_view(text_).substr(p.Begin, p.Length) : values_[tag++];
+        if (!piece.empty()) std::memcpy(dest, piece.data(), piece.size());
+        dest += piece.size();
     }
     return AnsiString(std::move(out));
 }
 
 AnsiString TTagExpander::Expand(TStrings* Values) const {
+    // The list's strings stay put while the result is built.
     const int count = Values ? Values->Count : 0;
-    return build([&](int field) -> std::string {
-        return field < count ? Values->Strings[field].std() : std::string();
-    });
+    std::vector<AnsiString> held;
+    held.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) held.push_back(Values->Strings[i]);
+    return build([&](int field) { return field < count ? std::string_view(held[field].std()) : std::string_view(); });
 }
 
-AnsiString TTagExpander::Expand(const TMemberTable& Table, int Index) const {
+AnsiString TTagExpander::Expand(TMemberTable& Table, int Index) const {
     return build([&](int field) { return Table.Field(Index, field); });
 }
 

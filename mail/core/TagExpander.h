@@ -27,7 +27,7 @@ public:
     // counts as empty.
     AnsiString Expand(TStrings* Values) const;
     // The values of the record at a position of a table read in one go.
-    AnsiString Expand(const TMemberTable& Table, int Index) const;
+    AnsiString Expand(TMemberTable& Table, int Index) const;
 
     // A subject as it may go into a header: line breaks, tabs and every
     // other control byte become blanks, so that no value (a memo, say)
@@ -47,4 +47,6 @@ private:
     std::string text_;
     std::vector<Piece> pieces_;
     int tags_ = 0;
+    // The values of the tags of one expansion (kept for the next one).
+    mutable std::vector<std::string_view> values_;
 };

@@ -125,10 +125,11 @@ AnsiString TMemberManager::GetMailAddress(TQuickDB* Table, int MemberID) {
     return AnsiString();
 }
 
-AnsiString TMemberManager::GetMailAddress(const TMemberTable& Table, int Index) {
+AnsiString TMemberManager::GetMailAddress(TMemberTable& Table, int Index) {
     for (int n = 0; n < 5; ++n) {
-        AnsiString address = Table.Value(Index, TMemberFields::Mail1 + 2 * n);
-        if (MailEdit->CheckMailAddress(address, "")) return address;
+        std::string_view field = Table.Field(Index, TMemberFields::Mail1 + 2 * n);
+        if (field.empty()) continue;  // fails the check, as an empty address does
+        if (MailEdit->CheckMailAddress(AnsiString(field), AnsiString())) return AnsiString(field);
     }
     return AnsiString();
 }
@@ -138,17 +139,17 @@ bool TMemberManager::ReadTable(const AnsiString& GroupID, TMemberTable& Table) {
 }
 
 void TMemberManager::SplitRecipientKey(const AnsiString& Key, AnsiString& GroupID, int& MemberID) {
-    int comma = Key.Pos(",");
-    if (comma == 0) {
+    const std::string& key = Key.std();
+    size_t comma = key.find(',');
+    if (comma == std::string::npos) {
         GroupID = Key;
         MemberID = -1;
         return;
     }
-    GroupID = Key.SubString(1, comma - 1);
-    AnsiString rest = Key.SubString(comma + 1, Key.Length());
-    int next = rest.Pos(",");
-    if (next > 0) rest = rest.SubString(1, next - 1);
-    MemberID = StrToIntDef(rest, -1);
+    GroupID = AnsiString(key.substr(0, comma));
+    size_t end = key.find(',', comma + 1);
+    AnsiString number(key.substr(comma + 1, end == std::string::npos ? std::string::npos : end - comma - 1));
+    MemberID = StrToIntDef(number, -1);
 }
 
 void TMemberManager::ExtractMemberIDs(TStrings* Keys, TStrings* MemberIDs) {

@@ -49,7 +49,7 @@ public:
     // that passes the address check; "" when none does.
     AnsiString GetMailAddress(TQuickDB* Table, int MemberID);
     // The same from a table read in one go (the member's position in it).
-    AnsiString GetMailAddress(const TMemberTable& Table, int Index);
+    AnsiString GetMailAddress(TMemberTable& Table, int Index);
     // Reads the group's whole table; false when it cannot be read.
     bool ReadTable(const AnsiString& GroupID, TMemberTable& Table);
     void SplitRecipientKey(const AnsiString& Key, AnsiString& GroupID, int& MemberID);

@@ -6,6 +6,7 @@
 #include "../../Common/ui/DialogTestSupport.h"
 #include "MemberTable.h"
 #include "MemberTestSupport.h"
+#include "SysUtils.h"
 #include "UnitMM.h"
 #include "UnitPersonalInfo.h"
 #include "UnitQDB.h"
@@ -269,4 +270,54 @@ TEST_F(MemberManagerTest, EditingAMemberEndsItsEditingMarkEvenWhenCancelled) {
     mm.EditMemberProcedure("G", 1);
     EXPECT_EQ(members("G"), (std::vector<std::string>{"0:g0", "1:g1 new"}));
     EXPECT_EQ(tree.endedEdits.size(), 2u);
+}
+
+TEST_F(MemberManagerTest, AWholeTableFindsMembersInAnyOrderAcrossItsReadWindows) {
+    // 700 members with identifiers that are not their positions (a few
+    // deleted and taken again), written as the table writes them.
+    TQuickDB writer(mm.GetGroupFileName("BIG"), mm.FieldDefs);
+    std::string bytes;
+    std::vector<int> ids;
+    TStringList v;
+    for (int i = 0; i < 700; ++i) {
+        int id = (i * 7919) % 100000;
+        ids.push_back(id);
+        MemberValues(&v, {{TMemberFields::Sei, ""}, {TMemberFields::Memo, ""}});
+        v.Strings[TMemberFields::Sei] = "m" + IntToStr(i);
+        v.Strings[TMemberFields::Memo] = "memo " + IntToStr(id);
+        bytes += writer.EncodeRecord(id, &v);
+    }
+    WriteFile(data.file("BIG.gml"), bytes);
+
+    auto check = [&](TMemberTable& t, int i) {
+        int index = t.IndexOf(ids[i]);
+        ASSERT_EQ(index, i);
+        EXPECT_EQ(t.IDAt(i), ids[i]);
+        EXPECT_EQ(std::string(t.Field(index, TMemberFields::Sei)), "m" + std::to_string(i));
+        EXPECT_EQ(t.Value(index, TMemberFields::Memo).std(), "memo " + std::to_string(ids[i]));
+    };
+    TMemberTable inOrder;
+    ASSERT_TRUE(mm.ReadTable("BIG", inOrder));
+    EXPECT_EQ(inOrder.GetCount(), 700);
+    for (int i = 0; i < 700; ++i) check(inOrder, i);
+    check(inOrder, 699);  // the same member again
+    EXPECT_EQ(inOrder.IndexOf(3), -1);
+
+    TMemberTable anyOrder;
+    ASSERT_TRUE(mm.ReadTable("BIG", anyOrder));
+    for (int i : {350, 0, 699, 329, 330, 331, 1, 2, 660, 659, 100}) check(anyOrder, i);
+    TStringList values;
+    anyOrder.GetValues(anyOrder.IndexOf(ids[5]), &values);
+    EXPECT_EQ(values.Count, 45);
+    EXPECT_EQ(values.Strings[0], "m5");
+
+    // The records are those of the file as it was loaded: a rewritten
+    // table is a new file.
+    mm.DeleteMember("BIG", ids[0]);
+    EXPECT_EQ(anyOrder.GetCount(), 700);
+    check(anyOrder, 0);
+    TMemberTable none;
+    EXPECT_TRUE(mm.ReadTable("NONE", none));
+    EXPECT_EQ(none.GetCount(), 0);
+    EXPECT_EQ(none.IndexOf(0), -1);
 }
