@@ -1,5 +1,6 @@
 #include "POP.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -183,6 +184,7 @@ bool TPOP::SetServer(const char* host, WORD port, const char* user, const char* 
     }
     std::snprintf(Host, sizeof(Host), "%s", host);
     Port = port;
+    ImplicitTLS = port == 995;
     std::snprintf(User, sizeof(User), "%s", user ? user : "");
     std::snprintf(Password, sizeof(Password), "%s", password ? password : "");
     OnFinished = std::move(onFinished);
@@ -217,6 +219,11 @@ bool TPOP::CheckResponse(const char* reply) {
     case StateStat:
         ParseStat(reply, MessageCount, TotalSize);
         return true;
+    case StateCapa:
+        // Either answer is an answer; silence or noise is not.
+        return GetReplyType(reply) != 0;
+    case StateSTLS:
+        return GetReplyType(reply) == 1;
     default:
         return true;
     }
@@ -234,10 +241,43 @@ bool TPOP::Connect() {
         OnError("サーバーソケットに接続失敗");
         return false;
     }
+    if (ImplicitTLS && !StartTLS()) return false;
     return ReceiveGreeting();
 }
 
+bool TPOP::SwitchToTLSIfOffered() {
+    // Any answer to CAPA is taken (a server that does not know it says
+    // -ERR and the session goes on in the clear, as it always did).
+    State = StateCapa;
+    if (!Command("CAPA", "") || IsConnectionLost()) return false;
+    if (GetReplyType(GetReply()) != 1) return true;
+    bool offered = false;
+    std::string line;
+    for (;;) {
+        if (!ReceiveLine(line)) return false;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line == ".") break;
+        std::string word = line.substr(0, line.find(' '));
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (word == "STLS") offered = true;
+    }
+    if (!offered) return true;
+    // Offered: from here on the session is encrypted or it ends.
+    State = StateSTLS;
+    if (!Command("STLS", "")) {
+        if (!IsConnectionLost()) {
+            std::string reply = GetReply();
+            StripCRLF(reply.data());
+            OnError(AnsiString("STLSが拒否されました:") + reply.c_str());
+            MarkConnectionLost();
+        }
+        return false;
+    }
+    return StartTLS();
+}
+
 bool TPOP::Login() {
+    if (!IsSecure() && !SwitchToTLSIfOffered()) return false;
     State = StateUser;
     if (!Command("USER", User)) return false;
     State = StatePass;

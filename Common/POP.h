@@ -93,7 +93,9 @@ public:
         StateUser = 11,
         StatePass = 12,
         StateStat = 13,
-        StateRetrieve = 14  // RETR and DELE
+        StateRetrieve = 14,  // RETR and DELE
+        StateCapa = 18,      // CAPA, asked before USER
+        StateSTLS = 19       // STLS
     };
     TPOP();
     AnsiString ClassName() const override { return "TPOP"; }
@@ -104,10 +106,13 @@ public:
     virtual void OnAuthorizationFailure();
 
     // False (and OnError "ホスト名が正しくありません:" + host) for an invalid
-    // host. The port must be given.
+    // host. The port must be given; port 995 means TLS from the first
+    // byte (ImplicitTLS).
     bool SetServer(const char* host, WORD port, const char* user, const char* password,
                    TSessionFinishedEvent onFinished, TRetrieveMailEvent onRetrieveMail);
     bool Connect();
+    // USER and PASS; first, on a plain connection, CAPA, and STLS when the
+    // server lists it (a server that does not know CAPA stays plain).
     bool Login();
     // 1 for "+OK...", 2 for "-ERR...", else 0.
     static int GetReplyType(const char* reply);
@@ -127,6 +132,9 @@ public:
 
 protected:
     void Execute() override;
+    // CAPA, then STLS and the switch when the server lists it; false when
+    // the session cannot go on (OnError has said why).
+    bool SwitchToTLSIfOffered();
     // A POP3 reply is one line.
     bool IsLastReplyLine(const char* line, size_t length) const override;
 

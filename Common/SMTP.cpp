@@ -1,5 +1,6 @@
 #include "SMTP.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <sstream>
@@ -58,6 +59,7 @@ bool TSMTP::SetServer(const char* host, WORD port, TSessionFinishedEvent onFinis
     }
     std::snprintf(Host, sizeof(Host), "%s", host);
     Port = port;
+    ImplicitTLS = port == 465;
     OnFinished = std::move(onFinished);
     OnGetNextMail = std::move(onGetNextMail);
     return true;
@@ -92,12 +94,30 @@ bool TSMTP::CheckResponse(const char* reply) {
         return code == 250;
     case StateData:
         return code == 354;
+    case StateStartTLS:
+        return code == 220;
     case StateQuit:
         return code == 221;
     default:
         return code != 0;
     }
 }
+
+namespace {
+
+// Whether an EHLO reply line ("250-NAME params" or "250 NAME") names the
+// extension.
+bool IsExtension(const std::string& line, const char* name) {
+    if (line.size() < 4) return false;
+    size_t end = line.find(' ', 4);
+    std::string keyword = line.substr(4, end == std::string::npos ? std::string::npos : end - 4);
+    if (keyword.size() != std::strlen(name)) return false;
+    for (size_t i = 0; i < keyword.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(keyword[i])) != name[i]) return false;
+    return true;
+}
+
+}  // namespace
 
 bool TSMTP::SendCommand(const char* line) {
     bool ok = SendLine(line);
@@ -125,6 +145,7 @@ bool TSMTP::SendCommand(const char* line) {
             if (!text.empty()) {
                 OnReceive(result, AnsiString(text));
                 if (ehlo && text.find("250-AUTH") != std::string::npos) ServerOffersAuth = true;
+                if (ehlo && IsExtension(text, "STARTTLS")) ServerOffersStartTLS = true;
             }
             start = end;
         }
@@ -149,12 +170,35 @@ bool TSMTP::Connect() {
         OnError(message);
         return false;
     }
+    if (ImplicitTLS && !StartTLS()) return false;
     return ReceiveGreeting();
 }
 
 bool TSMTP::Ehlo() {
     State = StateEhlo;
+    ServerOffersStartTLS = false;
+    if (!Command("EHLO", Host)) return false;
+    if (IsSecure() || !ServerOffersStartTLS) return true;
+    // The server offers TLS: from here on the session is encrypted or it
+    // ends; it never goes on in the clear. The extensions of the reply to
+    // the EHLO over TLS are the ones that count.
+    if (!SwitchToTLS()) return false;
+    ServerOffersAuth = false;
+    ServerOffersStartTLS = false;
+    State = StateEhlo;
     return Command("EHLO", Host);
+}
+
+bool TSMTP::SwitchToTLS() {
+    State = StateStartTLS;
+    if (!Command("STARTTLS", "")) {
+        if (!IsConnectionLost()) {
+            OnError(AnsiString("STARTTLSが拒否されました:") + lastReply_.c_str());
+            MarkConnectionLost();
+        }
+        return false;
+    }
+    return StartTLS();
 }
 
 std::string TSMTP::Base64(const std::string& bytes) {

@@ -36,7 +36,8 @@ public:
         StateRcptTo = 14,
         StateData = 15,        // the DATA command
         StateMessage = 16,     // the message lines (no reply)
-        StateEndOfData = 17    // the "." that ends the message
+        StateEndOfData = 17,   // the "." that ends the message
+        StateStartTLS = 18     // STARTTLS
     };
     // Authentication mechanisms (GetAuthorizationInfo).
     enum { AuthPlain = 0, AuthLogin = 1, AuthDigestMD5 = 2, AuthCramMD5 = 3 };
@@ -61,7 +62,8 @@ public:
     virtual void OnStatus(AnsiString text);
 
     // False (and OnError "SMTPホスト名が正しくありません:" + host) for an
-    // invalid host. Port 0 is the "mail" service's port.
+    // invalid host. Port 0 is the "mail" service's port; port 465 means
+    // TLS from the first byte (ImplicitTLS).
     bool SetServer(const char* host, WORD port, TSessionFinishedEvent onFinished, TGetNextMailEvent onGetNextMail);
     bool Connect();
     bool Ehlo();
@@ -94,8 +96,11 @@ protected:
     TStringList* HeaderLines;
     TStringList* BodyLines;
     bool ServerOffersAuth = false;
+    bool ServerOffersStartTLS = false;  // set while the EHLO reply is read
 
 private:
+    // Sends STARTTLS and switches; on failure OnError names the reason.
+    bool SwitchToTLS();
     // Ends the dialogue after a failure before or during the mail loop:
     // no QUIT, the socket closed, state 0, OnFinished(true).
     void EndEarly();

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileSystem.h"
 #include "Forms.h"
+#include "TlsChannel.h"
 
 namespace {
 
@@ -68,8 +70,9 @@ bool TWinsock::SendLine(const char* text) {
 
 bool TWinsock::SendText(const std::string& bytes) {
     if (connectionLost_ || !connected_) return false;
-    winsock::Result r =
-        winsock::SendAll(Socket, bytes.data(), bytes.size(), Timeout, [this] { PumpIfDue(); });
+    auto pump = [this] { PumpIfDue(); };
+    winsock::Result r = tls_ ? tls_->SendAll(bytes.data(), bytes.size(), Timeout, pump)
+                             : winsock::SendAll(Socket, bytes.data(), bytes.size(), Timeout, pump);
     if (r == winsock::Result::Ok) return true;
     connectionLost_ = true;
     OnError(r == winsock::Result::TimedOut ? "サーバーへの送信がタイムアウトしました"
@@ -119,6 +122,8 @@ bool TWinsock::Quit() {
 }
 
 void TWinsock::CloseSocket() {
+    if (tls_ && !connectionLost_) tls_->Shutdown();
+    tls_.reset();
     if (Socket != INVALID_SOCKET) winsock::CloseSocket(Socket);
     Socket = INVALID_SOCKET;
     connected_ = false;
@@ -183,6 +188,29 @@ bool TWinsock::ConnectSocket(int port) {
     return connected_;
 }
 
+bool TWinsock::StartTLS() {
+    if (connectionLost_ || !connected_) return false;
+    // Whatever arrived before the switch came in the clear: none of it may
+    // pass as part of the secure dialogue.
+    pending_.clear();
+    std::string authorities;
+    if (!CAFile.IsEmpty() && !winfs::ReadWholeFile(CAFile.std(), authorities)) {
+        connectionLost_ = true;
+        OnError("TLSの開始に失敗しました(CA証明書ファイルを読み込めません:" + CAFile + ")");
+        return false;
+    }
+    winsock::Result r = winsock::Result::Failed;
+    std::string reason;
+    tls_ = winsock::TlsChannel::Connect(Socket, Host, authorities, Timeout, [this] { PumpIfDue(); }, r, reason);
+    if (tls_) return true;
+    connectionLost_ = true;
+    const char* what = r == winsock::Result::TimedOut ? "TLSの開始がタイムアウトしました"
+                       : r == winsock::Result::Closed ? "TLSの開始中にサーバーが接続を切断しました"
+                                                      : "TLSの開始に失敗しました";
+    OnError(AnsiString(what) + "(" + reason.c_str() + ")");
+    return false;
+}
+
 bool TWinsock::ReceiveGreeting() {
     ClearBuffer();
     ReceiveReply();
@@ -226,8 +254,10 @@ bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
                         .count();
         winsock::Result r = winsock::Result::TimedOut;
         size_t got = 0;
+        auto pump = [this] { PumpIfDue(); };
         if (left > 0)
-            r = winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), [this] { PumpIfDue(); });
+            r = tls_ ? tls_->Receive(piece, sizeof(piece), got, static_cast<int>(left), pump)
+                     : winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), pump);
         if (r != winsock::Result::Ok) {
             connectionLost_ = true;
             OnError(ReceiveFailureText(r));

@@ -9,11 +9,16 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "AnsiString.h"
 #include "Thread.h"
 #include "WinSock.h"
+
+namespace winsock {
+class TlsChannel;
+}
 
 // A session's finish callback: false when its dialogue starts, true when it
 // has ended.
@@ -67,6 +72,16 @@ public:
     // error.
     static constexpr size_t MaxReplyBytes = 1u << 20;
 
+    // TLS. The server's certificate is checked against the system's trust
+    // store and against the host name given; CAFile names a file of extra
+    // CA certificates (PEM) to trust as well, "" for none.
+    AnsiString CAFile;
+    // TLS from the first byte (SetServer sets it for the ports 465 and 995);
+    // otherwise the session switches when the server offers it.
+    bool ImplicitTLS = false;
+    // The connection is encrypted.
+    bool IsSecure() const { return tls_ != nullptr; }
+
     short GetState() const { return State; }
     // The last reply as received, line breaks included ("" after a failed
     // receive).
@@ -105,6 +120,10 @@ protected:
     bool SendSecret(const char* line);
     // Ends the use of the connection (a reply such as 421).
     void MarkConnectionLost() { connectionLost_ = true; }
+    // Switches the connection to TLS (after TLS-from-the-start was asked
+    // for or the server agreed to switch). On failure OnError names the
+    // reason and the connection is lost: nothing more is sent on it.
+    bool StartTLS();
     // Closes the socket without any hook.
     void CloseSocket();
     // After a failure before the dialogue proper: closes the socket, with
@@ -134,6 +153,7 @@ private:
     template <class IsLast>
     bool ReceiveUntil(std::string& out, IsLast isLast);
 
+    std::unique_ptr<winsock::TlsChannel> tls_;
     std::string pending_;  // bytes received beyond the last reply
     std::chrono::steady_clock::time_point lastPump_;
     bool connectionLost_ = false;

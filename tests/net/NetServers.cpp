@@ -166,10 +166,88 @@ bool WaitForPort(int port, int timeoutMs) {
     return false;
 }
 
+bool RunProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ---- certificates ----
+
+const TestCertificates& TestCertificates::Get() {
+    static TestCertificates certificates;
+    return certificates;
+}
+
+TestCertificates::TestCertificates() {
+    const std::string openssl = "/usr/bin/openssl";
+    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    caFile = dir_.file("ca.crt");
+    serverCert = dir_.file("server.crt");
+    serverKey = dir_.file("server.key");
+    selfCert = dir_.file("self.crt");
+    selfKey = dir_.file("self.key");
+    auto req = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = {openssl, "req"};
+        argv.insert(argv.end(), ec.begin(), ec.end());
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (!RunProgram(argv)) throw std::runtime_error("openssl req failed");
+    };
+    req({"-x509", "-days", "2", "-keyout", dir_.file("ca.key"), "-out", caFile, "-subj", "/CN=Corvane Test CA",
+         "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+    otherCert = dir_.file("other.crt");
+    otherKey = dir_.file("other.key");
+    // Certificates the authority signs, each for one name.
+    auto sign = [&](const std::string& name, const std::string& cert, const std::string& key) {
+        req({"-keyout", key, "-out", dir_.file(name + ".csr"), "-subj", "/CN=" + name});
+        WriteNative(dir_.file(name + ".ext"),
+                    "subjectAltName=DNS:" + name + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+        if (!RunProgram({openssl, "x509", "-req", "-days", "2", "-in", dir_.file(name + ".csr"), "-CA", caFile,
+                         "-CAkey", dir_.file("ca.key"), "-CAcreateserial", "-out", cert, "-extfile",
+                         dir_.file(name + ".ext")}))
+            throw std::runtime_error("openssl x509 failed");
+    };
+    sign("localhost", serverCert, serverKey);
+    sign("mail.example.test", otherCert, otherKey);
+    req({"-x509", "-days", "2", "-keyout", selfKey, "-out", selfCert, "-subj", "/CN=localhost", "-addext",
+         "subjectAltName=DNS:localhost"});
+    // dovecot's own processes read them.
+    ::chmod(dir_.path().c_str(), 0755);
+    for (const std::string& f : {caFile, serverCert, serverKey, selfCert, selfKey, otherCert, otherKey})
+        ::chmod(f.c_str(), 0644);
+}
+
 // ---- aiosmtpd ----
 
 SmtpServer::SmtpServer(const std::string& refuseRecipient)
     : process_({python, SupportFile("smtp_server.py"), "--dir", dir_.path(), "--refuse-rcpt", refuseRecipient}, true) {}
+
+SmtpServer::SmtpServer(Tls tls, const std::string& cert, const std::string& key)
+    : process_({python, SupportFile("smtp_server.py"), "--dir", dir_.path(), "--cert", cert, "--key", key, "--tls",
+                tls == Tls::StartTls ? "starttls" : "implicit"},
+               true) {}
+
+std::vector<std::string> SmtpServer::AuthLog() const {
+    std::vector<std::string> lines;
+    if (!fs::exists(dir_.file("auth.log"))) return lines;
+    std::istringstream in(ReadNative(dir_.file("auth.log")));
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
 
 std::vector<SmtpServer::Message> SmtpServer::Messages() const {
     std::vector<Message> messages;
@@ -185,6 +263,8 @@ std::vector<SmtpServer::Message> SmtpServer::Messages() const {
         m.to = JsonValue(json, "to");
         v = JsonValue(json, "login");
         m.login = v.empty() ? "" : v[0];
+        v = JsonValue(json, "tls");
+        m.tls = !v.empty() && v[0] == "yes";
         m.data = ReadNative(base + ".eml");
         messages.push_back(m);
     }
@@ -208,7 +288,7 @@ void ChownTree(const std::string& root, uid_t uid, gid_t gid) {
 
 }  // namespace
 
-PopServer::PopServer(const std::vector<std::string>& messages) {
+PopServer::PopServer(const std::vector<std::string>& messages, const std::string& cert, const std::string& key) {
     const std::string dir = dir_.path();
     // dovecot's own processes must be able to read the folder.
     ::chmod(dir.c_str(), 0755);
@@ -237,6 +317,18 @@ PopServer::PopServer(const std::vector<std::string>& messages) {
     std::string conf = ReadNative(SupportFile("dovecot.conf.in"));
     conf = Replace(conf, "@DIR@", dir);
     conf = Replace(conf, "@PORT@", std::to_string(port_));
+    if (cert.empty()) {
+        conf = Replace(conf, "@SSL@", "ssl = no");
+        conf = Replace(conf, "@POP3S_LISTENER@", "");
+    } else {
+        do
+            tlsPort_ = FreePort();
+        while (tlsPort_ == port_);
+        conf = Replace(conf, "@SSL@", "ssl = yes\nssl_cert = <" + cert + "\nssl_key = <" + key);
+        conf = Replace(conf, "@POP3S_LISTENER@",
+                       "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " + std::to_string(tlsPort_) +
+                           "\n    ssl = yes\n  }\n");
+    }
     conf = Replace(conf, "@INTERNAL_USER@", internalUser);
     conf = Replace(conf, "@LOGIN_USER@", loginUser);
     conf = Replace(conf, "@MAIL_USER@", mailUser);
@@ -251,7 +343,7 @@ PopServer::PopServer(const std::vector<std::string>& messages) {
                   messages[i]);
     ChownTree(dir + "/mail", uid, gid);
     process_ = new ChildProcess({"/usr/sbin/dovecot", "-F", "-c", dir_.file("dovecot.conf")}, false);
-    if (!WaitForPort(port_, 20000)) {
+    if (!WaitForPort(port_, 20000) || (tlsPort_ && !WaitForPort(tlsPort_, 20000))) {
         delete process_;
         process_ = nullptr;
         throw std::runtime_error("dovecot did not start: " + ReadNative(dir_.file("dovecot.log")));
@@ -259,6 +351,10 @@ PopServer::PopServer(const std::vector<std::string>& messages) {
 }
 
 PopServer::~PopServer() { delete process_; }
+
+std::string PopServer::Log() const {
+    return fs::exists(dir_.file("dovecot.log")) ? ReadNative(dir_.file("dovecot.log")) : std::string();
+}
 
 int PopServer::StoredCount() const {
     int n = 0;

@@ -36,20 +36,50 @@ bool WaitForPort(int port, int timeoutMs);
 // The path of a file in tests/support.
 std::string SupportFile(const char* name);
 
+// Runs a program with an argument vector (no shell) and waits for it;
+// true when it exited with 0.
+bool RunProgram(const std::vector<std::string>& argv);
+
+// A throwaway certificate authority and certificates for one test run,
+// made with the openssl program: the authority's certificate (ca.crt), a
+// server certificate for "localhost" it signed, and a certificate for
+// "localhost" signed by itself, and one for "mail.example.test" the
+// authority signed.
+class TestCertificates {
+public:
+    // Made once per test process.
+    static const TestCertificates& Get();
+    std::string caFile;
+    std::string serverCert, serverKey;
+    std::string selfCert, selfKey;
+    std::string otherCert, otherKey;
+
+private:
+    TestCertificates();
+    TempDir dir_;
+};
+
 // aiosmtpd with AUTH PLAIN and LOGIN (user "test", password "secret")
 // recording every message it accepts.
 class SmtpServer {
 public:
     explicit SmtpServer(const std::string& refuseRecipient = "");
+    enum class Tls { StartTls, Implicit };
+    // With TLS: STARTTLS (required before anything else, AUTH included) or
+    // TLS from the first byte, with the certificate and key given.
+    SmtpServer(Tls tls, const std::string& cert, const std::string& key);
     int port() const { return process_.port(); }
     struct Message {
         std::string from;
         std::vector<std::string> to;
         std::string login;  // "" when the session did not authenticate
         std::string data;   // the bytes as received, dots undoubled
+        bool tls = false;   // it came over TLS
     };
     // Every message received so far, in order.
     std::vector<Message> Messages() const;
+    // One line per authentication attempt: "tls user" or "plain user".
+    std::vector<std::string> AuthLog() const;
 
 private:
     TempDir dir_;
@@ -60,15 +90,22 @@ private:
 // holds the given messages.
 class PopServer {
 public:
-    explicit PopServer(const std::vector<std::string>& messages);
+    // With a certificate and key the server offers STLS on port() and
+    // speaks TLS from the first byte on tlsPort().
+    explicit PopServer(const std::vector<std::string>& messages, const std::string& cert = "",
+                       const std::string& key = "");
     ~PopServer();
     int port() const { return port_; }
+    int tlsPort() const { return tlsPort_; }
+    // What dovecot logged so far.
+    std::string Log() const;
     // Messages still in the maildir.
     int StoredCount() const;
 
 private:
     TempDir dir_;
     int port_;
+    int tlsPort_ = 0;
     ChildProcess* process_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // the hooks saw, into a SessionLog owned by the test.
 #pragma once
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     // Mails are handed out in order.
     LoggingSMTP(SessionLog& log, const std::vector<TestMail>& mails, int port);
     ~LoggingSMTP() override;
+
+    // Talks to host instead of 127.0.0.1 (the name the certificate is
+    // checked against).
+    void UseHost(const std::string& host) { std::snprintf(Host, sizeof(Host), "%s", host.c_str()); }
 
     bool wantAuth = false;
     int mechanism = AuthLogin;
@@ -69,6 +74,7 @@ class LoggingPOP : public TPOP {
 public:
     explicit LoggingPOP(SessionLog& log);
     ~LoggingPOP() override;
+    void UseHost(const std::string& host) { std::snprintf(Host, sizeof(Host), "%s", host.c_str()); }
     void OnSend(bool sent, AnsiString line) override;
     void OnReceive(bool accepted, AnsiString reply) override;
     void OnError(AnsiString message) override;

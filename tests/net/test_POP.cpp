@@ -132,11 +132,27 @@ TEST(TPOP, SetServerRefusesAnInvalidHost) {
 TEST(TPOPFake, MessageInPiecesWithSplitTerminatorAndStuffedDots) {
     // The RETR reply and the start of the message share a piece; the
     // terminating line is split across two pieces.
-    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(), F::Say("+OK logged in\r\n"),
-                       F::Hear(), F::Say("+OK 1 60\r\n"), F::Hear(),
-                       F::Say("+OK 60 octets\r\nSubject: dots\r\n\r\n..one dot\r\n"), F::Pause(50),
-                       F::Say("...two\r\nlast line\r\n"), F::Pause(50), F::Say("."), F::Pause(50), F::Say("\r\n"),
-                       F::Hear(), F::Say("+OK deleted\r\n"), F::Hear(), F::Say("+OK bye\r\n")});
+    FakeServer server({F::Say("+OK ready\r\n"),
+                       F::Hear(),
+                       F::Say("-ERR unknown command\r\n"),
+                       F::Hear(),
+                       F::Say("+OK\r\n"),
+                       F::Hear(),
+                       F::Say("+OK logged in\r\n"),
+                       F::Hear(),
+                       F::Say("+OK 1 60\r\n"),
+                       F::Hear(),
+                       F::Say("+OK 60 octets\r\nSubject: dots\r\n\r\n..one dot\r\n"),
+                       F::Pause(50),
+                       F::Say("...two\r\nlast line\r\n"),
+                       F::Pause(50),
+                       F::Say("."),
+                       F::Pause(50),
+                       F::Say("\r\n"),
+                       F::Hear(),
+                       F::Say("+OK deleted\r\n"),
+                       F::Hear(),
+                       F::Say("+OK bye\r\n")});
     SessionLog log;
     std::vector<Fetched> fetched;
     LoggingPOP* p = Retriever(log, fetched, server.port());
@@ -145,33 +161,33 @@ TEST(TPOPFake, MessageInPiecesWithSplitTerminatorAndStuffedDots) {
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched[0].number, 1);
     EXPECT_EQ(fetched[0].text, "Subject: dots\r\n\r\n.one dot\r\n..two\r\nlast line\r\n");
-    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"USER test", "PASS secret", "STAT", "RETR 1", "DELE 1",
-                                                        "QUIT"}));
+    EXPECT_EQ(server.Heard(),
+              (std::vector<std::string>{"CAPA", "USER test", "PASS secret", "STAT", "RETR 1", "DELE 1", "QUIT"}));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "Stat:1,60", "Disconnected"}));
     EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
 }
 
 TEST(TPOPFake, ConnectionEndingMidMessageDeletesNothing) {
-    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(),
-                       F::Say("+OK 2 600\r\n"), F::Hear(), F::Say("+OK\r\nSubject: cut\r\n\r\nhalf a mess"),
-                       F::Close()});
+    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("-ERR unknown command\r\n"), F::Hear(),
+                       F::Say("+OK\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(), F::Say("+OK 2 600\r\n"), F::Hear(),
+                       F::Say("+OK\r\nSubject: cut\r\n\r\nhalf a mess"), F::Close()});
     SessionLog log;
     std::vector<Fetched> fetched;
     LoggingPOP* p = Retriever(log, fetched, server.port());
     p->POPProcedure();
     delete p;
     EXPECT_TRUE(fetched.empty());
-    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"USER test", "PASS secret", "STAT", "RETR 1"}));
+    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"CAPA", "USER test", "PASS secret", "STAT", "RETR 1"}));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "Stat:2,600", "error:サーバーが接続を切断しました",
                                                    "send:QUIT", "Disconnected"}));
     EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
 }
 
 TEST(TPOPFake, RefusedRetrIsSkippedWithoutReadingAMessage) {
-    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(),
-                       F::Say("+OK 2 100\r\n"), F::Hear(), F::Say("-ERR no such message\r\n"), F::Hear(),
-                       F::Say("+OK\r\nSubject: 2\r\n\r\nx\r\n.\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(),
-                       F::Say("+OK bye\r\n")});
+    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("-ERR unknown command\r\n"), F::Hear(),
+                       F::Say("+OK\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(), F::Say("+OK 2 100\r\n"), F::Hear(),
+                       F::Say("-ERR no such message\r\n"), F::Hear(), F::Say("+OK\r\nSubject: 2\r\n\r\nx\r\n.\r\n"),
+                       F::Hear(), F::Say("+OK\r\n"), F::Hear(), F::Say("+OK bye\r\n")});
     SessionLog log;
     std::vector<Fetched> fetched;
     LoggingPOP* p = Retriever(log, fetched, server.port(), false);
@@ -179,13 +195,14 @@ TEST(TPOPFake, RefusedRetrIsSkippedWithoutReadingAMessage) {
     delete p;
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched[0].number, 2);
-    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"USER test", "PASS secret", "STAT", "RETR 1", "RETR 2",
-                                                        "QUIT"}));
+    EXPECT_EQ(server.Heard(),
+              (std::vector<std::string>{"CAPA", "USER test", "PASS secret", "STAT", "RETR 1", "RETR 2", "QUIT"}));
 }
 
 TEST(TPOPFake, AnyErrToUserOrPassIsAnAuthorizationFailure) {
     for (bool atUser : {true, false}) {
-        std::vector<F::Step> script = {F::Say("+OK ready\r\n"), F::Hear()};
+        std::vector<F::Step> script = {F::Say("+OK ready\r\n"), F::Hear(), F::Say("-ERR unknown command\r\n"),
+                                       F::Hear()};
         if (!atUser) script.insert(script.end(), {F::Say("+OK\r\n"), F::Hear()});
         script.insert(script.end(), {F::Say("-ERR [AUTH] Authentication failed.\r\n"), F::Hear(), F::Say("+OK\r\n")});
         FakeServer server(script);
@@ -203,20 +220,21 @@ TEST(TPOPFake, AnyErrToUserOrPassIsAnAuthorizationFailure) {
 
 TEST(TPOPFake, EmptyPasswordSendsTheBarePassCommand) {
     // As any command with an empty argument: the word alone, no blank.
-    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("+OK\r\n"), F::Hear(),
-                       F::Say("-ERR [AUTH] Authentication failed.\r\n"), F::Hear(), F::Say("+OK\r\n")});
+    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("-ERR unknown command\r\n"), F::Hear(),
+                       F::Say("+OK\r\n"), F::Hear(), F::Say("-ERR [AUTH] Authentication failed.\r\n"), F::Hear(),
+                       F::Say("+OK\r\n")});
     SessionLog log;
     LoginRun run;
     LogInAndQuit(server.port(), "", log, run);
     EXPECT_FALSE(run.login);
     ASSERT_TRUE(server.WaitClosed(2000));
-    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"USER test", "PASS", "QUIT"}));
+    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"CAPA", "USER test", "PASS", "QUIT"}));
     EXPECT_NE(server.Received().find("\r\nPASS\r\n"), std::string::npos);
-    EXPECT_EQ(log.sent, (std::vector<std::string>{"USER test", "PASS", "QUIT"}));
+    EXPECT_EQ(log.sent, (std::vector<std::string>{"CAPA", "USER test", "PASS", "QUIT"}));
 }
 
 TEST(TPOPFake, SilentServerEndsTheLoginAfterTheTimeOut) {
-    FakeServer server({F::Say("+OK ready\r\n"), F::Hear()});
+    FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("-ERR unknown command\r\n"), F::Hear()});
     SessionLog log;
     LoginRun run;
     LogInAndQuit(server.port(), "secret", log, run);
@@ -234,7 +252,7 @@ TEST(TPOPDovecot, PopBeforeSmtpLogsIn) {
     EXPECT_TRUE(run.quit);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "Disconnected"}));
     // The server hears the password; the send log never does.
-    EXPECT_EQ(log.sent, (std::vector<std::string>{"USER test", "PASS ********", "QUIT"}));
+    EXPECT_EQ(log.sent, (std::vector<std::string>{"CAPA", "USER test", "PASS ********", "QUIT"}));
 }
 
 TEST(TPOPDovecot, WrongPasswordIsAnAuthorizationFailure) {

@@ -11,6 +11,13 @@ AUTH PLAIN and LOGIN are offered on the plain connection; --user and
 --password give the one account that succeeds. --refuse-rcpt makes RCPT TO
 of that address fail with 550. --no-record accepts messages without
 writing them (for the benchmark).
+
+With --cert and --key the server speaks TLS: --tls starttls offers
+STARTTLS and refuses everything else (AUTH included) until the client has
+switched; --tls implicit speaks TLS from the first byte. Each message's
+envelope then tells whether it came over TLS, and every authentication
+attempt appends a line to auth.log in the folder: "tls" or "plain", and
+the user.
 """
 import argparse
 import json
@@ -18,6 +25,7 @@ import logging
 import os
 import signal
 import socket
+import ssl
 import sys
 import threading
 import warnings
@@ -30,6 +38,10 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def over_tls(server):
+    return server.transport is not None and server.transport.get_extra_info("ssl_object") is not None
 
 
 class Recorder:
@@ -53,8 +65,9 @@ class Recorder:
             self.count += 1
             base = os.path.join(self.folder, "%04d" % self.count)
         login = session.auth_data.login.decode() if isinstance(session.auth_data, LoginPassword) else None
+        tls = "yes" if over_tls(server) else "no"
         with open(base + ".json.tmp", "w") as f:
-            json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos, "login": login}, f)
+            json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos, "login": login, "tls": tls}, f)
         with open(base + ".eml", "wb") as f:
             f.write(envelope.original_content)
         os.rename(base + ".json.tmp", base + ".json")
@@ -71,9 +84,15 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--refuse-rcpt", default="")
     parser.add_argument("--no-record", action="store_true", help="accept messages without writing them")
+    parser.add_argument("--cert", default="")
+    parser.add_argument("--key", default="")
+    parser.add_argument("--tls", choices=["starttls", "implicit"], default=None)
     args = parser.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
+        user = auth_data.login.decode(errors="replace") if isinstance(auth_data, LoginPassword) else ""
+        with open(os.path.join(args.dir, "auth.log"), "a") as f:
+            f.write("%s %s\n" % ("tls" if over_tls(server) else "plain", user))
         ok = (isinstance(auth_data, LoginPassword)
               and auth_data.login == args.user.encode()
               and auth_data.password == args.password.encode())
@@ -83,8 +102,18 @@ def main():
     controller = None
     for _ in range(20):
         port = free_port()
-        controller = Controller(handler, hostname="127.0.0.1", port=port, authenticator=authenticator,
-                                auth_require_tls=False, data_size_limit=0)
+        options = dict(authenticator=authenticator, auth_require_tls=False, data_size_limit=0)
+        if args.tls:
+            # Clients that refuse the certificate break off the handshake,
+            # as the tests want them to: no traceback for that.
+            logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(args.cert, args.key)
+            if args.tls == "starttls":
+                options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
+            else:
+                options.update(ssl_context=context)
+        controller = Controller(handler, hostname="127.0.0.1", port=port, **options)
         try:
             controller.start()
             break
