@@ -378,7 +378,11 @@ TEST(KillPoints, CountsOnlyCallsThatChangeFiles) {
     std::string why;
     if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
     TempDir dir;
-    const std::string path = winfs::NativePath(dir.file("f"));
+    // As the system names the open file (links resolved).
+    char* real = ::realpath(winfs::NativePath(dir.path()).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string path = std::string(real) + "/f";
+    std::free(real);
     // open for writing, write, fsync, rename: four; reads and a write to a
     // pipe are none.
     auto op = [&path] {
