@@ -97,6 +97,11 @@ void TMemberTable::buildIndex() {
 
 const char* TMemberTable::record(int index) {
     const size_t size = static_cast<size_t>(layout().size);
+    if (index < 0 || index >= count_) {
+        // No such record: every field empty.
+        static const std::string none(static_cast<size_t>(layout().size), '\0');
+        return none.data();
+    }
     if (index < windowFirst_ || index >= windowFirst_ + windowCount_) {
         // In record order: the next piece. Anywhere else: that record alone.
         const int n = index == last_ + 1 ? std::min(kWindowRecords, GetCount() - index) : 1;

@@ -37,8 +37,9 @@ public:
     int IDAt(int index);
     // The position of a member's record; -1 when the table has none.
     int IndexOf(int MemberID);
-    // A field's text (up to its first NUL) of the record at a position.
-    // The text stays valid until a record at another position is asked for.
+    // A field's text (up to its first NUL) of the record at a position
+    // ("" for a position outside the table). The text stays valid until a
+    // record at another position is asked for.
     std::string_view Field(int index, int field);
     AnsiString Value(int index, int field) { return AnsiString(Field(index, field)); }
     // Clears the list and adds the record's 45 values in field order.

@@ -302,6 +302,8 @@ TEST_F(MemberManagerTest, AWholeTableFindsMembersInAnyOrderAcrossItsReadWindows)
     for (int i = 0; i < 700; ++i) check(inOrder, i);
     check(inOrder, 699);  // the same member again
     EXPECT_EQ(inOrder.IndexOf(3), -1);
+    EXPECT_EQ(inOrder.Field(700, TMemberFields::Sei), "");
+    EXPECT_EQ(inOrder.Field(-1, TMemberFields::Memo), "");
 
     TMemberTable anyOrder;
     ASSERT_TRUE(mm.ReadTable("BIG", anyOrder));
