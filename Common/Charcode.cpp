@@ -1,5 +1,6 @@
 #include "Charcode.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,9 +24,53 @@ bool AppendPair(std::string& out, const std::string& s, int i, void (*convert)(B
     return true;
 }
 
+// TCharcode::SJISPairToJIS, here so that the conversion of a whole text
+// has it inline.
+inline void PairToJIS(BYTE& c1, BYTE& c2) {
+    if (c2 >= 0x9F) {
+        c1 = static_cast<BYTE>(c1 >= 0xA0 ? 2 * c1 + 0xA0 : 2 * c1 + 0x20);
+        c2 = static_cast<BYTE>(c2 - 0x7E);
+    } else {
+        c1 = static_cast<BYTE>(c1 >= 0xA0 ? 2 * c1 + 0x9F : 2 * c1 + 0x1F);
+        if (c2 > 0x7F) c2 = static_cast<BYTE>(c2 - 1);
+        c2 = static_cast<BYTE>(c2 - 0x1F);
+    }
+}
+
+// The end of the run of single-byte characters from i (a lead byte, or n).
+size_t SingleRunEnd(const unsigned char* s, size_t i, size_t n) {
+    while (i < n && !IsDBCSLeadByte(s[i])) ++i;
+    return i;
+}
+
+// The length of SJISToJIS's result: each byte or pair as it is, three bytes
+// for every change between ASCII and double-byte mode, "?" for a lead byte
+// that ends the text.
+size_t JISLength(const std::string& text) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t length = 0;
+    for (size_t i = 0; i < n;) {
+        const size_t single = SingleRunEnd(s, i, n);
+        length += single - i;
+        i = single;
+        if (i + 1 >= n) {
+            length += n - i;
+            break;
+        }
+        length += 3;  // ESC $ B
+        while (i + 1 < n && IsDBCSLeadByte(s[i])) {
+            length += 2;
+            i += 2;
+        }
+        if (i < n) length += 3;  // ESC ( B
+    }
+    return length;
+}
+
 }  // namespace
 
-int TCharcode::DetectCode(AnsiString text) const {
+int TCharcode::DetectCode(const AnsiString& text) const {
     for (unsigned char c : text.std()) {
         if (c == ESC) return CODE_JIS;
         if (c >= 0x81 && c <= 0xA0) return CODE_SJIS;
@@ -33,7 +78,7 @@ int TCharcode::DetectCode(AnsiString text) const {
     return CODE_EUC;
 }
 
-AnsiString TCharcode::ToSJIS(AnsiString text) const {
+AnsiString TCharcode::ToSJIS(const AnsiString& text) const {
     switch (DetectCode(text)) {
         case CODE_JIS:
             return JISToSJIS(text);
@@ -44,55 +89,48 @@ AnsiString TCharcode::ToSJIS(AnsiString text) const {
     }
 }
 
-AnsiString TCharcode::SJISToJIS(AnsiString text) const {
-    const std::string& s = text.std();
-    const int n = static_cast<int>(s.size());
-    // Worst case: every byte switches back to ASCII (ESC ( B + byte).
-    std::string out(static_cast<size_t>(n) * 4 + 4, '\0');
+AnsiString TCharcode::SJISToJIS(const AnsiString& text) const {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.std().size();
+    std::string out(JISLength(text.std()), '\0');
     char* buffer = &out[0];
     int pos = 0;
-    bool kanji = false;
-    for (int i = 0; i < n;) {
-        BYTE c1 = static_cast<BYTE>(s[i]);
-        if (IsDBCSLeadByte(c1)) {
-            if (i + 1 >= n) {
-                // A lead byte without its trail byte: the character is lost.
-                if (kanji) {
-                    PutKanjiOut(buffer, pos);
-                    kanji = false;
-                }
-                buffer[pos++] = '?';
-                ++i;
-                continue;
-            }
-            BYTE c2 = static_cast<BYTE>(s[i + 1]);
-            SJISPairToJIS(c1, c2);
+    // Runs of single-byte characters copied as they are, runs of double-byte
+    // characters between ESC $ B and ESC ( B (left open at the end).
+    for (size_t i = 0; i < n;) {
+        const size_t single = SingleRunEnd(s, i, n);
+        std::memcpy(buffer + pos, s + i, single - i);
+        pos += static_cast<int>(single - i);
+        i = single;
+        if (i >= n) break;
+        if (i + 1 >= n) {
+            // A lead byte without its trail byte: the character is lost.
+            buffer[pos++] = '?';
+            break;
+        }
+        PutKanjiIn(buffer, pos);
+        char* pair = buffer + pos;
+        for (; i + 1 < n && IsDBCSLeadByte(s[i]); i += 2) {
+            BYTE c1 = s[i];
+            BYTE c2 = s[i + 1];
+            PairToJIS(c1, c2);
             if (!IsJISByte(c1) || !IsJISByte(c2)) {
                 // No JIS form (user-defined and vendor areas, broken trail
                 // bytes): the substitute character keeps the text 7-bit.
                 c1 = 0x22;
                 c2 = 0x2E;
             }
-            if (!kanji) {
-                PutKanjiIn(buffer, pos);
-                kanji = true;
-            }
-            PutPair(buffer, pos, c1, c2);
-            i += 2;
-        } else {
-            if (kanji) {
-                PutKanjiOut(buffer, pos);
-                kanji = false;
-            }
-            buffer[pos++] = static_cast<char>(c1);
-            ++i;
+            *pair++ = static_cast<char>(c1);
+            *pair++ = static_cast<char>(c2);
         }
+        pos = static_cast<int>(pair - buffer);
+        if (i < n) PutKanjiOut(buffer, pos);
     }
     out.resize(static_cast<size_t>(pos));
     return AnsiString(std::move(out));
 }
 
-AnsiString TCharcode::JISToSJIS(AnsiString text) const {
+AnsiString TCharcode::JISToSJIS(const AnsiString& text) const {
     const std::string& s = text.std();
     const int n = static_cast<int>(s.size());
     std::string out;
@@ -133,7 +171,7 @@ AnsiString TCharcode::JISToSJIS(AnsiString text) const {
     return AnsiString(std::move(out));
 }
 
-AnsiString TCharcode::EUCToSJIS(AnsiString text) const {
+AnsiString TCharcode::EUCToSJIS(const AnsiString& text) const {
     const std::string& s = text.std();
     const int n = static_cast<int>(s.size());
     std::string out;
@@ -153,7 +191,7 @@ AnsiString TCharcode::EUCToSJIS(AnsiString text) const {
 
 AnsiString TCharcode::GetKanjiOut() const { return AnsiString("\x1B(B"); }
 
-bool TCharcode::IsSingleByteText(AnsiString text) const {
+bool TCharcode::IsSingleByteText(const AnsiString& text) const {
     for (unsigned char c : text.std())
         if (IsDBCSLeadByte(c)) return false;
     return true;
@@ -171,16 +209,7 @@ void TCharcode::JISPairToSJIS(BYTE& c1, BYTE& c2) {
         c1 = static_cast<BYTE>(((c1 + 1) >> 1) + 0x70);
 }
 
-void TCharcode::SJISPairToJIS(BYTE& c1, BYTE& c2) {
-    if (c2 >= 0x9F) {
-        c1 = static_cast<BYTE>(c1 >= 0xA0 ? 2 * c1 + 0xA0 : 2 * c1 + 0x20);
-        c2 = static_cast<BYTE>(c2 - 0x7E);
-    } else {
-        c1 = static_cast<BYTE>(c1 >= 0xA0 ? 2 * c1 + 0x9F : 2 * c1 + 0x1F);
-        if (c2 > 0x7F) c2 = static_cast<BYTE>(c2 - 1);
-        c2 = static_cast<BYTE>(c2 - 0x1F);
-    }
-}
+void TCharcode::SJISPairToJIS(BYTE& c1, BYTE& c2) { PairToJIS(c1, c2); }
 
 void TCharcode::EUCPairToSJIS(BYTE& c1, BYTE& c2) {
     if (c1 & 1) {

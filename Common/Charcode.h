@@ -15,20 +15,20 @@ public:
 
     // ESC before any byte 0x81-0xA0 gives 0; such a byte before any ESC
     // gives 2; neither gives 1.
-    int DetectCode(AnsiString text) const;
+    int DetectCode(const AnsiString& text) const;
     // The text in Shift_JIS, converted according to DetectCode.
-    AnsiString ToSJIS(AnsiString text) const;
+    AnsiString ToSJIS(const AnsiString& text) const;
     // Shift_JIS -> ISO-2022-JP. The result is not closed with ESC ( B when
     // the text ends in a double-byte character: append GetKanjiOut().
     // A double-byte character with no JIS form becomes the substitute
     // character (row 2 cell 14); a lead byte with no trail byte becomes "?".
-    AnsiString SJISToJIS(AnsiString text) const;
-    AnsiString JISToSJIS(AnsiString text) const;
-    AnsiString EUCToSJIS(AnsiString text) const;
+    AnsiString SJISToJIS(const AnsiString& text) const;
+    AnsiString JISToSJIS(const AnsiString& text) const;
+    AnsiString EUCToSJIS(const AnsiString& text) const;
     // ESC ( B
     AnsiString GetKanjiOut() const;
     // True when no byte of the text belongs to a double-byte character.
-    bool IsSingleByteText(AnsiString text) const;
+    bool IsSingleByteText(const AnsiString& text) const;
 
     // Pair conversions, in place.
     static void JISPairToSJIS(BYTE& c1, BYTE& c2);

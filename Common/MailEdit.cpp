@@ -1,6 +1,7 @@
 #include "MailEdit.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -23,6 +24,11 @@ const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv
 const char kCRLF[] = "\r\n";
 // Longest line that SMTP servers take (without its CR LF).
 const size_t kMaxLineLength = 998;
+// GetHeaderField: the first piece of a mail unfolded, and the bytes at the
+// end of an unfolded piece that may differ from the whole mail's (a line
+// break cut from the blank or tab after it, twice over).
+const size_t kFieldPiece = 4096;
+const int kUnfoldTail = 16;
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -177,7 +183,7 @@ void TMailEdit::CreateMultipartBody(TStrings* header, TStrings* body, TStrings* 
     output->Text = text;
 }
 
-AnsiString TMailEdit::CreateTextPart(AnsiString body) {
+AnsiString TMailEdit::CreateTextPart(const AnsiString& body) {
     AnsiString converted;
     return AnsiString("Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n") +
            "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF +
@@ -230,7 +236,7 @@ AnsiString TMailEdit::GetCharset(AnsiString text) {
     return "iso-2022-jp";
 }
 
-AnsiString TMailEdit::GetRFC822Date(AnsiString date) {
+AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
     int y, m, d, hh, nn, ss;
     if (!ParseDateText(date.std(), y, m, d, hh, nn, ss)) {
         unsigned short yy, mo, dd, h, n, s, ms;
@@ -266,7 +272,7 @@ AnsiString TMailEdit::GetRFC822Date(AnsiString date) {
            zone;
 }
 
-AnsiString TMailEdit::MakeBoundary(AnsiString text) {
+AnsiString TMailEdit::MakeBoundary(const AnsiString& text) {
     AnsiString chars;
     do {
         std::string s(14, ' ');
@@ -276,7 +282,7 @@ AnsiString TMailEdit::MakeBoundary(AnsiString text) {
     return "==============_PART_" + chars;
 }
 
-AnsiString TMailEdit::MakeDelimiter(AnsiString boundary, bool closing) {
+AnsiString TMailEdit::MakeDelimiter(const AnsiString& boundary, bool closing) {
     AnsiString r = kCRLF + DelimiterDashes + boundary;
     if (closing) r += DelimiterDashes;
     return r + kCRLF;
@@ -290,9 +296,9 @@ AnsiString TMailEdit::EncodeWord(const AnsiString& text) {
     return "=?iso-2022-jp?B?" + EncodeBase64(jis) + "?=";
 }
 
-AnsiString TMailEdit::EncodeHeaderWord(AnsiString text) { return EncodeWord(text); }
+AnsiString TMailEdit::EncodeHeaderWord(const AnsiString& text) { return EncodeWord(text); }
 
-AnsiString TMailEdit::EncodeDisplayName(AnsiString text) { return EncodeWord(text); }
+AnsiString TMailEdit::EncodeDisplayName(const AnsiString& text) { return EncodeWord(text); }
 
 AnsiString TMailEdit::CloseJIS(const AnsiString& jis) const {
     const std::string& s = jis.std();
@@ -303,35 +309,51 @@ AnsiString TMailEdit::CloseJIS(const AnsiString& jis) const {
 
 // ----------------------------------------------------------------- reading
 
-int TMailEdit::GetHeaderEnd(AnsiString mail) { return mail.Pos("\r\n\r\n"); }
+int TMailEdit::GetHeaderEnd(const AnsiString& mail) { return mail.Pos("\r\n\r\n"); }
 
-AnsiString TMailEdit::GetHeader(AnsiString mail) {
+AnsiString TMailEdit::GetHeader(const AnsiString& mail) {
     const int p = GetHeaderEnd(mail);
     if (p == 0) return AnsiString();
     return mail.SubString(1, p - 1);
 }
 
-AnsiString TMailEdit::GetBody(AnsiString mail) {
+AnsiString TMailEdit::GetBody(const AnsiString& mail) {
     const int p = GetHeaderEnd(mail);
     return mail.SubString(p + 4, mail.Length());
 }
 
-AnsiString TMailEdit::GetHeaderField(AnsiString mail, AnsiString name) {
+AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& name) {
     // Unfold: a line break before a blank or a tab continues the field. A
     // line break is put in front so that the first field is found too.
-    const AnsiString text =
-        kCRLF + StringReplace(StringReplace(mail, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ", rfReplaceAll);
-    const int p = StrEdit->Pos(text, kCRLF + name + ":", 1);
+    // A piece cut from the front of the mail unfolds into the front of the
+    // whole mail's unfolded text but for its last few bytes, so growing
+    // pieces are looked at first: a field line that ends before those bytes
+    // is the one the whole mail gives, and a long mail is not unfolded whole
+    // for a field near its top.
+    const std::string& m = mail.std();
+    const AnsiString key = kCRLF + name + ":";
+    AnsiString piece;
+    AnsiString text;
+    int p = 0;
+    int end = 0;
+    for (size_t size = kFieldPiece;; size *= 4) {
+        const bool whole = size >= m.size();
+        if (!whole) piece = AnsiString(m.substr(0, size));
+        text = kCRLF + StringReplace(StringReplace(whole ? mail : piece, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ",
+                                     rfReplaceAll);
+        p = StrEdit->Pos(text, key, 1);
+        end = p == 0 ? 0 : StrEdit->Pos(text, kCRLF, p + 2);
+        if (whole || (end != 0 && end + 1 <= text.Length() - kUnfoldTail)) break;
+    }
     if (p == 0) return AnsiString();
     const int start = p + 2;
-    const int end = StrEdit->Pos(text, kCRLF, start);
     const AnsiString line = end == 0 ? text.SubString(start, text.Length()) : text.SubString(start, end - start);
     AnsiString left, right;
     StrEdit->SplitNameValue(line, ":", left, right);
     return StrEdit->TrimSpace(right);
 }
 
-AnsiString TMailEdit::GetParam(AnsiString value, AnsiString name) {
+AnsiString TMailEdit::GetParam(const AnsiString& value, const AnsiString& name) {
     if (value.Pos(";") == 0) return value;
     TStringList lines;
     lines.Text = StringReplace(value, "; ", kCRLF, rfReplaceAll);
@@ -340,48 +362,54 @@ AnsiString TMailEdit::GetParam(AnsiString value, AnsiString name) {
     return te.GetValue(&lines, name);
 }
 
-AnsiString TMailEdit::GetBoundary(AnsiString mail) { return GetParam(GetHeaderField(mail, "Content-Type"), "boundary"); }
+AnsiString TMailEdit::GetBoundary(const AnsiString& mail) { return GetParam(GetHeaderField(mail, "Content-Type"), "boundary"); }
 
-bool TMailEdit::IsMultipart(AnsiString mail) {
+bool TMailEdit::IsMultipart(const AnsiString& mail) {
     return GetParam(GetHeaderField(GetHeader(mail), "Content-Type"), "").Pos("multipart/") != 0;
 }
 
-int TMailEdit::FindDelimiter(AnsiString mail, AnsiString boundary, int n) {
-    const AnsiString needle = kCRLF + DelimiterDashes + boundary;
-    int start = 1;
-    for (int i = 0;; ++i) {
-        const int p = StrEdit->Pos(mail, needle, start);
-        if (p == 0) return 0;
-        if (i == n) return p;
-        start = p + 1;
-    }
+std::vector<int> TMailEdit::FindDelimiters(const AnsiString& mail, const AnsiString& boundary, int count) const {
+    return StrEdit->PosAll(mail, kCRLF + DelimiterDashes + boundary, 1, count);
 }
 
-int TMailEdit::GetPartCount(AnsiString mail) {
-    const AnsiString boundary = GetBoundary(mail);
-    const int closing = StrEdit->Pos(mail, MakeDelimiter(boundary, true), 1);
-    if (closing == 0) return 0;
-    const AnsiString opening = MakeDelimiter(boundary, false);
+int TMailEdit::FindDelimiter(const AnsiString& mail, const AnsiString& boundary, int n) {
+    if (n < 0) return 0;
+    const std::vector<int> found = FindDelimiters(mail, boundary, n + 1);
+    return static_cast<int>(found.size()) > n ? found[n] : 0;
+}
+
+int TMailEdit::CountParts(const AnsiString& mail, const AnsiString& boundary,
+                          const std::vector<int>& delimiters) const {
+    // The parts are the opening delimiters (followed by CR LF) before the
+    // first closing one (followed by "--" CR LF).
+    const std::string& m = mail.std();
+    const size_t length = 2 + DelimiterDashes.std().size() + boundary.std().size();
+    auto followedBy = [&](int at, const char* tail) {
+        return m.compare(static_cast<size_t>(at) - 1 + length, std::strlen(tail), tail) == 0;
+    };
+    const std::string closingTail = DelimiterDashes.std() + kCRLF;
     int count = 0;
-    int start = 1;
-    for (;;) {
-        const int p = StrEdit->Pos(mail, opening, start);
-        if (p == 0 || p >= closing) break;
-        ++count;
-        start = p + 1;
+    for (int at : delimiters) {
+        if (followedBy(at, closingTail.c_str())) return count;
+        if (followedBy(at, kCRLF)) ++count;
     }
-    return count;
+    return 0;
 }
 
-AnsiString TMailEdit::GetPart(AnsiString mail, AnsiString boundary, int index) {
-    const int p1 = FindDelimiter(mail, boundary, index);
-    const int p2 = FindDelimiter(mail, boundary, index + 1);
-    if (p1 == 0 || p2 == 0 || p1 >= p2) return AnsiString();
-    const int start = p1 + MakeDelimiter(boundary, false).Length();
-    return mail.SubString(start, p2 - start);
+int TMailEdit::GetPartCount(const AnsiString& mail) {
+    const AnsiString boundary = GetBoundary(mail);
+    return CountParts(mail, boundary, FindDelimiters(mail, boundary));
 }
 
-AnsiString TMailEdit::GetTextBody(AnsiString mail) {
+AnsiString TMailEdit::GetPart(const AnsiString& mail, const AnsiString& boundary, int index) {
+    if (index < 0) return AnsiString();
+    const std::vector<int> found = FindDelimiters(mail, boundary, index + 2);
+    if (static_cast<int>(found.size()) < index + 2) return AnsiString();
+    const int start = found[index] + MakeDelimiter(boundary, false).Length();
+    return mail.SubString(start, found[index + 1] - start);
+}
+
+AnsiString TMailEdit::GetTextBody(const AnsiString& mail) {
     if (IsMultipart(mail)) {
         const AnsiString boundary = GetBoundary(mail);
         if (!boundary.IsEmpty() && GetPartCount(mail) > 0) return GetBody(GetPart(mail, boundary, 0));
@@ -436,7 +464,7 @@ AnsiString TMailEdit::MakeUniquePath(AnsiString folder, AnsiString fileName) {
     return path;
 }
 
-AnsiString TMailEdit::DecodeHeaderWord(AnsiString text) {
+AnsiString TMailEdit::DecodeHeaderWord(const AnsiString& text) {
     static const AnsiString marker = "=?ISO-2022-JP?B?";
     const AnsiString upper = text.UpperCase();
     AnsiString result;
@@ -468,30 +496,60 @@ AnsiString TMailEdit::GetMailAddress(AnsiString text) {
     return t;
 }
 
-AnsiString TMailEdit::SetTextBody(AnsiString mail, AnsiString body) {
-    if (IsMultipart(mail)) return RebuildMultipart(mail, GetBoundary(mail), CreateTextPart(body), 0);
+AnsiString TMailEdit::SetTextBody(const AnsiString& mail, const AnsiString& body) {
+    if (IsMultipart(mail)) {
+        const AnsiString boundary = GetBoundary(mail);
+        const std::vector<int> delimiters = FindDelimiters(mail, boundary);
+        return Rebuild(mail, boundary, delimiters, CountParts(mail, boundary, delimiters), CreateTextPart(body), 0);
+    }
     AnsiString converted;
     return GetHeader(mail) + "\r\n\r\n" + CloseJIS(SJISToJIS(ForISO2022JP(body, converted)));
 }
 
-AnsiString TMailEdit::RebuildMultipart(AnsiString mail, AnsiString boundary, AnsiString textPart, int index) {
-    AnsiString text = GetHeader(mail) + "\r\n\r\n";
-    const int count = GetPartCount(mail);
-    for (int i = 0; i < count; ++i)
-        text += MakeDelimiter(boundary, false) + (i == index ? textPart : GetPart(mail, boundary, i));
-    text += MakeDelimiter(boundary, true);
-    return text;
+AnsiString TMailEdit::RebuildMultipart(const AnsiString& mail, const AnsiString& boundary,
+                                       const AnsiString& textPart, int index) {
+    const std::vector<int> delimiters = FindDelimiters(mail, boundary);
+    // The parts are counted by the mail's own boundary.
+    const AnsiString own = GetBoundary(mail);
+    const int count =
+        own == boundary ? CountParts(mail, boundary, delimiters) : CountParts(mail, own, FindDelimiters(mail, own));
+    return Rebuild(mail, boundary, delimiters, count, textPart, index);
+}
+
+AnsiString TMailEdit::Rebuild(const AnsiString& mail, const AnsiString& boundary, const std::vector<int>& delimiters,
+                              int count, const AnsiString& textPart, int index) {
+    const std::string& m = mail.std();
+    const std::string opening = MakeDelimiter(boundary, false).std();
+    const std::string closing = MakeDelimiter(boundary, true).std();
+    const int headerEnd = GetHeaderEnd(mail);
+    std::string text;
+    text.reserve(m.size() + textPart.std().size() + opening.size() * (count + 1) + 8);
+    if (headerEnd > 0) text.append(m, 0, static_cast<size_t>(headerEnd) - 1);
+    text += "\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+        text += opening;
+        if (i == index) {
+            text += textPart.std();
+        } else if (i + 1 < static_cast<int>(delimiters.size())) {
+            // As GetPart: from the end of its opening delimiter to the next delimiter.
+            const size_t start = static_cast<size_t>(delimiters[i]) - 1 + opening.size();
+            const size_t end = static_cast<size_t>(delimiters[i + 1]) - 1;
+            if (start < end && start < m.size()) text.append(m, start, end - start);
+        }
+    }
+    text += closing;
+    return AnsiString(std::move(text));
 }
 
 void TMailEdit::DeleteFolder(AnsiString path) { TDirectory().DeleteDirectory(path); }
 
 // ------------------------------------------------------------------ base64
 
-AnsiString TMailEdit::EncodeBase64(AnsiString text) {
+AnsiString TMailEdit::EncodeBase64(const AnsiString& text) {
     return AnsiString(EncodeBytes(std::string(text.c_str()), -1, "\n"));
 }
 
-AnsiString TMailEdit::DecodeBase64(AnsiString text) {
+AnsiString TMailEdit::DecodeBase64(const AnsiString& text) {
     std::string out;
     DecodeQuadCount = 0;
     for (unsigned char c : text.std()) {

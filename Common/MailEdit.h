@@ -6,6 +6,8 @@
 // header. Text inside the system is Shift_JIS; mail text leaves and is kept
 // as ISO-2022-JP.
 #pragma once
+#include <vector>
+
 #include "Charcode.h"
 
 class TStrEdit;
@@ -34,7 +36,7 @@ public:
     void CreateMultipartBody(TStrings* header, TStrings* body, TStrings* output, TStrings* attachments);
     // The text part: its header lines and the body in ISO-2022-JP, which
     // always ends in ASCII mode.
-    AnsiString CreateTextPart(AnsiString body);
+    AnsiString CreateTextPart(const AnsiString& body);
     // The part of one attached file: 7bit lines or base64 lines of 76
     // characters. A file that cannot be read throws EFOpenError.
     AnsiString CreateAttachmentPart(AnsiString path);
@@ -46,39 +48,39 @@ public:
     // "yyyy/mm/dd hh:nn:ss" (local time) -> "Sat, 05 Dec 2026 07:22:02 +0900",
     // the zone being the local time's offset from UTC at that moment. A text
     // that is no valid date and time in that form gives the current time.
-    AnsiString GetRFC822Date(AnsiString date);
+    AnsiString GetRFC822Date(const AnsiString& date);
     // "==============_PART_" followed by 14 random characters that do not
     // occur in text.
-    AnsiString MakeBoundary(AnsiString text);
+    AnsiString MakeBoundary(const AnsiString& text);
     // CR LF "--" boundary CR LF; closing: CR LF "--" boundary "--" CR LF.
-    AnsiString MakeDelimiter(AnsiString boundary, bool closing);
+    AnsiString MakeDelimiter(const AnsiString& boundary, bool closing);
     // A header value: control bytes (CR and LF included) are removed; a text
     // of printable ASCII then comes back as it is, any other text as one
     // "=?iso-2022-jp?B?...?=" word (half-width kana made full-width, as
     // ISO-2022-JP has none).
-    AnsiString EncodeHeaderWord(AnsiString text);
-    AnsiString EncodeDisplayName(AnsiString text);
+    AnsiString EncodeHeaderWord(const AnsiString& text);
+    AnsiString EncodeDisplayName(const AnsiString& text);
 
     // ---- Reading and editing ----
     // 1-based position of the first CR LF CR LF; 0 when there is none.
-    int GetHeaderEnd(AnsiString mail);
-    AnsiString GetHeader(AnsiString mail);
-    AnsiString GetBody(AnsiString mail);
+    int GetHeaderEnd(const AnsiString& mail);
+    AnsiString GetHeader(const AnsiString& mail);
+    AnsiString GetBody(const AnsiString& mail);
     // The value of the first line beginning with name + ":" (the text's
     // first line included), with its continuation lines (CR LF and a tab or
     // blank) joined by one blank; "" when absent. Case-sensitive.
-    AnsiString GetHeaderField(AnsiString mail, AnsiString name);
+    AnsiString GetHeaderField(const AnsiString& mail, const AnsiString& name);
     // A parameter of a field value split at "; "; "" names the main value.
-    AnsiString GetParam(AnsiString value, AnsiString name);
-    AnsiString GetBoundary(AnsiString mail);
-    bool IsMultipart(AnsiString mail);
+    AnsiString GetParam(const AnsiString& value, const AnsiString& name);
+    AnsiString GetBoundary(const AnsiString& mail);
+    bool IsMultipart(const AnsiString& mail);
     // 1-based position of occurrence n (from 0) of CR LF "--" boundary.
-    int FindDelimiter(AnsiString mail, AnsiString boundary, int n);
-    int GetPartCount(AnsiString mail);
+    int FindDelimiter(const AnsiString& mail, const AnsiString& boundary, int n);
+    int GetPartCount(const AnsiString& mail);
     // Part index (from 0): its header, empty line and body; "" when absent.
-    AnsiString GetPart(AnsiString mail, AnsiString boundary, int index);
+    AnsiString GetPart(const AnsiString& mail, const AnsiString& boundary, int index);
     // The body of the text part (part 0) or of the mail, still ISO-2022-JP.
-    AnsiString GetTextBody(AnsiString mail);
+    AnsiString GetTextBody(const AnsiString& mail);
     // Saves the file of part index into a new subfolder of folder and
     // returns its path; "" when the part names no usable file name. Only the
     // last component of the name is used, without control bytes.
@@ -89,20 +91,21 @@ public:
     // Every "=?iso-2022-jp?B?...?=" word (marker in any case) replaced by
     // its Shift_JIS text; blanks between two such words are dropped; a word
     // without its closing "?=" stays as it is.
-    AnsiString DecodeHeaderWord(AnsiString text);
+    AnsiString DecodeHeaderWord(const AnsiString& text);
     // The text between "<" and ">", else the trimmed text.
     AnsiString GetMailAddress(AnsiString text);
     // The mail with its text body replaced (converted to ISO-2022-JP).
-    AnsiString SetTextBody(AnsiString mail, AnsiString body);
-    AnsiString RebuildMultipart(AnsiString mail, AnsiString boundary, AnsiString textPart, int index);
+    AnsiString SetTextBody(const AnsiString& mail, const AnsiString& body);
+    AnsiString RebuildMultipart(const AnsiString& mail, const AnsiString& boundary, const AnsiString& textPart,
+                                int index);
     void DeleteFolder(AnsiString path);
 
     // ---- Base64 ----
     // The bytes up to the first NUL, in one line with "=" padding.
-    AnsiString EncodeBase64(AnsiString text);
+    AnsiString EncodeBase64(const AnsiString& text);
     // Decoded bytes converted with ToSJIS. Characters outside the alphabet
     // are skipped; the first group holding "=" is the last one decoded.
-    AnsiString DecodeBase64(AnsiString text);
+    AnsiString DecodeBase64(const AnsiString& text);
     // 0-63 for the alphabet, -1 for "=", -2 for anything else.
     int Base64Value(char c);
     // File to file, lines of 76 characters ended by CR LF.
@@ -132,4 +135,12 @@ private:
     // Closes ISO-2022-JP text that ends in double-byte mode with ESC ( B.
     AnsiString CloseJIS(const AnsiString& jis) const;
     AnsiString EncodeWord(const AnsiString& text);
+    // Positions of CR LF "--" boundary in mail, as FindDelimiter numbers
+    // them (at most count of them; all when count is negative).
+    std::vector<int> FindDelimiters(const AnsiString& mail, const AnsiString& boundary, int count = -1) const;
+    // GetPartCount from the delimiters of boundary found in mail.
+    int CountParts(const AnsiString& mail, const AnsiString& boundary, const std::vector<int>& delimiters) const;
+    // RebuildMultipart with count parts from the delimiters found in mail.
+    AnsiString Rebuild(const AnsiString& mail, const AnsiString& boundary, const std::vector<int>& delimiters,
+                       int count, const AnsiString& textPart, int index);
 };

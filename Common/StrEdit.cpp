@@ -1,30 +1,64 @@
 #include "StrEdit.h"
 
+#include <algorithm>
+
 #include "WinDefs.h"
 
 TStrEdit::TStrEdit() : HalfDigits("0123456789"), FullDigits("０１２３４５６７８９") {}
 
 TStrEdit::~TStrEdit() = default;
 
+namespace {
+
+// Whether the byte at index k begins a character, given that the byte at
+// index known (<= k) does. A byte that cannot be a lead byte ends whatever
+// character it belongs to, so only the run of possible lead bytes right
+// before k is looked at: they pair up from its first byte.
+bool BeginsCharacter(const std::string& t, size_t known, size_t k) {
+    size_t j = k;
+    while (j > known && IsDBCSLeadByte(static_cast<unsigned char>(t[j - 1]))) --j;
+    return (k - j) % 2 == 0;
+}
+
+// First match of p at or after index at that does not begin on a trail
+// byte; known (<= at) begins a character and is moved up to the match, so
+// that successive searches with growing at walk the text once.
+size_t FindAtCharacter(const std::string& t, const std::string& p, size_t at, size_t& known) {
+    for (;;) {
+        const size_t c = t.find(p, at);
+        if (c == std::string::npos) return c;
+        if (BeginsCharacter(t, known, c)) {
+            known = c;
+            return c;
+        }
+        // c is a trail byte: the next byte begins a character.
+        known = at = c + 1;
+    }
+}
+
+}  // namespace
+
 int TStrEdit::Pos(const AnsiString& text, const AnsiString& part, int start) const {
-    const int n = part.Length();
-    const int len = text.Length();
-    if (n == 0 || start < 1) {
-        if (n == 0) return 0;
-        start = 1;
+    if (part.IsEmpty()) return 0;
+    if (start < 1) start = 1;
+    if (start > text.Length()) return 0;
+    size_t known = 0;
+    const size_t c = FindAtCharacter(text.std(), part.std(), static_cast<size_t>(start - 1), known);
+    return c == std::string::npos ? 0 : static_cast<int>(c) + 1;
+}
+
+std::vector<int> TStrEdit::PosAll(const AnsiString& text, const AnsiString& part, int start, int count) const {
+    std::vector<int> found;
+    if (part.IsEmpty()) return found;
+    if (start < 1) start = 1;
+    size_t known = 0;
+    for (size_t at = static_cast<size_t>(start - 1); at < text.std().size() && count != 0; --count) {
+        const size_t c = FindAtCharacter(text.std(), part.std(), at, known);
+        if (c == std::string::npos) break;
+        found.push_back(static_cast<int>(c) + 1);
+        at = c + 1;
     }
-    const std::string& t = text.std();
-    const std::string& p = part.std();
-    // Walk the byte classes from the start of the text once.
-    bool trail = false;
-    for (int i = 1; i <= len; ++i) {
-        bool isTrail = trail;
-        trail = !isTrail && IsDBCSLeadByte(static_cast<unsigned char>(t[i - 1]));
-        if (i < start || isTrail) continue;
-        if (i > len - n + 1) break;
-        if (t.compare(i - 1, n, p) == 0) return i;
-    }
-    return 0;
+    return found;
 }
 
 int TStrEdit::LastPos(const AnsiString& text, const AnsiString& part) const {
@@ -40,18 +74,22 @@ AnsiString TStrEdit::CopyFromTo(const AnsiString& text, int from, int to) const 
 }
 
 void TStrEdit::Split(const AnsiString& text, const AnsiString& delimiter, bool lowerCase, TStrings* list) const {
-    AnsiString t = lowerCase ? text.AnsiLowerCase() : text;
-    AnsiString d = lowerCase ? delimiter.AnsiLowerCase() : delimiter;
+    const AnsiString t = lowerCase ? text.AnsiLowerCase() : text;
+    const AnsiString d = lowerCase ? delimiter.AnsiLowerCase() : delimiter;
+    const std::string& s = t.std();
     list->BeginUpdate();
     list->Clear();
-    int p = 1;
-    for (;;) {
-        int f = Pos(t, d, p);
-        if (f == 0) break;
-        list->Add(t.SubString(p, f - p));
-        p = f + d.Length();
+    size_t p = 0;
+    if (!d.IsEmpty()) {
+        size_t known = 0;
+        for (;;) {
+            const size_t f = FindAtCharacter(s, d.std(), p, known);
+            if (f == std::string::npos) break;
+            list->Add(AnsiString(s.substr(p, f - p)));
+            p = f + d.std().size();
+        }
     }
-    list->Add(t.SubString(p, t.Length()));
+    list->Add(AnsiString(s.substr(std::min(p, s.size()))));
     list->EndUpdate();
 }
 

@@ -2,6 +2,8 @@
 // that respects double-byte characters, split and join, and the parts of a
 // name=value line.
 #pragma once
+#include <vector>
+
 #include "Classes.h"
 
 class TStrEdit : public TObject {
@@ -13,6 +15,10 @@ public:
     // First occurrence of part at or after start; a match never begins on
     // the trail byte of a double-byte character. 0 when absent or part is empty.
     int Pos(const AnsiString& text, const AnsiString& part, int start) const;
+    // Every position that Pos finds from start on when each search starts
+    // one byte after the previous match (so matches may overlap), at most
+    // count of them (all when count is negative), in one walk of the text.
+    std::vector<int> PosAll(const AnsiString& text, const AnsiString& part, int start, int count = -1) const;
     // Last occurrence (trail bytes not skipped); 0 when absent or part is empty.
     int LastPos(const AnsiString& text, const AnsiString& part) const;
     // Characters from..to, both included.

@@ -1,18 +1,25 @@
 #include "TextConv.h"
 
+#include <string>
+
 #include "Charcode.h"
-#include "SysUtils.h"
+#include "WinDefs.h"
 
 namespace {
 
-// Replaces every entry of the half-width side (width bytes each) by the
-// entry of the full-width side (two bytes each) at the same index.
-AnsiString ReplaceTable(AnsiString text, const AnsiString& half, const AnsiString& full, int width) {
-    const int count = half.Length() / width;
-    for (int i = 0; i < count; ++i)
-        text = StringReplace(text, half.SubString(i * width + 1, width), full.SubString(i * 2 + 1, 2),
-                             rfReplaceAll);
-    return text;
+const char kVoicedMark = '\xDE';      // ﾞ
+const char kSemiVoicedMark = '\xDF';  // ﾟ
+
+// The full-width character (two bytes) that table full holds for entry
+// (width bytes: 1 or 2) of table half, or nullptr.
+const char* FullOf(const std::string& half, const std::string& full, const char* entry, size_t width) {
+    if (width == 1) {
+        const size_t i = half.find(entry[0]);
+        return i == std::string::npos ? nullptr : full.data() + i * 2;
+    }
+    for (size_t i = 0; i + 2 <= half.size(); i += 2)
+        if (half[i] == entry[0] && half[i + 1] == entry[1]) return full.data() + i;
+    return nullptr;
 }
 
 }  // namespace
@@ -29,7 +36,42 @@ TTextConvert::TTextConvert()
 TTextConvert::~TTextConvert() { delete CodeConverter; }
 
 AnsiString TTextConvert::ToFullWidthKana(AnsiString text) const {
-    if (text.Pos("ﾞ") > 0) text = ReplaceTable(text, HalfVoiced, FullVoiced, 2);
-    if (text.Pos("ﾟ") > 0) text = ReplaceTable(text, HalfSemiVoiced, FullSemiVoiced, 2);
-    return ReplaceTable(text, HalfSingle, FullSingle, 1);
+    // One walk over the characters, each half-width one looked up in the
+    // voiced pairs, the semi-voiced pairs and the single characters, in that
+    // order. No replacement can reach into another (a full-width character
+    // never holds a half-width kana or mark at a character start), so this
+    // is what replacing table by table over the whole text gives.
+    const std::string& s = text.std();
+    const size_t n = s.size();
+    std::string out;
+    size_t copied = 0;  // s up to here is in out
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0xA1 || c > 0xDF) {
+            i += IsDBCSLeadByte(c) ? 2 : 1;
+            continue;
+        }
+        const char* full = nullptr;
+        size_t width = 2;
+        if (i + 1 < n && s[i + 1] == kVoicedMark)
+            full = FullOf(HalfVoiced.std(), FullVoiced.std(), s.data() + i, 2);
+        else if (i + 1 < n && s[i + 1] == kSemiVoicedMark)
+            full = FullOf(HalfSemiVoiced.std(), FullSemiVoiced.std(), s.data() + i, 2);
+        if (!full) {
+            full = FullOf(HalfSingle.std(), FullSingle.std(), s.data() + i, 1);
+            width = 1;
+        }
+        if (!full) {
+            ++i;
+            continue;
+        }
+        if (out.empty()) out.reserve(n + n / 2);
+        out.append(s, copied, i - copied);
+        out.append(full, 2);
+        i += width;
+        copied = i;
+    }
+    if (copied == 0) return text;
+    out.append(s, copied, std::string::npos);
+    return AnsiString(std::move(out));
 }

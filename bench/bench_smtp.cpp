@@ -1,16 +1,31 @@
-// Sends 2,000 small mails over one SMTP session (no pause between them) to
-// aiosmtpd and reports mails per second, next to Python's smtplib sending
-// the same mails to the same server in the same run.
+// Two comparisons, each over one SMTP session with no pause between mails:
 //
-// Needs Debian's /usr/bin/python3 with python3-aiosmtpd. Usage:
+// 1. 2,000 small ready-made mails to aiosmtpd, next to Python's smtplib
+//    sending the same mails to the same server.
+// 2. Personal Japanese mails of about 2 KB and 20 KB, each built inside the
+//    session as the send engine builds it (kana, display name, date,
+//    subject word, SetTextBody, GetBody: bench/MailComposition.h), to
+//    Postfix's smtp-sink, next to Postfix's smtp-source and Python's smtplib
+//    sending a mail of the same bytes the same number of times to the same
+//    sink. Each rate is the best of three rounds; the ratios are ours over
+//    theirs (1.0 = as fast).
+//
+// Needs Debian's /usr/bin/python3 with python3-aiosmtpd, and for the second
+// part /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix, which
+// scripts/bench.sh installs without configuring a mail server). Usage:
 //   bench_smtp [count]   (2000 by default)
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "MailComposition.h"
 #include "SMTP.h"
 
 namespace {
@@ -90,6 +106,67 @@ Mail MakeMail(int i) {
             {"Hello " + n + ",", "this is a small benchmark mail.", ".a line that begins with a dot", "Bye."}};
 }
 
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A loopback TCP port that was free a moment ago.
+int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::runtime_error("no free port");
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// True once something accepts connections on the loopback port.
+bool WaitForListener(int port, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+        close(s);
+        if (ok) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+bool Executable(const char* path) { return access(path, X_OK) == 0; }
+
+// Runs a program to its end with its output thrown away; its exit status.
+int Run(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 class BenchSMTP : public TSMTP {
 public:
     int sent = 0, failed = 0, errors = 0;
@@ -101,15 +178,136 @@ public:
     }
 };
 
-}  // namespace
+// Sends count mails of composition over one session to the port; mails
+// per second, 0 when not all of them were accepted.
+double SendComposed(int port, bench::Composition& composition, int count) {
+    BenchSMTP* session = new BenchSMTP;
+    int next = 0;
+    session->SetServer("127.0.0.1", static_cast<WORD>(port), nullptr,
+                       [&](char* sender, char* recipient, TStringList* header, TStringList* body) {
+                           if (next >= count) return false;
+                           composition.Fill(next++, sender, recipient, header, body);
+                           return true;
+                       });
+    session->Wait = 0;
+    auto start = Clock::now();
+    session->SMTPProcedure();
+    double seconds = Since(start);
+    int sent = session->sent;
+    delete session;
+    return sent == count ? count / seconds : 0;
+}
 
-int main(int argc, char** argv) {
-    // A number among the arguments is the count; options of the other
-    // benchmarks (--benchmark_filter=...) are ignored.
-    int count = 2000;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] >= '1' && argv[i][0] <= '9') count = std::atoi(argv[i]);
-    std::string dir = SourceDir();
+// Sends count copies of one ready-made mail (header and body lines) over
+// one session: the session's own cost, without the composition.
+double SendReady(int port, const TStringList& header, const TStringList& body, int count) {
+    BenchSMTP* session = new BenchSMTP;
+    int next = 0;
+    session->SetServer("127.0.0.1", static_cast<WORD>(port), nullptr,
+                       [&](char* sender, char* recipient, TStringList* h, TStringList* b) {
+                           if (next >= count) return false;
+                           std::snprintf(sender, 256, "sender@example.com");
+                           std::snprintf(recipient, 256, "rcpt%d@example.com", next++);
+                           h->Assign(&header);
+                           b->Assign(&body);
+                           return true;
+                       });
+    session->Wait = 0;
+    auto start = Clock::now();
+    session->SMTPProcedure();
+    double seconds = Since(start);
+    int sent = session->sent;
+    delete session;
+    return sent == count ? count / seconds : 0;
+}
+
+// The mail of recipient 0 as it goes out: header lines, empty line, body.
+std::string SampleMail(bench::Composition& composition) {
+    char sender[256], recipient[256];
+    TStringList header, body;
+    composition.Fill(0, sender, recipient, &header, &body);
+    return header.Text.std() + "\r\n" + body.Text.std();
+}
+
+std::string WithoutCR(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s)
+        if (c != '\r') r += c;
+    return r;
+}
+
+// Part 2: composed mails against smtp-source and smtplib, both sizes.
+int CompareWithPostfix(const std::string& dir, int count) {
+    const char* sinkPath = "/usr/sbin/smtp-sink";
+    const char* sourcePath = "/usr/sbin/smtp-source";
+    if (!Executable(sinkPath) || !Executable(sourcePath)) {
+        std::printf("\nsmtp-sink/smtp-source not found: install postfix (scripts/bench.sh does it)\n");
+        return 1;
+    }
+    char tmpl[] = "/tmp/corvane-bench-smtp-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::string tmp = tmpl;
+    const int port = FreePort();
+    std::vector<std::string> sinkArgs = {sinkPath};
+    // smtp-sink refuses to keep super-user rights.
+    if (geteuid() == 0) sinkArgs.insert(sinkArgs.end(), {"-u", "nobody"});
+    sinkArgs.insert(sinkArgs.end(), {"127.0.0.1:" + std::to_string(port), "256"});
+    Child sink(sinkArgs);
+    if (!WaitForListener(port, 10000)) {
+        std::fprintf(stderr, "smtp-sink did not start\n");
+        return 1;
+    }
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    int result = 0;
+    std::printf("\nSMTP: %d personal Japanese mails built inside the session, to Postfix smtp-sink (loopback), "
+                "no pause; best of 3 rounds\n", count);
+    for (size_t bodyBytes : {size_t(1600), size_t(16000)}) {
+        bench::Composition composition(bodyBytes);
+        const std::string sample = SampleMail(composition);
+        const std::string crlfFile = tmp + "/mail.eml", lfFile = tmp + "/mail.txt";
+        if (!WriteFile(crlfFile, sample) || !WriteFile(lfFile, WithoutCR(sample))) return 1;
+        TStringList readyHeader, readyBody;
+        {
+            char sender[256], recipient[256];
+            composition.Fill(0, sender, recipient, &readyHeader, &readyBody);
+        }
+        double ours = 0, ready = 0, source = 0, smtplib = 0;
+        for (int round = 0; round < 3; ++round) {
+            ours = std::max(ours, SendComposed(port, composition, count));
+            ready = std::max(ready, SendReady(port, readyHeader, readyBody, count));
+            // smtp-source appends CR LF to every line of its file itself.
+            auto t = Clock::now();
+            int rc = Run({sourcePath, "-d", "-m", std::to_string(count), "-f", "sender@example.com", "-t",
+                          "rcpt@example.com", "-F", lfFile, address});
+            double s = Since(t);
+            if (rc == 0) source = std::max(source, count / s);
+            Child python({"/usr/bin/python3", dir + "/bench/smtplib_send.py", std::to_string(port),
+                          std::to_string(count), crlfFile});
+            std::string seconds = python.ReadLine(600000);
+            double p = seconds.empty() ? 0 : std::atof(seconds.c_str());
+            if (p > 0) smtplib = std::max(smtplib, count / p);
+        }
+        std::printf("  %zu-byte mails (%zu-byte Shift_JIS body before conversion)\n", sample.size(), bodyBytes);
+        std::printf("    Corvane TSMTP, built per mail  %8.1f mails/s\n", ours);
+        std::printf("    Corvane TSMTP, one ready mail  %8.1f mails/s\n", ready);
+        std::printf("    Postfix smtp-source            %8.1f mails/s\n", source);
+        std::printf("    Python smtplib                 %8.1f mails/s\n", smtplib);
+        if (ours > 0 && source > 0 && smtplib > 0) {
+            std::printf("    ratio vs smtp-source %5.2f   ratio vs smtplib %5.2f\n", ours / source, ours / smtplib);
+        } else {
+            std::printf("    a sender failed: no ratio\n");
+            result = 1;
+        }
+    }
+    unlink((tmp + "/mail.eml").c_str());
+    unlink((tmp + "/mail.txt").c_str());
+    rmdir(tmp.c_str());
+    return result;
+}
+
+// Part 1: ready-made small mails against smtplib, both to aiosmtpd.
+int CompareWithSmtplib(const std::string& dir, int count) {
     Child server({"/usr/bin/python3", dir + "/tests/support/smtp_server.py", "--dir", "/nonexistent", "--no-record"});
     std::string line = server.ReadLine(30000);
     if (line.rfind("PORT ", 0) != 0) {
@@ -151,4 +349,18 @@ int main(int argc, char** argv) {
     else
         std::printf("  Python smtplib  failed\n");
     return sent == count ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A number among the arguments is the count; options of the other
+    // benchmarks (--benchmark_filter=...) are ignored.
+    int count = 2000;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] >= '1' && argv[i][0] <= '9') count = std::atoi(argv[i]);
+    const std::string dir = SourceDir();
+    int result = CompareWithSmtplib(dir, count);
+    if (CompareWithPostfix(dir, count) != 0) result = 1;
+    return result;
 }

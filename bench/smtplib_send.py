@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Sends the benchmark's mails with Python's smtplib over one session.
 
-  smtplib_send.py PORT COUNT
+  smtplib_send.py PORT COUNT [FILE]
 prints the seconds the session took (connect to QUIT). The mails are the
-ones bench_smtp builds: the same envelope, header and body lines.
+ones bench_smtp builds: the same envelope, header and body lines; with
+FILE, every mail is the bytes of that file (CR LF lines), sent to
+rcptN@example.com.
 """
 import smtplib
 import sys
@@ -19,7 +21,12 @@ def mail(i):
 
 def main():
     port, count = int(sys.argv[1]), int(sys.argv[2])
-    mails = [mail(i) for i in range(count)]
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], "rb") as f:
+            data = f.read()
+        mails = [("rcpt%d@example.com" % i, data) for i in range(count)]
+    else:
+        mails = [mail(i) for i in range(count)]
     start = time.perf_counter()
     s = smtplib.SMTP("127.0.0.1", port)
     s.ehlo("127.0.0.1")

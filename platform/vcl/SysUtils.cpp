@@ -53,23 +53,37 @@ AnsiString Format(const char* format, ...) {
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
                          TReplaceFlags flags) {
     if (oldPattern.IsEmpty()) return s;
+    const bool ignoreCase = (flags & rfIgnoreCase) != 0;
     const std::string& text = s.std();
-    const std::string hay = (flags & rfIgnoreCase) ? s.AnsiUpperCase().std() : text;
-    const std::string pat = (flags & rfIgnoreCase) ? oldPattern.AnsiUpperCase().std() : oldPattern.std();
+    std::string upper, upperPattern;
+    if (ignoreCase) {
+        upper = s.AnsiUpperCase().std();
+        upperPattern = oldPattern.AnsiUpperCase().std();
+    }
+    const std::string& hay = ignoreCase ? upper : text;
+    const std::string& pat = ignoreCase ? upperPattern : oldPattern.std();
     std::string result;
     result.reserve(text.size());
     size_t copied = 0;
-    // One walk over the characters: a match never begins on a trail byte.
-    for (size_t i = 0; i + pat.size() <= hay.size();) {
-        if (hay.compare(i, pat.size(), pat) == 0) {
-            result.append(text, copied, i - copied);
-            result += newPattern.std();
-            i += pat.size();
-            copied = i;
-            if (!(flags & rfReplaceAll)) break;
+    // A walk over the characters where a match never begins on a trail
+    // byte. Candidates come from find; whether one begins a character is
+    // told by the run of possible lead bytes right before it, counted back
+    // no further than a byte known to begin one (the text after a match
+    // counts as beginning one).
+    size_t known = 0;
+    for (size_t at = 0;;) {
+        const size_t c = hay.find(pat, at);
+        if (c == std::string::npos) break;
+        size_t j = c;
+        while (j > known && IsDBCSLeadByte(static_cast<unsigned char>(hay[j - 1]))) --j;
+        if ((c - j) % 2 != 0) {
+            known = at = c + 1;
             continue;
         }
-        i += IsDBCSLeadByte(static_cast<unsigned char>(hay[i])) ? 2 : 1;
+        result.append(text, copied, c - copied);
+        result += newPattern.std();
+        known = at = copied = c + pat.size();
+        if (!(flags & rfReplaceAll)) break;
     }
     result.append(text, copied, std::string::npos);
     return AnsiString(std::move(result));

@@ -92,6 +92,20 @@ TEST(TCharcode, SJISToJISOfSimpleTexts) {
     EXPECT_EQ(ToJIS(""), "");
 }
 
+// The result is sized to its text: a mail body converted per recipient must
+// not hold four times its length.
+TEST(TCharcode, SJISToJISHoldsNoSpareRoom) {
+    std::string alternating;
+    for (int i = 0; i < 1000; ++i) alternating += "a漢";
+    const std::string texts[] = {std::string(4000, 'a'), std::string(1000, 'a') + "\x88", alternating,
+                                 std::string(MAIL_TEXT) + "\r\n" + MAIL_TEXT};
+    for (const std::string& text : texts) {
+        const AnsiString jis = TCharcode().SJISToJIS(text);
+        EXPECT_LT(jis.std().capacity(), jis.std().size() + 16) << jis.std().size();
+    }
+    EXPECT_EQ(ToJIS(alternating).size(), 1000u * 9 - 3);
+}
+
 // Lead bytes 0xF0-0xFC (user-defined and vendor characters) have no JIS
 // form: they become the substitute character and the text stays 7-bit.
 TEST(TCharcode, SJISToJISSubstitutesPairsWithoutJISForm) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Kana.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextConv.h"
 
@@ -69,4 +70,39 @@ TEST(TTextConvert, ToFullWidthKana) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(Hex(Tables(c.half)), Hex(c.full)) << Hex(c.half);
+}
+
+// The tables' meaning: each table replaced over the whole text in turn,
+// voiced pairs, semi-voiced pairs, single characters (a match never begins
+// on a trail byte).
+TEST(TTextConvert, OneWalkGivesWhatTheTablesReplacedInTurnGive) {
+    const std::string voicedHalf = "ｶﾞｷﾞｸﾞｹﾞｺﾞｻﾞｼﾞｽﾞｾﾞｿﾞﾀﾞﾁﾞﾂﾞﾃﾞﾄﾞﾊﾞﾋﾞﾌﾞﾍﾞﾎﾞ";
+    const std::string voicedFull = "ガギグゲゴザジズゼゾダヂヅデドバビブベボ";
+    const std::string semiHalf = "ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ";
+    const std::string semiFull = "パピプペポ";
+    const std::string singleHalf = "｡｢｣､･ｦｧｨｩｪｫｬｭｮｯｰｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝ";
+    const std::string singleFull =
+        "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
+    auto byTables = [&](AnsiString t) {
+        for (size_t i = 0; i < voicedHalf.size(); i += 2)
+            t = StringReplace(t, voicedHalf.substr(i, 2), voicedFull.substr(i, 2), rfReplaceAll);
+        for (size_t i = 0; i < semiHalf.size(); i += 2)
+            t = StringReplace(t, semiHalf.substr(i, 2), semiFull.substr(i, 2), rfReplaceAll);
+        for (size_t i = 0; i < singleHalf.size(); ++i)
+            t = StringReplace(t, singleHalf.substr(i, 1), singleFull.substr(i * 2, 2), rfReplaceAll);
+        return t.std();
+    };
+    // Kana, both marks, a kana that takes no mark, lead bytes whose trail
+    // bytes look like kana (8A BF is 漢, 83 DE is no character), ASCII.
+    const std::string pieces[] = {"ｶ", "ﾊ", "ｳ", "ﾞ", "ﾟ", "ｿ", "ﾝ", "\x8A", "\xBF", "\x83", "a", "\r\n"};
+    unsigned seed = 4242;
+    TTextConvert convert;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = 0, n = round % 24; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        ASSERT_EQ(Hex(convert.ToFullWidthKana(text).std()), Hex(byTables(text))) << Hex(text);
+    }
 }

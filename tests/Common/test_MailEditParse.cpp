@@ -114,6 +114,25 @@ TEST(MailEditRead, HeaderFields) {
     EXPECT_EQ(me.GetHeaderField(mail, "Missing"), "");
 }
 
+// A field is found alike wherever it lies in a long mail, its folds cut by
+// any byte position included, and also when only the body holds it.
+TEST(MailEditRead, HeaderFieldsOfLongMails) {
+    TMailEdit me;
+    for (size_t at : {size_t(4000), size_t(16300)}) {
+        for (size_t shift = 0; shift < 120; ++shift) {
+            const std::string filler(at + shift, 'x');
+            const std::string mail = "A: " + filler + "\r\nX-F: one\r\n\ttwo\r\n three\r\nX-G: \r\n\r\n\tg\r\n\r\n" +
+                                     std::string(70000, 'b') + "\r\nX-H: in the body\r\n";
+            ASSERT_EQ(me.GetHeaderField(mail, "X-F"), "one two three") << at + shift;
+            ASSERT_EQ(me.GetHeaderField(mail, "X-G"), "g") << at + shift;
+            ASSERT_EQ(me.GetHeaderField(mail, "X-H"), "in the body") << at + shift;
+            ASSERT_EQ(me.GetHeaderField(mail, "A"), filler) << at + shift;
+        }
+    }
+    EXPECT_EQ(me.GetHeaderField(std::string(50000, 'y') + "\r\nEnd: last", "End"), "last");
+    EXPECT_EQ(me.GetHeaderField(std::string(50000, 'y'), "End"), "");
+}
+
 TEST(MailEditRead, Params) {
     TMailEdit me;
     struct Case {
@@ -351,4 +370,42 @@ TEST(MailEditSetBody, SinglePartBodyEndsInASCII) {
     EXPECT_EQ(Hex(me.SetTextBody(mail, "本文").std()),
               Hex("From: a\r\nContent-Type: text/plain\r\n\r\n" + KANJI_IN + "K\\J8" + KANJI_OUT));
     EXPECT_EQ(me.SetTextBody(mail, "new\r\n"), "From: a\r\nContent-Type: text/plain\r\n\r\nnew\r\n");
+}
+
+TEST(MailEditSetBody, EveryPartOfALongMailStaysInPlace) {
+    TMailEdit me;
+    const std::string b = BOUNDARY;
+    const std::string header = "From: a@example.com\r\nContent-Type: multipart/mixed; boundary=\"" + b + "\"";
+    std::string mail = header + "\r\n\r\n\r\n--" + b + "\r\nContent-Type: text/plain\r\n\r\nold text\r\n";
+    std::string expected =
+        header + "\r\n\r\n\r\n--" + b + "\r\n" + me.CreateTextPart("新しい本文").std();
+    for (int i = 1; i <= 500; ++i) {
+        const std::string part = "Content-Type: application/octet-stream\r\n\r\npart " + std::to_string(i) + "\r\n";
+        mail += "\r\n--" + b + "\r\n" + part;
+        expected += "\r\n--" + b + "\r\n" + part;
+    }
+    mail += "\r\n--" + b + "--\r\n";
+    expected += "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(me.GetPartCount(mail), 501);
+    EXPECT_EQ(me.GetPart(mail, BOUNDARY, 500),
+              "Content-Type: application/octet-stream\r\n\r\npart 500\r\n");
+    EXPECT_EQ(me.GetPart(mail, BOUNDARY, 501), "");
+    EXPECT_EQ(me.FindDelimiter(mail, BOUNDARY, 501), static_cast<int>(mail.size()) - 4 - static_cast<int>(b.size()) - 4 + 1);
+    EXPECT_EQ(me.SetTextBody(mail, "新しい本文").std(), expected);
+}
+
+// A delimiter whose CR follows a lead byte is the trail byte of that
+// character, so it separates nothing: the part before it runs on.
+TEST(MailEditRead, DelimiterRightAfterALeadByteIsNoDelimiter) {
+    TMailEdit me;
+    const std::string b = BOUNDARY;
+    const std::string header = "Content-Type: multipart/mixed; boundary=\"" + b + "\"";
+    const std::string runOn = "x\x81\r\n--" + b + "\r\ny";
+    const std::string mail = header + "\r\n\r\n\r\n--" + b + "\r\nt\r\n--" + b + "\r\n" + runOn + "\r\n--" + b + "--\r\n";
+    EXPECT_EQ(me.GetPartCount(mail), 2);
+    EXPECT_EQ(me.GetPart(mail, BOUNDARY, 1), runOn);
+    EXPECT_EQ(me.FindDelimiter(mail, BOUNDARY, 2), static_cast<int>(mail.size()) - 4 - static_cast<int>(b.size()) - 4 + 1);
+    EXPECT_EQ(me.SetTextBody(mail, "new").std(),
+              header + "\r\n\r\n\r\n--" + b + "\r\n" + me.CreateTextPart("new").std() + "\r\n--" + b + "\r\n" + runOn +
+                  "\r\n--" + b + "--\r\n");
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "TestSupport.h"
 #include "vcl.h"
 
@@ -120,4 +123,43 @@ TEST(SysUtils, StringReplace) {
     EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
     // "ア" is 83 41: its trail byte "A" is never replaced.
     EXPECT_EQ(StringReplace(AnsiString(Bytes("83 41 41")), "A", "z", rfReplaceAll), AnsiString(Bytes("83 41 7A")));
+}
+
+// Against the walk that defines it: character by character from the first
+// byte, a match tried at every character start, the walk going on right
+// after a match. Texts dense in bytes that can be lead bytes, and patterns
+// that end in one.
+TEST(SysUtils, StringReplaceAgreesWithTheCharacterWalk) {
+    auto byWalk = [](const std::string& text, const std::string& pat, const std::string& with, bool all) {
+        std::string r;
+        size_t i = 0;
+        while (i < text.size()) {
+            if (text.compare(i, pat.size(), pat) == 0) {
+                r += with;
+                i += pat.size();
+                if (!all) break;
+                continue;
+            }
+            const size_t n = IsDBCSLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+            r.append(text, i, n);
+            i += n;
+        }
+        return r + text.substr(std::min(i, text.size()));
+    };
+    const char alphabet[] = "\x81\x81\xE0\x5C\x41\r\n\t";
+    const std::string patterns[] = {"A", "\\", "\x81", "\x81\x81", "\r\n\t", "\x5C\x81", "A\xE0"};
+    unsigned seed = 777;
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (int i = 0, n = round % 50; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % (sizeof(alphabet) - 1)];
+        }
+        for (const std::string& pat : patterns) {
+            ASSERT_EQ(Hex(StringReplace(text, pat, "<>", rfReplaceAll).std()), Hex(byWalk(text, pat, "<>", true)))
+                << Hex(text) << " / " << Hex(pat);
+            ASSERT_EQ(Hex(StringReplace(text, pat, "", 0).std()), Hex(byWalk(text, pat, "", false)))
+                << Hex(text) << " / " << Hex(pat);
+        }
+    }
 }

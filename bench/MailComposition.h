@@ -1,0 +1,77 @@
+// The personal mail the send engine builds for each recipient inside the
+// SMTP session: a stored Japanese mail (ISO-2022-JP) whose text body is
+// replaced by the recipient's own body (Shift_JIS with half-width kana,
+// made full width first), with the From display name, the date and the
+// subject as encoded words. Shared by the benchmarks.
+#pragma once
+#include <string>
+
+#include "MailEdit.h"
+#include "SysDateTime.h"
+#include "SysUtils.h"
+#include "TextConv.h"
+
+namespace bench {
+
+// A Shift_JIS body of about bytes bytes (before the conversion to
+// ISO-2022-JP), in lines of Japanese with ASCII, half-width kana and a URL;
+// "%NAME%" stands for the recipient's name in its first line.
+inline AnsiString JapaneseBody(size_t bytes) {
+    static const char* const kLines[] = {
+        "いつもお世話になっております。株式会社コルヴェーン営業部の山田です。",
+        "ﾒｰﾙﾏｶﾞｼﾞﾝ第128号をお届けします。今月のﾃｰﾏは｢ﾃﾞｰﾀﾍﾞｰｽの整理｣です。",
+        "詳しくは https://www.example.co.jp/news/2026/12/index.html をご覧ください。",
+        "■ 今月のお知らせ：年末年始の営業日は12月28日（月）までとなります。",
+        "ご不明な点がございましたら、お気軽にお問い合わせください。Tel: 03-1234-5678",
+        "",
+    };
+    std::string body = "%NAME%様\r\n\r\n";
+    for (size_t i = 0; body.size() < bytes; ++i) {
+        body += kLines[i % (sizeof(kLines) / sizeof(kLines[0]))];
+        body += "\r\n";
+    }
+    return AnsiString(std::move(body));
+}
+
+class Composition {
+public:
+    // A stored single-part mail holding a body of about bodyBytes bytes.
+    explicit Composition(size_t bodyBytes) : template_(JapaneseBody(bodyBytes)) {
+        TStringList header, body;
+        body.Text = template_;
+        edit_.CreateHeader("2026/12/05 07:22:02", "sender@example.com", "", edit_.EncodeHeaderWord("ご案内"),
+                           "Corvane", false, &body, &header);
+        mailText_ = header.Text + "\r\n" + edit_.SJISToJIS(body.Text) + edit_.GetKanjiOut();
+    }
+
+    const AnsiString& MailText() const { return mailText_; }
+
+    // The mail of recipient i: envelope, header lines and body lines as the
+    // session's next-mail hook fills them.
+    void Fill(int i, char* sender, char* recipient, TStringList* header, TStringList* body) {
+        const std::string n = std::to_string(i);
+        const AnsiString address = AnsiString("rcpt" + n + "@example.com");
+        const AnsiString name = AnsiString("山田 ﾀﾛｳ" + n);
+        std::snprintf(sender, 256, "sender@example.com");
+        std::snprintf(recipient, 256, "%s", address.c_str());
+        const AnsiString text = kana_.ToFullWidthKana(StringReplace(template_, "%NAME%", name, rfReplaceAll));
+        const AnsiString subject = "【ｺﾙｳﾞｪｰﾝ通信】" + name + "様へ今月のご案内";
+        header->Add("From: " + edit_.EncodeDisplayName("コルヴェーン事務局") + " <sender@example.com>");
+        header->Add("To: <" + address + ">");
+        header->Add("Date: " + edit_.GetRFC822Date(FormatDateTime("yyyy/mm/dd hh:nn:ss", Now())));
+        header->Add("Subject: " + edit_.EncodeHeaderWord(subject));
+        header->Add("MIME-Version: 1.0");
+        header->Add("Content-Type: " + edit_.GetHeaderField(mailText_, "Content-Type"));
+        header->Add("Reply-To: sender@example.com");
+        header->Add("X-Mailer: " + edit_.GetHeaderField(mailText_, "X-Mailer"));
+        body->Text = edit_.GetBody(edit_.SetTextBody(mailText_, text));
+    }
+
+private:
+    TMailEdit edit_;
+    TTextConvert kana_;
+    AnsiString template_;
+    AnsiString mailText_;
+};
+
+}  // namespace bench

@@ -1,0 +1,133 @@
+// Speed of multipart editing and of the personal mail composition, each
+// set against a plain pass over the same bytes done in the same run (the
+// floor: one memchr over the mail, as cheap as reading it can be).
+// Counters:
+//   op_s, floor_s     seconds of one operation and of one plain pass
+//   ratio             op_s / floor_s
+//   mail_bytes        size of the mail worked on
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "MailComposition.h"
+#include "MailEdit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+const char kBoundary[] = "==============_PART_BenchBoundary01";
+
+// A stored multipart mail as CreateMultipartBody lays it out: a Japanese
+// text part and parts base64-encoded attachments of partBytes bytes of
+// base64 each (lines of 76 characters).
+AnsiString MultipartMail(int parts, size_t partBytes) {
+    TMailEdit edit;
+    const std::string b = kBoundary;
+    std::string mail =
+        "Date: Sat, 05 Dec 2026 07:22:02 +0900\r\nFrom: sender@example.com\r\nTo: \r\n"
+        "Subject: =?iso-2022-jp?B?GyRCMGxGYRsoQg==?=\r\nX-Mailer: Corvane\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n";
+    mail += "\r\n--" + b + "\r\n" + edit.CreateTextPart(bench::JapaneseBody(2000)).std();
+    std::string line;
+    for (int i = 0; i < 76; ++i) line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
+    line += "\r\n";
+    for (int p = 0; p < parts; ++p) {
+        const std::string name = "file" + std::to_string(p) + ".bin";
+        mail += "\r\n--" + b + "\r\n";
+        mail += "Content-Type: application/octet-stream;\r\n\tname=\"" + name + "\"\r\n";
+        mail += "Content-Disposition: attachment;\r\n\tfilename=\"" + name + "\"\r\n";
+        mail += "Content-Transfer-Encoding: base64\r\n\r\n";
+        for (size_t n = 0; n < partBytes; n += line.size()) mail += line;
+    }
+    mail += "\r\n--" + b + "--\r\n";
+    return AnsiString(std::move(mail));
+}
+
+// Seconds of one plain pass over text: the best of several memchr walks.
+double Floor(const AnsiString& text) {
+    double best = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        const char* bytes = text.data();
+        benchmark::DoNotOptimize(bytes);
+        auto t = Clock::now();
+        const void* hit = std::memchr(bytes, '\x7F', text.std().size());
+        benchmark::DoNotOptimize(hit);
+        best = std::min(best, Since(t));
+    }
+    return best;
+}
+
+void Report(benchmark::State& state, double op, double floor, size_t bytes) {
+    state.counters["op_s"] = op;
+    state.counters["floor_s"] = floor;
+    state.counters["ratio"] = op / floor;
+    state.counters["mail_bytes"] = static_cast<double>(bytes);
+}
+
+void SetTextBodyOf(benchmark::State& state, const AnsiString& mail) {
+    TMailEdit edit;
+    const AnsiString body = bench::JapaneseBody(2000);
+    const double floor = Floor(mail);
+    double best = 1e9;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        AnsiString edited = edit.SetTextBody(mail, body);
+        const double op = Since(t);
+        state.SetIterationTime(op);
+        best = std::min(best, op);
+        benchmark::DoNotOptimize(edited);
+    }
+    Report(state, best, floor, mail.std().size());
+}
+
+// 20 attachments of 240 KB: a mail of about 4.8 MB.
+void BM_SetTextBody_20Attachments(benchmark::State& state) {
+    static const AnsiString mail = MultipartMail(20, 240000);
+    SetTextBodyOf(state, mail);
+}
+
+// 2,000 parts of 1 KB.
+void BM_SetTextBody_2000Parts(benchmark::State& state) {
+    static const AnsiString mail = MultipartMail(2000, 1000);
+    SetTextBodyOf(state, mail);
+}
+
+// The personal mail of one recipient, without the network: its floor is a
+// pass over the body handed to the session.
+void ComposeOf(benchmark::State& state, size_t bodyBytes) {
+    bench::Composition composition(bodyBytes);
+    char sender[256], recipient[256];
+    TStringList header, body;
+    composition.Fill(0, sender, recipient, &header, &body);
+    const double floor = Floor(body.Text);
+    const size_t bytes = header.Text.std().size() + body.Text.std().size();
+    double best = 1e9;
+    int i = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        header.Clear();
+        body.Clear();
+        composition.Fill(++i, sender, recipient, &header, &body);
+        const double op = Since(t);
+        state.SetIterationTime(op);
+        best = std::min(best, op);
+    }
+    Report(state, best, floor, bytes);
+}
+
+void BM_Compose_Japanese_2KB(benchmark::State& state) { ComposeOf(state, 1600); }
+void BM_Compose_Japanese_20KB(benchmark::State& state) { ComposeOf(state, 16000); }
+
+}  // namespace
+
+BENCHMARK(BM_SetTextBody_20Attachments)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTextBody_2000Parts)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose_Japanese_2KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compose_Japanese_20KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
