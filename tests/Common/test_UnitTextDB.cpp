@@ -163,3 +163,56 @@ TEST_F(TextDBTest, OptimizeOfATruncatedDataFileKeepsWhatIsThere) {
     EXPECT_EQ(Data(), std::string("<TDBID:1>one") + '\0' + "<TDBID:2>two and ");
     EXPECT_EQ(Index(), IndexRecord(0, "1", "0", "13") + IndexRecord(1, "2", "13", "17"));
 }
+
+TEST_F(TextDBTest, AnIdLongerThanTheIndexFieldIsRefusedAndNothingIsWritten) {
+    TTextDB db{AnsiString(Base())};
+    db.SetText("1", "one");
+    const std::string data = Data(), index = Index();
+    const std::string fits(50, 'a');
+    const std::string tooLong = std::string(49, 'a') + "あ";  // 51 bytes
+    Dialogs().Clear();
+    EXPECT_FALSE(db.SetText(AnsiString(tooLong), "text"));
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::SetText IDが長すぎます。\nID:" + tooLong);
+    EXPECT_EQ(Dialogs().Last().flags, MB_ICONINFORMATION);
+    EXPECT_EQ(Data(), data);
+    EXPECT_EQ(Index(), index);
+    // The longest ID the field holds is stored and found again.
+    Dialogs().Clear();
+    EXPECT_TRUE(db.SetText(AnsiString(fits), "text"));
+    EXPECT_EQ(db.GetText(AnsiString(fits)).std(), "text");
+    EXPECT_EQ(db.GetText("1").std(), "one");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(TextDBTest, AnIndexRecordWithANegativeNumberCountsAsMissing) {
+    for (const char* number : {"FFFFFFFF", "FBFFFFFF", "00000080"}) {  // -1, -5, INT_MIN
+        SCOPED_TRACE(number);
+        {
+            TTextDB db{AnsiString(Base())};
+            db.SetText("7", "abc");
+        }
+        std::string index = Index();
+        index.replace(0, 4, Bytes(number));
+        WriteFile(Base() + ".qdb", index);
+        TTextDB db{AnsiString(Base())};
+        EXPECT_FALSE(db.DeleteText("7"));
+        Dialogs().Clear();
+        EXPECT_EQ(db.GetText("7").std(), "");
+        ASSERT_EQ(Dialogs().Count(), 1u);
+        EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::GetTextInfo レコードが見つかりません。");
+        // Stored anew, it reads back; deleted, it is gone again.
+        EXPECT_TRUE(db.SetText("7", "xyz"));
+        Dialogs().Clear();
+        EXPECT_EQ(db.GetText("7").std(), "xyz");
+        EXPECT_TRUE(db.SetText("7", "again"));
+        EXPECT_EQ(db.GetText("7").std(), "again");
+        EXPECT_EQ(Dialogs().Count(), 0u);
+        EXPECT_TRUE(db.DeleteText("7"));
+        EXPECT_FALSE(db.DeleteText("7"));
+        // The damaged record stays as it was.
+        EXPECT_EQ(Index().substr(0, 4), Bytes(number));
+        winfs::RemoveFile(Base() + ".qdb");
+        winfs::RemoveFile(Base() + ".tdb");
+    }
+}

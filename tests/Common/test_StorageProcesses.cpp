@@ -1,0 +1,267 @@
+// The stores among processes: a reader never sees a field half-written by
+// another process, an optimisation killed at any point opens as before or
+// after it, and the private files of killed writers go at the next open.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FileHandle.h"
+#include "RegistryStore.h"
+#include "StorageTestSupport.h"
+#include "UnitIDFile.h"
+#include "UnitQDB.h"
+#include "UnitTextDB.h"
+
+using namespace storage_test;
+
+namespace {
+
+class StorageProcesses : public ErrorLogFixture {
+protected:
+    std::string Base() { return dir_.file("Mails"); }
+    // Every file of the folder by name, with its bytes.
+    std::map<std::string, std::string> Files() {
+        std::map<std::string, std::string> r;
+        for (auto& n : FolderNames(dir_.path())) r[n] = ReadFile(dir_.file(n));
+        return r;
+    }
+    void Restore(const std::map<std::string, std::string>& files) {
+        for (auto& n : FolderNames(dir_.path())) winfs::RemoveFile(dir_.file(n));
+        for (auto& f : files) WriteFile(dir_.file(f.first), f.second);
+    }
+};
+
+// Kills a child and waits for it.
+void Kill(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// A process that runs f and then kills itself, leaving what a kill leaves.
+void InKilledChild(const std::function<void()>& f) {
+    fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        f();
+        ::raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+}  // namespace
+
+TEST_F(StorageProcesses, AReaderNeverSeesAFieldHalfWrittenByAnotherProcess) {
+    // A field of 6,000 bytes in the second record spans two pages of the
+    // file, so an unlocked reader would be able to meet the writer between
+    // them.
+    const std::string path = dir_.file("big.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,5", "Body,6000"});
+    TQuickDB db(AnsiString(path), &decl);
+    TStringList v;
+    Fill(&v, {"a", ""});
+    ASSERT_EQ(db.AddRecord(&v), 0);
+    ASSERT_EQ(db.AddRecord(&v), 1);
+    const std::string a(6000, 'A'), b(6000, 'B');
+    db.SetFieldData(1, "Body", AnsiString(a));
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        TQuickDB writer(AnsiString(path), &decl);
+        if (::write(ready[1], "r", 1) != 1) _exit(1);
+        for (int i = 0; i < 4000; ++i) writer.SetFieldData(1, "Body", AnsiString(i % 2 ? a : b));
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    long reads = 0, torn = 0;
+    std::string example;
+    for (;;) {
+        const bool writerDone = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        const std::string got = db.GetFieldData(1, "Body").std();
+        ++reads;
+        if (got != a && got != b) {
+            ++torn;
+            if (example.empty()) example = got.substr(0, 16) + "..." + got.substr(got.size() > 16 ? got.size() - 16 : 0);
+        }
+        // The record read whole as well.
+        TStringList rec;
+        db.GetRecord(1, &rec);
+        if (rec.Count != 2 || (rec.Strings[1].std() != a && rec.Strings[1].std() != b)) ++torn;
+        if (writerDone) break;
+    }
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads, e.g. " << example;
+    EXPECT_GT(reads, 10);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(StorageProcesses, PrivateFilesOfKilledWritersGoAtTheNextOpenOfTheirStore) {
+    const std::string regDir = dir_.file("registry");
+    ASSERT_TRUE(winfs::MakeFolder(regDir));
+    const char* oldReg = std::getenv("CORVANE_REGISTRY_DIR");
+    const std::string savedReg = oldReg ? oldReg : "";
+    ::setenv("CORVANE_REGISTRY_DIR", regDir.c_str(), 1);
+    const std::string regFile = winfs::SystemPath(winreg::StoreFile(HKEY_CURRENT_USER));
+
+    TStringList decl;
+    Fill(&decl, {"Name,5"});
+    const std::string table = dir_.file("g.gml");
+    { TQuickDB db(AnsiString(table), &decl); }
+    { TTextDB texts{AnsiString(Base())}; }
+    WriteFile(dir_.file("GlobalID.id"), "17\r\n");
+    // A killed writer of each store leaves its private file.
+    const std::vector<std::string> targets = {table, Base() + ".tdb", Base() + ".qdb", Base() + ".switch",
+                                              dir_.file("GlobalID.id"), regFile};
+    InKilledChild([&] {
+        for (const auto& t : targets) {
+            auto* f = new winfs::ReplacementFile;  // never discarded
+            if (!f->Create(t) || !f->Write("half")) _exit(1);
+        }
+    });
+    auto countPrivate = [&](const std::string& folder) {
+        int n = 0;
+        for (auto& name : FolderNames(folder))
+            if (name.find(".tmp") != std::string::npos) ++n;
+        return n;
+    };
+    EXPECT_EQ(countPrivate(dir_.path()), 5);
+    EXPECT_EQ(countPrivate(regDir), 1);
+    // A private file of this (running) process stays throughout.
+    winfs::ReplacementFile live;
+    ASSERT_TRUE(live.Create(table));
+
+    { TQuickDB db(AnsiString(table), &decl); }
+    EXPECT_EQ(countPrivate(dir_.path()), 5);  // only the table's went
+    { TTextDB texts{AnsiString(Base())}; }
+    EXPECT_EQ(countPrivate(dir_.path()), 2);
+    TIDFile counter(0);
+    EXPECT_EQ(counter.CreateNewNumID(AnsiString(dir_.file("GlobalID.id"))), 17);
+    EXPECT_EQ(countPrivate(dir_.path()), 1);
+    EXPECT_TRUE(winreg::Update(HKEY_CURRENT_USER, [](winreg::Hive& h) {
+        h.Create({"Software", "Corvane"});
+        return true;
+    }));
+    EXPECT_EQ(countPrivate(regDir), 0);
+    const std::vector<std::string> left = FolderNames(dir_.path());
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [&](const std::string& n) { return dir_.file(n) == live.TempPath(); }),
+              1);
+    if (oldReg) ::setenv("CORVANE_REGISTRY_DIR", savedReg.c_str(), 1);
+    else ::unsetenv("CORVANE_REGISTRY_DIR");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(StorageProcesses, AnInterruptedSwitchOpensAsBeforeOrAfterTheOptimisation) {
+    // The files before and after an optimisation...
+    {
+        TTextDB db{AnsiString(Base())};
+        for (int i = 0; i < 20; ++i) db.SetText(IntToStr(i % 7), "text " + IntToStr(i));
+    }
+    const auto before = Files();
+    {
+        TTextDB db{AnsiString(Base())};
+        ASSERT_TRUE(db.Optimize(nullptr, nullptr, 1, 0));
+    }
+    const auto after = Files();
+    ASSERT_NE(before.at("Mails.tdb"), after.at("Mails.tdb"));
+    ASSERT_NE(before.at("Mails.qdb"), after.at("Mails.qdb"));
+    // ...and what a kill leaves at each step of the switch: the new files
+    // beside the store (one or both), the mark, one of them renamed in.
+    const std::string newData = after.at("Mails.tdb"), newIndex = after.at("Mails.qdb");
+    struct Case {
+        const char* step;
+        std::map<std::string, std::string> files;
+        const std::map<std::string, std::string>* expected;
+    };
+    auto with = [](std::map<std::string, std::string> m, std::map<std::string, std::string> more) {
+        for (auto& f : more) m[f.first] = f.second;
+        return m;
+    };
+    const Case cases[] = {
+        {"new data beside", with(before, {{"Mails.tdb.new", newData}}), &before},
+        {"both beside", with(before, {{"Mails.tdb.new", newData}, {"Mails.qdb.new", newIndex}}), &before},
+        {"marked", with(before, {{"Mails.tdb.new", newData}, {"Mails.qdb.new", newIndex}, {"Mails.switch", ""}}),
+         &after},
+        {"data in", with(before, {{"Mails.tdb", newData}, {"Mails.qdb.new", newIndex}, {"Mails.switch", ""}}),
+         &after},
+        {"both in", with(after, {{"Mails.switch", ""}}), &after},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Restore(c.files);
+        TTextDB db{AnsiString(Base())};
+        EXPECT_EQ(Files(), *c.expected);
+        for (int id = 0; id < 7; ++id)  // the last text of each ID
+            EXPECT_EQ(db.GetText(IntToStr(id)).std(), "text " + std::to_string(id + 7 * ((19 - id) / 7)));
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(StorageProcesses, TextStoreKilledAtAnyMomentOfWritingAndOptimisingKeepsEveryText) {
+    // The child stores one more text and optimises, over and over; the
+    // parent kills it at moments spread over a few rounds and reopens.
+    const int kTexts = 300;
+    std::map<std::string, std::string> texts;
+    {
+        TTextDB db{AnsiString(Base())};
+        for (int i = 0; i < kTexts; ++i) {
+            std::string t = "本文 " + std::to_string(i) + std::string(static_cast<size_t>(500 + i % 300), 'x');
+            texts[std::to_string(i)] = t;
+            ASSERT_TRUE(db.SetText(AnsiString(std::to_string(i)), AnsiString(t)));
+        }
+        for (int i = 0; i < kTexts; i += 3) ASSERT_TRUE(db.SetText(AnsiString(std::to_string(i)), AnsiString(texts[std::to_string(i)])));
+    }
+    auto child = [&]() {
+        fflush(nullptr);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            TTextDB db{AnsiString(Base())};
+            for (long round = 0;; ++round) {
+                db.SetText("round", AnsiString(std::to_string(round)));
+                db.Optimize(nullptr, nullptr, 1, 0);
+            }
+        }
+        return pid;
+    };
+    // One round's time, roughly.
+    auto t0 = std::chrono::steady_clock::now();
+    {
+        TTextDB db{AnsiString(Base())};
+        db.SetText("round", "-1");
+        ASSERT_TRUE(db.Optimize(nullptr, nullptr, 1, 0));
+    }
+    const long roundUs = std::max<long>(
+        200, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count()));
+    std::mt19937 rng(12345);
+    long lastRound = -1;
+    for (int k = 0; k < 40; ++k) {
+        pid_t pid = child();
+        ASSERT_GT(pid, 0);
+        ::usleep(static_cast<useconds_t>(rng() % static_cast<unsigned>(3 * roundUs)));
+        Kill(pid);
+        SCOPED_TRACE("kill " + std::to_string(k));
+        Dialogs().Clear();
+        TTextDB db{AnsiString(Base())};
+        EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"Mails.qdb", "Mails.tdb"}));
+        for (auto& t : texts) ASSERT_EQ(db.GetText(AnsiString(t.first)).std(), t.second) << "text " << t.first;
+        const std::string round = db.GetText("round").std();
+        ASSERT_FALSE(round.empty());
+        lastRound = std::stol(round);
+        ASSERT_EQ(Dialogs().Count(), 0u);
+    }
+    RecordProperty("last round", std::to_string(lastRound));
+}

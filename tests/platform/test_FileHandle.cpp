@@ -1,0 +1,223 @@
+// The file type of the file layer: open modes, transfers at offsets,
+// status, record locks between processes, folder locks, and the removal
+// of private files that dead processes left.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FileHandle.h"
+#include "FileSystem.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::vector<std::string> Names(const TempDir& dir) {
+    std::vector<std::string> names, r;
+    winfs::ListFolder(dir.path(), names);
+    for (auto& n : names)
+        if (n != "." && n != "..") r.push_back(n);
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// A process that has ended (and been waited for): its number is free.
+long DeadProcess() {
+    pid_t pid = ::fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return static_cast<long>(pid);
+}
+
+}  // namespace
+
+TEST(FileHandle, OpenModesAndTransfers) {
+    TempDir dir;
+    const std::string path = dir.file("ファイル.dat");
+    winfs::File f;
+    EXPECT_FALSE(f.Open(path, winfs::File::ReadOnly));
+    EXPECT_FALSE(f.Open(path, winfs::File::ReadWrite));
+    ASSERT_TRUE(f.Open(path, winfs::File::CreateNew, 0600));
+    EXPECT_TRUE(f.Writable());
+    EXPECT_TRUE(f.WriteAt("hello", 5, 3));
+    EXPECT_EQ(f.Size(), 8);
+    char buf[8];
+    EXPECT_TRUE(f.ReadAt(buf, 5, 3));
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    errno = 0;
+    EXPECT_FALSE(f.ReadAt(buf, 6, 3));  // past the end
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(f.Truncate(4));
+    EXPECT_TRUE(f.Sync());
+    winfs::FileStatus st;
+    ASSERT_TRUE(f.Status(st));
+    EXPECT_EQ(st.size, 4);
+    EXPECT_TRUE(st.isRegular);
+    EXPECT_EQ(st.mode & 0077, 0u);
+    EXPECT_TRUE(f.SetModifiedNs(1000000000LL * 1700000000 + 123456789));
+    ASSERT_TRUE(f.Status(st));
+    EXPECT_EQ(st.modifiedNs, 1000000000LL * 1700000000 + 123456789);
+    EXPECT_TRUE(f.Close());
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_TRUE(f.Close());  // again: nothing to do
+
+    winfs::File g;
+    errno = 0;
+    EXPECT_FALSE(g.Open(path, winfs::File::CreateNew));
+    EXPECT_EQ(errno, EEXIST);
+    ASSERT_TRUE(g.Open(path, winfs::File::AppendCreate));
+    EXPECT_TRUE(g.Write("++"));
+    winfs::File r;
+    ASSERT_TRUE(r.Open(path, winfs::File::ReadOnly));
+    EXPECT_FALSE(r.Writable());
+    std::string all;
+    EXPECT_TRUE(r.ReadToEnd(all));
+    EXPECT_EQ(all, std::string(3, '\0') + "h++");
+    winfs::FileStatus byPath, byFile;
+    ASSERT_TRUE(winfs::StatusOf(path, byPath));
+    ASSERT_TRUE(r.Status(byFile));
+    EXPECT_TRUE(byPath.SameFile(byFile));
+    // A moved file keeps its identity; the file held open is still it.
+    winfs::File moved = std::move(r);
+    EXPECT_FALSE(r.IsOpen());
+    ASSERT_TRUE(moved.Status(byFile));
+    EXPECT_TRUE(byPath.SameFile(byFile));
+    ASSERT_TRUE(winfs::StatusOf(dir.path(), byPath));
+    EXPECT_TRUE(byPath.isFolder);
+}
+
+TEST(FileHandle, LinksGiveASecondNameAndRefuseATakenOne) {
+    TempDir dir;
+    WriteFile(dir.file("a"), "x");
+    WriteFile(dir.file("b"), "y");
+    EXPECT_TRUE(winfs::Link(dir.file("a"), dir.file("c")));
+    winfs::FileStatus a, c;
+    ASSERT_TRUE(winfs::StatusOf(dir.file("a"), a));
+    ASSERT_TRUE(winfs::StatusOf(dir.file("c"), c));
+    EXPECT_TRUE(a.SameFile(c));
+    errno = 0;
+    EXPECT_FALSE(winfs::Link(dir.file("a"), dir.file("b")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadFile(dir.file("b")), "y");
+    EXPECT_TRUE(winfs::SyncFolder(dir.path()));
+}
+
+TEST(FileHandle, RecordLocksKeepOutOtherProcessesOnlyWhereTheyOverlap) {
+    TempDir dir;
+    const std::string path = dir.file("locks");
+    WriteFile(path, std::string(100, '.'));
+    winfs::File f;
+    ASSERT_TRUE(f.Open(path, winfs::File::ReadWrite));
+    // This process holds bytes 10..19 exclusively.
+    ASSERT_TRUE(f.Lock(10, 10, true));
+    int fromChild[2];
+    ASSERT_EQ(::pipe(fromChild), 0);
+    fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        winfs::File c;
+        if (!c.Open(path, winfs::File::ReadWrite)) _exit(1);
+        {
+            // Beside the held range, shared or exclusive: at once.
+            winfs::RangeLock beside(c, 20, 10, true);
+            winfs::RangeLock before(c, 0, 10, false);
+            if (::write(fromChild[1], "B", 1) != 1) _exit(2);
+        }
+        // Overlapping, even only for reading: after the parent lets go.
+        if (!c.Lock(15, 10, false) || ::write(fromChild[1], "L", 1) != 1) _exit(3);
+        _exit(0);
+    }
+    ::close(fromChild[1]);
+    char b = 0;
+    ASSERT_EQ(::read(fromChild[0], &b, 1), 1);
+    EXPECT_EQ(b, 'B');
+    ::usleep(100 * 1000);
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);  // still waiting
+    f.Unlock(10, 10);
+    ASSERT_EQ(::read(fromChild[0], &b, 1), 1);
+    EXPECT_EQ(b, 'L');
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(fromChild[0]);
+}
+
+TEST(FileHandle, StalePrivateFilesOfDeadProcessesGoAndNothingElse) {
+    TempDir dir;
+    const std::string target = dir.file("g.gml");
+    const std::string dead = std::to_string(DeadProcess());
+    const std::string self = std::to_string(winfs::CurrentProcessId());
+    WriteFile(target, "table");
+    const std::vector<std::string> stale = {"g.gml.tmp" + dead + "-Ab3xYz"};
+    const std::vector<std::string> kept = {
+        "g.gml.tmp" + self + "-Ab3xYz",    // this process's own
+        "g.gml.tmp1-Ab3xYz",               // process 1 runs
+        "h.gml.tmp" + dead + "-Ab3xYz",    // another file's
+        "g.gml.x.tmp" + dead + "-Ab3xYz",  // another file's
+        "g.gml.tmp" + dead + "-Ab3xY",     // not a private name
+        "g.gml.tmp" + dead + "-Ab3x.z",
+        "g.gml.tmp-Ab3xYz",
+        "g.gml.tmpAb3xYz",
+        "g.gml.new",
+    };
+    for (auto& n : stale) WriteFile(dir.file(n), "s");
+    for (auto& n : kept) WriteFile(dir.file(n), "k");
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("g.gml.tmp" + dead + "-Folder")));
+    EXPECT_EQ(winfs::RemoveStaleTemporaries(target), 1);
+    std::vector<std::string> expected = kept;
+    expected.push_back("g.gml");
+    expected.push_back("g.gml.tmp" + dead + "-Folder");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir), expected);
+    EXPECT_EQ(winfs::RemoveStaleTemporaries(dir.file("missing")), 0);
+}
+
+TEST(FileHandle, PrivateNamesOfAReplacementCarryTheProcessNumber) {
+    TempDir dir;
+    const std::string target = dir.file("c.id");
+    winfs::ReplacementFile file;
+    ASSERT_TRUE(file.Create(target));
+    const std::string prefix = target + ".tmp" + std::to_string(winfs::CurrentProcessId()) + "-";
+    EXPECT_EQ(file.TempPath().compare(0, prefix.size(), prefix), 0) << file.TempPath();
+    EXPECT_EQ(file.TempPath().size(), prefix.size() + 6);
+    EXPECT_EQ(winfs::RemoveStaleTemporaries(target), 0);  // ours, and we run
+    winfs::FileStatus st;
+    EXPECT_TRUE(file.Status(st));
+    ASSERT_TRUE(file.Write("5\r\n"));
+    ASSERT_TRUE(file.SwitchInAs(dir.file("other")));
+    EXPECT_EQ(ReadFile(dir.file("other")), "5\r\n");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"other"});
+}
+
+TEST(FileHandle, AFolderLockKeepsOutAnotherProcessUntilLetGo) {
+    TempDir dir;
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    fflush(nullptr);
+    // Forked before the lock is taken: a child holding a copy of the
+    // locked descriptor would hold the lock too.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        char b = 0;
+        if (::read(toChild[0], &b, 1) != 1) _exit(2);
+        winfs::FolderLock mine(dir.path());
+        _exit(mine.Held() && ::write(fromChild[1], "L", 1) == 1 ? 0 : 1);
+    }
+    ::close(fromChild[1]);
+    auto lock = std::make_unique<winfs::FolderLock>(dir.path());
+    ASSERT_TRUE(lock->Held());
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    // The child waits for the lock: nothing comes while it is held.
+    ::usleep(100 * 1000);
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+    lock.reset();
+    char b = 0;
+    EXPECT_EQ(::read(fromChild[0], &b, 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0]}) ::close(fd);
+}
