@@ -13,15 +13,19 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <QApplication>
+
 #include "ComCtrls.h"
 #include "KillPoints.h"
 #include "Registry.h"
 #include "SetFile.h"
 #include "Setting.h"
 #include "StorageTestSupport.h"
+#include "Thread.h"
 #include "UnitIDFile.h"
 #include "UnitQDB.h"
 #include "UnitTextDB.h"
+#include "UnitTextDBAdjustF.h"
 
 using namespace storage_test;
 
@@ -141,6 +145,32 @@ std::string OptimizedState(const std::string& dir) {
     return s + " index " + Contents(dir + "/Mail.qdb") + " data " + Contents(dir + "/Mail.tdb");
 }
 
+// The optimiser as its window runs it: its own thread hands the work to
+// the main thread, which the window's loop serves. The widgets need the
+// application, made here before the child is started.
+void OptimizerSetup(const std::string& dir) {
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char arg0[] = "test_common";
+        static char* argv[] = {arg0, nullptr};
+        new QApplication(argc, argv);
+    }
+    TextSetup(dir);
+}
+
+int RunOptimizer(const std::string& dir) {
+    TStringList paths;
+    paths.Add(AnsiString(dir + "/Mail"));
+    TAdjustTextDBForm form(nullptr, &paths);
+    Dialogs().AnswerModal([&form](TForm*) {
+        while (form.IsOptimizing()) CheckSynchronize(20);
+        return 0;
+    });
+    form.ShowModal();
+    return Dialogs().Count() > 0 && Dialogs().Last().text.std() == "最適化処理が完了しました。" ? 0 : 1;
+}
+
 // ---- registry ----
 
 void RegistryUse(const std::string& dir) { ::setenv("CORVANE_REGISTRY_DIR", winfs::NativePath(dir).c_str(), 1); }
@@ -220,6 +250,7 @@ const StoreCase kCases[] = {
     {"TextOptimize", TextSetup,
      [](const std::string& dir) { return OpenTexts(dir)->Optimize(static_cast<TProgressBar*>(nullptr), 1, 0) ? 0 : 1; },
      OptimizedState, true},
+    {"TextOptimizer", OptimizerSetup, RunOptimizer, OptimizedState, true},
     {"Counter", [](const std::string& dir) { WriteFile(dir + "/MailID.dat", "41\r\nkept\r\n"); },
      [](const std::string& dir) { return TIDFile(0).CreateNewNumID(AnsiString(dir + "/MailID.dat")) == 41 ? 0 : 1; },
      [](const std::string& dir) { return ModeAndBytes(dir + "/MailID.dat"); }, false},
