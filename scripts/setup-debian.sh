@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libcurl4-openssl-dev libssl-dev openssl
   fonts-noto-cjk
+  poppler-utils
   python3-aiosmtpd dovecot-pop3d
   python3 tzdata
 )

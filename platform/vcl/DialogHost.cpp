@@ -74,6 +74,37 @@ bool ScriptedDialogHost::OpenFile(const AnsiString& title, const AnsiString& fil
     return answer.first;
 }
 
+bool ScriptedDialogHost::SaveFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                                  const AnsiString& initialDir, bool overwritePrompt, AnsiString& fileName) {
+    std::pair<bool, AnsiString> answer{false, AnsiString()};
+    if (!fileAnswers_.empty()) {
+        answer = fileAnswers_.front();
+        fileAnswers_.pop_front();
+    }
+    filePickers_.push_back(ShownFilePicker{title, filter, defaultExt, initialDir, fileName, answer.first,
+                                           answer.second, true, overwritePrompt});
+    if (answer.first) fileName = answer.second;
+    return answer.first;
+}
+
+bool ScriptedDialogHost::PrintDialog(QPrinter* printer, PrintDialogChoice& choice) {
+    (void)printer;
+    std::pair<bool, PrintDialogChoice> answer{false, PrintDialogChoice()};
+    if (!printAnswers_.empty()) {
+        answer = printAnswers_.front();
+        printAnswers_.pop_front();
+    }
+    printDialogs_.push_back(ShownPrintDialog{choice, answer.first});
+    if (!answer.first) return false;
+    choice.FromPage = answer.second.FromPage;
+    choice.ToPage = answer.second.ToPage;
+    choice.PageNums = answer.second.PageNums;
+    choice.Copies = answer.second.Copies;
+    choice.Collate = answer.second.Collate;
+    choice.FileName = answer.second.FileName;
+    return true;
+}
+
 namespace {
 int (*modalRunner)(TForm*) = nullptr;
 }

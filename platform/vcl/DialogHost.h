@@ -10,6 +10,22 @@
 #include "WinDefs.h"
 
 class TForm;
+class QPrinter;
+
+// The print dialog's settings: the pages offered (MinPage..MaxPage) and
+// the user's choice. PageNums: only FromPage..ToPage are printed. The
+// caller prints the copies itself. FileName: a PDF file to print into
+// instead of the printer chosen ("" = the printer as the dialog left it).
+struct PrintDialogChoice {
+    int MinPage = 1;
+    int MaxPage = 1;
+    int FromPage = 1;
+    int ToPage = 1;
+    bool PageNums = false;
+    int Copies = 1;
+    bool Collate = false;
+    AnsiString FileName;
+};
 
 class DialogHost {
 public:
@@ -37,6 +53,26 @@ public:
         (void)defaultExt;
         (void)initialDir;
         (void)fileName;
+        return false;
+    }
+    // Lets the user pick a file name to save under; as OpenFile, and the
+    // dialog asks before an existing file is chosen when overwritePrompt.
+    virtual bool SaveFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                          const AnsiString& initialDir, bool overwritePrompt, AnsiString& fileName) {
+        (void)title;
+        (void)filter;
+        (void)defaultExt;
+        (void)initialDir;
+        (void)overwritePrompt;
+        (void)fileName;
+        return false;
+    }
+    // Runs the print dialog on printer with the pages of choice offered;
+    // true with the user's choice in choice, false when cancelled. Hosts
+    // without a print dialog cancel.
+    virtual bool PrintDialog(QPrinter* printer, PrintDialogChoice& choice) {
+        (void)printer;
+        (void)choice;
         return false;
     }
     // Runs the modal loop of a form that TForm::ShowModal has shown and
@@ -93,6 +129,9 @@ public:
     // cancelled; every picker shown is recorded.
     bool OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
                   const AnsiString& initialDir, AnsiString& fileName) override;
+    // Save pickers take their answers from the same queue (save is set).
+    bool SaveFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                  const AnsiString& initialDir, bool overwritePrompt, AnsiString& fileName) override;
     void AnswerFile(const AnsiString& fileName) { fileAnswers_.push_back({true, fileName}); }
     void CancelFile() { fileAnswers_.push_back({false, AnsiString()}); }
     struct ShownFilePicker {
@@ -103,8 +142,23 @@ public:
         AnsiString startName;
         bool chosen;
         AnsiString fileName;
+        bool save = false;
+        bool overwritePrompt = false;
     };
     const std::vector<ShownFilePicker>& FilePickers() const { return filePickers_; }
+
+    // Print dialogs: the next one is answered with the copies, collation,
+    // page choice and file name of answer (the pages offered stay the
+    // caller's), or cancelled; one with nothing queued is cancelled. Every
+    // dialog shown is recorded with the settings it was offered.
+    bool PrintDialog(QPrinter* printer, PrintDialogChoice& choice) override;
+    void AnswerPrint(const PrintDialogChoice& answer) { printAnswers_.push_back({true, answer}); }
+    void CancelPrint() { printAnswers_.push_back({false, PrintDialogChoice()}); }
+    struct ShownPrintDialog {
+        PrintDialogChoice offered;
+        bool chosen;
+    };
+    const std::vector<ShownPrintDialog>& PrintDialogs() const { return printDialogs_; }
 
     // Modal forms: each ShowModal hands the form (shown, its controls
     // reachable through FindComponent) to the next queued hook, which may
@@ -139,6 +193,8 @@ public:
         filePickers_.clear();
         modalHooks_.clear();
         modalForms_.clear();
+        printAnswers_.clear();
+        printDialogs_.clear();
     }
 
 private:
@@ -150,4 +206,6 @@ private:
     std::vector<ShownFilePicker> filePickers_;
     std::deque<ModalHook> modalHooks_;
     std::vector<ShownForm> modalForms_;
+    std::deque<std::pair<bool, PrintDialogChoice>> printAnswers_;
+    std::vector<ShownPrintDialog> printDialogs_;
 };

@@ -8,3 +8,12 @@ bool TOpenDialog::Execute() {
     FileName = chosen;
     return true;
 }
+
+bool TSaveDialog::Execute() {
+    AnsiString chosen = FileName;
+    if (!CurrentDialogHost().SaveFile(Title, Filter, DefaultExt, InitialDir, Options.Contains(ofOverwritePrompt),
+                                      chosen))
+        return false;
+    FileName = chosen;
+    return true;
+}

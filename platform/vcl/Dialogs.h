@@ -20,3 +20,25 @@ public:
     AnsiString InitialDir;
     AnsiString FileName;
 };
+
+enum TOpenOption { ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir };
+typedef Set<TOpenOption, ofOverwritePrompt, ofNoChangeDir> TOpenOptions;
+
+// The class library's save-file dialog, through the dialog host: Options
+// with ofOverwritePrompt asks before an existing file is chosen.
+class TSaveDialog : public TComponent {
+public:
+    explicit TSaveDialog(TComponent* AOwner) : TComponent(AOwner) {}
+    AnsiString ClassName() const override { return "TSaveDialog"; }
+
+    // Shows the dialog starting from FileName; true with the chosen path in
+    // FileName, false (FileName unchanged) when cancelled.
+    bool Execute();
+
+    AnsiString Title;
+    AnsiString Filter;
+    AnsiString DefaultExt;
+    AnsiString InitialDir;
+    AnsiString FileName;
+    TOpenOptions Options;
+};

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include "FileSystem.h"
@@ -68,22 +70,56 @@ bool QtDialogHost::SelectFolder(const AnsiString& title, const AnsiString& start
     return true;
 }
 
-bool QtDialogHost::OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
-                            const AnsiString& initialDir, AnsiString& fileName) {
-    // "wavファイル(*.wav)|*.wav|..." -> "wavファイル(*.wav) (*.wav);;..."
+namespace {
+
+// Runs a file dialog; "wavファイル(*.wav)|*.wav|..." -> "wavファイル(*.wav) (*.wav);;..."
+bool runFileDialog(bool save, bool overwritePrompt, const AnsiString& title, const AnsiString& filter,
+                   const AnsiString& defaultExt, const AnsiString& initialDir, AnsiString& fileName) {
     QStringList parts = ToQString(filter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
         filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
     QFileDialog dialog(QApplication::activeWindow(), ToQString(title),
                        QString::fromStdString(winfs::NativePath(initialDir.std())));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save && !overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!defaultExt.IsEmpty()) dialog.setDefaultSuffix(ToQString(defaultExt));
     if (!fileName.IsEmpty()) dialog.selectFile(QString::fromStdString(winfs::NativePath(fileName.std())));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = AnsiString(winfs::SystemPath(dialog.selectedFiles().first().toStdString()));
+    return true;
+}
+
+}  // namespace
+
+bool QtDialogHost::OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                            const AnsiString& initialDir, AnsiString& fileName) {
+    return runFileDialog(false, false, title, filter, defaultExt, initialDir, fileName);
+}
+
+bool QtDialogHost::SaveFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                            const AnsiString& initialDir, bool overwritePrompt, AnsiString& fileName) {
+    return runFileDialog(true, overwritePrompt, title, filter, defaultExt, initialDir, fileName);
+}
+
+bool QtDialogHost::PrintDialog(QPrinter* printer, PrintDialogChoice& choice) {
+    QPrintDialog dialog(printer, QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setMinMax(choice.MinPage, choice.MaxPage);
+    dialog.setFromTo(choice.FromPage, choice.ToPage);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    choice.Copies = printer->copyCount();
+    choice.Collate = printer->collateCopies();
+    choice.PageNums = printer->printRange() == QPrinter::PageRange;
+    if (choice.PageNums) {
+        choice.FromPage = printer->fromPage();
+        choice.ToPage = printer->toPage();
+    }
+    choice.FileName = AnsiString();
     return true;
 }
 

@@ -8,6 +8,9 @@ public:
     bool SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) override;
     bool OpenFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
                   const AnsiString& initialDir, AnsiString& fileName) override;
+    bool SaveFile(const AnsiString& title, const AnsiString& filter, const AnsiString& defaultExt,
+                  const AnsiString& initialDir, bool overwritePrompt, AnsiString& fileName) override;
+    bool PrintDialog(QPrinter* printer, PrintDialogChoice& choice) override;
 };
 
 // Installs the Qt host and the Qt event pump as Application->MessagePump,
