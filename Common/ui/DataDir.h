@@ -1,0 +1,65 @@
+// TDataDir: the path of a program's data folder in the registry, the
+// start-up check that the folder holds its files (with the folder chooser
+// when it does not), and the move of the data to another folder. Its one
+// panel (PanelMain) is lent to another window: the options dialog docks it
+// as its data-folder page.
+//
+// A program uses a subclass that names the registry key (GetRegistryKey)
+// and reacts to a move (DataPathChanged). The key is read through
+// GetRegistryKey when the form's OnCreate runs: a subclass calls DoCreate()
+// at the end of its constructor; otherwise the first call that needs the
+// key does.
+#pragma once
+#include "ExtCtrls.h"
+#include "FormsUI.h"
+#include "StdCtrls.h"
+
+class TDataDir : public TForm {
+public:
+    // Text: the data folder shown in EDDataPath ("" when only the checks
+    // are wanted).
+    TDataDir(TComponent* AOwner, const AnsiString& Text);
+    ~TDataDir() override;
+    AnsiString ClassName() const override { return "TDataDir"; }
+
+    // RegistryKey from GetRegistryKey; an empty key is reported.
+    void FormCreate(TObject* Sender);
+    // Takes PanelMain back.
+    void FormDestroy(TObject* Sender);
+    // PanelMain fills the parent and moves into it (when one is given).
+    void SetPanelParent(TWinControl* Parent);
+    void PanelLeftResize(TObject* Sender);
+
+    // The folder in "DataPath" (with a trailing "/"): a missing value gives
+    // DefaultDir, which is then stored; an empty one gives DefaultDir and
+    // stays as it is.
+    AnsiString GetDataPath(const AnsiString& DefaultDir);
+    // Stores the folder (a trailing "/" added) as "DataPath".
+    void SetDataPath(const AnsiString& Dir);
+    // Every file of the comma text FileList exists in Dir.
+    bool HasDataFiles(const AnsiString& Dir, const AnsiString& FileList);
+    // The start-up check: true when the data folder holds every listed file,
+    // after the user chose one when it did not; false when the user gave up.
+    bool CheckDataPath(const AnsiString& DefaultDir, const AnsiString& FileList);
+    // Copies every file of Src into Dst (Control disabled meanwhile) and
+    // returns Dst with a trailing "/", or "" when nothing was moved: the
+    // same folder, a destination that already holds one of the files, or a
+    // copy that failed or differs from its source (then the copies made are
+    // removed again). The source folder is never changed.
+    AnsiString MoveDataFolder(const AnsiString& Src, const AnsiString& Dst, TControl* Control);
+    // Chooses the destination, moves, and records the new folder.
+    void ButtonMoveClick(TObject* Sender);
+
+    // The registry key (under HKEY_CURRENT_USER) of "DataPath".
+    virtual AnsiString GetRegistryKey();
+    // Called after a move was done and recorded.
+    virtual void DataPathChanged(const AnsiString& NewDir);
+
+    TPanel* PanelMain;
+    TPanel* PanelRight;
+    TButton* ButtonMove;
+    TPanel* PanelLeft;
+    TEdit* EDDataPath;
+
+    AnsiString RegistryKey;
+};

@@ -1,0 +1,252 @@
+// The data folder: its registry value, the start-up check with the folder
+// chooser, and the move of the data to another folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "DataDir.h"
+#include "DialogTestSupport.h"
+#include "FileCtrl.h"
+#include "FileSystem.h"
+#include "Registry.h"
+#include "SysUtils.h"
+
+namespace {
+
+const char* const kKey = "\\Software\\Oxleyforge\\Corvane\\System";
+const char* const kFiles = "FTree.tv,FParams.dat,GTree.tv,GParams.dat";
+const char* const kWrong = "指定されているデータフォルダが間違っています。正しいデータフォルダを指定してください。";
+
+class TestDataDir : public TDataDir {
+public:
+    TestDataDir(const AnsiString& text, const AnsiString& key = kKey) : TDataDir(nullptr, text), key_(key) {
+        DoCreate();
+    }
+    AnsiString GetRegistryKey() override { return key_; }
+    void DataPathChanged(const AnsiString& dir) override { changed.push_back(dir.std()); }
+    std::vector<std::string> changed;
+
+private:
+    AnsiString key_;
+};
+
+class DataDirTest : public ::testing::Test {
+protected:
+    DataDirTest() {
+        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
+        if (old) saved_ = old, hadOld_ = true;
+        ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir.path()) + "/registry").c_str(), 1);
+    }
+    ~DataDirTest() override {
+        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
+        else ::unsetenv("CORVANE_REGISTRY_DIR");
+    }
+    // The stored value, or "<missing>".
+    std::string Stored(const char* key = kKey) {
+        TRegistry reg;
+        if (!reg.OpenKey(key, false) || !reg.ValueExists("DataPath")) return "<missing>";
+        return reg.ReadString("DataPath").std();
+    }
+    void Store(const std::string& value) {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("DataPath", AnsiString(value));
+    }
+    // The entries of a folder but "." and "..".
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names, entries;
+    EXPECT_TRUE(winfs::ListFolder(folder, names));
+    for (const std::string& n : names)
+        if (n != "." && n != "..") entries.push_back(n);
+    return entries;
+}
+
+// A folder holding the listed files (all but the ones left out).
+    std::string DataFolder(const std::string& name, std::vector<std::string> leaveOut = {}) {
+        std::string folder = dir.file(name) + "/";
+        ForceDirectories(AnsiString(folder));
+        for (const char* f : {"FTree.tv", "FParams.dat", "GTree.tv", "GParams.dat"})
+            if (std::find(leaveOut.begin(), leaveOut.end(), f) == leaveOut.end())
+                WriteFile(folder + f, std::string("data of ") + f);
+        return folder;
+    }
+    TempDir dir;
+
+private:
+    std::string saved_;
+    bool hadOld_ = false;
+};
+
+}  // namespace
+
+TEST_F(DataDirTest, GetDataPathStoresAMissingValueButNeverAnEmptyOne) {
+    TestDataDir form("");
+    EXPECT_EQ(form.RegistryKey.std(), kKey);
+    EXPECT_EQ(form.GetDataPath("/opt/corvane/Data").std(), "/opt/corvane/Data/");
+    EXPECT_EQ(Stored(), "/opt/corvane/Data") << "the default is stored as given";
+
+    Store("/home/u/data");
+    EXPECT_EQ(form.GetDataPath("/opt/corvane/Data/").std(), "/home/u/data/");
+    EXPECT_EQ(Stored(), "/home/u/data") << "not corrected by a read";
+
+    Store("");
+    EXPECT_EQ(form.GetDataPath("/opt/corvane/Data/").std(), "/opt/corvane/Data/");
+    EXPECT_EQ(Stored(), "") << "an empty value is not overwritten";
+
+    form.SetDataPath("/srv/data");
+    EXPECT_EQ(Stored(), "/srv/data/");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(DataDirTest, AnEmptyKeyIsReportedAndTheRootIsUsed) {
+    TestDataDir form("", "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), std::string("TDataDir 内部エラー：データパスが設定されていません"));
+    EXPECT_EQ(Dialogs().Last().flags, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    form.SetDataPath("/x");
+    EXPECT_EQ(Stored("\\"), "/x/");
+}
+
+TEST_F(DataDirTest, HasDataFilesReadsTheListAsCommaText) {
+    std::string folder = DataFolder("d", {"GTree.tv"});
+    TestDataDir form("");
+    EXPECT_FALSE(form.HasDataFiles(AnsiString(folder), kFiles));
+    EXPECT_TRUE(form.HasDataFiles(AnsiString(folder), "FTree.tv, FParams.dat"));
+    EXPECT_TRUE(form.HasDataFiles(AnsiString(folder), ""));
+}
+
+TEST_F(DataDirTest, StartUpCheck) {
+    std::string good = DataFolder("good");
+    std::string lacking = DataFolder("lacking", {"GTree.tv"});
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::vector<std::string> chosen;  // "" cancels
+        bool result;
+        std::vector<std::string> texts;
+        std::string storedAfter;
+    } cases[] = {
+        {"good folder", good, {}, true, {}, good},
+        {"lacking GTree.tv, then the good one", lacking, {lacking, good}, true, {kWrong, kWrong}, good + ""},
+        {"missing folder, given up", dir.file("none") + "/", {""}, false,
+         {std::string("データフォルダが見つかりません: ") + dir.file("none") + "/\nデータフォルダを指定してください。"},
+         dir.file("none") + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs().Clear();
+        Store(c.stored);
+        for (const std::string& f : c.chosen) {
+            if (f.empty()) Dialogs().CancelFolder();
+            else Dialogs().AnswerFolder(AnsiString(f));
+        }
+        TestDataDir form("");
+        EXPECT_EQ(form.CheckDataPath(AnsiString(dir.file("default")), kFiles), c.result);
+        EXPECT_EQ(ShownTexts(), c.texts);
+        EXPECT_EQ(Dialogs().FolderPickers().size(), c.chosen.size());
+        for (const auto& picker : Dialogs().FolderPickers()) {
+            EXPECT_EQ(picker.title.std(), std::string("データフォルダの選択"));
+            EXPECT_EQ(picker.startFolder.std(), "");
+        }
+        EXPECT_EQ(Stored(), c.storedAfter);
+    }
+}
+
+TEST_F(DataDirTest, MoveCopiesEveryFileAndLeavesTheSourceAlone) {
+    std::string src = DataFolder("old");
+    WriteFile(src + "Mails", std::string(200000, 'm') + "end");
+    ForceDirectories(AnsiString(src + "VER104"));
+    std::string dst = dir.file("new");
+    ForceDirectories(AnsiString(dst));
+
+    TestDataDir form{AnsiString(src)};
+    form.ButtonMove->Enabled = true;
+    Dialogs().AnswerFolder(AnsiString(dst));
+    form.ButtonMove->Click();
+
+    EXPECT_EQ(form.EDDataPath->Text.std(), dst + "/");
+    EXPECT_EQ(Stored(), dst + "/");
+    EXPECT_EQ(form.changed, std::vector<std::string>{dst + "/"});
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), dst + "/" + std::string("\nへのデータフォルダの移動が完了しました。"));
+    EXPECT_EQ(Dialogs().Last().caption.std(), std::string("移動完了"));
+    EXPECT_EQ(Dialogs().FolderPickers()[0].title.std(), std::string("フォルダの選択"));
+    for (const char* f : {"FTree.tv", "FParams.dat", "GTree.tv", "GParams.dat", "Mails"})
+        EXPECT_EQ(ReadFile(dst + "/" + f), ReadFile(src + f)) << f;
+    EXPECT_EQ(Entries(dst).size(), 5u) << "no private copies left, no subfolders";
+    EXPECT_TRUE(FileExists(AnsiString(src + "Mails"))) << "the source stays";
+    EXPECT_TRUE(form.ButtonMove->Enabled);
+}
+
+TEST_F(DataDirTest, MoveRefusesAFolderHoldingDataFiles) {
+    std::string src = DataFolder("old");
+    std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    WriteFile(dst + "GTree.tv", "someone else's tree");
+    WriteFile(dst + "notes.txt", "unrelated");
+    Store(src);
+
+    TestDataDir form{AnsiString(src)};
+    Dialogs().AnswerFolder(AnsiString(dst));
+    form.ButtonMove->Click();
+
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(),
+              std::string("移動先のフォルダには既にデータファイルがあるため、移動を実行しません。\nGTree.tv"));
+    EXPECT_EQ(ReadFile(dst + "GTree.tv"), "someone else's tree");
+    EXPECT_FALSE(FileExists(AnsiString(dst + "FTree.tv"))) << "nothing copied";
+    EXPECT_EQ(Stored(), src);
+    EXPECT_EQ(form.EDDataPath->Text.std(), src);
+    EXPECT_TRUE(form.changed.empty());
+}
+
+TEST_F(DataDirTest, AFailedCopyTakesBackEveryCopyAndKeepsTheDataPath) {
+    std::string src = DataFolder("old");
+    // A link to nothing is listed as a file but cannot be copied; it comes
+    // after the four files, which are copied first.
+    ASSERT_EQ(::symlink("/nonexistent/target", winfs::NativePath(src + "Mails").c_str()), 0);
+    std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    Store(src);
+
+    TestDataDir form{AnsiString(src)};
+    EXPECT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), form.ButtonMove).std(), "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.std().find("Mails"), std::string::npos);
+    EXPECT_TRUE(Entries(dst).empty()) << "no partial data folder left";
+    EXPECT_EQ(Stored(), src);
+    EXPECT_TRUE(form.ButtonMove->Enabled);
+}
+
+TEST_F(DataDirTest, MoveToTheSameFolderIsRefused) {
+    std::string src = DataFolder("old");
+    TestDataDir form{AnsiString(src)};
+    AnsiString noSlash(src.substr(0, src.size() - 1));
+    EXPECT_EQ(form.MoveDataFolder(noSlash, AnsiString(src), nullptr).std(), "");
+    EXPECT_EQ(form.MoveDataFolder(AnsiString(src + "/"), noSlash, nullptr).std(), "");
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>(2, "移動元と移動先が同じため、移動を実行しません。")));
+}
+
+TEST_F(DataDirTest, PanelDocksIntoAHostAndComesBack) {
+    TForm host(nullptr);
+    host.ClientWidth = 560;
+    host.ClientHeight = 120;
+    TPanel* page = new TPanel(&host);
+    page->SetBounds(10, 40, 540, 40);
+    page->Parent = &host;
+    {
+        TestDataDir form(AnsiString("/home/u/Corvane/Data/"));
+        form.SetPanelParent(page);
+        EXPECT_EQ(form.PanelMain->Parent, page);
+        EXPECT_EQ(form.PanelMain->Align, alClient);
+        EXPECT_EQ(form.EDDataPath->Left + form.EDDataPath->Width, form.PanelLeft->Width - 4);
+        EXPECT_TRUE(form.EDDataPath->ReadOnly);
+        host.Show();
+        ProcessEvents();
+        SaveFormShot(&host, "DataDirPanel");
+    }
+    EXPECT_EQ(page->ControlCount, 0);
+}
