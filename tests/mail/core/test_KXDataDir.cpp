@@ -1,0 +1,107 @@
+// The mail program's data folder class and the options dialog's data-folder
+// page built on it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "../../Common/ui/DialogTestSupport.h"
+#include "FileSystem.h"
+#include "KXDataDir.h"
+#include "MainPaths.h"
+#include "Registry.h"
+#include "SysUtils.h"
+#include "UnitDM.h"
+#include "UnitEnvi.h"
+
+namespace {
+
+class KXDataDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
+        if (old) saved_ = old, hadOld_ = true;
+        ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir.path()) + "/registry").c_str(), 1);
+        winfs::MakeFolder(dir.file("prog"));
+        winfs::MakeFolder(dir.file("data"));
+        paths.SetExePath(AnsiString(dir.file("prog")));
+        paths.SetDataPath(AnsiString(dir.file("data")));
+        MainPaths = &paths;
+    }
+    void TearDown() override {
+        MainPaths = nullptr;
+        CreateDataFolderPanel = nullptr;
+        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
+        else ::unsetenv("CORVANE_REGISTRY_DIR");
+    }
+    TempDir dir;
+    TMainPaths paths;
+
+private:
+    std::string saved_;
+    bool hadOld_ = false;
+};
+
+}  // namespace
+
+TEST_F(KXDataDirTest, KeyAndMoveCloseTheProgram) {
+    std::string src = dir.file("data") + "/";
+    for (const char* f : {"FTree.tv", "FParams.dat", "GTree.tv", "GParams.dat"}) WriteFile(src + f, f);
+    std::string dst = dir.file("moved");
+    winfs::MakeFolder(dst);
+
+    TForm* mainForm = new TForm(nullptr);
+    TForm* savedMain = Application->MainForm;
+    Application->MainForm = mainForm;
+    // The main window is asked to close (kept open here, so that the test
+    // process is not told to end).
+    bool closing = false;
+    mainForm->OnClose = [&](TObject*, TCloseAction& action) {
+        closing = true;
+        action = caNone;
+    };
+    {
+        TKXDataDir form(nullptr, AnsiString(src));
+        EXPECT_EQ(form.RegistryKey.std(), "\\Software\\Oxleyforge\\Corvane\\System");
+        EXPECT_EQ(Dialogs().Count(), 0u);
+        Dialogs().AnswerFolder(AnsiString(dst));
+        form.ButtonMove->Click();
+    }
+    Application->MainForm = savedMain;
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{dst + "/" + std::string("\nへのデータフォルダの移動が完了しました。"),
+                                                      "データフォルダを変更したため、Corvaneを一度終了させます。"}));
+    EXPECT_EQ(paths.DataPath.std(), dst + "/");
+    EXPECT_TRUE(closing) << "the main window closes";
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Oxleyforge\\Corvane\\System", false));
+    EXPECT_EQ(reg.ReadString("DataPath").std(), dst + "/");
+    delete mainForm;
+}
+
+TEST_F(KXDataDirTest, TheOptionsDialogDocksTheRealPanel) {
+    WriteFile(dir.file("data/Envi.def"),
+              "SendedHangup=\"1\"\r\nAutoConnect=\"0\"\r\nSendOnce=\"1\"\r\nAutoKana=\"0\"\r\n"
+              "SendPastTimeMail=\"1\"\r\nIgnoreCaseTag=\"0\"\r\nAutoPara=\"0\"\r\nLineCharCount=\"70\"\r\n"
+              "EndQuery=\"1\"\r\nHideMainWin=\"0\"\r\nOpenSendPost=\"1\"\r\nRubiZen=\"1\"\r\n"
+              "StartSoundFlag=\"0\"\r\nStartSoundPath=\"\"\r\nPauseSoundFlag=\"0\"\r\n"
+              "PauseSoundPath=\"\"\r\nEndSoundFlag=\"0\"\r\nEndSoundPath=\"\"\r\n"
+              "DefaultAccountID=\"\"\r\nFontSize=\"10\"\r\n");
+    TDM* dm = new TDM(nullptr);
+    DM = dm;
+    CreateDataFolderPanel = &CreateKXDataDirPanel;
+    {
+        auto env = std::make_unique<TEnvironment>(Application);
+        TKXDataDir* panel = dynamic_cast<TKXDataDir*>(env->DataDir);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->PanelMain->Parent, env->PanelDataDir);
+        EXPECT_EQ(panel->EDDataPath->Text.std(), dir.file("data") + "/");
+        WhileModal([&] {
+            SaveFormShot(env.get(), "EnvironmentDataDirPanel");
+            env->ButtonCancel->Click();
+        });
+        env->ShowModal();
+    }
+    dm->SettingPath = "";
+    delete dm;
+    DM = nullptr;
+}
