@@ -1,0 +1,153 @@
+#include "KXPatch.h"
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FileIO.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "MemberFields.h"
+#include "Registry.h"
+#include "SysUtils.h"
+#include "UnitQDB.h"
+
+namespace {
+
+// IDs of a table lie below this (TQuickDB never gives a larger one).
+constexpr int32_t kIDLimit = 1000000;
+
+// Whether bytes read as whole records of recordSize: each begins with an
+// ID in 0..kIDLimit-1, no ID twice, and (when terminators is set) the byte
+// after each field is NUL.
+bool readsAsRecords(const std::string& bytes, int recordSize, const std::vector<int>& widths, bool terminators) {
+    if (bytes.empty() || recordSize <= 4 || bytes.size() % static_cast<size_t>(recordSize) != 0) return false;
+    std::set<int32_t> ids;
+    for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(recordSize)) {
+        int32_t id;
+        std::memcpy(&id, bytes.data() + at, 4);
+        if (id < 0 || id >= kIDLimit || !ids.insert(id).second) return false;
+        if (!terminators) continue;
+        size_t pos = at + 4;
+        for (int w : widths) {
+            pos += static_cast<size_t>(w);
+            if (bytes[pos] != '\0') return false;
+            pos += 1;
+        }
+    }
+    return true;
+}
+
+std::vector<int> widthsOf(TStrings* fieldInfo) {
+    std::vector<int> widths;
+    for (int i = 0; i < fieldInfo->Count; ++i) {
+        AnsiString line = fieldInfo->Strings[i];
+        int comma = line.Pos(",");
+        widths.push_back(comma ? StrToIntDef(line.SubString(comma + 1, line.Length()).Trim(), 0) : 0);
+    }
+    return widths;
+}
+
+}  // namespace
+
+TKXPatch1::TKXPatch1() {
+    FileUtility = new TFileIO;
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    if (reg.OpenKey("\\Software\\Oxleyforge\\Corvane\\System", true)) {
+        DataPath = reg.ReadString("DataPath");
+        if (!DataPath.IsEmpty() && DataPath[DataPath.Length()] != '/') DataPath += "/";
+        reg.CloseKey();
+    }
+}
+
+TKXPatch1::~TKXPatch1() { delete FileUtility; }
+
+void TKXPatch1::GetMailIndexFields(TStrings* FieldInfo) {
+    FieldInfo->Clear();
+    for (const char* f : {"ID,50", "StartPos,10", "Size,10"}) FieldInfo->Add(f);
+}
+
+void TKXPatch1::GetFolderIndexFields(TStrings* FieldInfo) {
+    FieldInfo->Clear();
+    for (const char* f : {"GlobalID,20", "TimeStamp,20", "FromAccountID,20", "DispFrom,30", "ToGroupID,20",
+                          "SubGroup,2", "DispTo,30", "SendTime,20", "Subject,256", "DispSubject,256",
+                          "ImageIndex,2"})
+        FieldInfo->Add(f);
+}
+
+void TKXPatch1::GetMemberFields(TStrings* FieldInfo) { TMemberFields::GetFieldDefs(FieldInfo); }
+
+bool TKXPatch1::IsOldTable(const AnsiString& Path, TStrings* FieldInfo) {
+    std::vector<int> widths = widthsOf(FieldInfo);
+    int oldSize = 4, newSize = 4;
+    for (int w : widths) {
+        oldSize += w;
+        newSize += w + 1;
+    }
+    std::string bytes;
+    if (!winfs::ReadWholeFile(Path.std(), bytes)) return false;
+    return readsAsRecords(bytes, oldSize, widths, false) && !readsAsRecords(bytes, newSize, widths, true);
+}
+
+void TKXPatch1::OldTables(const AnsiString& Extension, TStrings* FieldInfo, std::vector<AnsiString>& paths) {
+    TStringList names;
+    FileUtility->GetFileList(DataPath + "*." + Extension, &names);
+    for (int i = 0; i < names.Count; ++i) {
+        AnsiString path = DataPath + AnsiString(names.Strings[i]);
+        if (IsOldTable(path, FieldInfo)) paths.push_back(path);
+    }
+}
+
+bool TKXPatch1::HasOldTables(const AnsiString& Extension, TStrings* FieldInfo) {
+    if (DataPath.IsEmpty()) return false;
+    std::vector<AnsiString> paths;
+    OldTables(Extension, FieldInfo, paths);
+    return !paths.empty();
+}
+
+bool TKXPatch1::IsUpToDate() {
+    if (DataPath.IsEmpty()) return true;
+    TStringList fields;
+    GetFolderIndexFields(&fields);
+    if (HasOldTables("fdl", &fields)) return false;
+    GetMemberFields(&fields);
+    if (HasOldTables("gml", &fields)) return false;
+    GetMailIndexFields(&fields);
+    return !IsOldTable(DataPath + "Mails.qdb", &fields);
+}
+
+void TKXPatch1::Update() {
+    if (DataPath.IsEmpty()) return;
+    TStringList fields;
+    GetMailIndexFields(&fields);
+    std::vector<AnsiString> paths;
+    if (IsOldTable(DataPath + "Mails.qdb", &fields)) paths.push_back(DataPath + "Mails.qdb");
+    for (const AnsiString& p : paths) {
+        TQuickDB db(p, &fields);
+        db.UpdateDB();
+    }
+    paths.clear();
+    GetFolderIndexFields(&fields);
+    OldTables("fdl", &fields, paths);
+    for (const AnsiString& p : paths) {
+        TQuickDB db(p, &fields);
+        db.UpdateDB();
+    }
+    paths.clear();
+    GetMemberFields(&fields);
+    OldTables("gml", &fields, paths);
+    for (const AnsiString& p : paths) {
+        TQuickDB db(p, &fields);
+        db.UpdateDB();
+    }
+}
+
+void TKXPatch1::Execute() {
+    if (DataPath.IsEmpty()) return;
+    if (IsUpToDate()) return;
+    Update();
+    Application->MessageBox("データベースのアップデートが完了しました。", "", MB_OK | MB_ICONINFORMATION);
+}
