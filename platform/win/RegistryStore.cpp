@@ -438,6 +438,8 @@ std::string StoreFile(HKEY root) {
 bool Load(HKEY root, Hive& hive) {
     std::string file = StoreFile(root);
     if (file.empty()) return false;
+    // What a killed writer left beside the file goes first.
+    winfs::RemoveStaleTemporaries(winfs::SystemPath(file));
     std::string text;
     bool missing = false;
     if (!readFile(file, text, missing)) {
@@ -462,8 +464,6 @@ bool Update(HKEY root, const std::function<bool(Hive&)>& change) {
             return false;
         }
     }
-    // Under the lock: what a killed writer left goes first.
-    winfs::RemoveStaleTemporaries(winfs::SystemPath(file));
     Hive hive;
     bool ok = Load(root, hive) && change(hive) && replaceFile(folder, file, hive.Serialize());
     ::flock(lock, LOCK_UN);

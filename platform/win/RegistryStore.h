@@ -120,7 +120,8 @@ std::string StoreFile(HKEY root);
 const char* RootName(HKEY root);
 
 // Reads a root's hive; a missing file is an empty hive. False when the
-// file exists but cannot be read or is not a store file.
+// file exists but cannot be read or is not a store file. Private files of
+// writers that died beside the root's file are removed first.
 bool Load(HKEY root, Hive& hive);
 // Reads the hive under the lock and calls change; when change returns
 // true the hive is written back. False when the root is unknown, the file

@@ -151,10 +151,8 @@ TEST_F(StorageProcesses, PrivateFilesOfKilledWritersGoAtTheNextOpenOfTheirStore)
     TIDFile counter(0);
     EXPECT_EQ(counter.CreateNewNumID(AnsiString(dir_.file("GlobalID.id"))), 17);
     EXPECT_EQ(countPrivate(dir_.path()), 1);
-    EXPECT_TRUE(winreg::Update(HKEY_CURRENT_USER, [](winreg::Hive& h) {
-        h.Create({"Software", "Corvane"});
-        return true;
-    }));
+    winreg::Hive hive;
+    EXPECT_TRUE(winreg::Load(HKEY_CURRENT_USER, hive));
     EXPECT_EQ(countPrivate(regDir), 0);
     const std::vector<std::string> left = FolderNames(dir_.path());
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
