@@ -1,6 +1,7 @@
 #include "Charcode.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -43,31 +44,6 @@ size_t SingleRunEnd(const unsigned char* s, size_t i, size_t n) {
     return i;
 }
 
-// The length of SJISToJIS's result: each byte or pair as it is, three bytes
-// for every change between ASCII and double-byte mode, "?" for a lead byte
-// that ends the text.
-size_t JISLength(const std::string& text) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t length = 0;
-    for (size_t i = 0; i < n;) {
-        const size_t single = SingleRunEnd(s, i, n);
-        length += single - i;
-        i = single;
-        if (i + 1 >= n) {
-            length += n - i;
-            break;
-        }
-        length += 3;  // ESC $ B
-        while (i + 1 < n && IsDBCSLeadByte(s[i])) {
-            length += 2;
-            i += 2;
-        }
-        if (i < n) length += 3;  // ESC ( B
-    }
-    return length;
-}
-
 }  // namespace
 
 int TCharcode::DetectCode(const AnsiString& text) const {
@@ -92,8 +68,11 @@ AnsiString TCharcode::ToSJIS(const AnsiString& text) const {
 AnsiString TCharcode::SJISToJIS(const AnsiString& text) const {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.std().size();
-    std::string out(JISLength(text.std()), '\0');
-    char* buffer = &out[0];
+    // At most three bytes out for every byte in: a single byte between two
+    // double-byte characters comes with ESC ( B and ESC $ B. The result is
+    // copied out at its own size.
+    std::unique_ptr<char[]> room(new char[n * 3 + 3]);
+    char* buffer = room.get();
     int pos = 0;
     // Runs of single-byte characters copied as they are, runs of double-byte
     // characters between ESC $ B and ESC ( B (left open at the end).
@@ -126,8 +105,7 @@ AnsiString TCharcode::SJISToJIS(const AnsiString& text) const {
         pos = static_cast<int>(pair - buffer);
         if (i < n) PutKanjiOut(buffer, pos);
     }
-    out.resize(static_cast<size_t>(pos));
-    return AnsiString(std::move(out));
+    return AnsiString(std::string(buffer, static_cast<size_t>(pos)));
 }
 
 AnsiString TCharcode::JISToSJIS(const AnsiString& text) const {
