@@ -1,11 +1,13 @@
 #include "ShellApi.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Cp932.h"
 
@@ -13,14 +15,49 @@ namespace {
 
 ShellOpener installed;
 
-// Starts "xdg-open <file>" detached (a grandchild, so that no child is
-// left to reap); true when the program could be started.
+// The arguments of a parameter text as the original system splits it:
+// blanks and tabs separate, double quotes group (and are dropped).
+std::vector<std::string> splitParameters(const std::string& text) {
+    std::vector<std::string> args;
+    std::string arg;
+    bool quoted = false, inArg = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArg) args.push_back(arg);
+            arg.clear();
+            inArg = false;
+        } else {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg) args.push_back(arg);
+    return args;
+}
+
+// A program file is started itself with the parameters as its arguments;
+// anything else goes to "xdg-open <file>". Started detached (a grandchild,
+// so that no child is left to reap); true when it could be started.
 bool desktopOpen(const AnsiString& Operation, const AnsiString& File, const AnsiString& Parameters,
                  const AnsiString& Directory) {
     (void)Operation;
-    (void)Parameters;
     std::string target = cp932::toUtf8(File.std());
     std::string dir = cp932::toUtf8(Directory.std());
+    struct stat st;
+    bool program = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(target.c_str(), X_OK) == 0;
+    std::vector<std::string> words;
+    if (program) {
+        words.push_back(target.find('/') == std::string::npos ? "./" + target : target);
+        for (const std::string& a : splitParameters(Parameters.std())) words.push_back(cp932::toUtf8(a));
+    } else {
+        words = {"xdg-open", target};
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0) return false;
     pid_t child = fork();
@@ -37,8 +74,7 @@ bool desktopOpen(const AnsiString& Operation, const AnsiString& File, const Ansi
         if (!dir.empty() && chdir(dir.c_str()) != 0) {
             // The working folder is only a preference; the opener runs anyway.
         }
-        char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
-        execvp(argv[0], argv);
+        execvp(argv[0], argv.data());
         char failed = 1;
         ssize_t n = write(pipefd[1], &failed, 1);
         (void)n;

@@ -1,6 +1,8 @@
 // The shell's "open" verb: a document, folder or address (http, https,
 // mailto...) goes to the desktop's opener, started directly with an
-// argument vector, never through a command shell. Tests install an
+// argument vector, never through a command shell. A program file is
+// started itself, with the parameters split as the original system splits
+// them (blanks separate, double quotes group) as its arguments. Tests install an
 // opener of their own, which records what would have been opened.
 #pragma once
 #include <cstdint>

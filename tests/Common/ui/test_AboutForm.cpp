@@ -1,7 +1,12 @@
 // The maker's links, the help viewer start and the version dialog.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "AboutForm.h"
+#include "Cp932.h"
+#include "FileSystem.h"
 #include "DialogTestSupport.h"
 #include "Forms.h"
 #include "ShellApi.h"
@@ -120,4 +125,24 @@ TEST(About, EnterClosesAndAMissingBlockLeavesLabelsEmpty) {
     });
     about.Execute(AnsiString(dir.file("plain")));
     EXPECT_FALSE(about.Visible);
+}
+
+TEST(SoftInfo, TheHelpViewerReallyGetsTheTopicAsOneArgument) {
+    TempDir dir;
+    // A stand-in help viewer that writes its argument count and arguments.
+    std::string script = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$PWD/args.tmp\" && mv \"$PWD/args.tmp\" \"$PWD/args.txt\"\n";
+    WriteFile(dir.file("Help.EXE"), script);
+    ASSERT_EQ(::chmod(winfs::NativePath(dir.file("Help.EXE")).c_str(), 0755), 0);
+    AnsiString savedExe = Application->ExeName;
+    Application->ExeName = AnsiString(dir.file("Corvane"));
+    SetShellOpener(ShellOpener());
+    TSoftInfo().ShowHelp("トピック with blanks.htm");
+    Application->ExeName = savedExe;
+
+    std::string args;
+    for (int i = 0; i < 100 && args.empty(); ++i) {
+        args = ReadNative(winfs::NativePath(dir.file("args.txt")));
+        if (args.empty()) ::usleep(50000);
+    }
+    EXPECT_EQ(args, "1\n" + cp932::toUtf8("トピック with blanks.htm") + "\n");
 }
