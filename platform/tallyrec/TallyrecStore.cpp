@@ -215,7 +215,9 @@ bool Store::openFile() {
 }
 
 bool Store::lockedAppend(const std::string& records) {
-    // A record torn by a crash stays behind as a line of its own.
+    // A record torn by a crash is closed with a mark that no whole record
+    // ends in, so it never counts, not even when only its line break was
+    // lost (a taking-in would count twice).
     struct stat st;
     if (::fstat(fd_, &st) != 0) return false;
     std::string out;
@@ -225,7 +227,7 @@ bool Store::lockedAppend(const std::string& records) {
         while ((n = ::pread(fd_, &last, 1, st.st_size - 1)) < 0 && errno == EINTR) {
         }
         if (n != 1) return false;
-        if (last != '\n') out += '\n';
+        if (last != '\n') out += "~\n";
     }
     out += records;
     return writeAll(fd_, out);

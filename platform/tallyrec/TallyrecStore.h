@@ -8,8 +8,9 @@
 //   B <file name>                     a .tlog file's lines begin
 //   G <group> <line>                  one line of that file
 //   C <group> <file name> <size> <hash>  the file's lines count from here
-// A record counts only when its whole line is on disk (a torn last line
-// is ignored, and the next writer starts a new line after it). The G lines
+// A record counts only when its whole line is on disk: a torn last line is
+// ignored, and the next writer closes it with "~\n" (so it never counts)
+// before its own records. The G lines
 // count only once their C record follows with no other record between B
 // and C, so a file taken in halfway is not in the store and is taken in
 // again whole. A file whose name, size and hash are in a C record has been

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +264,111 @@ TEST_F(TallyrecTest, GroupLogTakesEachFileOnceAfterTheLinesAlreadyThere) {
     WriteNative(dir.file(std::string(kId2) + ".tlog"), "Success:(c@example.jp)\n");
     groupLog();
     EXPECT_EQ(logOf(kId2), log2 + "Success:(c@example.jp)\r\n");
+}
+
+TEST_F(TallyrecTest, ProcessesAddingAtOnceKeepEveryLineWhole) {
+    const int kWriters = 4, kLines = 300;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int32_t h = tallyrec_Create(folder.c_str(), "kx.log");
+            int failed = 0;
+            for (int i = 0; i < kLines; ++i)
+                failed += tallyrec_AddLog(h, kId1, ("w" + std::to_string(w) + " " + std::to_string(i)).c_str()) != 1;
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(c, &status, 0), c);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Every line once, each writer's lines in its own order.
+    std::string log = logOf(kId1);
+    std::vector<int> next(kWriters, 0);
+    size_t pos = 0, count = 0;
+    while (pos < log.size()) {
+        size_t end = log.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = log.substr(pos, end - pos);
+        pos = end + 2;
+        int w = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "w%d %d", &w, &i), 2) << line;
+        ASSERT_TRUE(w >= 0 && w < kWriters) << line;
+        EXPECT_EQ(i, next[w]++) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, size_t(kWriters * kLines));
+}
+
+TEST_F(TallyrecTest, ProcessesTakingInAtOnceTakeEachFileOnce) {
+    for (const char* id : {kId1, kId2, kId3}) WriteNative(dir.file(std::string(id) + ".tlog"), std::string(id) + "\n");
+    std::vector<pid_t> children;
+    for (int w = 0; w < 4; ++w) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int32_t h = tallyrec_Create(folder.c_str(), "kx.log");
+            ::_exit(tallyrec_GroupLog(h) == 1 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(c, &status, 0), c);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (const char* id : {kId1, kId2, kId3}) {
+        EXPECT_EQ(logOf(id), std::string(id) + "\r\n");
+        EXPECT_FALSE(present(std::string(id) + ".tlog"));
+    }
+}
+
+TEST_F(TallyrecTest, GroupLogThatCannotWriteTheStoreKeepsTheFiles) {
+    ASSERT_EQ(::mkdir(dir.file("kx.log").c_str(), 0755), 0);
+    WriteNative(dir.file(std::string(kId1) + ".tlog"), "kept\n");
+    int32_t h = open();
+    EXPECT_EQ(tallyrec_GroupLog(h), 0);
+    tallyrec_Delete(h);
+    EXPECT_EQ(ReadNative(dir.file(std::string(kId1) + ".tlog")), "kept\n");
+}
+
+TEST_F(TallyrecTest, TheStoreFileLayout) {
+    int32_t h = open();
+    tallyrec_AddLog(h, kId1, "Connected:\t\\");
+    tallyrec_Delete(h);
+    WriteNative(dir.file(std::string(kId2) + ".tlog"), "x\r\n");
+    groupLog();
+    EXPECT_EQ(ReadNative(dir.file("kx.log")),
+              "A\t202612141200000001\tConnected:\\t\\\\\t$\n"
+              "B\t202612141200000002.tlog\t$\n"
+              "G\t202612141200000002\tx\t$\n"
+              "C\t202612141200000002\t202612141200000002.tlog\t3\tb8db59518771866a\t$\n");
+}
+
+TEST_F(TallyrecTest, AFileTakenInHalfwayIsTakenInAgainWhole) {
+    // The store cut at every byte of a taking-in, as a power failure in
+    // the middle of its write leaves it; the file is still there.
+    const std::string tlog = std::string(kId2) + ".tlog";
+    int32_t h = open();
+    tallyrec_AddLog(h, kId1, "before");
+    tallyrec_Delete(h);
+    const std::string prefix = ReadNative(dir.file("kx.log"));
+    WriteNative(dir.file(tlog), "x1\nx2\n");
+    groupLog();
+    const std::string full = ReadNative(dir.file("kx.log"));
+    ASSERT_GT(full.size(), prefix.size());
+    for (size_t cut = prefix.size(); cut < full.size(); ++cut) {
+        WriteNative(dir.file("kx.log"), full.substr(0, cut));
+        WriteNative(dir.file(tlog), "x1\nx2\n");
+        groupLog();
+        EXPECT_EQ(logOf(kId2), "x1\r\nx2\r\n") << "cut at " << cut;
+        EXPECT_EQ(logOf(kId1), "before\r\n") << "cut at " << cut;
+        EXPECT_FALSE(present(tlog));
+    }
 }
 
 TEST_F(TallyrecTest, GroupLogKilledAnywhereNeitherLosesNorDoublesALine) {
