@@ -125,8 +125,8 @@ void BM_Compose_Japanese_20KB(benchmark::State& state) { ComposeOf(state, 16000)
 
 }  // namespace
 
-BENCHMARK(BM_SetTextBody_20Attachments)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetTextBody_2000Parts)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTextBody_20Attachments)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTextBody_2000Parts)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose_Japanese_2KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compose_Japanese_20KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
