@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <sys/file.h>
@@ -82,22 +83,19 @@ std::string hex64(uint64_t v) {
 // fields of its C record, escaped as stored).
 typedef std::tuple<std::string, std::string, std::string> Taken;
 
-// Walks the whole records of the store. onLine(escapedGroup, escapedLine)
-// gets every line that counts, in store order; onTaken(identity) every
-// complete taking-in of a file.
+// Walks the whole records of the store file open at fd, reading it in
+// pieces so that a large store never sits in memory whole.
+// onLine(escapedGroup, escapedLine) gets every line that counts, in store
+// order; onTaken(identity) every complete taking-in of a file. False when
+// the file cannot be read.
 template <class OnLine, class OnTaken>
-void scan(const std::string& data, OnLine onLine, OnTaken onTaken) {
+bool scan(int fd, OnLine onLine, OnTaken onTaken) {
     bool inFile = false;
-    std::string_view fileName;
-    std::vector<std::pair<std::string_view, std::string_view>> pending;
+    std::string fileName;
+    std::vector<std::pair<std::string, std::string>> pending;
     std::vector<std::string_view> f;
-    size_t pos = 0;
-    while (pos < data.size()) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string::npos) break;  // torn last line
-        std::string_view line(data.data() + pos, end - pos);
-        pos = end + 1;
-        if (line.size() < 4 || line.substr(line.size() - 2) != "\t$") continue;
+    auto record = [&](std::string_view line) {
+        if (line.size() < 4 || line.substr(line.size() - 2) != "\t$") return;
         line.remove_suffix(2);
         f.clear();
         size_t start = 0;
@@ -113,10 +111,10 @@ void scan(const std::string& data, OnLine onLine, OnTaken onTaken) {
             onLine(f[1], f[2]);
         } else if (f[0] == "B" && f.size() == 2) {
             inFile = true;
-            fileName = f[1];
+            fileName.assign(f[1]);
             pending.clear();
         } else if (f[0] == "G" && f.size() == 3) {
-            if (inFile) pending.emplace_back(f[1], f[2]);
+            if (inFile) pending.emplace_back(std::string(f[1]), std::string(f[2]));
         } else if (f[0] == "C" && f.size() == 5) {
             if (inFile && f[2] == fileName) {
                 for (const auto& p : pending) onLine(p.first, p.second);
@@ -126,6 +124,31 @@ void scan(const std::string& data, OnLine onLine, OnTaken onTaken) {
             pending.clear();
         }
         // Anything else is not a whole record of this store: skipped.
+    };
+
+    std::string buf;
+    off_t at = 0;
+    size_t done = 0;  // bytes of buf already walked
+    for (;;) {
+        buf.erase(0, done);
+        done = 0;
+        const size_t have = buf.size();
+        buf.resize(have + (1 << 20));
+        ssize_t n = ::pread(fd, &buf[have], buf.size() - have, at);
+        if (n < 0) {
+            buf.resize(have);
+            if (errno == EINTR) continue;
+            return false;
+        }
+        buf.resize(have + static_cast<size_t>(n));
+        if (n == 0) return true;  // what is left is a torn last line
+        at += n;
+        for (;;) {
+            size_t nl = buf.find('\n', done);
+            if (nl == std::string::npos) break;
+            record(std::string_view(buf.data() + done, nl - done));
+            done = nl + 1;
+        }
     }
 }
 
@@ -233,12 +256,11 @@ bool Store::lockedAppend(const std::string& records) {
     return writeAll(fd_, out);
 }
 
-bool Store::readAll(std::string& data) {
-    data.clear();
-    if (fd_ >= 0) return readFd(fd_, data);
+bool Store::scanFile(const std::function<void(std::string_view, std::string_view)>& onLine) {
+    if (fd_ >= 0) return scan(fd_, onLine, [](const Taken&) {});
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
-    bool ok = readFd(fd, data);
+    bool ok = scan(fd, onLine, [](const Taken&) {});
     ::close(fd);
     return ok;
 }
@@ -252,16 +274,10 @@ bool Store::AddLog(const std::string& group, const std::string& line) {
 
 bool Store::ReadGroup(const std::string& group, std::vector<std::string>& lines) {
     lines.clear();
-    std::string data;
-    if (!readAll(data)) return false;
     const std::string key = escape(group);
-    scan(
-        data,
-        [&](std::string_view g, std::string_view l) {
-            if (g == key) lines.push_back(unescape(l));
-        },
-        [](const Taken&) {});
-    return true;
+    return scanFile([&](std::string_view g, std::string_view l) {
+        if (g == key) lines.push_back(unescape(l));
+    });
 }
 
 bool Store::LogExists(const std::string& group) {
@@ -308,10 +324,8 @@ int Store::GroupLog() {
     if (!openFile()) return -1;
     Lock lock(fd_);
     if (!lock.ok()) return -1;
-    std::string data;
-    if (!readFd(fd_, data)) return -1;
     std::set<Taken> taken;
-    scan(data, [](std::string_view, std::string_view) {}, [&](const Taken& t) { taken.insert(t); });
+    if (!scan(fd_, [](std::string_view, std::string_view) {}, [&](const Taken& t) { taken.insert(t); })) return -1;
 
     int added = 0;
     std::vector<std::string> done;

@@ -17,7 +17,9 @@
 // taken in and is never taken in again.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallyrec {
@@ -53,7 +55,8 @@ public:
 private:
     bool openFile();
     bool lockedAppend(const std::string& records);  // caller holds the lock
-    bool readAll(std::string& data);
+    // Walks the lines that count; a missing file has none.
+    bool scanFile(const std::function<void(std::string_view, std::string_view)>& onLine);
 
     std::string folder_;  // Shift_JIS, ending in "/"
     std::string path_;    // on-disk (UTF-8) path of the store file

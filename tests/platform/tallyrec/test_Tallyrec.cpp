@@ -371,6 +371,31 @@ TEST_F(TallyrecTest, AFileTakenInHalfwayIsTakenInAgainWhole) {
     }
 }
 
+TEST_F(TallyrecTest, AStoreOfSeveralMegabytesReadsWhole) {
+    // Lines that cross the pieces the store is read in, inside a taken-in
+    // file and around it.
+    std::string tlog, expected = "first\r\n";
+    for (int i = 0; i < 60000; ++i) {
+        std::string line = "Success:(member" + std::to_string(i) + "@example.jp)";
+        tlog += line + "\n";
+        expected += line + "\r\n";
+    }
+    expected += "last\r\n";
+    int32_t h = open();
+    tallyrec_AddLog(h, kId1, "first");
+    WriteNative(dir.file(std::string(kId1) + ".tlog"), tlog);
+    EXPECT_EQ(tallyrec_GroupLog(h), 1);
+    tallyrec_AddLog(h, kId1, "last");
+    tallyrec_AddLog(h, kId2, "other");
+    tallyrec_Delete(h);
+    ASSERT_GT(ReadNative(dir.file("kx.log")).size(), 3u << 20);
+    EXPECT_TRUE(logOf(kId1) == expected);
+    EXPECT_EQ(logOf(kId2), "other\r\n");
+    WriteNative(dir.file(std::string(kId1) + ".tlog"), tlog);
+    groupLog();
+    EXPECT_TRUE(logOf(kId1) == expected);
+}
+
 TEST_F(TallyrecTest, GroupLogKilledAnywhereNeitherLosesNorDoublesALine) {
     std::string why;
     if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
