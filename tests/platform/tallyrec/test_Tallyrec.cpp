@@ -396,6 +396,29 @@ TEST_F(TallyrecTest, AStoreOfSeveralMegabytesReadsWhole) {
     EXPECT_TRUE(logOf(kId1) == expected);
 }
 
+TEST_F(TallyrecTest, ADataFolderWithAShiftJisName) {
+    // "データソ": the last character's second byte is a backslash.
+    const std::string sjis = dir.path() + "/" + Bytes("83 66 81 5B 83 5E 83 5C");
+    const std::string native = dir.path() + u8"/データソ";  // its name on disk (UTF-8)
+    ASSERT_EQ(::mkdir(native.c_str(), 0755), 0);
+    WriteNative(native + "/" + kId2 + ".tlog", "taken\n");
+    for (const std::string& f : {sjis, sjis + "/"}) {
+        SCOPED_TRACE(f);
+        int32_t h = tallyrec_Create(f.c_str(), "kx.log");
+        EXPECT_EQ(tallyrec_AddLog(h, kId1, "x"), 1);
+        EXPECT_EQ(tallyrec_GroupLog(h), 1);
+        EXPECT_EQ(tallyrec_LogExists(h, kId1), 1);
+        EXPECT_EQ(tallyrec_LogExists(h, kId2), 1);
+        tallyrec_Delete(h);
+    }
+    EXPECT_FALSE(ReadNative(native + "/kx.log").empty());
+    struct stat st;
+    EXPECT_NE(::lstat((native + "/" + kId2 + ".tlog").c_str(), &st), 0);
+    folder = sjis + "/";
+    EXPECT_EQ(logOf(kId1), "x\r\nx\r\n");
+    EXPECT_EQ(logOf(kId2), "taken\r\n");
+}
+
 TEST_F(TallyrecTest, GroupLogKilledAnywhereNeitherLosesNorDoublesALine) {
     std::string why;
     if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
