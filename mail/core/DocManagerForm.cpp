@@ -1,0 +1,450 @@
+#include "DocManagerForm.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccountSetFile.h"
+#include "Charcode.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "GroupDirectory.h"
+#include "MailEdit.h"
+#include "MainPaths.h"
+#include "SysUtils.h"
+#include "TagEditorForm.h"
+#include "TimeEdit.h"
+#include "UnitID.h"
+#include "UnitIDFile.h"
+#include "UnitIDMail.h"
+#include "UnitQDB.h"
+#include "UnitTextDB.h"
+#include "VersionInfo.h"
+
+TDocManager* DocManager = nullptr;
+
+namespace {
+
+AnsiString DataPath() { return MainPaths ? MainPaths->DataPath : AnsiString(); }
+
+// A folder's index table, opened for one operation.
+std::unique_ptr<TQuickDB> OpenTable(TDocManager* store, const AnsiString& folder) {
+    return std::make_unique<TQuickDB>(store->GetFolderFileName(folder), store->FieldList);
+}
+
+}  // namespace
+
+TDocManager::TDocManager(TComponent* AOwner) : TComponent(AOwner) {
+    MimeEditor = new TMailEdit;
+    CodeConverter = new TCharcode;
+    FormCreate(this);
+}
+
+TDocManager::~TDocManager() {
+    FormDestroy(this);
+    // Attachments of opened mails were written here.
+    if (MainPaths && !MainPaths->TempPath.IsEmpty()) MimeEditor->DeleteFolder(MainPaths->TempPath);
+    delete MimeEditor;
+    delete CodeConverter;
+}
+
+void TDocManager::FormCreate(TObject*) {
+    MailsBasePath = DataPath() + "Mails";
+    MailTexts = new TTextDB(MailsBasePath);
+    TimeFormatter = new TTimeEdit;
+    RecipientHelper = new TIDMail;
+    DispFromWidth = 30;
+    DispToWidth = 30;
+    FieldList = new TStringList;
+    FieldList->Add("GlobalID,20");
+    FieldList->Add("TimeStamp,20");
+    FieldList->Add("FromAccountID,20");
+    FieldList->Add("DispFrom," + IntToStr(DispFromWidth));
+    FieldList->Add("ToGroupID,20");
+    FieldList->Add("SubGroup,2");
+    FieldList->Add("DispTo," + IntToStr(DispToWidth));
+    FieldList->Add("SendTime,20");
+    FieldList->Add("Subject," + IntToStr(SubjectWidth));
+    FieldList->Add("DispSubject," + IntToStr(SubjectWidth));
+    FieldList->Add("ImageIndex,2");
+    TagEditor = new TTagEditor(Owner, nullptr, "タグ・エディター", "タグ", "パラメータ", "対応するタグ表記", nullptr,
+                               false, true, 1);
+    RootFolderID = "S_KX";
+    SendPostID = "S_SENDPOST";
+    IncompleteID = "S_IMCOMPLETE";
+    SentID = "S_SENDED";
+    TrashID = "S_TRASH";
+    ScheduleReady = 0;
+}
+
+void TDocManager::FormDestroy(TObject*) {
+    // The scheduler's timer stops here once it exists.
+    delete MailTexts;
+    MailTexts = nullptr;
+    delete TimeFormatter;
+    TimeFormatter = nullptr;
+    delete RecipientHelper;
+    RecipientHelper = nullptr;
+    delete TagEditor;
+    TagEditor = nullptr;
+    delete FieldList;
+    FieldList = nullptr;
+}
+
+void TDocManager::Notice(const AnsiString& Text) { Application->MessageBox(Text.c_str(), "", MB_ICONINFORMATION); }
+
+// ---- Storing ----
+
+int TDocManager::AddMail(const AnsiString& Folder, const AnsiString& TimeStamp, const AnsiString& AccountID,
+                         const AnsiString& DispFrom, const AnsiString& Recipients, bool SubGroup,
+                         const AnsiString& DispTo, const AnsiString& SendTime, const AnsiString& Subject,
+                         const AnsiString& Body, TStrings* Attachments, int ImageIndex) {
+    AnsiString id = ComposeMail("", TimeStamp, AccountID, Recipients, SubGroup, Subject, Body, Attachments);
+    if (id.IsEmpty()) return -1;
+    int record = AppendRecord(Folder, id, TimeStamp, AccountID, DispFrom, Recipients, SubGroup, DispTo, SendTime,
+                              TagNamesToIDs(Subject), Subject, ImageIndex);
+    // A text without a row could never be reached again.
+    if (record == -1) DeleteMailText(id);
+    return record;
+}
+
+void TDocManager::UpdateMail(const AnsiString& Folder, int Record, const AnsiString& TimeStamp,
+                             const AnsiString& AccountID, const AnsiString& DispFrom, const AnsiString& Recipients,
+                             bool SubGroup, const AnsiString& DispTo, const AnsiString& SendTime,
+                             const AnsiString& Subject, int ImageIndex) {
+    AnsiString subject = TagNamesToIDs(Subject), dispSubject = Subject;
+    CutSubjects(subject, dispSubject);
+    auto table = OpenTable(this, Folder);
+    table->SetFieldData(Record, "TimeStamp", TimeStamp);
+    table->SetFieldData(Record, "FromAccountID", AccountID);
+    table->SetFieldData(Record, "DispFrom", DispFrom);
+    table->SetFieldData(Record, "ToGroupID", GroupIDOnly(Recipients));
+    table->SetFieldData(Record, "SubGroup", SubGroup ? "1" : "0");
+    table->SetFieldData(Record, "DispTo", DispTo);
+    table->SetFieldData(Record, "SendTime", SendTime);
+    table->SetFieldData(Record, "Subject", subject);
+    table->SetFieldData(Record, "DispSubject", dispSubject);
+    table->SetFieldData(Record, "ImageIndex", IntToStr(ImageIndex));
+}
+
+bool TDocManager::UpdateMailText(const AnsiString& GlobalID, const AnsiString& TimeStamp,
+                                 const AnsiString& AccountID, const AnsiString& Recipients, bool SubGroup,
+                                 const AnsiString& Subject, const AnsiString& Body, TStrings* Attachments) {
+    // The text store replaces the entry of an identifier in one step, so the
+    // old text is never deleted ahead of the new one.
+    if (GlobalID.IsEmpty()) return false;
+    return !ComposeMail(GlobalID, TimeStamp, AccountID, Recipients, SubGroup, Subject, Body, Attachments)
+                .IsEmpty();
+}
+
+AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString& TimeStamp,
+                                    const AnsiString& AccountID, const AnsiString& Recipients, bool SubGroup,
+                                    const AnsiString& Subject, const AnsiString& Body, TStrings* Attachments) {
+    // Every attachment must be there to be read before anything is stored.
+    const bool multipart = Attachments && Attachments->Count > 0;
+    if (multipart) {
+        for (int i = 0; i < Attachments->Count; ++i) {
+            const AnsiString path = Attachments->Strings[i];
+            if (!FileExists(path) || ::access(winfs::NativePath(path.std()).c_str(), R_OK) != 0) {
+                Notice("添付ファイルを読み込めないため、メールを保存できません。\n : " + path);
+                return AnsiString();
+            }
+        }
+    }
+
+    // The sender.
+    TAccountSetFile accounts;
+    const AnsiString accountsPath = DataPath() + "AccountList.dat";
+    if (FileExists(accountsPath)) accounts.LoadFromFile(accountsPath);
+    const AnsiString from = accounts.GetValue(AccountID, "FromName") + "<" +
+                            accounts.GetValue(AccountID, "FromAddress") + ">";
+
+    // The recipients as the "To" header shows them: a group by its name,
+    // an address list by its addresses (the only place they are kept).
+    AnsiString to;
+    if (RecipientHelper->IsGroupID(Recipients)) {
+        to = GroupDirectory()->GetGroupName(Recipients);
+        if (SubGroup) to = "'" + to + "' およびそのサブグループ";
+    } else {
+        to = Recipients;
+    }
+
+    TStringList body, header, parts;
+    body.Text = TagNamesToIDs(Body);
+    AnsiString text;
+    try {
+        MimeEditor->CreateHeader(TimeStamp, from, to, Subject, GetVersionText(), multipart, &body, &header);
+        if (multipart) MimeEditor->CreateMultipartBody(&header, &body, &parts, Attachments);
+        else parts.Text = CodeConverter->SJISToJIS(body.Text);
+        text = header.Text + "\r\n" + parts.Text;
+    } catch (const Exception& e) {
+        Notice("メールを作成できないため、保存できません。\n : " + e.Message);
+        return AnsiString();
+    }
+
+    AnsiString id = GlobalID;
+    if (id.IsEmpty()) {
+        id = CreateGlobalID();
+        if (id.IsEmpty()) return AnsiString();
+    }
+    if (!MailTexts->SetText(id, text)) return AnsiString();
+    return id;
+}
+
+AnsiString TDocManager::CreateGlobalID() {
+    const AnsiString counter = DataPath() + "GlobalID.id";
+    struct stat st;
+    if (!winfs::Stat(counter.std(), st)) {
+        // A data folder that has never numbered a mail: the count starts at
+        // 0; the text store below still rules out a taken identifier.
+        if (!winfs::ReplaceFileContents(counter.std(), "0\r\n")) {
+            Notice("メールの通し番号ファイルを作成できないため、メールを保存できません。\n : " + counter);
+            return AnsiString();
+        }
+    }
+    TIDManage ids;
+    const AnsiString stamp = ids.CreateTimeID("");
+    int number = -1;
+    try {
+        TIDFile file(9999);
+        number = file.CreateNewNumID(counter);
+    } catch (const Exception&) {
+        // The counter could not move on: the same number would come again.
+        number = -1;
+    }
+    if (number < 0) {
+        Notice("メールの通し番号ファイルを読み書きできないため、メールを保存できません。\n : " + counter);
+        return AnsiString();
+    }
+    const AnsiString id = stamp + Format("%04d", number);
+    if (TextExists(id)) {
+        Notice("メールの通し番号が既存のメールと重なるため、メールを保存できません。"
+               "通し番号ファイルを確認してください。\n : " +
+               counter);
+        return AnsiString();
+    }
+    return id;
+}
+
+bool TDocManager::TextExists(const AnsiString& GlobalID) {
+    TStringList fields;
+    fields.Add("ID,50");
+    fields.Add("StartPos,10");
+    fields.Add("Size,10");
+    TQuickDB index(MailsBasePath + ".qdb", &fields);
+    return index.GetRecordID("ID", GlobalID) != -1;
+}
+
+// ---- Moving and deleting ----
+
+bool TDocManager::MoveMails(TStrings* Records, const AnsiString& FromFolder, const AnsiString& ToFolder) {
+    if (FromFolder == ToFolder) return true;
+    bool all = true;
+    for (int i = 0; i < Records->Count; ++i)
+        if (MoveMail(StrToIntDef(Records->Strings[i], -1), FromFolder, ToFolder) == -1) all = false;
+    return all;
+}
+
+int TDocManager::MoveMail(int Record, const AnsiString& FromFolder, const AnsiString& ToFolder) {
+    if (FromFolder == ToFolder) return Record;
+    ScheduleReady = 0;
+    int moved = -1;
+    auto source = OpenTable(this, FromFolder);
+    if (source->IsExistID(Record)) {
+        TStringList row;
+        source->GetRecord(Record, &row);
+        if (row.Count == FieldList->Count) {
+            moved = AppendRecord(ToFolder, row.Strings[0], row.Strings[1], row.Strings[2], row.Strings[3],
+                                 row.Strings[4], row.Strings[5] == "1", row.Strings[6], row.Strings[7],
+                                 row.Strings[8], row.Strings[9], StrToIntDef(row.Strings[10], 0));
+            // Still in the source: the copy in the target goes again, so
+            // that the mail is never in two folders (sharing one text).
+            if (moved != -1 && !source->DeleteRecord(Record)) {
+                DeleteRecord(ToFolder, moved);
+                moved = -1;
+            }
+        }
+    }
+    ScheduleReady = 1;
+    return moved;
+}
+
+bool TDocManager::DeleteMails(const AnsiString& Folder, TStrings* Records) {
+    for (int i = 0; i < Records->Count; ++i) DeleteMail(Folder, StrToIntDef(Records->Strings[i], -1));
+    return true;
+}
+
+void TDocManager::DeleteMail(const AnsiString& Folder, int Record) {
+    const AnsiString id = GetMailField(Folder, Record, "GlobalID");
+    if (!DeleteRecord(Folder, Record)) return;
+    if (!id.IsEmpty()) DeleteMailText(id);
+}
+
+// ---- Index rows ----
+
+int TDocManager::AppendRecord(const AnsiString& Folder, const AnsiString& GlobalID, const AnsiString& TimeStamp,
+                              const AnsiString& AccountID, const AnsiString& DispFrom,
+                              const AnsiString& Recipients, bool SubGroup, const AnsiString& DispTo,
+                              const AnsiString& SendTime, const AnsiString& Subject,
+                              const AnsiString& DispSubject, int ImageIndex) {
+    AnsiString subject = Subject, dispSubject = DispSubject;
+    CutSubjects(subject, dispSubject);
+    TStringList values;
+    values.Add(GlobalID);
+    values.Add(TimeStamp);
+    values.Add(AccountID);
+    values.Add(DispFrom);
+    values.Add(GroupIDOnly(Recipients));
+    values.Add(SubGroup ? "1" : "0");
+    values.Add(DispTo);
+    values.Add(SendTime);
+    values.Add(subject);
+    values.Add(dispSubject);
+    values.Add(IntToStr(ImageIndex));
+    return OpenTable(this, Folder)->AddRecord(&values);
+}
+
+bool TDocManager::DeleteRecord(const AnsiString& Folder, int Record) {
+    return OpenTable(this, Folder)->DeleteRecord(Record);
+}
+
+void TDocManager::SetMailField(const AnsiString& Folder, int Record, const AnsiString& Field,
+                               const AnsiString& Value) {
+    OpenTable(this, Folder)->SetFieldData(Record, Field, Value);
+}
+
+void TDocManager::ReadRecord(const AnsiString& Folder, int Record, TStrings* List) {
+    OpenTable(this, Folder)->GetRecord(Record, List);
+}
+
+void TDocManager::GetMailIDList(const AnsiString& Folder, TStrings* List) {
+    OpenTable(this, Folder)->GetIDList(List);
+}
+
+int TDocManager::GetMailCount(const AnsiString& Folder) { return OpenTable(this, Folder)->GetRecordCount(); }
+
+AnsiString TDocManager::GetMailField(const AnsiString& Folder, int Record, const AnsiString& Field) {
+    auto table = OpenTable(this, Folder);
+    if (!table->IsExistID(Record)) return AnsiString();
+    AnsiString value = table->GetFieldData(Record, Field);
+    if (Field == "ToGroupID" && value.IsEmpty()) {
+        const AnsiString id = table->GetFieldData(Record, "GlobalID");
+        if (!id.IsEmpty()) value = GetMailHeaderField(id, "To");
+    }
+    return value;
+}
+
+AnsiString TDocManager::GetFolderFileName(const AnsiString& Folder) { return DataPath() + Folder + ".fdl"; }
+
+AnsiString TDocManager::GroupIDOnly(const AnsiString& Recipients) {
+    return RecipientHelper->IsGroupID(Recipients) ? Recipients : AnsiString();
+}
+
+// ---- Stored texts ----
+
+AnsiString TDocManager::GetMailText(const AnsiString& GlobalID) { return MailTexts->GetText(GlobalID); }
+
+AnsiString TDocManager::GetMailHeader(const AnsiString& GlobalID) {
+    return MimeEditor->GetHeader(GetMailText(GlobalID));
+}
+
+AnsiString TDocManager::GetMailHeaderField(const AnsiString& GlobalID, const AnsiString& Name) {
+    return MimeEditor->GetHeaderField(GetMailText(GlobalID), Name);
+}
+
+AnsiString TDocManager::GetMailBody(const AnsiString& GlobalID) {
+    return CodeConverter->ToSJIS(MimeEditor->GetTextBody(GetMailText(GlobalID)));
+}
+
+void TDocManager::DeleteMailText(const AnsiString& GlobalID) { MailTexts->DeleteText(GlobalID); }
+
+AnsiString TDocManager::GetMailBodyForEdit(const AnsiString& Folder, int Record) {
+    const AnsiString id = GetMailField(Folder, Record, "GlobalID");
+    if (id.IsEmpty()) return AnsiString();
+    return TagEditor->TagIDsToNames(GetMailBody(id));
+}
+
+void TDocManager::GetAttachments(const AnsiString& GlobalID, TStrings* List) {
+    List->Clear();
+    const AnsiString text = GetMailText(GlobalID);
+    if (!MimeEditor->IsMultipart(text)) return;
+    const AnsiString folder = MainPaths ? MainPaths->TempPath : AnsiString();
+    const int count = MimeEditor->GetPartCount(text);
+    for (int i = 1; i < count; ++i) {
+        AnsiString path = MimeEditor->SaveAttachments(text, folder, i);
+        if (!path.IsEmpty()) List->Add(path);
+    }
+}
+
+// ---- Tags and small questions ----
+
+AnsiString TDocManager::TagNamesToIDs(const AnsiString& Text) { return TagEditor->TagNamesToIDs(Text); }
+
+AnsiString TDocManager::ExpandTags(const AnsiString& Text, const AnsiString& GroupID, int MemberID) {
+    return TagEditor->ExpandTags(Text, GroupID, MemberID);
+}
+
+void TDocManager::ShowTagEditor() { TagEditor->Show(); }
+
+bool TDocManager::IsComplete(const AnsiString& A, const AnsiString& B, const AnsiString& C, const AnsiString& D) {
+    return !A.IsEmpty() && !B.IsEmpty() && !C.IsEmpty() && !D.IsEmpty();
+}
+
+AnsiString TDocManager::GetVersionText() {
+    TVersionInfo info;
+    const AnsiString exe = Application->ExeName;
+    return info.GetValue(exe, "ProductName") + " Version " + info.GetValue(exe, "FileVersion");
+}
+
+// ---- Subjects ----
+
+void TDocManager::CutSubjects(AnsiString& Subject, AnsiString& DispSubject) {
+    if (Subject.Length() <= SubjectWidth && DispSubject.Length() <= SubjectWidth) return;
+    TStringList tags, names;
+    TagEditor->GetTagIDList(&tags);
+    TagEditor->GetTagNameList(&names);
+    tags.AddStrings(&names);
+    Subject = CutSubject(Subject, SubjectWidth, &tags);
+    DispSubject = CutSubject(DispSubject, SubjectWidth, &tags);
+}
+
+AnsiString TDocManager::CutSubject(const AnsiString& Text, int Limit, TStrings* Tags) {
+    const std::string s = Text.std();
+    if (static_cast<int>(s.size()) <= Limit) return Text;
+    // Character starts, walked from the front (a trail byte can look like
+    // anything, so only this walk tells them).
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size();) {
+        starts.push_back(i);
+        i += (IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    }
+    size_t cut = 0;
+    for (size_t p : starts) {
+        if (p > static_cast<size_t>(Limit)) break;
+        cut = p;
+    }
+    if (static_cast<size_t>(Limit) >= s.size()) cut = s.size();
+    // Move the cut before every tag that it splits; a tag found at a
+    // character start counts, one that begins inside a character does not.
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (size_t p : starts) {
+            if (p >= cut) break;
+            for (int t = 0; Tags && t < Tags->Count; ++t) {
+                const std::string tag = Tags->Strings[t].std();
+                if (tag.empty() || p + tag.size() <= cut) continue;
+                if (s.compare(p, tag.size(), tag) == 0) {
+                    cut = p;
+                    moved = true;
+                    break;
+                }
+            }
+            if (moved) break;
+        }
+    }
+    return AnsiString(s.substr(0, cut));
+}

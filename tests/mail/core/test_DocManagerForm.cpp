@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "../../Common/ui/DialogTestSupport.h"
+#include "AccountSetFile.h"
+#include "DocManagerForm.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "MailEdit.h"
+#include "MemberTestSupport.h"
+#include "SysUtils.h"
+#include "UnitTextDB.h"
+
+namespace {
+
+const char* kTagSei = "<_CID_EDSei_>";  // its installed name is {姓}
+
+class DocManagerTest : public ::testing::Test {
+protected:
+    DataFolder data;
+    TestDM dm;
+    TreeDirectory groups;
+    std::unique_ptr<TDocManager> store;
+    AnsiString account;
+
+    void SetUp() override {
+        WriteFile(data.file("Tags.def"),
+                  ReadFile(std::string(CORVANE_SOURCE_DIR) + "/data/default/Tags.def"));
+        dm->IgnoreCaseTag = 0;
+        groups.names["G1"] = "会員";
+        TAccountSetFile accounts;
+        AccountParams p;
+        p.Name = "main";
+        p.FromAddress = "info@example.jp";
+        p.FromName = "山田";
+        p.SMTP = "localhost";
+        account = accounts.AddAccount(p);
+        accounts.SaveToFile(AnsiString(data.file("AccountList.dat")));
+        ASSERT_TRUE(winfs::MakeFolder(MainPaths->SystemPath.std(), 0755));
+        ASSERT_TRUE(winfs::MakeFolder(MainPaths->TempPath.std(), 0755));
+        store = std::make_unique<TDocManager>(Application);
+        Dialogs().Clear();
+    }
+
+    int add(const AnsiString& folder, const AnsiString& recipients, const AnsiString& subject,
+            const AnsiString& body = "本文", TStrings* attachments = nullptr, bool subGroup = false) {
+        TStringList none;
+        return store->AddMail(folder, "2026/12/14 10:00:00", account, "山田", recipients, subGroup, "宛先",
+                              "", subject, body, attachments ? attachments : &none, 1);
+    }
+    AnsiString text(const AnsiString& folder, int record) {
+        return store->GetMailText(store->GetMailField(folder, record, "GlobalID"));
+    }
+    AnsiString header(const AnsiString& folder, int record, const char* name) {
+        return store->GetMailHeaderField(store->GetMailField(folder, record, "GlobalID"), name);
+    }
+};
+
+}  // namespace
+
+TEST_F(DocManagerTest, AnAddressListMailKeepsItsAddressesInItsToHeader) {
+    int r = add("S_SENDPOST", "a@example.jp,b@example.jp", "件名");
+    ASSERT_NE(r, -1);
+    TStringList row;
+    store->ReadRecord("S_SENDPOST", r, &row);
+    ASSERT_EQ(row.Count, 11);
+    EXPECT_EQ(row.Strings[4], "");  // ToGroupID
+    EXPECT_EQ(header("S_SENDPOST", r, "To"), "a@example.jp,b@example.jp");
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "ToGroupID"), "a@example.jp,b@example.jp");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(DocManagerTest, AGroupMailNamesItsGroupInTheToHeader) {
+    struct Case {
+        bool subGroup;
+        const char* to;
+        const char* flag;
+    } cases[] = {{false, "会員", "0"}, {true, "'会員' およびそのサブグループ", "1"}};
+    for (const Case& c : cases) {
+        int r = add("S_SENDPOST", "G1", "件名", "本文", nullptr, c.subGroup);
+        ASSERT_NE(r, -1);
+        EXPECT_EQ(header("S_SENDPOST", r, "To"), c.to);
+        EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "ToGroupID"), "G1");
+        EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "SubGroup"), c.flag);
+    }
+}
+
+TEST_F(DocManagerTest, TheStoredTextHoldsHeaderEmptyLineAndTheBodyInIso2022jp) {
+    int r = add("S_SENDPOST", "G1", "{姓}様へ", "{姓}様\r\nこんにちは");
+    ASSERT_NE(r, -1);
+    AnsiString t = text("S_SENDPOST", r);
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "GlobalID").Length(), 18);
+    EXPECT_EQ(header("S_SENDPOST", r, "From"), "山田<info@example.jp>");
+    // The header keeps the tag names, the index the identifiers and names.
+    EXPECT_EQ(header("S_SENDPOST", r, "Subject"), "{姓}様へ");
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "Subject"), AnsiString(kTagSei) + "様へ");
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "DispSubject"), "{姓}様へ");
+    // The body: tag identifiers, ISO-2022-JP after one empty line.
+    std::string raw = t.std();
+    size_t gap = raw.find("\r\n\r\n");
+    ASSERT_NE(gap, std::string::npos);
+    EXPECT_EQ(raw.substr(gap + 4, 13), kTagSei);
+    EXPECT_NE(raw.find("\x1b$B"), std::string::npos);
+    EXPECT_EQ(raw.find(Bytes("82 B1")), std::string::npos);  // no Shift_JIS left
+    EXPECT_EQ(raw.substr(gap + 4), std::string(kTagSei) + "\x1b$B" + Bytes("4D 4D") + "\x1b(B\r\n\x1b$B" +
+                                       Bytes("24 33 24 73 24 4B 24 41 24 4F") + "\x1b(B\r\n");
+    // Read back in Shift_JIS (the line break ending the text aside).
+    EXPECT_EQ(TrimRight(store->GetMailBody(store->GetMailField("S_SENDPOST", r, "GlobalID"))),
+              AnsiString(kTagSei) + "様\r\nこんにちは");
+    EXPECT_EQ(TrimRight(store->GetMailBodyForEdit("S_SENDPOST", r)), "{姓}様\r\nこんにちは");
+}
+
+TEST_F(DocManagerTest, AMissingRecordReadsEmptyAndCannotBeMoved) {
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", 7, "ToGroupID"), "");
+    EXPECT_EQ(store->MoveMail(7, "S_SENDPOST", "S_TRASH"), -1);
+    EXPECT_EQ(store->GetMailCount("S_TRASH"), 0);
+}
+
+TEST_F(DocManagerTest, MovingToTheSameFolderChangesNothing) {
+    int r = add("S_SENDPOST", "G1", "件名");
+    std::string before = ReadFile(data.file("S_SENDPOST.fdl"));
+    EXPECT_EQ(store->MoveMail(r, "S_SENDPOST", "S_SENDPOST"), r);
+    EXPECT_EQ(ReadFile(data.file("S_SENDPOST.fdl")), before);
+}
+
+TEST_F(DocManagerTest, AMovedMailKeepsItsGlobalIDAndText) {
+    add("S_SENDED", "G1", "先客");  // takes record 0 of the target
+    int r = add("S_SENDPOST", "x@example.jp", "件名");
+    AnsiString id = store->GetMailField("S_SENDPOST", r, "GlobalID");
+    AnsiString before = store->GetMailText(id);
+    store->ScheduleReady = 1;
+    int moved = store->MoveMail(r, "S_SENDPOST", "S_SENDED");
+    ASSERT_NE(moved, -1);
+    EXPECT_EQ(store->ScheduleReady, 1);
+    EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 0);
+    EXPECT_EQ(store->GetMailField("S_SENDED", moved, "GlobalID"), id);
+    EXPECT_EQ(store->GetMailField("S_SENDED", moved, "ToGroupID"), "x@example.jp");
+    EXPECT_EQ(store->GetMailField("S_SENDED", moved, "DispSubject"), "件名");
+    EXPECT_EQ(store->GetMailText(id), before);
+}
+
+TEST_F(DocManagerTest, AMoveThatCannotAppendLeavesTheMailInItsFolder) {
+    int r = add("S_SENDPOST", "G1", "件名");
+    std::string before = ReadFile(data.file("S_SENDPOST.fdl"));
+    // The target table cannot be written: a folder stands in its place.
+    ASSERT_TRUE(winfs::MakeFolder(data.file("S_TRASH.fdl"), 0755));
+    TStringList records;
+    records.Add(IntToStr(r));
+    EXPECT_FALSE(store->MoveMails(&records, "S_SENDPOST", "S_TRASH"));
+    EXPECT_EQ(ReadFile(data.file("S_SENDPOST.fdl")), before);
+    EXPECT_NE(text("S_SENDPOST", r), "");
+}
+
+TEST_F(DocManagerTest, DeletingAMailRemovesItsRowAndText) {
+    int r = add("S_TRASH", "G1", "件名");
+    AnsiString id = store->GetMailField("S_TRASH", r, "GlobalID");
+    TStringList records;
+    records.Add(IntToStr(r));
+    EXPECT_TRUE(store->DeleteMails("S_TRASH", &records));
+    EXPECT_EQ(store->GetMailCount("S_TRASH"), 0);
+    TTextDB texts(store->MailsBasePath);
+    EXPECT_FALSE(texts.DeleteText(id));  // nothing left under it
+}
+
+TEST_F(DocManagerTest, UpdatingTheTextComposesBeforeTheOldOneGoes) {
+    TempDir files;
+    WriteFile(files.file("a.bin"), std::string("\x00\x01\xff", 3));
+    TStringList attachments;
+    attachments.Add(AnsiString(files.file("a.bin")));
+    int r = add("S_SENDPOST", "G1", "件名", "旧本文", &attachments);
+    AnsiString id = store->GetMailField("S_SENDPOST", r, "GlobalID");
+    AnsiString old = store->GetMailText(id);
+    ASSERT_TRUE(store->GetMailBody(id).Pos("旧本文") > 0);
+
+    // An attachment that is gone: nothing is composed, the old text stays.
+    TStringList gone;
+    gone.Add(AnsiString(files.file("missing.bin")));
+    Dialogs().Clear();
+    EXPECT_FALSE(store->UpdateMailText(id, "2026/12/14 11:00:00", account, "G1", false, "新件名", "新本文", &gone));
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("添付ファイルを読み込めない"), 0);
+    EXPECT_EQ(store->GetMailText(id), old);
+
+    // A sound update replaces it under the same identifier.
+    TStringList none;
+    EXPECT_TRUE(store->UpdateMailText(id, "2026/12/14 11:00:00", account, "G1", false, "新件名", "新本文", &none));
+    EXPECT_EQ(store->GetMailHeaderField(id, "Subject"), "新件名");
+    EXPECT_EQ(TrimRight(store->GetMailBody(id)), "新本文");
+}
+
+TEST_F(DocManagerTest, UpdateMailRewritesTheRowButItsGlobalID) {
+    int r = add("S_IMCOMPLETE", "G1", "件名");
+    AnsiString id = store->GetMailField("S_IMCOMPLETE", r, "GlobalID");
+    store->UpdateMail("S_IMCOMPLETE", r, "2026/12/15 09:00:00", "A2", "差出人", "a@example.jp", true, "宛先2",
+                      "2026/12/20 08:00:00", "{姓}さん", 2);
+    TStringList row;
+    store->ReadRecord("S_IMCOMPLETE", r, &row);
+    std::vector<std::string> expected = {id.std(), "2026/12/15 09:00:00", "A2", "差出人", "", "1", "宛先2",
+                                         "2026/12/20 08:00:00", std::string(kTagSei) + "さん", "{姓}さん", "2"};
+    EXPECT_EQ(LinesOf(&row), expected);
+}
+
+TEST_F(DocManagerTest, AttachmentsComeBackAsFilesAndAPlainMailWritesNone) {
+    TempDir files;
+    std::string bytes("\x89PNG\r\n\x1a\n\x00\x01", 10);
+    WriteFile(files.file("pic.png"), bytes);
+    TStringList attachments;
+    attachments.Add(AnsiString(files.file("pic.png")));
+    int withFile = add("S_SENDPOST", "G1", "件名", "本文", &attachments);
+    int plain = add("S_SENDPOST", "G1", "件名");
+
+    TStringList list;
+    list.Add("stale");
+    store->GetAttachments(store->GetMailField("S_SENDPOST", plain, "GlobalID"), &list);
+    EXPECT_EQ(list.Count, 0);
+    std::vector<std::string> entries;
+    ASSERT_TRUE(winfs::ListFolder(MainPaths->TempPath.std(), entries));
+    EXPECT_EQ(entries.size(), 2u);  // "." and ".."
+
+    store->GetAttachments(store->GetMailField("S_SENDPOST", withFile, "GlobalID"), &list);
+    ASSERT_EQ(list.Count, 1);
+    EXPECT_EQ(ExtractFileName(list.Strings[0]), "pic.png");
+    EXPECT_EQ(ReadFile(list.Strings[0].std()), bytes);
+}
+
+// ---- GlobalID ----
+
+TEST_F(DocManagerTest, TheCounterStartsAgainAtZeroAfter9999) {
+    WriteFile(data.file("GlobalID.id"), "9999\r\n");
+    AnsiString first = store->CreateGlobalID();
+    AnsiString second = store->CreateGlobalID();
+    ASSERT_EQ(first.Length(), 18);
+    EXPECT_EQ(first.SubString(15, 4), "9999");
+    EXPECT_EQ(second.SubString(15, 4), "0000");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(DocManagerTest, AMissingCounterIsCreatedFromZero) {
+    int r = add("S_SENDPOST", "G1", "件名");
+    ASSERT_NE(r, -1);
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "GlobalID").SubString(15, 4), "0000");
+    EXPECT_EQ(ReadFile(data.file("GlobalID.id")).substr(0, 1), "1");
+}
+
+TEST_F(DocManagerTest, ABrokenCounterStoresNothing) {
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* content;
+    } cases[] = {{"no number", false, "abc\r\n"}, {"not a file", true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder local;
+        WriteFile(local.file("Tags.def"), ReadFile(std::string(CORVANE_SOURCE_DIR) + "/data/default/Tags.def"));
+        TDocManager s(Application);
+        if (c.folder) ASSERT_TRUE(winfs::MakeFolder(local.file("GlobalID.id"), 0755));
+        else WriteFile(local.file("GlobalID.id"), c.content);
+        Dialogs().Clear();
+        TStringList none;
+        EXPECT_EQ(s.AddMail("S_SENDPOST", "2026/12/14 10:00:00", "", "", "G1", false, "", "", "件名", "本文", &none, 1),
+                  -1);
+        EXPECT_EQ(s.GetMailCount("S_SENDPOST"), 0);
+        ASSERT_GE(Dialogs().Count(), 1u);
+        EXPECT_NE(Dialogs().Last().text.Pos("メールを保存できません"), 0);
+        if (!c.folder) EXPECT_EQ(ReadFile(local.file("GlobalID.id")), c.content);
+        // Nothing was put into the text store either.
+        EXPECT_EQ(ReadFile(local.file("Mails.tdb")), "");
+    }
+}
+
+TEST_F(DocManagerTest, ACounterSetBackNeverHandsOutATakenIdentifier) {
+    // Both draws must fall within one second to collide; try a few times.
+    bool refused = false;
+    for (int attempt = 0; attempt < 5 && !refused; ++attempt) {
+        WriteFile(data.file("GlobalID.id"), "42\r\n");
+        AnsiString first = store->CreateGlobalID();
+        ASSERT_FALSE(first.IsEmpty());
+        ASSERT_TRUE(store->MailTexts->SetText(first, "taken"));
+        WriteFile(data.file("GlobalID.id"), "42\r\n");
+        Dialogs().Clear();
+        AnsiString second = store->CreateGlobalID();
+        if (second.IsEmpty()) {
+            refused = true;
+            ASSERT_EQ(Dialogs().Count(), 1u);
+            EXPECT_NE(Dialogs().Last().text.Pos("既存のメールと重なる"), 0);
+        } else {
+            EXPECT_NE(second, first);
+        }
+    }
+    EXPECT_TRUE(refused);
+}
+
+// ---- Subjects cut to their field ----
+
+TEST(DocManagerSubject, IsCutOnACharacterBoundaryAndNeverInsideATag) {
+    TStringList tags;
+    tags.Add(kTagSei);
+    tags.Add("{姓}");
+    const std::string a255(255, 'a'), a250(250, 'a'), a246(246, 'a');
+    const std::string kanji = Bytes("8A BF");  // one double-byte character
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string cut;
+    } cases[] = {
+        {"short", "abc", "abc"},
+        {"exactly 256", a255 + "b", a255 + "b"},
+        {"ASCII over", a255 + "bcd", a255 + "b"},
+        {"double-byte across 256", a255 + kanji + "x", a255},
+        {"double-byte ending at 256", std::string(254, 'a') + kanji + "x", std::string(254, 'a') + kanji},
+        {"tag across 256", a250 + kTagSei, a250},
+        {"tag ending at 256", std::string(243, 'a') + kTagSei + "x", std::string(243, 'a') + kTagSei},
+        {"tag name across 256", std::string(253, 'a') + "{姓}", std::string(253, 'a')},
+        {"tag after double-byte run", a246 + kanji + kanji + kTagSei, a246 + kanji + kanji},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Hex(TDocManager::CutSubject(AnsiString(c.text), 256, &tags).std()), Hex(c.cut));
+    }
+}
+
+TEST_F(DocManagerTest, ALongSubjectIsCutInTheIndexButWholeInTheHeader) {
+    std::string prefix(252, 'a');
+    // 258 bytes as written; its tag identifier would cross 256.
+    AnsiString subject = AnsiString(prefix) + "{姓}様";
+    int r = add("S_SENDPOST", "G1", subject);
+    ASSERT_NE(r, -1);
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "Subject"), AnsiString(prefix));
+    EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "DispSubject"), AnsiString(prefix) + "{姓}");
+    EXPECT_EQ(header("S_SENDPOST", r, "Subject"), subject);
+}
