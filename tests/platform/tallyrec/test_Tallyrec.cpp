@@ -419,6 +419,59 @@ TEST_F(TallyrecTest, ADataFolderWithAShiftJisName) {
     EXPECT_EQ(logOf(kId2), "taken\r\n");
 }
 
+TEST_F(TallyrecTest, GroupLogKilledOnceItHasBegunIsFinishedByTheNextCall) {
+    // Without tracing: a child taking in many files is killed as soon as the
+    // store has grown, before it has removed any file; the next call takes
+    // in the rest, and each file's lines are in the store once.
+    const int kFiles = 300;
+    auto id = [](int i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "20261214%06d%04d", 120000, i);
+        return std::string(b);
+    };
+    auto content = [](int i) {
+        std::string t;
+        for (int l = 0; l < 40; ++l) t += "Success:(m" + std::to_string(i) + "-" + std::to_string(l) + "@example.jp)\n";
+        return t;
+    };
+    for (int i = 0; i < kFiles; ++i) WriteNative(dir.file(id(i) + ".tlog"), content(i));
+    int32_t h = open();
+    tallyrec_AddLog(h, id(0).c_str(), "before");
+    tallyrec_Delete(h);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("kx.log").c_str(), &st), 0);
+    const off_t initial = st.st_size;
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int32_t c = tallyrec_Create(folder.c_str(), "kx.log");
+        ::_exit(tallyrec_GroupLog(c) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    while (::stat(dir.file("kx.log").c_str(), &st) == 0 && st.st_size == initial &&
+           (ended = ::waitpid(child, &status, WNOHANG)) == 0) {
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    int left = 0;
+    for (int i = 0; i < kFiles; ++i) left += present(id(i) + ".tlog");
+    if (WIFSIGNALED(status)) {
+        EXPECT_GT(left, 0) << "killed after its removals";
+    }
+
+    groupLog();
+    for (int i = 0; i < kFiles; ++i) {
+        std::string want = i == 0 ? "before\r\n" : "";
+        for (int l = 0; l < 40; ++l) want += "Success:(m" + std::to_string(i) + "-" + std::to_string(l) + "@example.jp)\r\n";
+        ASSERT_EQ(logOf(id(i)), want) << id(i);
+        EXPECT_FALSE(present(id(i) + ".tlog"));
+    }
+}
+
 TEST_F(TallyrecTest, GroupLogKilledAnywhereNeitherLosesNorDoublesALine) {
     std::string why;
     if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
