@@ -21,7 +21,9 @@
 #include "UnitIDFile.h"
 #include "UnitIDMail.h"
 #include "UnitQDB.h"
+#include "UnitPrintout.h"
 #include "UnitTextDB.h"
+#include "UnitTextDBAdjustF.h"
 #include "VersionInfo.h"
 
 TDocManager* DocManager = nullptr;
@@ -397,6 +399,28 @@ AnsiString TDocManager::GetVersionText() {
     TVersionInfo info;
     const AnsiString exe = Application->ExeName;
     return info.GetValue(exe, "ProductName") + " Version " + info.GetValue(exe, "FileVersion");
+}
+
+void TDocManager::AdjustTextDB() {
+    TStringList paths;
+    paths.Add(MailsBasePath);
+    TAdjustTextDBForm form(Owner, &paths);
+    form.ShowModal();
+}
+
+void TDocManager::PrintMail(const AnsiString& Folder, TStrings* Records) {
+    for (int i = 0; i < Records->Count; ++i) {
+        const AnsiString id = GetMailField(Folder, StrToIntDef(Records->Strings[i], -1), "GlobalID");
+        if (id.IsEmpty()) continue;
+        // The header as stored; the body read in Shift_JIS (its text is
+        // kept in ISO-2022-JP, whose escapes would print as they are).
+        const AnsiString text = GetMailText(id);
+        const int end = MimeEditor->GetHeaderEnd(text);
+        const AnsiString printed =
+            end == 0 ? text : text.SubString(1, end + 3) + CodeConverter->ToSJIS(MimeEditor->GetBody(text));
+        TPrintout printout(this);
+        printout.PrintLines("Corvane メールの印刷", printed, 100, 300);
+    }
 }
 
 // ---- Subjects ----

@@ -113,6 +113,11 @@ public:
     void ShowTagEditor();
     bool IsComplete(const AnsiString& A, const AnsiString& B, const AnsiString& C, const AnsiString& D);
     AnsiString GetVersionText();
+    // The text-store optimiser window, run modally on the store "Mails".
+    void AdjustTextDB();
+    // Prints the whole stored text of each mail, its body in Shift_JIS, one
+    // print job per mail.
+    void PrintMail(const AnsiString& Folder, TStrings* Records);
 
     // A subject as it fits a 256-byte field: cut at the last character
     // boundary within Limit bytes, and before a tag (one of Tags) that the

@@ -2,18 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <QProcess>
 #include <memory>
 #include <string>
 
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AccountSetFile.h"
+#include "Cp932.h"
 #include "DocManagerForm.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "MailEdit.h"
 #include "MemberTestSupport.h"
 #include "SysUtils.h"
+#include "UnitQDB.h"
 #include "UnitTextDB.h"
+#include "UnitTextDBAdjustF.h"
+#include "ExtCtrls.h"
+#include "Thread.h"
 
 namespace {
 
@@ -153,6 +159,17 @@ TEST_F(DocManagerTest, AMoveThatCannotAppendLeavesTheMailInItsFolder) {
     EXPECT_FALSE(store->MoveMails(&records, "S_SENDPOST", "S_TRASH"));
     EXPECT_EQ(ReadFile(data.file("S_SENDPOST.fdl")), before);
     EXPECT_NE(text("S_SENDPOST", r), "");
+}
+
+TEST_F(DocManagerTest, AMailWhoseRowCannotBeWrittenLeavesNoText) {
+    ASSERT_TRUE(winfs::MakeFolder(data.file("S_SENDPOST.fdl"), 0755));
+    Dialogs().Clear();
+    EXPECT_EQ(add("S_SENDPOST", "G1", "件名"), -1);
+    EXPECT_GE(Dialogs().Count(), 1u);
+    TStringList fields;
+    Fill(&fields, {"ID,50", "StartPos,10", "Size,10"});
+    TQuickDB index(AnsiString(data.file("Mails.qdb")), &fields);
+    EXPECT_EQ(index.GetRecordCount(), 0);
 }
 
 TEST_F(DocManagerTest, DeletingAMailRemovesItsRowAndText) {
@@ -332,4 +349,55 @@ TEST_F(DocManagerTest, ALongSubjectIsCutInTheIndexButWholeInTheHeader) {
     EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "Subject"), AnsiString(prefix));
     EXPECT_EQ(store->GetMailField("S_SENDPOST", r, "DispSubject"), AnsiString(prefix) + "{姓}");
     EXPECT_EQ(header("S_SENDPOST", r, "Subject"), subject);
+}
+
+// ---- Optimiser and printing ----
+
+TEST_F(DocManagerTest, TheOptimiserRewritesTheMailStoreWithoutDeadEntries) {
+    int r = add("S_SENDPOST", "G1", "件名", "一回目");
+    AnsiString id = store->GetMailField("S_SENDPOST", r, "GlobalID");
+    TStringList none;
+    ASSERT_TRUE(store->UpdateMailText(id, "2026/12/14 10:00:00", account, "G1", false, "件名", "二回目", &none));
+    const AnsiString text = store->GetMailText(id);
+    const size_t before = ReadFile(data.file("Mails.tdb")).size();
+    Dialogs().AnswerModal([](TForm* form) {
+        auto* f = static_cast<TAdjustTextDBForm*>(form);
+        while (f->IsOptimizing()) CheckSynchronize(20);
+        f->TimerClose->Fire();
+        return 0;
+    });
+    store->AdjustTextDB();
+    EXPECT_LT(ReadFile(data.file("Mails.tdb")).size(), before);
+    EXPECT_EQ(store->GetMailText(id), text);
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text, "最適化処理が完了しました。");
+}
+
+TEST_F(DocManagerTest, EachMailIsPrintedAsAJobOfItsOwnWithItsBodyReadable) {
+    int first = add("S_SENDPOST", "G1", "一通目");
+    int second = add("S_SENDPOST", "G1", "二通目");
+    TempDir out;
+    for (const char* name : {"1.pdf", "2.pdf"}) {
+        PrintDialogChoice answer;
+        answer.FileName = AnsiString(out.file(name));
+        Dialogs().AnswerPrint(answer);
+    }
+    TStringList records;
+    records.Add(IntToStr(first));
+    records.Add("99");  // no such mail: nothing printed for it
+    records.Add(IntToStr(second));
+    store->PrintMail("S_SENDPOST", &records);
+    EXPECT_EQ(Dialogs().PrintDialogs().size(), 2u);
+    const char* subjects[] = {"Subject: 一通目", "Subject: 二通目"};
+    for (int i = 0; i < 2; ++i) {
+        QProcess p;
+        p.start("pdftotext", {QString::fromStdString(winfs::NativePath(out.file(i ? "2.pdf" : "1.pdf"))), "-"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        // pdftotext may read a CJK glyph as its compatibility twin.
+        std::string pdfText =
+            QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).toStdString();
+        EXPECT_NE(pdfText.find(cp932::toUtf8(subjects[i])), std::string::npos) << pdfText;
+        EXPECT_NE(pdfText.find(cp932::toUtf8("\n本文")), std::string::npos) << pdfText;  // the body readable
+        EXPECT_NE(pdfText.find("info@example.jp"), std::string::npos);
+    }
 }
