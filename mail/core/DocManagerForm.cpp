@@ -157,13 +157,6 @@ AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString
         }
     }
 
-    // The sender.
-    TAccountSetFile accounts;
-    const AnsiString accountsPath = DataPath() + "AccountList.dat";
-    if (FileExists(accountsPath)) accounts.LoadFromFile(accountsPath);
-    const AnsiString from = accounts.GetValue(AccountID, "FromName") + "<" +
-                            accounts.GetValue(AccountID, "FromAddress") + ">";
-
     // The recipients as the "To" header shows them: a group by its name,
     // an address list by its addresses (the only place they are kept).
     AnsiString to;
@@ -178,6 +171,13 @@ AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString
     body.Text = TagNamesToIDs(Body);
     AnsiString text;
     try {
+        // The sender.
+        TAccountSetFile accounts;
+        const AnsiString accountsPath = DataPath() + "AccountList.dat";
+        struct stat st;
+        if (winfs::Stat(accountsPath.std(), st)) accounts.LoadFromFile(accountsPath);
+        const AnsiString from = accounts.GetValue(AccountID, "FromName") + "<" +
+                                accounts.GetValue(AccountID, "FromAddress") + ">";
         MimeEditor->CreateHeader(TimeStamp, from, to, Subject, GetVersionText(), multipart, &body, &header);
         if (multipart) MimeEditor->CreateMultipartBody(&header, &body, &parts, Attachments);
         else parts.Text = CodeConverter->SJISToJIS(body.Text);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <memory>
@@ -170,6 +171,17 @@ TEST_F(DocManagerTest, AMailWhoseRowCannotBeWrittenLeavesNoText) {
     Fill(&fields, {"ID,50", "StartPos,10", "Size,10"});
     TQuickDB index(AnsiString(data.file("Mails.qdb")), &fields);
     EXPECT_EQ(index.GetRecordCount(), 0);
+}
+
+TEST_F(DocManagerTest, AnUnreadableAccountListStoresNothing) {
+    // A folder where the file should be: it cannot be read.
+    ASSERT_EQ(::unlink(winfs::NativePath(data.file("AccountList.dat")).c_str()), 0);
+    ASSERT_TRUE(winfs::MakeFolder(data.file("AccountList.dat"), 0755));
+    Dialogs().Clear();
+    EXPECT_EQ(add("S_SENDPOST", "G1", "件名"), -1);
+    ASSERT_GE(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("保存できません"), 0);
+    EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 0);
 }
 
 TEST_F(DocManagerTest, DeletingAMailRemovesItsRowAndText) {
