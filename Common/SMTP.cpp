@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -126,6 +127,10 @@ bool TSMTP::SendCommand(const char* line) {
         lastReply_.clear();
         return false;
     }
+    return TakeReply();
+}
+
+bool TSMTP::TakeReply() {
     ClearBuffer();
     ReceiveReply();
     bool result = CheckResponse(Buffer.c_str());
@@ -301,18 +306,26 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
     State = StateData;
     if (!Command("DATA", "")) return ErrorData;
     State = StateMessage;
-    std::string data;
+    // The whole message and the end-of-data line go out in one piece; the
+    // buffer keeps its room from mail to mail.
+    std::string& data = dataBuffer_;
+    data.clear();
     if (header)
         for (int i = 0; i < header->Count; ++i) AppendItem(data, header->Get(i).std());
     data += "\r\n";
     if (body)
         for (int i = 0; i < body->Count; ++i) AppendItem(data, body->Get(i).std());
-    if (!SendText(data)) {
+    data += ".\r\n";
+    const bool sent = SendText(data);
+    if (data.capacity() > kKeptDataRoom) std::string().swap(data);
+    if (!sent) {
         lastReply_.clear();
         return ErrorEndOfData;
     }
     State = StateEndOfData;
-    if (!Command(".", "")) return ErrorEndOfData;
+    std::snprintf(CommandName, sizeof(CommandName), ".");
+    OnSend(true, SentText("."));
+    if (!TakeReply()) return ErrorEndOfData;
     Application->ProcessMessages();
     return 0;
 }

@@ -107,12 +107,19 @@ private:
     // Appends the lines of one header or body item, each ended by CR LF and
     // with a leading "." doubled.
     static void AppendItem(std::string& out, const std::string& item);
+    // Reads the reply to what was just sent, checks it and reports it
+    // (OnReceive, one call per line); false when it is no success.
+    bool TakeReply();
     static std::string Base64(const std::string& bytes);
 
     // OnError and true when the address is not safe to send.
     bool RefuseUnsafeAddress(const char* role, const char* address);
 
     bool authFinalStep_ = false;
+    // The DATA bytes of the mail being sent; kept between mails up to
+    // kKeptDataRoom bytes so that a run of mails reuses one buffer.
+    std::string dataBuffer_;
+    static constexpr size_t kKeptDataRoom = 1 << 20;
     bool addressRefused_ = false;  // the current mail's address was refused
     std::string lastReply_;  // the last reply without CR and LF
 };

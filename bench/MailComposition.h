@@ -46,7 +46,7 @@ public:
 
     const AnsiString& MailText() const { return mailText_; }
 
-    // The mail of recipient i: envelope, header lines and body lines as the
+    // The mail of recipient i: envelope, header lines and body as the
     // session's next-mail hook fills them.
     void Fill(int i, char* sender, char* recipient, TStringList* header, TStringList* body) {
         const std::string n = std::to_string(i);
@@ -64,7 +64,13 @@ public:
         header->Add("Content-Type: " + edit_.GetHeaderField(mailText_, "Content-Type"));
         header->Add("Reply-To: sender@example.com");
         header->Add("X-Mailer: " + edit_.GetHeaderField(mailText_, "X-Mailer"));
-        body->Text = edit_.GetBody(edit_.SetTextBody(mailText_, text));
+        // The body as one item: the session sends each line of an item on
+        // its own (a leading dot doubled), as it would the lines of the
+        // body split into items; a last line break is not a line of its own.
+        AnsiString mailBody = edit_.GetBody(edit_.SetTextBody(mailText_, text));
+        std::string& b = mailBody.std();
+        if (b.size() >= 2 && b.compare(b.size() - 2, 2, "\r\n") == 0) b.resize(b.size() - 2);
+        body->Add(mailBody);
     }
 
 private:
