@@ -1,5 +1,6 @@
 #include "SMTP.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -264,9 +265,21 @@ bool TSMTP::Authenticate() {
 void TSMTP::AppendItem(std::string& out, const std::string& item) {
     // Each line of the item on its own, so that a dot after a line break
     // inside an item is doubled too and cannot end the data.
+    // The next CR and the next LF are each looked for once with memchr and
+    // kept until the walk passes them: one pass over the item.
+    const char* const data = item.data();
+    const size_t n = item.size();
+    auto next = [data, n](char c, size_t from) {
+        const void* hit = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : std::string::npos;
+    };
+    size_t cr = next('\r', 0);
+    size_t lf = next('\n', 0);
     size_t start = 0;
     for (;;) {
-        size_t brk = item.find_first_of("\r\n", start);
+        if (cr != std::string::npos && cr < start) cr = next('\r', start);
+        if (lf != std::string::npos && lf < start) lf = next('\n', start);
+        size_t brk = std::min(cr, lf);
         size_t end = brk == std::string::npos ? item.size() : brk;
         if (end > start && item[start] == '.') out += '.';
         out.append(item, start, end - start);

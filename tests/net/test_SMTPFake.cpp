@@ -216,13 +216,13 @@ TEST(SMTPFake, DotsAreDoubledAtTheStartOfEveryLineOfAnItem) {
     FakeServer server(Join({Greeting(), Accept(), Quit()}));
     SessionLog log;
     TestMail m{"from@example.com", "one@example.com", {"Subject: dots", "X-Folded: a\r\n.b"},
-               {".", "..x", "line\r\n.\r\nnext", "end\n.bare\r.cr", "", "a.b"}};
+               {".", "..x", "line\r\n.\r\nnext", "end\n.bare\r.cr", "", "\r\r\n.z", "\n\r.w\r\n", "a.b"}};
     LoggingSMTP* s = new LoggingSMTP(log, {m}, server.port());
     s->SMTPProcedure();
     delete s;
     ASSERT_TRUE(server.WaitClosed(2000));
     const std::string data = "DATA\r\nSubject: dots\r\nX-Folded: a\r\n..b\r\n\r\n..\r\n...x\r\nline\r\n..\r\nnext\r\n"
-                             "end\r\n..bare\r\n..cr\r\n\r\na.b\r\n.\r\nQUIT\r\n";
+                             "end\r\n..bare\r\n..cr\r\n\r\n\r\n\r\n..z\r\n\r\n\r\n..w\r\n\r\na.b\r\n.\r\nQUIT\r\n";
     std::string received = server.Received();
     ASSERT_NE(received.find("DATA\r\n"), std::string::npos);
     EXPECT_EQ(received.substr(received.find("DATA\r\n")), data);
