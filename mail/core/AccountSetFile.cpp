@@ -7,6 +7,7 @@
 
 #include "FileSystem.h"
 #include "Forms.h"
+#include "InfoBox.h"
 #include "Secret.h"
 #include "SysDateTime.h"
 #include "SysUtils.h"
@@ -18,7 +19,6 @@ const char* const kKeys[] = {"Name",     "FromAddress", "FromName", "SMTP",     
                              "UserID",   "Password",    "PopBeforeSmtp", "POP", "POPUserID",
                              "POPPass",  "SMTPPort",    "POPPort",  "Interval", "ReplyTo"};
 
-void Notice(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
 
 bool IsDigits(const AnsiString& s, int maxLength) {
     if (s.IsEmpty() || s.Length() > maxLength) return false;
@@ -187,11 +187,11 @@ void TAccountSetFile::SaveToFile(const AnsiString& path) {
 bool TAccountSetFile::ExportAccount(const AnsiString& id, const AnsiString& fileName) {
     TSetSection* section = GetSection(id);
     if (!section) {
-        Notice("内部エラー：エクスポートできません");
+        InfoBox("内部エラー：エクスポートできません");
         return false;
     }
     if (!WriteSecretFile(fileName, SectionText(section))) {
-        Notice(AnsiString("アカウントファイルを保存できません。\r\n") + fileName);
+        InfoBox(AnsiString("アカウントファイルを保存できません。\r\n") + fileName);
         return false;
     }
     return true;
@@ -202,7 +202,7 @@ bool TAccountSetFile::ReadAccountFile(const AnsiString& fileName, AccountParams&
     try {
         lines.LoadFromFile(fileName);
     } catch (const Exception&) {
-        Notice(AnsiString("アカウントファイルを読み込めません。\r\n") + fileName);
+        InfoBox(AnsiString("アカウントファイルを読み込めません。\r\n") + fileName);
         return false;
     }
     TNameValueList list;
@@ -210,7 +210,7 @@ bool TAccountSetFile::ReadAccountFile(const AnsiString& fileName, AccountParams&
     TStringList pairs;
     list.GetLines(&pairs);
     auto refuse = [&fileName](const AnsiString& key, const char* what) {
-        Notice(AnsiString("アカウントファイルの内容が正しくないため、インポートできません。\r\n") + fileName +
+        InfoBox(AnsiString("アカウントファイルの内容が正しくないため、インポートできません。\r\n") + fileName +
                "\r\n" + key + what);
         return false;
     };
@@ -249,7 +249,7 @@ AnsiString TAccountSetFile::ImportAccount(const AnsiString& fileName, const Ansi
         SaveToFile(accountsPath);
     } catch (const Exception&) {
         DeleteAccount(id);
-        Notice(AnsiString("アカウントファイルを保存できません。\r\n") + accountsPath);
+        InfoBox(AnsiString("アカウントファイルを保存できません。\r\n") + accountsPath);
         return AnsiString();
     }
     return id;

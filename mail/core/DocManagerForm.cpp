@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccountSetFile.h"
+#include "InfoBox.h"
 #include "Charcode.h"
 #include "FileSystem.h"
 #include "Forms.h"
@@ -96,7 +97,6 @@ void TDocManager::FormDestroy(TObject*) {
     FieldList = nullptr;
 }
 
-void TDocManager::Notice(const AnsiString& Text) { Application->MessageBox(Text.c_str(), "", MB_ICONINFORMATION); }
 
 // ---- Storing ----
 
@@ -151,7 +151,7 @@ AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString
         for (int i = 0; i < Attachments->Count; ++i) {
             const AnsiString path = Attachments->Strings[i];
             if (!FileExists(path) || ::access(winfs::NativePath(path.std()).c_str(), R_OK) != 0) {
-                Notice("添付ファイルを読み込めないため、メールを保存できません。\n : " + path);
+                InfoBox("添付ファイルを読み込めないため、メールを保存できません。\n : " + path);
                 return AnsiString();
             }
         }
@@ -183,7 +183,7 @@ AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString
         else parts.Text = CodeConverter->SJISToJIS(body.Text);
         text = header.Text + "\r\n" + parts.Text;
     } catch (const Exception& e) {
-        Notice("メールを作成できないため、保存できません。\n : " + e.Message);
+        InfoBox("メールを作成できないため、保存できません。\n : " + e.Message);
         return AnsiString();
     }
 
@@ -203,7 +203,7 @@ AnsiString TDocManager::CreateGlobalID() {
         // A data folder that has never numbered a mail: the count starts at
         // 0; the text store below still rules out a taken identifier.
         if (!winfs::ReplaceFileContents(counter.std(), "0\r\n")) {
-            Notice("メールの通し番号ファイルを作成できないため、メールを保存できません。\n : " + counter);
+            InfoBox("メールの通し番号ファイルを作成できないため、メールを保存できません。\n : " + counter);
             return AnsiString();
         }
     }
@@ -218,12 +218,12 @@ AnsiString TDocManager::CreateGlobalID() {
         number = -1;
     }
     if (number < 0) {
-        Notice("メールの通し番号ファイルを読み書きできないため、メールを保存できません。\n : " + counter);
+        InfoBox("メールの通し番号ファイルを読み書きできないため、メールを保存できません。\n : " + counter);
         return AnsiString();
     }
     const AnsiString id = stamp + Format("%04d", number);
     if (TextExists(id)) {
-        Notice("メールの通し番号が既存のメールと重なるため、メールを保存できません。"
+        InfoBox("メールの通し番号が既存のメールと重なるため、メールを保存できません。"
                "通し番号ファイルを確認してください。\n : " +
                counter);
         return AnsiString();

@@ -148,7 +148,6 @@ private:
     // Both subject forms cut to their fields.
     void CutSubjects(AnsiString& Subject, AnsiString& DispSubject);
     bool TextExists(const AnsiString& GlobalID);
-    void Notice(const AnsiString& Text);
 };
 
 // The program's one mail store.

@@ -1,11 +1,11 @@
 #include "TagSetting.h"
 
 #include "Forms.h"
+#include "InfoBox.h"
 #include "SysUtils.h"
 
 namespace {
 
-void Notice(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
 
 // Whether a file that is there can be read (a missing one can).
 bool Readable(const AnsiString& path) {
@@ -28,7 +28,7 @@ TTagSetting::TTagSetting(const AnsiString& defaultsFile, const AnsiString& value
     // its list empty.
     if (!Readable(valuesFile)) {
         valuesUnreadable_ = true;
-        Notice("タグの設定ファイルを読み込めません。\r\n" + valuesFile +
+        InfoBox("タグの設定ファイルを読み込めません。\r\n" + valuesFile +
                "\r\n既定のタグ表記を使います。このファイルは書き換えません。");
     }
 }
@@ -37,14 +37,14 @@ TTagSetting::~TTagSetting() {}
 
 bool TTagSetting::SaveNow() {
     if (valuesUnreadable_) {
-        Notice("タグの設定ファイルを読み込めなかったため、保存しません。\r\n" + ValuesFile);
+        InfoBox("タグの設定ファイルを読み込めなかったため、保存しません。\r\n" + ValuesFile);
         return false;
     }
     try {
         Save();
         return true;
     } catch (const Exception&) {
-        Notice("タグの設定ファイルを保存できません。\r\n" + ValuesFile);
+        InfoBox("タグの設定ファイルを保存できません。\r\n" + ValuesFile);
         return false;
     }
 }

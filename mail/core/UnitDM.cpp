@@ -4,6 +4,7 @@
 
 #include "Classes.h"
 #include "Forms.h"
+#include "InfoBox.h"
 #include "ImgList.h"
 #include "MainPaths.h"
 #include "SettingData.h"
@@ -69,7 +70,6 @@ bool IsCheckOption(const AnsiString& name) {
            name == "EndQuery";
 }
 
-void Notice(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
 
 // Whether a file that is there can be read. A missing file is readable
 // (an empty list).
@@ -117,12 +117,12 @@ bool TDM::LoadSettings() {
         // The user's values stay on disk untouched; this run works from
         // the defaults and does not write over them.
         valuesUnreadable_ = true;
-        Notice(AnsiString("設定ファイルを読み込めません。\r\n") + SettingPath +
+        InfoBox(AnsiString("設定ファイルを読み込めません。\r\n") + SettingPath +
                "\r\n既定の設定で起動します。このファイルは書き換えません。");
     }
     bool defaultsOk = FileExists(DefaultSettingPath) && Readable(DefaultSettingPath);
     if (!defaultsOk)
-        Notice(AnsiString("既定の設定ファイルを読み込めません。\r\n") + DefaultSettingPath);
+        InfoBox(AnsiString("既定の設定ファイルを読み込めません。\r\n") + DefaultSettingPath);
 
     std::unique_ptr<TSettingData> data(new TSettingData(DefaultSettingPath, SettingPath, false));
     for (const Key& key : kKeys) {
@@ -142,7 +142,7 @@ bool TDM::LoadSettings() {
             value = data->ReadInteger(name);
         } catch (const EConvertError&) {
             if (held)
-                Notice(AnsiString("設定ファイルの ") + name + " の値が数値ではありません。既定の値を使います。");
+                InfoBox(AnsiString("設定ファイルの ") + name + " の値が数値ではありません。既定の値を使います。");
             continue;
         }
         if (f.flag) *f.flag = value != 0;

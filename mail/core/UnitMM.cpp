@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Forms.h"
+#include "InfoBox.h"
 #include "GroupDirectory.h"
 #include "MailEdit.h"
 #include "MainPaths.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-void Notice(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_ICONINFORMATION); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ bool TMemberManager::MoveMembers(TStrings* MemberIDs, const AnsiString& SourceGr
     TQuickDB target(GetGroupFileName(TargetGroupID), FieldDefs);
     TMemberTable members;
     if (!members.Load(source.DBFileName)) {
-        Notice("メンバーを移動できません。移動元のグループを読み込めません。\r\n" + source.DBFileName);
+        InfoBox("メンバーを移動できません。移動元のグループを読み込めません。\r\n" + source.DBFileName);
         return false;
     }
     TStringList values;
@@ -78,11 +78,11 @@ bool TMemberManager::MoveMembers(TStrings* MemberIDs, const AnsiString& SourceGr
         // Into the target first: until the copy is there, the member stays
         // where it was.
         if (target.AddRecord(&values) < 0) {
-            Notice("メンバーを移動先のグループに追加できませんでした。移動を中止します。\r\n" + target.DBFileName);
+            InfoBox("メンバーを移動先のグループに追加できませんでした。移動を中止します。\r\n" + target.DBFileName);
             return false;
         }
         if (!source.DeleteRecord(member)) {
-            Notice("メンバーを移動元のグループから削除できませんでした。移動を中止します。\r\n"
+            InfoBox("メンバーを移動元のグループから削除できませんでした。移動を中止します。\r\n"
                    "このメンバーは移動先のグループにも登録されています。\r\n" +
                    source.DBFileName);
             return false;
@@ -169,7 +169,7 @@ int TMemberManager::CreateMemberProcedure(AnsiString& GroupID) {
     if (!GroupDirectory()->SelectGroup("メンバーの属するグループを選択してください。", group, true)) return -1;
     GroupID = group;
     if (GroupID.IsEmpty()) {
-        Notice("KX TMemberManager::CreateMemberProcedure グループ名が不正です(NULL)。");
+        InfoBox("KX TMemberManager::CreateMemberProcedure グループ名が不正です(NULL)。");
         return -1;
     }
     std::unique_ptr<TPersonalInfo> form(new TPersonalInfo(Application, "メンバーの新規作成"));

@@ -295,7 +295,9 @@ TEST_F(DocManagerTest, ABrokenCounterStoresNothing) {
         EXPECT_EQ(s.GetMailCount("S_SENDPOST"), 0);
         ASSERT_GE(Dialogs().Count(), 1u);
         EXPECT_NE(Dialogs().Last().text.Pos("メールを保存できません"), 0);
-        if (!c.folder) EXPECT_EQ(ReadFile(local.file("GlobalID.id")), c.content);
+        if (!c.folder) {
+            EXPECT_EQ(ReadFile(local.file("GlobalID.id")), c.content);
+        }
         // Nothing was put into the text store either.
         EXPECT_EQ(ReadFile(local.file("Mails.tdb")), "");
     }
