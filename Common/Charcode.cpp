@@ -38,9 +38,12 @@ inline void PairToJIS(BYTE& c1, BYTE& c2) {
     }
 }
 
-// The end of the run of single-byte characters from i (a lead byte, or n).
-size_t SingleRunEnd(const unsigned char* s, size_t i, size_t n) {
-    while (i < n && !IsDBCSLeadByte(s[i])) ++i;
+// The end of the run of single-byte characters from i (a lead byte, or n);
+// the bytes of the run are or-ed into seen.
+size_t SingleRunEnd(const unsigned char* s, size_t i, size_t n, unsigned char& seen) {
+    unsigned char bits = 0;
+    while (i < n && !IsDBCSLeadByte(s[i])) bits |= s[i++];
+    seen |= bits;
     return i;
 }
 
@@ -65,7 +68,7 @@ AnsiString TCharcode::ToSJIS(const AnsiString& text) const {
     }
 }
 
-AnsiString TCharcode::SJISToJIS(const AnsiString& text) const {
+AnsiString TCharcode::SJISToJIS(const AnsiString& text, bool* eightBit) const {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.std().size();
     // At most three bytes out for every byte in: a single byte between two
@@ -74,10 +77,12 @@ AnsiString TCharcode::SJISToJIS(const AnsiString& text) const {
     std::unique_ptr<char[]> room(new char[n * 3 + 3]);
     char* buffer = room.get();
     int pos = 0;
+    unsigned char seen = 0;  // the single bytes or-ed
+    bool lost = false;       // a lead byte at the end without its trail
     // Runs of single-byte characters copied as they are, runs of double-byte
     // characters between ESC $ B and ESC ( B (left open at the end).
     for (size_t i = 0; i < n;) {
-        const size_t single = SingleRunEnd(s, i, n);
+        const size_t single = SingleRunEnd(s, i, n, seen);
         std::memcpy(buffer + pos, s + i, single - i);
         pos += static_cast<int>(single - i);
         i = single;
@@ -85,6 +90,7 @@ AnsiString TCharcode::SJISToJIS(const AnsiString& text) const {
         if (i + 1 >= n) {
             // A lead byte without its trail byte: the character is lost.
             buffer[pos++] = '?';
+            lost = true;
             break;
         }
         PutKanjiIn(buffer, pos);
@@ -105,6 +111,7 @@ AnsiString TCharcode::SJISToJIS(const AnsiString& text) const {
         pos = static_cast<int>(pair - buffer);
         if (i < n) PutKanjiOut(buffer, pos);
     }
+    if (eightBit) *eightBit = lost || (seen & 0x80) != 0;
     return AnsiString(std::string(buffer, static_cast<size_t>(pos)));
 }
 

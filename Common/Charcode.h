@@ -22,7 +22,11 @@ public:
     // the text ends in a double-byte character: append GetKanjiOut().
     // A double-byte character with no JIS form becomes the substitute
     // character (row 2 cell 14); a lead byte with no trail byte becomes "?".
-    AnsiString SJISToJIS(const AnsiString& text) const;
+    // When eightBit is given, it tells whether a byte of 0x80 or above that
+    // starts no double-byte character (half-width kana, bytes of no
+    // character) went out as it is, or a lead byte lost its character: the
+    // result is then not pure 7-bit ISO-2022-JP.
+    AnsiString SJISToJIS(const AnsiString& text, bool* eightBit = nullptr) const;
     AnsiString JISToSJIS(const AnsiString& text) const;
     AnsiString EUCToSJIS(const AnsiString& text) const;
     // ESC ( B

@@ -52,16 +52,27 @@ bool IsPrintableAscii(const std::string& s) {
 // full-width forms, and bytes that are no character of the code page at all
 // become "?". Returns text itself when it holds neither, else converted.
 const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
+    // Steps over the characters by a table: 1 for ASCII, 2 for a lead byte
+    // and its trail, 0 (stop) for any other byte of 0x80 or above.
+    struct Steps {
+        unsigned char step[256];
+        constexpr Steps() : step() {
+            for (int c = 0; c < 256; ++c)
+                step[c] = c < 0x80 ? 1 : ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 0;
+        }
+    };
+    static constexpr Steps kSteps;
     const std::string& s = text.std();
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
     size_t i = 0;
-    for (; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (IsDBCSLeadByte(c) && i + 1 < s.size())
-            ++i;
-        else if (c >= 0x80)
-            break;
+    while (i + 1 < n) {
+        const unsigned char step = kSteps.step[bytes[i]];
+        if (step == 0) break;
+        i += step;
     }
-    if (i == s.size()) return text;
+    // A last byte alone is clean only when it is ASCII.
+    if (i >= n || (i + 1 == n && bytes[i] < 0x80)) return text;
     std::string full = TKana().ToFullWidthKana(text).std();
     for (size_t k = 0; k < full.size(); ++k) {
         const unsigned char c = static_cast<unsigned char>(full[k]);
@@ -72,6 +83,16 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
     }
     converted = AnsiString(std::move(full));
     return converted;
+}
+
+// text as ISO-2022-JP with no 8-bit byte: converted at once when it is
+// clean, else made fit first (ForISO2022JP) and converted again.
+AnsiString ToISO2022JP(const TCharcode& code, const AnsiString& text) {
+    bool eightBit = false;
+    AnsiString jis = code.SJISToJIS(text, &eightBit);
+    if (!eightBit) return jis;
+    AnsiString converted;
+    return code.SJISToJIS(ForISO2022JP(text, converted));
 }
 
 // The last name component of a file name taken from a mail: the text after
@@ -184,10 +205,9 @@ void TMailEdit::CreateMultipartBody(TStrings* header, TStrings* body, TStrings* 
 }
 
 AnsiString TMailEdit::CreateTextPart(const AnsiString& body) {
-    AnsiString converted;
     return AnsiString("Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n") +
            "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF +
-           CloseJIS(SJISToJIS(ForISO2022JP(body, converted)));
+           CloseJIS(ToISO2022JP(*this, body));
 }
 
 AnsiString TMailEdit::CreateAttachmentPart(AnsiString path) {
@@ -291,8 +311,7 @@ AnsiString TMailEdit::MakeDelimiter(const AnsiString& boundary, bool closing) {
 AnsiString TMailEdit::EncodeWord(const AnsiString& text) {
     const std::string clean = WithoutControlBytes(text.std());
     if (IsPrintableAscii(clean)) return AnsiString(clean);
-    AnsiString converted;
-    const AnsiString jis = SJISToJIS(ForISO2022JP(AnsiString(clean), converted)) + GetKanjiOut();
+    const AnsiString jis = ToISO2022JP(*this, AnsiString(clean)) + GetKanjiOut();
     return "=?iso-2022-jp?B?" + EncodeBase64(jis) + "?=";
 }
 
@@ -502,8 +521,7 @@ AnsiString TMailEdit::SetTextBody(const AnsiString& mail, const AnsiString& body
         const std::vector<int> delimiters = FindDelimiters(mail, boundary);
         return Rebuild(mail, boundary, delimiters, CountParts(mail, boundary, delimiters), CreateTextPart(body), 0);
     }
-    AnsiString converted;
-    return GetHeader(mail) + "\r\n\r\n" + CloseJIS(SJISToJIS(ForISO2022JP(body, converted)));
+    return GetHeader(mail) + "\r\n\r\n" + CloseJIS(ToISO2022JP(*this, body));
 }
 
 AnsiString TMailEdit::RebuildMultipart(const AnsiString& mail, const AnsiString& boundary,

@@ -22,6 +22,30 @@ const char* FullOf(const std::string& half, const std::string& full, const char*
     return nullptr;
 }
 
+// What the walk over Shift_JIS text does at each byte: step over one byte
+// (single-byte character) or two (lead byte and its trail), or stop (0) at a
+// half-width kana or mark, 0xA1-0xDF. A table keeps the walk free of range
+// tests per byte.
+struct KanaSteps {
+    unsigned char step[256];
+    constexpr KanaSteps() : step() {
+        for (int c = 0; c < 256; ++c)
+            step[c] = (c >= 0xA1 && c <= 0xDF) ? 0 : ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+    }
+};
+constexpr KanaSteps kKanaSteps;
+
+// The position of the first half-width kana or mark at or after i that
+// starts a character, or n when there is none.
+inline size_t NextHalfWidthKana(const unsigned char* p, size_t i, size_t n) {
+    while (i < n) {
+        const unsigned char step = kKanaSteps.step[p[i]];
+        if (step == 0) return i;
+        i += step;
+    }
+    return n;
+}
+
 }  // namespace
 
 TTextConvert::TTextConvert()
@@ -45,12 +69,8 @@ AnsiString TTextConvert::ToFullWidthKana(AnsiString text) const {
     const size_t n = s.size();
     std::string out;
     size_t copied = 0;  // s up to here is in out
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0xA1 || c > 0xDF) {
-            i += IsDBCSLeadByte(c) ? 2 : 1;
-            continue;
-        }
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t i = NextHalfWidthKana(bytes, 0, n); i < n; i = NextHalfWidthKana(bytes, i, n)) {
         const char* full = nullptr;
         size_t width = 2;
         if (i + 1 < n && s[i + 1] == kVoicedMark)

@@ -138,6 +138,36 @@ TEST(TCharcode, SJISToJISOutputIsSevenBitForEveryPair) {
         ASSERT_LT(static_cast<unsigned char>(jis[i]), 0x80) << "at " << i;
 }
 
+// The 8-bit report: set exactly when a byte of 0x80 or above went out
+// as it is or a lead byte lost its character; the text is the same either way.
+TEST(TCharcode, SJISToJISReportsEightBitOutput) {
+    const struct {
+        std::string sjis;
+        bool eightBit;
+    } cases[] = {
+        {"", false},
+        {"plain ASCII\r\n", false},
+        {MAIL_TEXT, false},
+        // 漢 is 8A BF: a trail byte in the kana range is no kana.
+        {"漢ソ", false},
+        {"ｱ", true},
+        {"漢字ﾃｽﾄ", true},
+        {"a\x80", true},
+        {"\xA0", true},
+        {"\xFD\xFE\xFF", true},
+        // A lead byte at the end loses its character ("?"); with any byte
+        // after it, it is a pair.
+        {"漢\x8A", true},
+        {"漢\x8A\r", false},
+    };
+    for (const auto& c : cases) {
+        bool eightBit = !c.eightBit;
+        const std::string jis = TCharcode().SJISToJIS(c.sjis, &eightBit).std();
+        EXPECT_EQ(eightBit, c.eightBit) << Hex(c.sjis);
+        EXPECT_EQ(Hex(jis), Hex(ToJIS(c.sjis))) << Hex(c.sjis);
+    }
+}
+
 TEST(TCharcode, JISToSJISDropsTheLastCarriageReturn) {
     TCharcode cc;
     std::string jis = KANJI_IN + "4A;z" + KANJI_OUT + "\r\n";

@@ -255,6 +255,9 @@ TEST(MailEditTextPart, HalfWidthKanaInTheBodyGoAsFullWidth) {
         {"本文｡｢ｶｷ｣､･\r\nｳﾞｧ end", "本文。「カキ」、・\r\nヴァ end"},
         {"a\x80" "b\xFD\xFF", "a?b??"},
         {"ﾟﾞｱﾟ", "゜゛ア゜"},
+        // A lead byte without its trail at the end, and clean text as it is.
+        {"漢字\x8A", "漢字?"},
+        {"漢字 text\r\n", "漢字 text\r\n"},
     };
     const AnsiString single = "Subject: x\r\nContent-Type: text/plain; charset=\"iso-2022-jp\"\r\n\r\nold";
     for (const Case& c : cases) {
