@@ -22,26 +22,17 @@ const char* FullOf(const std::string& half, const std::string& full, const char*
     return nullptr;
 }
 
-// What the walk over Shift_JIS text does at each byte: step over one byte
-// (single-byte character) or two (lead byte and its trail), or stop (0) at a
-// half-width kana or mark, 0xA1-0xDF. A table keeps the walk free of range
-// tests per byte.
-struct KanaSteps {
-    unsigned char step[256];
-    constexpr KanaSteps() : step() {
-        for (int c = 0; c < 256; ++c)
-            step[c] = (c >= 0xA1 && c <= 0xDF) ? 0 : ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
-    }
-};
-constexpr KanaSteps kKanaSteps;
-
 // The position of the first half-width kana or mark at or after i that
 // starts a character, or n when there is none.
 inline size_t NextHalfWidthKana(const unsigned char* p, size_t i, size_t n) {
+    // The step is worked out from the byte rather than looked up, so that
+    // each character costs one load on the walk's chain: code page 932's
+    // lead bytes 0x81-0x9F and 0xE0-0xFC are, with bit 5 flipped, the one
+    // range 0xA1-0xDC.
     while (i < n) {
-        const unsigned char step = kKanaSteps.step[p[i]];
-        if (step == 0) return i;
-        i += step;
+        const unsigned char c = p[i];
+        if (static_cast<unsigned char>(c - 0xA1) <= 0xDF - 0xA1) return i;
+        i += 1 + (static_cast<unsigned char>((c ^ 0x20) - 0xA1) <= 0xDC - 0xA1);
     }
     return n;
 }

@@ -72,6 +72,19 @@ TEST(TTextConvert, ToFullWidthKana) {
     for (const Case& c : cases) EXPECT_EQ(Hex(Tables(c.half)), Hex(c.full)) << Hex(c.half);
 }
 
+// Every byte before ｱ (B1): after a lead byte of code page 932 the B1 is
+// its trail byte and stays, after any other byte it is the kana.
+TEST(TTextConvert, EveryLeadByteTakesTheNextByteAsItsTrail) {
+    TTextConvert convert;
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 0xA1 && b <= 0xDF) continue;  // itself a kana or mark
+        const std::string text = std::string(1, static_cast<char>(b)) + "\xB1";
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        const std::string expected = lead ? text : std::string(1, static_cast<char>(b)) + "ア";
+        EXPECT_EQ(Hex(convert.ToFullWidthKana(text).std()), Hex(expected)) << b;
+    }
+}
+
 // The tables' meaning: each table replaced over the whole text in turn,
 // voiced pairs, semi-voiced pairs, single characters (a match never begins
 // on a trail byte).
