@@ -14,6 +14,10 @@ const char kSemiVoicedMark = '\xDF';  // ﾟ
 // (width bytes: 1 or 2) of table half, or nullptr.
 const char* FullOf(const std::string& half, const std::string& full, const char* entry, size_t width) {
     if (width == 1) {
+        // The single characters' table runs in byte order from 0xA1, so the
+        // entry is usually at its own offset; else it is looked for.
+        const size_t at = static_cast<unsigned char>(entry[0]) - 0xA1u;
+        if (at < half.size() && half[at] == entry[0]) return full.data() + at * 2;
         const size_t i = half.find(entry[0]);
         return i == std::string::npos ? nullptr : full.data() + i * 2;
     }
