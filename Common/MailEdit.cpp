@@ -564,7 +564,24 @@ void TMailEdit::DeleteFolder(AnsiString path) { TDirectory().DeleteDirectory(pat
 // ------------------------------------------------------------------ base64
 
 AnsiString TMailEdit::EncodeBase64(const AnsiString& text) {
-    return AnsiString(EncodeBytes(std::string(text.c_str()), -1, "\n"));
+    // One line, written straight into its string (what the stream encoder
+    // gives with no line length, without its streams: encoded words are
+    // made for every mail).
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
+    const size_t n = std::strlen(text.c_str());
+    std::string out;
+    out.reserve((n + 2) / 3 * 4);
+    for (size_t i = 0; i < n; i += 3) {
+        const unsigned b0 = in[i];
+        const unsigned b1 = i + 1 < n ? in[i + 1] : 0;
+        const unsigned b2 = i + 2 < n ? in[i + 2] : 0;
+        out += kAlphabet[b0 >> 2];
+        out += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        out += i + 1 < n ? kAlphabet[((b1 & 15) << 2) | (b2 >> 6)] : '=';
+        out += i + 2 < n ? kAlphabet[b2 & 63] : '=';
+    }
+    return AnsiString(std::move(out));
 }
 
 AnsiString TMailEdit::DecodeBase64(const AnsiString& text) {

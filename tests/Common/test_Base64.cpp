@@ -71,6 +71,20 @@ TEST(MailEditBase64, EncodeBase64) {
     for (const Case& c : cases) EXPECT_EQ(me.EncodeBase64(c.in).std(), c.out) << c.out;
 }
 
+// The one-line encoder gives what the stream encoder gives with no line
+// length, for every byte value and every remainder.
+TEST(MailEditBase64, EncodeBase64MatchesTheStreamEncoder) {
+    TMailEdit me;
+    std::string text;
+    for (int i = 0; i < 3 * 256; ++i) {
+        text += static_cast<char>(i % 255 + 1);
+        std::istringstream in(text);
+        std::ostringstream out;
+        Base64EncodeStream(in, out, -1);
+        ASSERT_EQ(me.EncodeBase64(text).std(), out.str()) << i;
+    }
+}
+
 TEST(MailEditBase64, EncodeBase64OfLongTextIsOneLine) {
     TMailEdit me;
     std::string text(300, 'x');
