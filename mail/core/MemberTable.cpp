@@ -21,18 +21,22 @@ struct Layout {
 
 // Byte offsets of the fields: the 4-byte identifier, then each field's
 // width and its terminator.
-const Layout& layout() {
-    static const Layout l = [] {
-        Layout r;
-        for (int i = 0; i < TMemberFields::Count; ++i) {
-            r.pos[i] = r.size;
-            r.width[i] = TMemberFields::Field(i).Width;
-            r.size += r.width[i] + 1;
-        }
-        return r;
-    }();
+Layout makeLayout() {
+    Layout r;
+    for (int i = 0; i < TMemberFields::Count; ++i) {
+        r.pos[i] = r.size;
+        r.width[i] = TMemberFields::Field(i).Width;
+        r.size += r.width[i] + 1;
+    }
+    return r;
+}
+
+inline const Layout& layout() {
+    static const Layout l = makeLayout();
     return l;
 }
+
+static_assert(TMemberFields::Count == 45, "one found bit and one kept field per member field");
 
 // Records per sequential piece: about a megabyte.
 constexpr int kWindowRecords = 330;
@@ -69,6 +73,9 @@ void TMemberTable::Clear() {
     window_.clear();
     windowFirst_ = windowCount_ = 0;
     last_ = -2;
+    current_ = -2;
+    currentRecord_ = nullptr;
+    found_ = 0;
 }
 
 int TMemberTable::IDAt(int index) {
@@ -96,11 +103,15 @@ void TMemberTable::buildIndex() {
 }
 
 const char* TMemberTable::record(int index) {
+    if (index == current_) {
+        last_ = index;
+        return currentRecord_;
+    }
     const size_t size = static_cast<size_t>(layout().size);
     if (index < 0 || index >= count_) {
         // No such record: every field empty.
         static const std::string none(static_cast<size_t>(layout().size), '\0');
-        return none.data();
+        return none.data();  // (not the current record: a later read may refill the window)
     }
     if (index < windowFirst_ || index >= windowFirst_ + windowCount_) {
         // In record order: the next piece. Anywhere else: that record alone.
@@ -112,13 +123,26 @@ const char* TMemberTable::record(int index) {
         windowFirst_ = index;
         windowCount_ = n;
     }
-    last_ = index;
-    return window_.data() + static_cast<size_t>(index - windowFirst_) * size;
+    last_ = current_ = index;
+    found_ = 0;
+    currentRecord_ = window_.data() + static_cast<size_t>(index - windowFirst_) * size;
+    return currentRecord_;
 }
 
-std::string_view TMemberTable::Field(int index, int field) {
+std::string_view TMemberTable::findField(int index, int field) {
+    const char* rec = record(index);
+    if (index != current_) return fieldOf(rec, field);  // outside the table
+    const uint64_t bit = uint64_t(1) << field;
+    if (!(found_ & bit)) {
+        fields_[static_cast<size_t>(field)] = fieldOf(rec, field);
+        found_ |= bit;
+    }
+    return fields_[static_cast<size_t>(field)];
+}
+
+std::string_view TMemberTable::fieldOf(const char* rec, int field) {
     const Layout& l = layout();
-    const char* p = record(index) + l.pos[field];
+    const char* p = rec + l.pos[field];
     // As the record table reads a field: its bytes and terminator up to
     // the first NUL.
     return std::string_view(p, strnlen(p, static_cast<size_t>(l.width[field]) + 1));

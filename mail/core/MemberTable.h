@@ -13,6 +13,8 @@
 // than the window. A member asked for out of order makes the table build
 // its index of identifiers once (one more sequential read).
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,13 +42,18 @@ public:
     // A field's text (up to its first NUL) of the record at a position
     // ("" for a position outside the table). The text stays valid until a
     // record at another position is asked for.
-    std::string_view Field(int index, int field);
+    std::string_view Field(int index, int field) {
+        if (index == current_ && (found_ >> field & 1)) return fields_[static_cast<size_t>(field)];
+        return findField(index, field);
+    }
     AnsiString Value(int index, int field) { return AnsiString(Field(index, field)); }
     // Clears the list and adds the record's 45 values in field order.
     void GetValues(int index, TStrings* Values);
 
 private:
     const char* record(int index);
+    std::string_view findField(int index, int field);
+    static std::string_view fieldOf(const char* rec, int field);
     void buildIndex();
 
     int fd_ = -1;
@@ -57,4 +64,11 @@ private:
     int windowFirst_ = 0;
     int windowCount_ = 0;
     int last_ = -2;
+    // The record last asked for and the fields of it found so far (one
+    // bit each), so that the address, the subject and the body of a
+    // member measure each field once.
+    int current_ = -2;
+    const char* currentRecord_ = nullptr;
+    uint64_t found_ = 0;
+    std::array<std::string_view, 45> fields_{};
 };

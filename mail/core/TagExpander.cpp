@@ -1,5 +1,6 @@
 #include "TagExpander.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "MemberFields.h"
@@ -35,26 +36,67 @@ TTagExpander::TTagExpander(const AnsiString& Text) : text_(Text.std()) {
     if (n > literal) pieces_.push_back({literal, n - literal, -1});
 }
 
+namespace {
+
+// Most pieces (values, the text between tags) are a few bytes: copied
+// inline with at most two overlapping moves instead of a call each.
+inline void copyPiece(char* dest, const char* from, size_t n) {
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(dest, from, n);
+            return;
+        }
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(dest, &a, 8);
+        std::memcpy(dest + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(dest, &a, 4);
+        std::memcpy(dest + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) dest[i] = from[i];
+    }
+}
+
+}  // namespace
+
 template <class Source>
 AnsiString TTagExpander::build(const Source& value) const {
     // Each tag's value once, then the result in one piece.
-    values_.clear();
+    values_.resize(static_cast<size_t>(tags_));
     size_t size = 0;
+    size_t tag = 0;
     for (const Piece& p : pieces_) {
         if (p.Field < 0) {
             size += p.Length;
         } else {
-            values_.push_back(value(p.Field));
-            size += values_.back().size();
+            std::string_view v = value(p.Field);
+            values_[tag].Data = v.data();
+            values_[tag].Size = v.size();
+            size += v.size();
+            ++tag;
         }
     }
     std::string out(size, '\0');
     char* dest = &out[0];
-    size_t tag = 0;
+    tag = 0;
     for (const Piece& p : pieces_) {
-        std::string_view piece = p.Field < 0 ? std::string_view(text_).substr(p.Begin, p.Length) : values_[tag++];
-        if (!piece.empty()) std::memcpy(dest, piece.data(), piece.size());
-        dest += piece.size();
+        const char* from;
+        size_t n;
+        if (p.Field < 0) {
+            from = text_.data() + p.Begin;
+            n = p.Length;
+        } else {
+            from = values_[tag].Data;
+            n = values_[tag].Size;
+            ++tag;
+        }
+        copyPiece(dest, from, n);
+        dest += n;
     }
     return AnsiString(std::move(out));
 }

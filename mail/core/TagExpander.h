@@ -48,5 +48,9 @@ private:
     std::vector<Piece> pieces_;
     int tags_ = 0;
     // The values of the tags of one expansion (kept for the next one).
-    mutable std::vector<std::string_view> values_;
+    struct Value {
+        const char* Data;
+        size_t Size;
+    };
+    mutable std::vector<Value> values_;
 };

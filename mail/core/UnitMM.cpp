@@ -14,10 +14,6 @@
 #include "UnitPersonalInfo.h"
 #include "UnitQDB.h"
 
-namespace {
-
-
-}  // namespace
 
 TMemberManager::TMemberManager(TObject* Owner)
     : FieldDefs(new TStringList), MailEdit(new TMailEdit), owner_(Owner) {
@@ -128,10 +124,28 @@ AnsiString TMemberManager::GetMailAddress(TQuickDB* Table, int MemberID) {
 AnsiString TMemberManager::GetMailAddress(TMemberTable& Table, int Index) {
     for (int n = 0; n < 5; ++n) {
         std::string_view field = Table.Field(Index, TMemberFields::Mail1 + 2 * n);
-        if (field.empty()) continue;  // fails the check, as an empty address does
-        if (MailEdit->CheckMailAddress(AnsiString(field), AnsiString())) return AnsiString(field);
+        if (IsSendableAddress(field)) return AnsiString(field);
     }
     return AnsiString();
+}
+
+bool TMemberManager::IsSendableAddress(std::string_view Address) {
+    // The check refuses an address for the first of its rules that fails;
+    // whichever it is, the answer is no, so the rules are tested together:
+    // not empty, an "@" neither first nor last, a ".", no ",", no
+    // double-byte character (a text without lead bytes is searched byte by
+    // byte as the check searches it by character), no blank, control byte,
+    // DEL or angle bracket.
+    if (Address.empty()) return false;
+    size_t at = std::string_view::npos;
+    bool dot = false;
+    for (size_t i = 0; i < Address.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(Address[i]);
+        if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == ',' || IsDBCSLeadByte(c)) return false;
+        if (c == '@' && at == std::string_view::npos) at = i;
+        else if (c == '.') dot = true;
+    }
+    return at != std::string_view::npos && dot && at != 0 && at + 1 != Address.size();
 }
 
 bool TMemberManager::ReadTable(const AnsiString& GroupID, TMemberTable& Table) {
@@ -146,10 +160,19 @@ void TMemberManager::SplitRecipientKey(const AnsiString& Key, AnsiString& GroupI
         MemberID = -1;
         return;
     }
-    GroupID = AnsiString(key.substr(0, comma));
     size_t end = key.find(',', comma + 1);
-    AnsiString number(key.substr(comma + 1, end == std::string::npos ? std::string::npos : end - comma - 1));
-    MemberID = StrToIntDef(number, -1);
+    std::string_view number(key);
+    number = number.substr(comma + 1, end == std::string::npos ? std::string::npos : end - comma - 1);
+    if (!number.empty() && number.size() <= 9 &&
+        number.find_first_not_of("0123456789") == std::string_view::npos) {
+        // Plain decimal, as every key holds: read without a copy.
+        int id = 0;
+        for (char c : number) id = id * 10 + (c - '0');
+        MemberID = id;
+    } else {
+        MemberID = StrToIntDef(AnsiString(number), -1);
+    }
+    GroupID.std().assign(key, 0, comma);  // last: Key may be GroupID itself
 }
 
 void TMemberManager::ExtractMemberIDs(TStrings* Keys, TStrings* MemberIDs) {

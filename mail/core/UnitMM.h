@@ -10,6 +10,8 @@
 // Work on every member of a group reads the group's table once
 // (ReadTable, TMemberTable) rather than opening it per member or field.
 #pragma once
+#include <string_view>
+
 #include "Classes.h"
 
 class TMailEdit;
@@ -50,6 +52,9 @@ public:
     AnsiString GetMailAddress(TQuickDB* Table, int MemberID);
     // The same from a table read in one go (the member's position in it).
     AnsiString GetMailAddress(TMemberTable& Table, int Index);
+    // The address check of GetMailAddress (TMailEdit::CheckMailAddress
+    // without a label) in one pass over the bytes, with the same result.
+    static bool IsSendableAddress(std::string_view Address);
     // Reads the group's whole table; false when it cannot be read.
     bool ReadTable(const AnsiString& GroupID, TMemberTable& Table);
     void SplitRecipientKey(const AnsiString& Key, AnsiString& GroupID, int& MemberID);

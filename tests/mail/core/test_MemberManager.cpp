@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "../../Common/StorageTestSupport.h"
 #include "../../Common/ui/DialogTestSupport.h"
+#include "MailEdit.h"
 #include "MemberTable.h"
 #include "MemberTestSupport.h"
 #include "SysUtils.h"
@@ -136,6 +138,60 @@ TEST_F(MemberManagerTest, TheAddressSentToIsTheFirstValidOfTheFive) {
         EXPECT_EQ(mm.GetMailAddress(whole, whole.IndexOf(ids[i])).std(), cases[i].expected) << i;
     }
     EXPECT_EQ(Dialogs().Count(), 0u);  // the check shows nothing
+}
+
+TEST_F(MemberManagerTest, TheOnePassAddressCheckAnswersAsTheMailCheck) {
+    // Edge cases of every rule, then random addresses over the bytes the
+    // rules look at (lead bytes with "@" or "," as trail bytes among them).
+    std::vector<std::string> samples = {
+        "", "@", ".", "a@b.c", "@b.c", "a.b@", "a@b", "ab.c", "a@@b.c", "a@b.c@", "a,b@c.d", "a@b.c ",
+        "a\t@b.c", "a@b.c\x7F", "<a@b.c>", "a@b.c>", "a@b.\x80", "a@b.\xA0", "a@b.\xFD",
+        "\x81@a@b.c", "a\x81@b.c", "a\x9F,@b.c", "\xE0.a@b", "a@b.\xFC", "ａ@b.c", "a.@.b", "_-.@x.y",
+    };
+    const char alphabet[] = "ab.@,<> \x01\x7F\x80\x81\x9F\xA0\xDF\xE0\xFC\xFD-_9";
+    std::mt19937 random(20241214);
+    for (int n = 0; n < 20000; ++n) {
+        // Every other one a valid address with a few bytes changed.
+        std::string s = n % 2 ? std::string(random() % 9, 'a') : std::string("ab@cd.ef");
+        for (int k = n % 2 ? static_cast<int>(s.size()) : static_cast<int>(random() % 3); k > 0; --k)
+            s[random() % s.size()] = alphabet[random() % (sizeof alphabet - 1)];
+        samples.push_back(s);
+    }
+    int valid = 0;
+    for (const std::string& s : samples) {
+        const bool expected = mm.MailEdit->CheckMailAddress(AnsiString(s), AnsiString());
+        ASSERT_EQ(TMemberManager::IsSendableAddress(s), expected) << s;
+        valid += expected;
+    }
+    EXPECT_GT(valid, 100);  // both answers well represented
+    EXPECT_LT(valid, 19000);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(MemberManagerTest, RecipientKeysSplitIntoGroupAndMember) {
+    struct Case {
+        const char* key;
+        const char* group;
+        int member;
+    };
+    const Case cases[] = {
+        {"G,0", "G", 0},          {"N_X,007", "N_X", 7},   {"G,12,extra", "G", 12},
+        {"G,", "G", -1},          {"G,-5", "G", -5},       {"G,2147483647", "G", 2147483647},
+        {"G,12a", "G", -1},       {"NOCOMMA", "NOCOMMA", -1}, {",3", "", 3},
+    };
+    for (const Case& c : cases) {
+        AnsiString group = "old";
+        int member = 99;
+        mm.SplitRecipientKey(c.key, group, member);
+        EXPECT_EQ(group.std(), c.group) << c.key;
+        EXPECT_EQ(member, c.member) << c.key;
+        // The key and the group may be the same string.
+        AnsiString same = c.key;
+        member = 99;
+        mm.SplitRecipientKey(same, same, member);
+        EXPECT_EQ(same.std(), c.group) << c.key;
+        EXPECT_EQ(member, c.member) << c.key;
+    }
 }
 
 TEST_F(MemberManagerTest, MovedMembersGoBehindTheTargetsInListOrderWithNewIdentifiers) {
@@ -308,6 +364,13 @@ TEST_F(MemberManagerTest, AWholeTableFindsMembersInAnyOrderAcrossItsReadWindows)
     TMemberTable anyOrder;
     ASSERT_TRUE(mm.ReadTable("BIG", anyOrder));
     for (int i : {350, 0, 699, 329, 330, 331, 1, 2, 660, 659, 100}) check(anyOrder, i);
+    // Fields of one record asked for between those of others.
+    EXPECT_EQ(anyOrder.Field(10, TMemberFields::Sei), "m10");
+    EXPECT_EQ(anyOrder.Field(500, TMemberFields::Sei), "m500");
+    EXPECT_EQ(anyOrder.Field(10, TMemberFields::Memo), "memo " + std::to_string(ids[10]));
+    EXPECT_EQ(anyOrder.Field(10, TMemberFields::Sei), "m10");
+    EXPECT_EQ(anyOrder.Field(700, TMemberFields::Sei), "");
+    EXPECT_EQ(anyOrder.Field(10, TMemberFields::Sei), "m10");
     TStringList values;
     anyOrder.GetValues(anyOrder.IndexOf(ids[5]), &values);
     EXPECT_EQ(values.Count, 45);
