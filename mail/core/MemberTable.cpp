@@ -36,7 +36,7 @@ inline const Layout& layout() {
     return l;
 }
 
-static_assert(TMemberFields::Count == 45, "one found bit and one kept field per member field");
+static_assert(TMemberFields::Count == 45, "one kept field per member field");
 
 // Records per sequential piece: about a megabyte.
 constexpr int kWindowRecords = 330;
@@ -72,10 +72,10 @@ void TMemberTable::Clear() {
     index_.clear();
     window_.clear();
     windowFirst_ = windowCount_ = 0;
-    last_ = -2;
+    last_ = -1;  // so that the first record is the one after it: read in order
     current_ = -2;
     currentRecord_ = nullptr;
-    found_ = 0;
+    measured_ = false;
 }
 
 int TMemberTable::IDAt(int index) {
@@ -124,7 +124,7 @@ const char* TMemberTable::record(int index) {
         windowCount_ = n;
     }
     last_ = current_ = index;
-    found_ = 0;
+    measured_ = false;
     currentRecord_ = window_.data() + static_cast<size_t>(index - windowFirst_) * size;
     return currentRecord_;
 }
@@ -132,11 +132,10 @@ const char* TMemberTable::record(int index) {
 std::string_view TMemberTable::findField(int index, int field) {
     const char* rec = record(index);
     if (index != current_) return fieldOf(rec, field);  // outside the table
-    const uint64_t bit = uint64_t(1) << field;
-    if (!(found_ & bit)) {
-        fields_[static_cast<size_t>(field)] = fieldOf(rec, field);
-        found_ |= bit;
-    }
+    // A record is mostly wanted whole (its address, then a text with its
+    // tags): every field of it measured in one go.
+    for (int f = 0; f < TMemberFields::Count; ++f) fields_[static_cast<size_t>(f)] = fieldOf(rec, f);
+    measured_ = true;
     return fields_[static_cast<size_t>(field)];
 }
 

@@ -43,7 +43,7 @@ public:
     // ("" for a position outside the table). The text stays valid until a
     // record at another position is asked for.
     std::string_view Field(int index, int field) {
-        if (index == current_ && (found_ >> field & 1)) return fields_[static_cast<size_t>(field)];
+        if (index == current_ && measured_) return fields_[static_cast<size_t>(field)];
         return findField(index, field);
     }
     AnsiString Value(int index, int field) { return AnsiString(Field(index, field)); }
@@ -63,12 +63,12 @@ private:
     std::string window_;
     int windowFirst_ = 0;
     int windowCount_ = 0;
-    int last_ = -2;
-    // The record last asked for and the fields of it found so far (one
-    // bit each), so that the address, the subject and the body of a
-    // member measure each field once.
+    int last_ = -1;
+    // The record last asked for and its fields once measured (measured_
+    // true), so that the address, the subject and the body of a member
+    // measure each field once.
     int current_ = -2;
     const char* currentRecord_ = nullptr;
-    uint64_t found_ = 0;
+    bool measured_ = false;
     std::array<std::string_view, 45> fields_{};
 };
