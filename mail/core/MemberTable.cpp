@@ -134,7 +134,11 @@ std::string_view TMemberTable::findField(int index, int field) {
     if (index != current_) return fieldOf(rec, field);  // outside the table
     // A record is mostly wanted whole (its address, then a text with its
     // tags): every field of it measured in one go.
-    for (int f = 0; f < TMemberFields::Count; ++f) fields_[static_cast<size_t>(f)] = fieldOf(rec, f);
+    const Layout& l = layout();
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        const char* p = rec + l.pos[f];
+        fields_[f] = std::string_view(p, strnlen(p, static_cast<size_t>(l.width[f]) + 1));  // as fieldOf
+    }
     measured_ = true;
     return fields_[static_cast<size_t>(field)];
 }
