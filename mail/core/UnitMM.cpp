@@ -106,8 +106,14 @@ void TMemberManager::GetRecipientKeys(const AnsiString& GroupID, bool SubGroup, 
     for (int g = 0; g < groups.Count; ++g) {
         AnsiString group = groups.Strings[g];
         GetMemberIDList(group, &ids);
-        AnsiString prefix = group + ",";
-        for (int i = 0; i < ids.Count; ++i) Keys->Add(prefix + ids.Strings[i]);
+        // Each key built in the one string behind the group's prefix.
+        AnsiString key = group + ",";
+        const size_t prefix = key.std().size();
+        for (int i = 0; i < ids.Count; ++i) {
+            key.std().resize(prefix);
+            key.std() += ids.Strings[i].std();
+            Keys->Add(key);
+        }
     }
     Keys->EndUpdate();
 }
