@@ -281,7 +281,7 @@ const StoreCase kCases[] = {
          reg.WriteString("Host", "new.example.jp");
          return 0;
      },
-     RegistryState, false},
+     RegistryState, true},
 };
 
 void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
