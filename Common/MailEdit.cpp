@@ -616,10 +616,10 @@ int TMailEdit::Base64Value(char c) {
     return -2;
 }
 
-void TMailEdit::EncodeBase64File(AnsiString source, AnsiString target) {
+bool TMailEdit::EncodeBase64File(AnsiString source, AnsiString target) {
     std::string data;
     ReadFile(source, data);
-    winfs::WriteWholeFile(target.std(), EncodeBytes(data, 76, kCRLF));
+    return winfs::ReplaceFileContents(target.std(), EncodeBytes(data, 76, kCRLF));
 }
 
 AnsiString TMailEdit::EncodeFileBase64(AnsiString path) {
@@ -630,14 +630,14 @@ AnsiString TMailEdit::EncodeFileBase64(AnsiString path) {
     return AnsiString(std::move(text));
 }
 
-void TMailEdit::DecodeBase64File(AnsiString source, AnsiString target) {
+bool TMailEdit::DecodeBase64File(AnsiString source, AnsiString target) {
     std::string text;
     ReadFile(source, text);
-    winfs::WriteWholeFile(target.std(), DecodeBytes(text));
+    return winfs::ReplaceFileContents(target.std(), DecodeBytes(text));
 }
 
-void TMailEdit::DecodeBase64ToFile(AnsiString text, AnsiString target) {
-    winfs::WriteWholeFile(target.std(), DecodeBytes(text.std()));
+bool TMailEdit::DecodeBase64ToFile(AnsiString text, AnsiString target) {
+    return winfs::ReplaceFileContents(target.std(), DecodeBytes(text.std()));
 }
 
 // --------------------------------------------------------------- addresses

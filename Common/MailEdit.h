@@ -108,13 +108,15 @@ public:
     AnsiString DecodeBase64(const AnsiString& text);
     // 0-63 for the alphabet, -1 for "=", -2 for anything else.
     int Base64Value(char c);
-    // File to file, lines of 76 characters ended by CR LF.
-    void EncodeBase64File(AnsiString source, AnsiString target);
+    // File to file, lines of 76 characters ended by CR LF. The target is
+    // written aside and renamed in; false when it could not be written.
+    bool EncodeBase64File(AnsiString source, AnsiString target);
     // The file's base64 in lines of 76 characters, each ended by CR LF.
     AnsiString EncodeFileBase64(AnsiString path);
-    void DecodeBase64File(AnsiString source, AnsiString target);
-    // Writes the decoded bytes of text to target (created or truncated).
-    void DecodeBase64ToFile(AnsiString text, AnsiString target);
+    bool DecodeBase64File(AnsiString source, AnsiString target);
+    // Writes the decoded bytes of text to target (created or replaced as a
+    // whole); false when it could not be written.
+    bool DecodeBase64ToFile(AnsiString text, AnsiString target);
 
     // ---- Addresses ----
     // Checks an address typed by the user; on the first rule broken shows a

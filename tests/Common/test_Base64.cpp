@@ -237,8 +237,21 @@ TEST_F(MailEditBase64File, DecodeBase64ToFileWritesTheBytes) {
     me.DecodeBase64ToFile("", target.c_str());
     EXPECT_EQ(ReadFile(target), "");
 
-    me.DecodeBase64ToFile(EncodeStream(data, 76, "\r\n"), target.c_str());
+    EXPECT_TRUE(me.DecodeBase64ToFile(EncodeStream(data, 76, "\r\n"), target.c_str()));
     EXPECT_EQ(ReadFile(target), data);
+    EXPECT_TRUE(WorkingFolderEmpty());
+}
+
+// A target that cannot be written is a failure, and an existing file is
+// replaced whole or not at all.
+TEST_F(MailEditBase64File, AFileThatCannotBeWrittenIsReported) {
+    TMailEdit me;
+    const std::string src = files_.file("src.bin");
+    ASSERT_TRUE(winfs::WriteWholeFile(src, "data"));
+    const std::string nowhere = files_.file("missing/out.bin");
+    EXPECT_FALSE(me.DecodeBase64ToFile("ZGF0YQ==", nowhere.c_str()));
+    EXPECT_FALSE(me.EncodeBase64File(src.c_str(), nowhere.c_str()));
+    EXPECT_FALSE(me.DecodeBase64File(src.c_str(), nowhere.c_str()));
     EXPECT_TRUE(WorkingFolderEmpty());
 }
 

@@ -117,6 +117,7 @@ TEST(FileHandle, RecordLocksKeepOutOtherProcessesOnlyWhereTheyOverlap) {
     fflush(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::alarm(30);  // a lock never let go ends the child and fails the test
         winfs::File c;
         if (!c.Open(path, winfs::File::ReadWrite)) _exit(1);
         {
@@ -201,6 +202,7 @@ TEST(FileHandle, AFolderLockKeepsOutAnotherProcessUntilLetGo) {
     // locked descriptor would hold the lock too.
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::alarm(30);  // a lock never let go ends the child and fails the test
         char b = 0;
         if (::read(toChild[0], &b, 1) != 1) _exit(2);
         winfs::FolderLock mine(dir.path());
