@@ -20,6 +20,7 @@
 #include "FileSystem.h"
 #include "FormsUI.h"
 #include "IDTreeView.h"
+#include "BenchDir.h"
 #include "vcl.h"
 
 namespace {
@@ -27,24 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// A private folder for the tree files, removed at exit.
-const std::string& Dir() {
-    static const std::string& dir = *new std::string([] {
-        const char* base = std::getenv("CORVANE_BENCH_DIR");
-        if (!base || !*base) base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-bench-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Dir(), ec);
-        });
-        return tmpl;
-    }());
-    return dir;
-}
+using bench::Dir;
 
 // A tree file of n nodes: a system root, folders under it, each with
 // nine subfolders.

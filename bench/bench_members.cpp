@@ -30,6 +30,7 @@
 #include "TagExpander.h"
 #include "UnitMM.h"
 #include "UnitQDB.h"
+#include "BenchDir.h"
 #include "vcl.h"
 
 namespace {
@@ -42,27 +43,7 @@ const std::vector<std::pair<std::string, int>> kGroups = {
     {"N_ROOT", 50000}, {"N_SUB1", 30000}, {"N_SUB11", 5000}, {"N_SUB2", 15000}};
 constexpr int kMembers = 100000;
 
-const std::string& Dir() {
-    static const std::string& dir = *new std::string([] {
-        const char* base = std::getenv("CORVANE_BENCH_DIR");
-        if (!base || !*base) base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-bench-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        return tmpl;
-    }());
-    static const bool cleanUp = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Dir(), ec);
-        });
-        return true;
-    }();
-    (void)cleanUp;
-    return dir;
-}
+using bench::Dir;
 
 // N_ROOT: N_SUB1 (with N_SUB11 below it), N_SUB2.
 class BenchTree : public TGroupDirectory {

@@ -21,6 +21,7 @@
 
 #include "UnitQDB.h"
 #include "UnitTextDB.h"
+#include "BenchDir.h"
 #include "vcl.h"
 
 namespace {
@@ -36,28 +37,7 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 
 // ---- files ----
 
-const std::string& Dir() {
-    // Never destroyed, so that the clean-up at exit still finds it.
-    static const std::string& dir = *new std::string([] {
-        const char* base = std::getenv("CORVANE_BENCH_DIR");
-        if (!base || !*base) base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/corvane-bench-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        return tmpl;
-    }());
-    static const bool cleanUp = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Dir(), ec);
-        });
-        return true;
-    }();
-    (void)cleanUp;
-    return dir;
-}
+using bench::Dir;
 
 std::string PathOf(const std::string& name) { return Dir() + "/" + name; }
 

@@ -27,3 +27,15 @@ bool TSettingData::Holds(const AnsiString& name) { return IsExistName(Values, na
 void TSettingData::AfterLoad() {}
 
 void TSettingData::BeforeSave() {}
+
+bool SettingFileReadable(const AnsiString& path) {
+    if (DirectoryExists(path)) return false;
+    if (!FileExists(path)) return true;
+    try {
+        TStringList probe;
+        probe.LoadFromFile(path);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}

@@ -26,3 +26,8 @@ protected:
 private:
     bool saveOnDelete_;
 };
+
+// Whether a settings file that is there can be read; a missing file can (it
+// reads as an empty list). A load reports an unreadable file and never
+// writes over it.
+bool SettingFileReadable(const AnsiString& path);

@@ -2,31 +2,14 @@
 
 #include "Forms.h"
 #include "InfoBox.h"
+#include "SettingData.h"
 #include "SysUtils.h"
-
-namespace {
-
-
-// Whether a file that is there can be read (a missing one can).
-bool Readable(const AnsiString& path) {
-    if (DirectoryExists(path)) return false;
-    if (!FileExists(path)) return true;
-    try {
-        TStringList probe;
-        probe.LoadFromFile(path);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
-}  // namespace
 
 TTagSetting::TTagSetting(const AnsiString& defaultsFile, const AnsiString& valuesFile)
     : TSetting(defaultsFile, valuesFile) {
     // The pair has loaded what it could; a file it could not read has left
     // its list empty.
-    if (!Readable(valuesFile)) {
+    if (!SettingFileReadable(valuesFile)) {
         valuesUnreadable_ = true;
         InfoBox("タグの設定ファイルを読み込めません。\r\n" + valuesFile +
                "\r\n既定のタグ表記を使います。このファイルは書き換えません。");

@@ -71,19 +71,6 @@ bool IsCheckOption(const AnsiString& name) {
 }
 
 
-// Whether a file that is there can be read. A missing file is readable
-// (an empty list).
-bool Readable(const AnsiString& path) {
-    if (DirectoryExists(path)) return false;
-    if (!FileExists(path)) return true;
-    try {
-        TStringList probe;
-        probe.LoadFromFile(path);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -113,14 +100,14 @@ bool TDM::LoadSettings() {
     SettingPath = dataPath + "Envi.set";
     valuesUnreadable_ = false;
 
-    if (!Readable(SettingPath)) {
+    if (!SettingFileReadable(SettingPath)) {
         // The user's values stay on disk untouched; this run works from
         // the defaults and does not write over them.
         valuesUnreadable_ = true;
         InfoBox(AnsiString("設定ファイルを読み込めません。\r\n") + SettingPath +
                "\r\n既定の設定で起動します。このファイルは書き換えません。");
     }
-    bool defaultsOk = FileExists(DefaultSettingPath) && Readable(DefaultSettingPath);
+    bool defaultsOk = FileExists(DefaultSettingPath) && SettingFileReadable(DefaultSettingPath);
     if (!defaultsOk)
         InfoBox(AnsiString("既定の設定ファイルを読み込めません。\r\n") + DefaultSettingPath);
 
