@@ -1,0 +1,117 @@
+#include "UpdateLogFile.h"
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+#include "FileSystem.h"
+#include "Gaugeon.h"
+#include "MainPaths.h"
+#include "Tallyrec.h"
+
+TUpdateLogFile* UpdateLogFile = nullptr;
+
+namespace {
+
+// The progress window of the running conversion.
+int32_t gGaugeHandle = 0;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A header line: "[" first, "]" last.
+bool isHeader(const std::string& line) { return !line.empty() && line.front() == '[' && line.back() == ']'; }
+
+// The file's lines: split at line feeds, a carriage return before one
+// dropped; a final line feed ends the last line.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool TUpdateLogFile::IsGlobalID(const std::string& text) {
+    if (text.size() != 18) return false;
+    for (char c : text)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+void TUpdateLogFile::Execute() {
+    AnsiString dataPath = MainPaths ? MainPaths->DataPath : AnsiString();
+    if (dataPath.IsEmpty()) return;  // no data folder: nothing to convert
+    OldLogPath = dataPath + "KXSend.log";
+    BackupPath = dataPath + "KXSend.log.bak";
+    struct stat st {};
+    if (!winfs::Stat(OldLogPath.c_str(), st) || !S_ISREG(st.st_mode)) return;
+    if (st.st_size == 0) {
+        winfs::RemoveFile(OldLogPath.c_str());
+        return;
+    }
+    TUpdateLogFile* previous = UpdateLogFile;
+    UpdateLogFile = this;
+    gGaugeHandle = gaugeon_Create_Form(OwnerWindow);
+    gaugeon_SetApplicationHandle(QCoreApplication::instance());
+    gaugeon_ProgressProcedure(gGaugeHandle, "ログファイルのアップデート",
+                              "ログファイルを変換しています。しばらくお待ちください。", 100, 0, 0, WorkCallback,
+                              FinishCallback);
+    UpdateLogFile = previous;
+}
+
+void TUpdateLogFile::WorkCallback() {
+    if (UpdateLogFile) UpdateLogFile->Work();
+}
+
+void TUpdateLogFile::FinishCallback() {}
+
+bool TUpdateLogFile::SplitOldLog() {
+    std::string text;
+    if (!winfs::ReadWholeFile(OldLogPath.c_str(), text)) return false;
+    std::string dataPath = MainPaths->DataPath.c_str();
+    std::vector<std::string> lines = splitLines(text);
+    size_t i = 0;
+    while (i < lines.size()) {
+        if (!isHeader(lines[i])) {
+            ++i;  // lines before the first header belong to no mail
+            continue;
+        }
+        std::string id;
+        for (char c : lines[i])
+            if (c != '[' && c != ']') id += c;
+        std::string body;
+        size_t count = 0;
+        for (++i; i < lines.size() && !isHeader(lines[i]); ++i, ++count) body += lines[i] + "\r\n";
+        // Only a GlobalID names a file; any other header's lines stay in
+        // the backup of the old log.
+        if (count == 0 || !IsGlobalID(id)) continue;
+        winfs::ReplaceFileContents(dataPath + id + ".tlog", body);
+    }
+    return true;
+}
+
+void TUpdateLogFile::Work() {
+    if (!SplitOldLog()) {
+        // An old log that cannot be read stays as it is, for the next start.
+        gaugeon_Terminate(gGaugeHandle);
+        gGaugeHandle = 0;
+        return;
+    }
+    gaugeon_SetPosition(gGaugeHandle, 40);
+    int32_t store = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
+    tallyrec_GroupLog(store);
+    tallyrec_Delete(store);
+    gaugeon_SetPosition(gGaugeHandle, 80);
+    winfs::Rename(OldLogPath.c_str(), BackupPath.c_str(), true);
+    gaugeon_SetPosition(gGaugeHandle, 100);
+    gaugeon_Terminate(gGaugeHandle);
+    gGaugeHandle = 0;
+}
