@@ -1,8 +1,6 @@
 #include "Gaugeon.h"
 
-#include <dlfcn.h>
-
-#include "Cp932.h"
+#include "SharedLibrary.h"
 
 namespace {
 
@@ -13,7 +11,8 @@ void noProgressProcedure(int32_t, const char*, const char*, int32_t, int32_t, in
 void noSetPosition(int32_t, int32_t) {}
 void noTerminate(int32_t) {}
 
-void* gLibrary = nullptr;
+// Never destroyed: the library stays loaded until the process ends.
+TSharedLibrary& gLibrary = *new TSharedLibrary;
 
 void unbind() {
     gaugeon_Create_Form = noCreateForm;
@@ -21,18 +20,6 @@ void unbind() {
     gaugeon_ProgressProcedure = noProgressProcedure;
     gaugeon_SetPosition = noSetPosition;
     gaugeon_Terminate = noTerminate;
-}
-
-template <class F>
-bool bind(void* lib, const char* name, F& target, std::string& missing) {
-    void* p = ::dlsym(lib, name);
-    if (!p) {
-        if (!missing.empty()) missing += ", ";
-        missing += name;
-        return false;
-    }
-    target = reinterpret_cast<F>(p);
-    return true;
 }
 
 }  // namespace
@@ -47,38 +34,31 @@ const char* const GaugeonFileName = "Gaugeon.dll";
 
 bool LoadGaugeon(const std::string& folder, std::string& message) {
     message.clear();
-    if (gLibrary) return true;
-    std::string path = folder.empty() ? std::string("./") : folder;
-    if (path.back() != '/') path += '/';
-    path += GaugeonFileName;
-    void* lib = ::dlopen(cp932::toUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        const char* why = ::dlerror();
-        message = std::string("進捗表示ライブラリを読み込めません。\r\n") + path;
-        if (why) message += std::string("\r\n") + cp932::fromUtf8(why);
+    if (gLibrary.IsOpen()) return true;
+    if (!gLibrary.Open(folder, GaugeonFileName)) {
+        message = std::string("進捗表示ライブラリを読み込めません。\r\n") + gLibrary.Path();
+        if (!gLibrary.Reason().empty()) message += "\r\n" + gLibrary.Reason();
         return false;
     }
-    std::string missing;
     bool ok = true;
-    ok &= bind(lib, "gaugeon_Create_Form", gaugeon_Create_Form, missing);
-    ok &= bind(lib, "gaugeon_SetApplicationHandle", gaugeon_SetApplicationHandle, missing);
-    ok &= bind(lib, "gaugeon_ProgressProcedure", gaugeon_ProgressProcedure, missing);
-    ok &= bind(lib, "gaugeon_SetPosition", gaugeon_SetPosition, missing);
-    ok &= bind(lib, "gaugeon_Terminate", gaugeon_Terminate, missing);
+    ok &= gLibrary.Bind("gaugeon_Create_Form", gaugeon_Create_Form);
+    ok &= gLibrary.Bind("gaugeon_SetApplicationHandle", gaugeon_SetApplicationHandle);
+    ok &= gLibrary.Bind("gaugeon_ProgressProcedure", gaugeon_ProgressProcedure);
+    ok &= gLibrary.Bind("gaugeon_SetPosition", gaugeon_SetPosition);
+    ok &= gLibrary.Bind("gaugeon_Terminate", gaugeon_Terminate);
     if (!ok) {
         unbind();
-        ::dlclose(lib);
-        message = std::string("進捗表示ライブラリに必要な関数がありません。\r\n") + path + "\r\n" + missing;
+        message = std::string("進捗表示ライブラリに必要な関数がありません。\r\n") + gLibrary.Path() +
+                  "\r\n" + gLibrary.Missing();
+        gLibrary.Close();
         return false;
     }
-    gLibrary = lib;
     return true;
 }
 
-bool GaugeonLoaded() { return gLibrary != nullptr; }
+bool GaugeonLoaded() { return gLibrary.IsOpen(); }
 
 void UnloadGaugeon() {
     unbind();
-    if (gLibrary) ::dlclose(gLibrary);
-    gLibrary = nullptr;
+    gLibrary.Close();
 }
