@@ -19,16 +19,6 @@ const char* const noticeText =
     "本ソフトウェアの著作権は Oxleyforge が保有しています。"
     "無断で複製、改変、再配布することを禁じます。";
 
-TLabel* newLabel(TAbout* form, const char* name, const AnsiString& caption, int left, int top) {
-    TLabel* label = new TLabel(form);
-    label->Name = name;
-    label->Caption = caption;
-    label->Left = left;
-    label->Top = top;
-    label->Parent = form;
-    return label;
-}
-
 }  // namespace
 
 TAbout::TAbout(TComponent* AOwner) : TForm(AOwner) {
@@ -41,19 +31,19 @@ TAbout::TAbout(TComponent* AOwner) : TForm(AOwner) {
     KeyPreview = true;
     Position = poScreenCenter;
 
-    Image1 = newLabel(this, "Image1", "", 16, 16);
+    Image1 = NewLabel(this, this, "Image1", "", 16, 16);
     Image1->AutoSize = false;
     Image1->SetBounds(16, 16, 32, 32);
-    LabelSoftName = newLabel(this, "LabelSoftName", "", 64, 16);
+    LabelSoftName = NewLabel(this, this, "LabelSoftName", "", 64, 16);
     LabelSoftName->Font->Size = 12;
     LabelSoftName->Font->Style = TFontStyles() << fsBold;
-    LabelVersion = newLabel(this, "LabelVersion", "", 64, 44);
-    LabelOS = newLabel(this, "LabelOS", "", 64, 66);
+    LabelVersion = NewLabel(this, this, "LabelVersion", "", 64, 44);
+    LabelOS = NewLabel(this, this, "LabelOS", "", 64, 66);
     LabelOS->AutoSize = false;
     LabelOS->WordWrap = true;
     LabelOS->SetBounds(64, 66, 280, 40);
 
-    LabelNotice = newLabel(this, "LabelNotice", "商標と著作権について", 16, 118);
+    LabelNotice = NewLabel(this, this, "LabelNotice", "商標と著作権について", 16, 118);
     MemoNotice = new TMemo(this);
     MemoNotice->Name = "MemoNotice";
     MemoNotice->SetBounds(16, 138, 328, 150);
@@ -61,9 +51,9 @@ TAbout::TAbout(TComponent* AOwner) : TForm(AOwner) {
     MemoNotice->ScrollBars = ssVertical;
     MemoNotice->Parent = this;
 
-    LabelHBKHome = newLabel(this, "LabelHBKHome", "Harbeck ホームページ", 16, 304);
-    LabelURL = newLabel(this, "LabelURL", "URL：", 16, 326);
-    LabelHome = newLabel(this, "LabelHome", "", 56, 326);
+    LabelHBKHome = NewLabel(this, this, "LabelHBKHome", "Harbeck ホームページ", 16, 304);
+    LabelURL = NewLabel(this, this, "LabelURL", "URL：", 16, 326);
+    LabelHome = NewLabel(this, this, "LabelHome", "", 56, 326);
     LabelHome->Cursor = crHandPoint;
     LabelHome->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
         LabelHomeMouseMove(Sender, Shift, X, Y);

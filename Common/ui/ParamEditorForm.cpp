@@ -6,16 +6,6 @@
 
 namespace {
 
-TButton* makeButton(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left,
-                    int top, int width) {
-    auto* b = new TButton(owner);
-    b->Name = name;
-    b->Caption = caption;
-    b->SetBounds(left, top, width, 25);
-    b->Parent = parent;
-    return b;
-}
-
 // Bounds before the alignment, as a form resource gives them: panels of
 // one alignment keep the order of their positions.
 TPanel* makePanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int left, int width) {
@@ -69,9 +59,9 @@ TParamEditor::TParamEditor(TComponent* AOwner, TWinControl* AHost, const AnsiStr
     PanelHelp = makePanel(this, PanelBottom, "PanelHelp", alRight, 462, 89);
     PanelOK = makePanel(this, PanelBottom, "PanelOK", alRight, 370, 92);
     for (TPanel* p : {PanelCancel, PanelHelp, PanelOK}) p->ParentColor = true;
-    ButtonCancel = makeButton(this, PanelCancel, "ButtonCancel", "キャンセル", 4, 10, 84);
-    ButtonHelp = makeButton(this, PanelHelp, "ButtonHelp", "ヘルプ(&H)", 4, 10, 81);
-    ButtonOK = makeButton(this, PanelOK, "ButtonOK", "OK(&O)", 4, 10, 84);
+    ButtonCancel = NewButton(this, PanelCancel, "ButtonCancel", "キャンセル", 4, 10, 84);
+    ButtonHelp = NewButton(this, PanelHelp, "ButtonHelp", "ヘルプ(&H)", 4, 10, 81);
+    ButtonOK = NewButton(this, PanelOK, "ButtonOK", "OK(&O)", 4, 10, 84);
     ButtonOK->Default = true;
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
     ButtonHelp->OnClick = [this](TObject* s) { ButtonHelpClick(s); };
@@ -86,12 +76,12 @@ TParamEditor::TParamEditor(TComponent* AOwner, TWinControl* AHost, const AnsiStr
 
     PanelMainRight = makePanel(this, PanelMain, "PanelMainRight", alRight, 540, 103);
     PanelMainRight->Color = clWhite;
-    ButtonAdd = makeButton(this, PanelMainRight, "ButtonAdd", "追加(&A)", 8, 32, 84);
-    ButtonEdit = makeButton(this, PanelMainRight, "ButtonEdit", "プロパティ(&R)", 8, 64, 84);
-    ButtonDelete = makeButton(this, PanelMainRight, "ButtonDelete", "削除(&E)", 8, 96, 84);
-    ButtonUp = makeButton(this, PanelMainRight, "ButtonUp", "上へ(&U)", 8, 128, 84);
-    ButtonDown = makeButton(this, PanelMainRight, "ButtonDown", "下へ(&D)", 8, 160, 84);
-    ButtonSelAll = makeButton(this, PanelMainRight, "ButtonSelAll", "すべて選択(&A)", 8, 192, 84);
+    ButtonAdd = NewButton(this, PanelMainRight, "ButtonAdd", "追加(&A)", 8, 32, 84);
+    ButtonEdit = NewButton(this, PanelMainRight, "ButtonEdit", "プロパティ(&R)", 8, 64, 84);
+    ButtonDelete = NewButton(this, PanelMainRight, "ButtonDelete", "削除(&E)", 8, 96, 84);
+    ButtonUp = NewButton(this, PanelMainRight, "ButtonUp", "上へ(&U)", 8, 128, 84);
+    ButtonDown = NewButton(this, PanelMainRight, "ButtonDown", "下へ(&D)", 8, 160, 84);
+    ButtonSelAll = NewButton(this, PanelMainRight, "ButtonSelAll", "すべて選択(&A)", 8, 192, 84);
     ButtonAdd->OnClick = [this](TObject* s) { ButtonAddClick(s); };
     ButtonEdit->OnClick = [this](TObject* s) { ButtonEditClick(s); };
     ButtonDelete->OnClick = [this](TObject* s) { ButtonDeleteClick(s); };

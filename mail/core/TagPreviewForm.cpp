@@ -34,26 +34,6 @@ public:
 
 namespace {
 
-TLabel* makeLabel(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left, int top) {
-    auto* l = new TLabel(owner);
-    l->Name = name;
-    l->Caption = caption;
-    l->Left = left;
-    l->Top = top;
-    l->Parent = parent;
-    return l;
-}
-
-TButton* makeButton(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left, int top,
-                    int width) {
-    auto* b = new TButton(owner);
-    b->Name = name;
-    b->Caption = caption;
-    b->SetBounds(left, top, width, 25);
-    b->Parent = parent;
-    return b;
-}
-
 }  // namespace
 
 TTagPreview::TTagPreview(TComponent* AOwner, const AnsiString& AGroupID, const AnsiString& ABody) : TForm(AOwner) {
@@ -68,7 +48,7 @@ TTagPreview::TTagPreview(TComponent* AOwner, const AnsiString& AGroupID, const A
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
 
-    LabelInfo = makeLabel(this, this, "LabelInfo",
+    LabelInfo = NewLabel(this, this, "LabelInfo",
                           "左側のメンバーを選択すると、そのメンバーに関してタグがどのように反映されるか、見ることができます。",
                           12, 10);
     EDGroup = new TEdit(this);
@@ -76,12 +56,12 @@ TTagPreview::TTagPreview(TComponent* AOwner, const AnsiString& AGroupID, const A
     EDGroup->SetBounds(96, 36, 300, 21);
     EDGroup->ReadOnly = true;
     EDGroup->Parent = this;
-    LabelGroup = makeLabel(this, this, "LabelGroup", "グループ(&G)", 12, 40);
+    LabelGroup = NewLabel(this, this, "LabelGroup", "グループ(&G)", 12, 40);
     LabelGroup->FocusControl = EDGroup;
-    ButtonRefGroup = makeButton(this, this, "ButtonRefGroup", "選択(&S)", 404, 34, 75);
+    ButtonRefGroup = NewButton(this, this, "ButtonRefGroup", "選択(&S)", 404, 34, 75);
     ButtonRefGroup->OnClick = [this](TObject* s) { ButtonRefGroupClick(s); };
 
-    LabelMembers = makeLabel(this, this, "LabelMembers", "メンバー一覧", 12, 72);
+    LabelMembers = NewLabel(this, this, "LabelMembers", "メンバー一覧", 12, 72);
     LVMembers = new TListView(this);
     LVMembers->Name = "LVMembers";
     LVMembers->SetBounds(12, 90, 262, 290);
@@ -90,13 +70,13 @@ TTagPreview::TTagPreview(TComponent* AOwner, const AnsiString& AGroupID, const A
     LVMembers->RowSelect = true;
     LVMembers->HideSelection = false;
     LVMembers->Parent = this;
-    ButtonPrev = makeButton(this, this, "ButtonPrev", "前へ", 12, 388, 60);
-    ButtonNext = makeButton(this, this, "ButtonNext", "次へ", 78, 388, 60);
+    ButtonPrev = NewButton(this, this, "ButtonPrev", "前へ", 12, 388, 60);
+    ButtonNext = NewButton(this, this, "ButtonNext", "次へ", 78, 388, 60);
     ButtonPrev->OnClick = [this](TObject* s) { aPrevExecute(s); };
     ButtonNext->OnClick = [this](TObject* s) { aNextExecute(s); };
-    LabelPage = makeLabel(this, this, "LabelPage", "", 146, 393);
+    LabelPage = NewLabel(this, this, "LabelPage", "", 146, 393);
 
-    LabelBody = makeLabel(this, this, "LabelBody", "タグを反映したメール本文", 286, 72);
+    LabelBody = NewLabel(this, this, "LabelBody", "タグを反映したメール本文", 286, 72);
     RichEdit = new TRichEdit(this);
     RichEdit->Name = "RichEdit";
     RichEdit->SetBounds(286, 90, 302, 290);
@@ -104,7 +84,7 @@ TTagPreview::TTagPreview(TComponent* AOwner, const AnsiString& AGroupID, const A
     RichEdit->ScrollBars = ssBoth;
     RichEdit->WordWrap = false;
     RichEdit->Parent = this;
-    ButtonClose = makeButton(this, this, "ButtonClose", "閉じる(&C)", 504, 396, 84);
+    ButtonClose = NewButton(this, this, "ButtonClose", "閉じる(&C)", 504, 396, 84);
     ButtonClose->OnClick = [this](TObject* s) { ButtonCloseClick(s); };
 
     TimerButtonEnabled = new TTimer(this);

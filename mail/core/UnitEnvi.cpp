@@ -31,16 +31,6 @@ TCheckBox* NewBox(TForm* form, TWinControl* page, const char* name, const char* 
     return box;
 }
 
-TLabel* NewLabel(TForm* form, TWinControl* parent, const char* name, const char* caption, int left, int top) {
-    auto* label = new TLabel(form);
-    label->Name = name;
-    label->Caption = caption;
-    label->Left = left;
-    label->Top = top;
-    label->Parent = parent;
-    return label;
-}
-
 TPanel* NewHost(TForm* form, TWinControl* parent, const char* name, int top, int height) {
     auto* panel = new TPanel(form);
     panel->Name = name;

@@ -135,16 +135,6 @@ TComboBox* makeCombo(TComponent* owner, TWinControl* parent, const AnsiString& n
     return c;
 }
 
-TButton* makeButton(TComponent* owner, TWinControl* parent, const AnsiString& name, const char* caption,
-                    int left, int top, int width) {
-    auto* b = new TButton(owner);
-    b->Name = name;
-    b->Caption = caption;
-    b->SetBounds(left, top, width, 23);
-    b->Parent = parent;
-    return b;
-}
-
 TTabSheet* makePage(TComponent* owner, TPageControl* pages, const char* name, const char* caption) {
     auto* t = new TTabSheet(owner);
     t->Name = name;
@@ -174,9 +164,9 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     PanelBottom->Height = 41;
     PanelBottom->Align = alBottom;
     PanelBottom->Parent = this;
-    ButtonOK = makeButton(this, PanelBottom, "ButtonOK", "OK(&O)", 254, 9, 84);
+    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 254, 9, 84, 23);
     ButtonOK->Default = true;
-    ButtonCancel = makeButton(this, PanelBottom, "ButtonCancel", "キャンセル", 346, 9, 84);
+    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 346, 9, 84, 23);
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 
@@ -192,7 +182,7 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     EDMei = makeEdit(this, TSName, "EDMei", 290, 16, 120);
     makeLabel(this, TSName, "姓(&S)", 16, 20, EDSei);
     makeLabel(this, TSName, "名(&M)", 250, 20, EDMei);
-    ButtonRubi = makeButton(this, TSName, "ButtonRubi", "フリガナ(&R)", 16, 40, 84);
+    ButtonRubi = NewButton(this, TSName, "ButtonRubi", "フリガナ(&R)", 16, 40, 84, 23);
     // The readings sit under the names: borderless, read-only, out of the tab order.
     EDSeiRubi = makeEdit(this, TSName, "EDSeiRubi", 110, 41, 120);
     EDMeiRubi = makeEdit(this, TSName, "EDMeiRubi", 290, 41, 120);
@@ -225,14 +215,14 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
         AnsiString accel = "&" + n;
         EDMail[i] = makeEdit(this, TSMail, "EDMail" + n, 40, top, 208);
         CBMailGroup[i] = makeCombo(this, TSMail, "CBMailGroup" + n, 256, top, 90);
-        ButtonSendMail[i] = makeButton(this, TSMail, "ButtonSendMail" + n, "送信", 354, top - 1, 60);
+        ButtonSendMail[i] = NewButton(this, TSMail, "ButtonSendMail" + n, "送信", 354, top - 1, 60, 23);
         ButtonSendMail[i]->Tag = i;
         ButtonSendMail[i]->OnClick = [this](TObject* s) { ButtonSendMailClick(s); };
         makeLabel(this, TSMail, accel.c_str(), 20, top + 4, EDMail[i]);
 
         EDURL[i] = makeEdit(this, TSURL, "EDURL" + n, 40, top, 208);
         CBURLGroup[i] = makeCombo(this, TSURL, "CBURLGroup" + n, 256, top, 90);
-        ButtonJumpToURL[i] = makeButton(this, TSURL, "ButtonJumpToURL" + n, "移動", 354, top - 1, 60);
+        ButtonJumpToURL[i] = NewButton(this, TSURL, "ButtonJumpToURL" + n, "移動", 354, top - 1, 60, 23);
         ButtonJumpToURL[i]->Tag = i;
         ButtonJumpToURL[i]->OnClick = [this](TObject* s) { ButtonJumpToURLClick(s); };
         makeLabel(this, TSURL, accel.c_str(), 20, top + 4, EDURL[i]);

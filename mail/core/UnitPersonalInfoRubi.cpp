@@ -2,19 +2,6 @@
 
 #include "MemberFields.h"
 
-namespace {
-
-TButton* makeButton(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left) {
-    auto* b = new TButton(owner);
-    b->Name = name;
-    b->Caption = caption;
-    b->SetBounds(left, 9, 84, 23);
-    b->Parent = parent;
-    return b;
-}
-
-}  // namespace
-
 TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiString& AMeiRubi) : TForm(AOwner) {
     BorderStyle = bsDialog;
     Position = poOwnerFormCenter;
@@ -57,9 +44,9 @@ TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiS
     PanelBottom->Height = 41;
     PanelBottom->Align = alBottom;
     PanelBottom->Parent = this;
-    ButtonOK = makeButton(this, PanelBottom, "ButtonOK", "OK(&O)", 114);
+    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 114, 9, 84, 23);
     ButtonOK->Default = true;
-    ButtonCancel = makeButton(this, PanelBottom, "ButtonCancel", "キャンセル", 206);
+    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 206, 9, 84, 23);
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 

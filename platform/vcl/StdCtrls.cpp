@@ -1158,3 +1158,24 @@ void TGroupBox::AdjustClientRect(TRect& rect) const {
     rect.Right -= 2;
     rect.Bottom -= 2;
 }
+
+TButton* NewButton(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                   int left, int top, int width, int height) {
+    auto* b = new TButton(owner);
+    b->Name = name;
+    b->Caption = caption;
+    b->SetBounds(left, top, width, height);
+    b->Parent = parent;
+    return b;
+}
+
+TLabel* NewLabel(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                 int left, int top) {
+    auto* l = new TLabel(owner);
+    l->Name = name;
+    l->Caption = caption;
+    l->Left = left;
+    l->Top = top;
+    l->Parent = parent;
+    return l;
+}

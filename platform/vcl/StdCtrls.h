@@ -455,3 +455,9 @@ protected:
 private:
     QGroupBox* box_;
 };
+
+// A button or a label made in code and placed as a form resource places it.
+TButton* NewButton(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                   int left, int top, int width, int height = 25);
+TLabel* NewLabel(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                 int left, int top);
