@@ -1,0 +1,21 @@
+#include "MainWindowLink.h"
+
+namespace {
+
+TMainWindowLink plainLink;
+TMainWindowLink* installed = nullptr;
+
+}  // namespace
+
+void TMainWindowLink::SetStatusText(const AnsiString& Text) { (void)Text; }
+void TMainWindowLink::SetToolMenuEnabled(bool Enabled) { (void)Enabled; }
+void TMainWindowLink::RefreshMail() {}
+void TMainWindowLink::ShowHelp(const AnsiString& Topic) { (void)Topic; }
+void TMainWindowLink::ShowAbout() {}
+void TMainWindowLink::HideApplication() {}
+void TMainWindowLink::RestoreApplication() {}
+void TMainWindowLink::CloseMainWindow() {}
+
+TMainWindowLink* MainWindowLink() { return installed ? installed : &plainLink; }
+
+void SetMainWindowLink(TMainWindowLink* link) { installed = link; }
