@@ -1,0 +1,173 @@
+#include "MailLogViewerForm.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "FileDialogsModule.h"
+#include "Forms.h"
+#include "MainPaths.h"
+#include "MainWindowLink.h"
+#include "QtMemoCaret.h"
+#include "RichEditExForm.h"
+#include "SysUtils.h"
+#include "Tallyrec.h"
+#include "UnitDM.h"
+#include "UnitPrintout.h"
+#include "VirtualKeys.h"
+
+namespace {
+
+TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption) {
+    auto* item = new TMenuItem(owner);
+    item->Name = name;
+    item->Caption = caption;
+    parent->Add(item);
+    return item;
+}
+
+}  // namespace
+
+TMailLogViewer::TMailLogViewer(TComponent* Owner) : TForm(Owner) {
+    Name = "MailLogViewer";
+    ClientWidth = 560;
+    ClientHeight = 380;
+    Position = poScreenCenter;
+    KeyPreview = true;
+
+    PanelRichEditBase = new TPanel(this);
+    PanelRichEditBase->Name = "PanelRichEditBase";
+    PanelRichEditBase->Caption = "";
+    PanelRichEditBase->Align = alClient;
+    PanelRichEditBase->Parent = this;
+
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->Name = "MainMenu1";
+    File1 = MakeItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
+    SaveAs1 = MakeItem(this, File1, "SaveAs1", "名前をつけて保存(&A)...");
+    N2 = MakeItem(this, File1, "N2", "-");
+    Print1 = MakeItem(this, File1, "Print1", "印刷(&P)...");
+    N1 = MakeItem(this, File1, "N1", "-");
+    Close1 = MakeItem(this, File1, "Close1", "閉じる(&C)");
+    Edit1 = MakeItem(this, MainMenu1->Items, "Edit1", "編集(&E)");
+    Help1 = MakeItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
+    Contents1 = MakeItem(this, Help1, "Contents1", "目次(&C)");
+    Contents1->ShortCut = ::ShortCut(VK_F1, TShiftState());
+    Menu = MainMenu1;
+
+    SaveAs1->OnClick = [this](TObject* Sender) { SaveAs1Click(Sender); };
+    Print1->OnClick = [this](TObject* Sender) { Print1Click(Sender); };
+    Close1->OnClick = [this](TObject* Sender) { Close1Click(Sender); };
+    Contents1->OnClick = [this](TObject* Sender) { Contents1Click(Sender); };
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+    DoCreate();
+}
+
+TMailLogViewer::~TMailLogViewer() { BeforeDestruction(); }
+
+void TMailLogViewer::FormCreate(TObject* Sender) {
+    (void)Sender;
+    Caption = "ログ・ビュアー";
+    // Without the library (the program does not start then) the viewer
+    // still echoes lines and reports every log as unreadable.
+    if (TallyrecLoaded()) {
+        const AnsiString dataPath = MainPaths ? MainPaths->DataPath : AnsiString();
+        LogHandle = tallyrec_Create(dataPath.c_str(), "kx.log");
+    }
+    RichEditEx = new TRichEditEx(this, PanelRichEditBase, Edit1, true);
+    RichEditEx->SetFontSize(DM ? DM->FontSize : 10);
+}
+
+void TMailLogViewer::FormDestroy(TObject* Sender) {
+    (void)Sender;
+    delete RichEditEx;
+    RichEditEx = nullptr;
+    if (LogHandle != 0 && TallyrecLoaded()) tallyrec_Delete(LogHandle);
+    LogHandle = 0;
+}
+
+void TMailLogViewer::FormShow(TObject* Sender) { (void)Sender; }
+
+void TMailLogViewer::SetGroup(const AnsiString& GlobalID) { Group = GlobalID; }
+
+void TMailLogViewer::AddLog(const AnsiString& Line, TRichEdit* Memo) {
+    if (!FilterLine(Line)) return;
+    if (LogHandle != 0 && TallyrecLoaded()) tallyrec_AddLog(LogHandle, Group.c_str(), Line.c_str());
+    if (Memo) {
+        Memo->Lines->Add(Line);
+        MemoCaretToEnd(Memo);
+    }
+}
+
+bool TMailLogViewer::FilterLine(const AnsiString& Line) {
+    if (Line == PrevLine && Line.Pos("から切断されました") > 0) return false;
+    PrevLine = Line;
+    return true;
+}
+
+bool TMailLogViewer::ShowLog(const AnsiString& GlobalID) {
+    AnsiString text;
+    bool ok = false;
+    if (LogHandle != 0 && TallyrecLoaded()) {
+        // The library writes the text and its NUL within size + 3 bytes.
+        const size_t size = tallyrec_GetLogSize(LogHandle, GlobalID.c_str());
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 3]());
+        if (buffer && tallyrec_GetLog(LogHandle, GlobalID.c_str(), buffer.get())) {
+            buffer[size + 2] = '\0';
+            text = AnsiString(buffer.get(), static_cast<int>(std::strlen(buffer.get())));
+            ok = true;
+        }
+    }
+    if (!ok) {
+        Application->MessageBox("ログの取得に失敗しました", "", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    RichEditEx->SetText(text);
+    RichEditEx->ClearModified();
+    ShowModal();
+    return true;
+}
+
+void TMailLogViewer::SaveAs1Click(TObject* Sender) {
+    (void)Sender;
+    std::unique_ptr<TFileDialogs> own;
+    TFileDialogs* dialogs = FileDialogs;
+    if (!dialogs) {
+        own.reset(new TFileDialogs(nullptr));
+        dialogs = own.get();
+    }
+    const AnsiString fileName = dialogs->SaveFile("保存するファイル名を入力して[保存]ボタンを押してください",
+                                                  "LOGファイル(*.log)|*.log", "log", "");
+    if (fileName.IsEmpty()) return;
+    TStringList lines;
+    lines.Text = RichEditEx->GetText();
+    lines.SaveToFile(fileName);
+}
+
+void TMailLogViewer::Print1Click(TObject* Sender) {
+    (void)Sender;
+    TPrintout printout(this);
+    printout.PrintLines("Corvane ログの印刷", RichEditEx->GetText(), 100, 300);
+}
+
+void TMailLogViewer::Close1Click(TObject* Sender) {
+    (void)Sender;
+    Close();
+}
+
+void TMailLogViewer::Contents1Click(TObject* Sender) {
+    (void)Sender;
+    MainWindowLink()->ShowHelp("sc_logviewer.htm");
+}
+
+void TMailLogViewer::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == VK_ESCAPE) {
+        Close();
+        Key = 0;
+    }
+}
