@@ -11,3 +11,5 @@ TSendMail::~TSendMail() { delete TaskList; }
 bool TSendMail::AddTask(int Record) { return TaskList->Add(Record, 0, AnsiString()); }
 
 void TSendMail::StartSending() {}
+
+void TSendMail::RestoreUnfinishedTasks(bool) {}

@@ -22,6 +22,10 @@ public:
     bool AddTask(int Record);
     // Shows the window and lets the task timer start the waiting tasks.
     void StartSending();
+    // At start-up: finds the tasks that an earlier run left unfinished
+    // (their mail still in the send post), asks once whether to resume
+    // them (with Ask), and queues them at their kept position.
+    void RestoreUnfinishedTasks(bool Ask);
 
     TMailTaskList* TaskList = nullptr;
 };
