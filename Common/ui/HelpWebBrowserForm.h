@@ -1,0 +1,108 @@
+// THelpWebBrowser: the topics of a help project (UnitLNP.h) in the web
+// browser control, with a contents tree, a history of the topics visited
+// and its own routing of the links a topic page follows. The form itself
+// is never shown: its browser panel (PanelBase) and its contents tree go
+// into controls of the host window.
+//
+// Topics are written as page files into a private folder of the process
+// (made with mkdtemp, owner-only) and shown from there; the tree file
+// lives there too. All of them are deleted with the form. Pictures of the
+// pages come from the project's folder.
+//
+// Links of a page (resolved against the page first):
+// - "#anchor" of the page shown: scrolls (the control's own);
+// - "http:", "https:", "mailto:": the desktop's browser or mailer;
+// - a file: the topic of that file name, from the project (a link to a
+//   name that is not a topic of the project shows a message and nothing
+//   else; no local file is ever opened by the shell);
+// - "script:" + call: OnExecScript with the call;
+// - any other scheme: taken as a topic name, as above.
+#pragma once
+#include <functional>
+
+#include "ExtCtrls.h"
+#include "FormsUI.h"
+#include "TreeViews.h"
+#include "WebBrowser.h"
+
+class TURLEdit;
+class TLNP;
+class TIDTVHelpContents;
+class TImageList;
+
+typedef std::function<void(bool CanGoBack, bool CanGoForward)> THistoryChangeEvent;
+typedef std::function<void(const AnsiString& Script)> TExecScriptEvent;
+typedef std::function<void(const AnsiString& Caption)> TTitleChangeEvent;
+
+class THelpWebBrowser : public TForm {
+public:
+    // PanelBase goes into APanelParent (in FormCreate); the tree into
+    // ATreeParent when one is given (else it stays, unseen, on this form).
+    // An empty project file is the program's folder + "Help/Index.lnd"; an
+    // empty topic page is "Lantern" + the first free number + ".htm" (a
+    // page name given keeps only its file name: the page goes into the
+    // private folder). A project file that cannot be read shows a message
+    // and leaves the browser without topics.
+    THelpWebBrowser(TComponent* AOwner, TWinControl* APanelParent, TWinControl* ATreeParent, TImageList* ATreeImages,
+                    const AnsiString& AProjectFile, const AnsiString& ATopicPage,
+                    THistoryChangeEvent AOnHistoryChange, TExecScriptEvent AOnExecScript,
+                    TTitleChangeEvent AOnTitleChange);
+    ~THelpWebBrowser() override;
+    AnsiString ClassName() const override { return "THelpWebBrowser"; }
+
+    void FormCreate(TObject* Sender);
+    // Gives PanelBase and the tree back to this form and deletes the
+    // temporary files.
+    void FormDestroy(TObject* Sender);
+
+    // Shows a topic of the project (an ID it does not know is ignored),
+    // selecting its contents node and adding it to the history as asked.
+    void ShowTopic(const AnsiString& ID, bool SelectInTree, bool AddToHistory);
+    // One step through the history; nothing at its ends.
+    void GoBack();
+    void GoForward();
+    void AddHistory(const AnsiString& ID);
+    void UpdateHistoryState();
+    void Navigate(const AnsiString& URL);
+    // The contents tree's selection.
+    void OnContentsChange(const AnsiString& ID);
+    void CppWebBrowserBeforeNavigate2(TObject* Sender, const AnsiString& URL, bool& Cancel);
+    void CppWebBrowserNavigateComplete2(TObject* Sender, const AnsiString& URL);
+
+    // The caption of the contents node of the ID; "" when the tree has none.
+    AnsiString GetTopicCaption(const AnsiString& ID);
+
+    TPanel* PanelBase;
+    TCppWebBrowser* CppWebBrowser;
+    TTreeView* TreeView;
+
+    AnsiString HelpFolder;
+    TURLEdit* UrlEdit;
+    TIDTVHelpContents* ContentsTree;
+    AnsiString TreeFile;
+    TWinControl* PanelParent;
+    TStringList* History;
+    bool HandleTreeChange;
+    int HistoryIndex;
+    THistoryChangeEvent OnHistoryChange;
+    TExecScriptEvent OnExecScript;
+    TTitleChangeEvent OnTitleChange;
+    bool Navigating;
+    TLNP* Project;
+    AnsiString SoftwareName;
+    AnsiString ProjectFile;
+    AnsiString TopicPage;
+    AnsiString JumpPage;
+
+protected:
+    // PanelBase, the control or the tree deleted by a host: let go.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    // The tree's own spelling of the ID ("" when no node has it).
+    AnsiString treeID(const AnsiString& ID);
+    // Routes a link that is not left to the control.
+    void route(const AnsiString& URL);
+    // The node that ShowTopic selected, whose report is not a click.
+    AnsiString selectedByShowTopic_;
+};
