@@ -1,0 +1,139 @@
+#include "MiniAboutForm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+
+#include "FileSystem.h"
+#include "Forms.h"
+#include "SoftInfo.h"
+#include "SpecialFolders.h"
+#include "VersionInfo.h"
+#include "VirtualKeys.h"
+
+AnsiString TMiniAbout::ProgramFile;
+
+TMiniAbout::TMiniAbout(TComponent* AOwner) : TForm(AOwner) {
+    Name = "MiniAbout";
+    Caption = "バージョン情報";
+    BorderStyle = bsDialog;
+    ClientWidth = 329;
+    ClientHeight = 168;
+    Color = clWhite;
+    KeyPreview = true;
+    Position = poScreenCenter;
+
+    PanelAboutBase = new TPanel(this);
+    PanelAboutBase->Name = "PanelAboutBase";
+    PanelAboutBase->Caption = "";
+    PanelAboutBase->BevelOuter = bvNone;
+    PanelAboutBase->Color = clWhite;
+    PanelAboutBase->SetBounds(0, 0, 329, 128);
+    PanelAboutBase->Parent = this;
+
+    PanelAbout = new TPanel(this);
+    PanelAbout->Name = "PanelAbout";
+    PanelAbout->Caption = "";
+    PanelAbout->BevelOuter = bvLowered;
+    PanelAbout->BevelWidth = 4;
+    PanelAbout->Color = clWhite;
+    PanelAbout->SetBounds(8, 8, 313, 116);
+    PanelAbout->Parent = PanelAboutBase;
+    PanelAbout->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+        PanelAboutMouseMove(Sender, Shift, X, Y);
+    };
+
+    ImageIcon = NewLabel(this, PanelAbout, "ImageIcon", "", 14, 14);
+    ImageIcon->AutoSize = false;
+    ImageIcon->SetBounds(14, 14, 32, 32);
+    LabelSoftName = NewLabel(this, PanelAbout, "LabelSoftName", "", 58, 10);
+    LabelSoftName->Font->Style = TFontStyles() << fsBold;
+    LabelVersion = NewLabel(this, PanelAbout, "LabelVersion", "Version", 58, 28);
+    LabelVersionNum = NewLabel(this, PanelAbout, "LabelVersionNum", "", 110, 28);
+    LabelOS = NewLabel(this, PanelAbout, "LabelOS", "", 58, 44);
+    LabelMaker = NewLabel(this, PanelAbout, "LabelMaker", "Oxleyforge", 14, 62);
+    LabelEMail = NewLabel(this, PanelAbout, "LabelEMail", "", 14, 78);
+    LabelEMail->Cursor = crHandPoint;
+    LabelURL = NewLabel(this, PanelAbout, "LabelURL", "", 14, 94);
+    LabelURL->Cursor = crHandPoint;
+    {
+        TSoftInfo info;
+        LabelEMail->Caption = info.SupportAddress;
+        LabelURL->Caption = info.HomePage;
+    }
+    LabelEMail->OnClick = [this](TObject* Sender) { LabelEMailClick(Sender); };
+    LabelURL->OnClick = [this](TObject* Sender) { LabelURLClick(Sender); };
+    LabelEMail->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+        LabelEMailMouseMove(Sender, Shift, X, Y);
+    };
+    LabelURL->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+        LabelURLMouseMove(Sender, Shift, X, Y);
+    };
+
+    ButtonClose = NewButton(this, this, "ButtonClose", "閉じる(&C)", 127, 136, 75);
+    ButtonClose->Default = true;
+    ButtonClose->OnClick = [this](TObject* Sender) { ButtonCloseClick(Sender); };
+
+    OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    DoCreate();
+}
+
+void TMiniAbout::FormCreate(TObject* Sender) {
+    (void)Sender;
+    // The program's icon is the application's window icon; without one
+    // the platform's information icon stands in.
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    if (QLabel* label = qobject_cast<QLabel*>(ImageIcon->Widget())) label->setPixmap(icon.pixmap(32, 32));
+
+    AnsiString program = ProgramFile;
+    if (program.IsEmpty()) program = Application->ExeName;
+    if (program.IsEmpty()) program = AnsiString(winfs::ExecutablePath());
+    TVersionInfo info;
+    LabelSoftName->Caption = info.GetValue(program, "ProductName");
+    LabelOS->Caption = info.GetValue(program, "Comments");
+    LabelVersionNum->Caption = info.GetValue(program, "FileVersion");
+}
+
+void TMiniAbout::LabelURLClick(TObject* Sender) {
+    (void)Sender;
+    TSoftInfo info;
+    info.OpenHomePage();
+}
+
+void TMiniAbout::LabelEMailClick(TObject* Sender) {
+    (void)Sender;
+    TSoftInfo info;
+    info.OpenMailTo();
+}
+
+void TMiniAbout::LabelURLMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+    (void)Sender, (void)Shift, (void)X, (void)Y;
+    LabelURL->Font->Color = clBlue;
+}
+
+void TMiniAbout::LabelEMailMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+    (void)Sender, (void)Shift, (void)X, (void)Y;
+    LabelEMail->Font->Color = clBlue;
+}
+
+void TMiniAbout::PanelAboutMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+    (void)Sender, (void)Shift, (void)X, (void)Y;
+    LabelURL->Font->Color = clBlack;
+    LabelEMail->Font->Color = clBlack;
+}
+
+void TMiniAbout::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == VK_RETURN || Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    }
+}
+
+void TMiniAbout::ButtonCloseClick(TObject* Sender) {
+    (void)Sender;
+    Close();
+}

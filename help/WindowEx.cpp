@@ -1,0 +1,39 @@
+#include "WindowEx.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+#include "Controls.h"
+
+namespace {
+
+QWidget* topLevel(TWinControl* window) {
+    TWinControl* top = window;
+    while (top->GetParent()) top = top->GetParent();
+    return top->Widget()->window();
+}
+
+}  // namespace
+
+void TWindowEx::ForceForeground(TWinControl* Window) {
+    if (!Window) return;
+    QWidget* w = topLevel(Window);
+    w->raise();
+    w->activateWindow();
+}
+
+bool TWindowEx::BringToFront(TWinControl* Window, int Tries, int Wait) {
+    if (!Window) return false;
+    QWidget* w = topLevel(Window);
+    // A hidden window never becomes the active one.
+    if (!w->isVisible()) return false;
+    for (int i = 0; i < Tries; ++i) {
+        ForceForeground(Window);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (w->isActiveWindow()) return true;
+        QThread::msleep(static_cast<unsigned long>(Wait));
+    }
+    return false;
+}

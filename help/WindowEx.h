@@ -1,0 +1,20 @@
+// TWindowEx: brings a window of the program to the front, over the
+// windows of other programs.
+#pragma once
+#include "Classes.h"
+
+class TWinControl;
+
+class TWindowEx : public TObject {
+public:
+    AnsiString ClassName() const override { return "TWindowEx"; }
+
+    // Raises the window (the top-level window of the control) and asks for
+    // the keyboard focus for it.
+    void ForceForeground(TWinControl* Window);
+    // ForceForeground on the control's top-level window until it is the
+    // active window: at most Tries tries, Wait ms apart (the window
+    // system's answers are taken in between); then it gives up silently.
+    // True when the window became active.
+    bool BringToFront(TWinControl* Window, int Tries = 1000, int Wait = 10);
+};

@@ -1,0 +1,422 @@
+// The help viewer's windows on a project written by the test, through
+// real widgets offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CommandLine.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "HandOver.h"
+#include "HelpMain.h"
+#include "HelpViewerSupport.h"
+#include "IDLVSearchResult.h"
+#include "InputStrQueryForm.h"
+#include "MainForm.h"
+#include "MiniAboutForm.h"
+#include "SearchForm.h"
+#include "SysUtils.h"
+#include "Thread.h"
+#include "UiSupport.h"
+#include "UnitLNP.h"
+#include "ViewerBrowser.h"
+
+namespace {
+
+// The viewer as its start makes it: the program in a folder of the test,
+// the command line given, the main window and the search window.
+class Viewer {
+public:
+    explicit Viewer(const TempDir& dir, std::vector<std::string> args) {
+        savedExe_ = Application->ExeName;
+        Application->ExeName = AnsiString(dir.file("Help.EXE"));
+        args.insert(args.begin(), dir.file("Help.EXE"));
+        TCommandLine::SetArguments(args);
+        main = new TMain(nullptr);
+        search = new TSearch(nullptr);
+    }
+    ~Viewer() {
+        delete search;
+        delete main;
+        TCommandLine::SetArguments({});
+        Application->ExeName = savedExe_;
+    }
+    AnsiString Shown() const { return main->Browser->CppWebBrowser->DocumentText(); }
+
+    TMain* main;
+    TSearch* search;
+
+private:
+    AnsiString savedExe_;
+};
+
+// The runtime folder of the test's own (locks and sockets of the viewer).
+class RuntimeFolder {
+public:
+    RuntimeFolder() {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        ::setenv("XDG_RUNTIME_DIR", winfs::NativePath(dir_.path()).c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (had_) ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+    bool had_ = false;
+    std::string old_;
+};
+
+void RunSearch(TSearch* search) {
+    for (int i = 0; i < 500 && search->Searcher; ++i) {
+        CheckSynchronize(10);
+        ProcessEvents();
+    }
+}
+
+TEST(HelpViewer, OpensTheProjectOfTheArgumentOnItsStartPage) {
+    TempDir dir;
+    const std::string project = WriteViewerProject(dir, "Sample Project.LND");
+    Viewer viewer(dir, {project});
+    TMain* main = viewer.main;
+    EXPECT_EQ(main->Caption, "[Lantern]── Sampleのヘルプ");
+    EXPECT_EQ(main->Browser->ProjectFile, AnsiString(project));
+    // The topic page is Lantern.htm in a private folder, not beside the
+    // project.
+    EXPECT_EQ(ExtractFileName(main->Browser->TopicPage), "Lantern.htm");
+    EXPECT_NE(ExtractFilePath(main->Browser->TopicPage), AnsiString(dir.path() + "/"));
+    EXPECT_FALSE(main->aBack->Enabled);
+    EXPECT_FALSE(main->aNext->Enabled);
+
+    main->Show();
+    EXPECT_NE(viewer.Shown().Pos("Welcome"), 0);
+    EXPECT_FALSE(FileExists(AnsiString(dir.file("Lantern.htm"))));
+    struct stat st {};
+    ASSERT_TRUE(winfs::Stat(ExtractFileDir(main->Browser->TopicPage).std(), st));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    SaveFormShot(main, "HelpMain");
+}
+
+
+TEST(HelpViewer, BackAndForwardFollowTheHistory) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    main->Show();
+    TCppWebBrowser* page = main->Browser->CppWebBrowser;
+    page->FollowLink("intro.htm");
+    EXPECT_EQ(main->LabelTitle->Caption, "はじめに");
+    // One topic visited: nowhere to go yet.
+    EXPECT_FALSE(main->aBack->Enabled);
+    EXPECT_FALSE(main->TBBack->Enabled);
+    page->FollowLink("send.htm");
+    EXPECT_NE(viewer.Shown().Pos("SMTP"), 0);
+    EXPECT_TRUE(main->aBack->Enabled);
+    EXPECT_TRUE(main->MBack->Enabled);
+    EXPECT_FALSE(main->aNext->Enabled);
+
+    main->MBack->Click();
+    EXPECT_NE(viewer.Shown().Pos("Mail is sent"), 0);
+    EXPECT_FALSE(main->aBack->Enabled);
+    EXPECT_TRUE(main->aNext->Enabled);
+    EXPECT_TRUE(main->TBForward->Enabled);
+    // At the first entry Back does nothing.
+    main->aBackExecute(nullptr);
+    EXPECT_NE(viewer.Shown().Pos("Mail is sent"), 0);
+    main->TBForward->Click();
+    EXPECT_NE(viewer.Shown().Pos("SMTP"), 0);
+    EXPECT_FALSE(main->aNext->Enabled);
+}
+
+TEST(HelpViewer, StartsOnTheTopicOfTheArgumentInTheDefaultProject) {
+    TempDir dir;
+    winfs::MakeFolder(dir.file("Help"));
+    WriteViewerProject(dir, "Help/index.lnd");
+    {
+        Viewer viewer(dir, {"send.htm"});
+        EXPECT_EQ(viewer.main->Browser->ProjectFile, AnsiString(dir.file("Help/index.lnd")));
+        viewer.main->Show();
+        EXPECT_NE(viewer.Shown().Pos("SMTP"), 0);
+        EXPECT_EQ(viewer.main->LabelTitle->Caption, "送信");
+        // Without a project argument the page is a numbered one.
+        EXPECT_EQ(ExtractFileName(viewer.main->Browser->TopicPage).Pos("Lantern"), 1);
+        EXPECT_NE(ExtractFileName(viewer.main->Browser->TopicPage), "Lantern.htm");
+    }
+    {
+        // A topic the project does not know shows nothing.
+        Viewer viewer(dir, {"nothere.htm"});
+        viewer.main->Show();
+        EXPECT_EQ(viewer.main->Browser->CppWebBrowser->LocationURL, "");
+    }
+}
+
+TEST(HelpViewer, AProjectWithoutItsFolderClosesTheWindow) {
+    TempDir dir;
+    Viewer viewer(dir, {dir.file("gone/x.lnd")});
+    ASSERT_GE(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text, "LNPフォルダが存在しません");
+    EXPECT_EQ(Dialogs().Last().caption, "");
+    EXPECT_TRUE(viewer.main->ProjectFolderMissing);
+    viewer.main->Show();
+    EXPECT_FALSE(viewer.main->Visible);
+}
+
+TEST(HelpViewer, ARelativeProjectPathIsTakenFromTheCurrentFolder) {
+    TempDir dir;
+    WriteViewerProject(dir);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(winfs::NativePath(dir.path()).c_str()), 0);
+    {
+        Viewer viewer(dir, {"sample.lnd"});
+        EXPECT_EQ(viewer.main->Browser->ProjectFile, AnsiString(dir.file("sample.lnd")));
+        EXPECT_FALSE(viewer.main->ProjectFolderMissing);
+    }
+    ASSERT_EQ(::chdir(cwd), 0);
+}
+
+TEST(HelpViewer, AHandOverRaisesTheVisibleWindowAndKeepsItsTopic) {
+    RuntimeFolder runtime;
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    THandOver first("LN_Running");
+    ASSERT_EQ(first.Role, THandOver::hrFirst) << first.Error.c_str();
+    HandOver = &first;
+    main->Show();
+    main->Browser->CppWebBrowser->FollowLink("send.htm");
+    const AnsiString shown = main->Browser->CppWebBrowser->LocationURL;
+
+    {
+        THandOver later("LN_Running");
+        ASSERT_EQ(later.Role, THandOver::hrLater);
+        ASSERT_TRUE(later.Send("/opt/corvane/Help.EXE")) << later.Error.c_str();
+    }
+    for (int i = 0; i < 100 && !first.Exists(); ++i) ProcessEvents();
+    ASSERT_TRUE(first.Exists());
+    EXPECT_EQ(first.GetLastLine(), "/opt/corvane/Help.EXE");
+
+    // Minimised, the window leaves the hand-over for later.
+    main->WindowState = wsMinimized;
+    main->Timer->Fire();
+    EXPECT_TRUE(first.Exists());
+    main->WindowState = wsNormal;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ProcessEvents();
+    main->Timer->Fire();
+    EXPECT_FALSE(first.Exists());
+    EXPECT_TRUE(main->Widget()->window()->isActiveWindow());
+    EXPECT_EQ(main->Browser->CppWebBrowser->LocationURL, shown);
+    HandOver = nullptr;
+}
+
+TEST(HelpViewer, SearchListsTheTopicsWithTheWord) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    TSearch* search = viewer.search;
+    main->Show();
+    main->aSearchAll->Execute();
+    ASSERT_TRUE(search->Visible);
+    EXPECT_FALSE(search->aStart->Enabled);
+    EXPECT_FALSE(search->aStop->Enabled);
+
+    search->edSearchWord->SetFocus();
+    TypeText(search->edSearchWord, "MAIL");
+    EXPECT_TRUE(search->aStart->Enabled);
+    EXPECT_TRUE(search->Button1->Enabled);
+    search->cbIgnoreCase->Checked = true;
+    PressKey(search->edSearchWord, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_TRUE(search->aStop->Enabled);
+    RunSearch(search);
+    EXPECT_EQ(search->StatusBar->SimpleText, "検索が終了しました:2件見つかりました。");
+    ASSERT_EQ(search->lvResult->Items->Count, 2);
+    EXPECT_EQ(search->lvResult->Items->Item[0]->Caption, "はじめに");
+    EXPECT_EQ(search->lvResult->Items->Item[1]->Caption, "送信");
+    EXPECT_EQ(search->ResultList->GetItemID(search->lvResult->Items->Item[1]), "Send.htm");
+    EXPECT_NE(AnsiString(search->lvResult->Items->Item[1]->SubItems->Strings[0]).Pos("mail goes"), 0);
+    EXPECT_TRUE(search->aStart->Enabled);
+    EXPECT_FALSE(search->aStop->Enabled);
+    SaveFormShot(search, "HelpSearch");
+
+    // The chosen row: its topic in the main window, added to the history.
+    search->ResultList->EnterID("Send.htm");
+    EXPECT_NE(viewer.Shown().Pos("SMTP"), 0);
+    EXPECT_EQ(main->LabelTitle->Caption, "送信");
+    EXPECT_EQ(main->Browser->History->Count, 1);
+}
+
+TEST(HelpViewer, SearchWithAnEmptyWordEndsWithNoHit) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TSearch* search = viewer.search;
+    viewer.main->Show();
+    search->Show();
+    char enter = '\r';
+    search->edSearchWordKeyPress(search->edSearchWord, enter);
+    EXPECT_EQ(enter, 0);
+    RunSearch(search);
+    EXPECT_EQ(search->StatusBar->SimpleText, "検索が終了しました:0件見つかりました。");
+    EXPECT_EQ(search->lvResult->Items->Count, 0);
+}
+
+TEST(HelpViewer, StopDropsAJobThatHasNotRun) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TSearch* search = viewer.search;
+    search->Show();
+    search->StartSearch("mail", true);
+    search->aStop->Execute();
+    EXPECT_EQ(search->Searcher, nullptr);
+    EXPECT_TRUE(search->aStart->Enabled);
+    EXPECT_FALSE(search->aStop->Enabled);
+    for (int i = 0; i < 20; ++i) CheckSynchronize(10);
+    EXPECT_EQ(search->StatusBar->SimpleText, "");
+    EXPECT_EQ(search->lvResult->Items->Count, 0);
+}
+
+TEST(HelpViewer, SearchOnAProjectThatCannotBeReadSaysSo) {
+    TempDir dir;
+    const std::string project = WriteViewerProject(dir);
+    Viewer viewer(dir, {project});
+    winfs::RemoveFile(project);
+    viewer.search->StartSearch("mail", false);
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("検索できません"), 0);
+    EXPECT_EQ(viewer.search->Searcher, nullptr);
+    EXPECT_TRUE(viewer.search->aStart->Enabled);
+}
+
+TEST(HelpViewer, ChoosingAHitDocksTheWindowsSideBySide) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    TSearch* search = viewer.search;
+    main->SetBounds(100, 50, 700, 500);
+    search->DockBesideMain(1280);
+    EXPECT_EQ(main->Left, 0);
+    EXPECT_EQ(main->Width, 913);
+    EXPECT_EQ(search->Left, 913);
+    EXPECT_EQ(search->Width, 367);
+    EXPECT_EQ(search->Top, 50);
+    EXPECT_EQ(search->Height, 500);
+
+    main->SetBounds(100, 60, 700, 400);
+    search->DockBesideMain(800);
+    EXPECT_EQ(main->Left, 0);
+    EXPECT_EQ(main->Width, 700);
+    EXPECT_EQ(search->Left, 800 - 367);
+    EXPECT_EQ(search->Top, 60);
+    EXPECT_EQ(search->Height, 400);
+}
+
+TEST(HelpViewer, FindInPageSearchesThePageEvenFromTheTree) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    main->Show();
+    main->Browser->CppWebBrowser->FollowLink("send.htm");
+    main->Browser->TreeView->SetFocus();
+    Dialogs().AnswerModal([](TForm* form) {
+        TInputStrQuery* query = dynamic_cast<TInputStrQuery*>(form);
+        if (!query) return 0;
+        query->Edit->Text = "SMTP";
+        query->ButtonOK->Click();
+        return 0;
+    });
+    main->MSearchPage->Click();
+    EXPECT_EQ(Dialogs().ModalForms().size(), 1u);
+    EXPECT_EQ(main->Browser->CppWebBrowser->SelectedText(), "SMTP");
+    EXPECT_TRUE(main->Browser->CppWebBrowser->Focused());
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST(HelpViewer, SaveAsWritesThePageOnDisplay) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    main->Show();
+    main->Browser->CppWebBrowser->FollowLink("send.htm");
+    Dialogs().AnswerFile(AnsiString(dir.file("saved.htm")));
+    main->MSaveAs->Click();
+    EXPECT_EQ(ReadFile(dir.file("saved.htm")), ReadFile(main->Browser->TopicPage.std()));
+    EXPECT_NE(ReadFile(dir.file("saved.htm")).find("SMTP"), std::string::npos);
+    // A folder that cannot be written: the failure is told.
+    Dialogs().AnswerFile(AnsiString(dir.file("no/such/folder/x.htm")));
+    main->aSaveAsExecute(nullptr);
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("保存できませんでした"), 0);
+}
+
+TEST(HelpViewer, VersionDialogShowsTheProgramsVersionBlock) {
+    TMiniAbout::ProgramFile = CORVANE_HELP_EXE;
+    TMiniAbout* about = new TMiniAbout(nullptr);
+    TMiniAbout::ProgramFile = "";
+    EXPECT_EQ(about->Caption, "バージョン情報");
+    EXPECT_EQ(about->LabelSoftName->Caption, "Lantern");
+    EXPECT_EQ(about->LabelVersionNum->Caption, "1.0.0.0");
+    EXPECT_EQ(about->LabelOS->Caption, "Corvane ヘルプビューア");
+    EXPECT_EQ(about->LabelVersion->Caption, "Version");
+    EXPECT_TRUE(about->ButtonClose->Default);
+    SaveFormShot(about, "HelpMiniAbout");
+    delete about;
+}
+
+TEST(HelpViewer, NoArgumentAndNoDefaultProjectEndsWithAMessage) {
+    RuntimeFolder runtime;
+    TempDir dir;
+    AnsiString savedExe = Application->ExeName;
+    Application->ExeName = AnsiString(dir.file("Help.EXE"));
+    TCommandLine::SetArguments({dir.file("Help.EXE")});
+    EXPECT_EQ(RunHelp(), 0);
+    TCommandLine::SetArguments({});
+    Application->ExeName = savedExe;
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text, "実行時引数がないか、ファイルが見つかりません");
+    EXPECT_EQ(Dialogs().Last().caption, "");
+    EXPECT_EQ(Dialogs().Last().flags, MB_ICONINFORMATION);
+    EXPECT_EQ(Main, nullptr);
+}
+
+TEST(HelpViewer, TheShippedProjectHoldsTheTopicsOfTheHelpCommands) {
+    const std::string shipped = std::string(CORVANE_SOURCE_DIR) + "/help/Help/index.lnd";
+    TLNP project{AnsiString(shipped)};
+    EXPECT_EQ(project.SoftwareName, "Corvane");
+    const char* named[] = {"topmain.htm",         "topgroup.htm",        "sc_accountmanager.htm",
+                           "sc_addaccount.htm",   "sc_creategroup.htm",  "sc_createmail.htm",
+                           "sc_deadmanager.htm",  "sc_groupmanager.htm", "sc_logviewer.htm",
+                           "sc_setto.htm",        "sc_tageditor.htm",    "sc_tempmanager.htm"};
+    for (const char* id : named) EXPECT_TRUE(project.IsTopicID(id)) << id;
+    // Every contents topic, the start page too, has its document.
+    TStringList ids;
+    project.GetTopicIDs(&ids);
+    for (int i = 0; i < ids.Count; ++i) {
+        TStringList data;
+        project.GetTopicData(ids.Strings[i], &data);
+        EXPECT_GT(data.Count, 0) << AnsiString(ids.Strings[i]).c_str();
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+
+    TempDir dir;
+    Viewer viewer(dir, {shipped});
+    viewer.main->Show();
+    EXPECT_NE(viewer.Shown().Pos("Corvane"), 0);
+    viewer.main->Browser->CppWebBrowser->FollowLink("topmain.htm");
+    viewer.main->Browser->CppWebBrowser->FollowLink("sc_addaccount.htm");
+    EXPECT_EQ(viewer.main->LabelTitle->Caption, "アカウントの追加");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    SaveFormShot(viewer.main, "HelpShipped");
+}
+
+}  // namespace
