@@ -6,11 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include "DialogHost.h"
 #include "FileCtrl.h"
 #include "FileSystem.h"
 #include "IDTVHelpContents.h"
 #include "ImgList.h"
 #include "InfoBox.h"
+#include "InputStrQueryForm.h"
+#include "QtText.h"
 #include "SpecialFolders.h"
 #include "SysUtils.h"
 #include "URLEdit.h"
@@ -323,4 +331,64 @@ AnsiString THelpWebBrowser::GetTopicCaption(const AnsiString& ID) {
     const AnsiString node = treeID(ID);
     if (node.IsEmpty()) return AnsiString();
     return ContentsTree->GetIDNode(node)->Text;
+}
+
+QPrinter* THelpWebBrowser::printer() {
+    if (!printer_) printer_.reset(new QPrinter(QPrinter::HighResolution));
+    return printer_.get();
+}
+
+void THelpWebBrowser::SaveAs() {
+    if (!CppWebBrowser || CppWebBrowser->GetLocationURL().IsEmpty()) return;
+    AnsiString fileName = ExtractFileName(TopicPage);
+    if (!CurrentDialogHost().SaveFile("名前をつけて保存", "HTML ファイル (*.htm;*.html)|*.htm;*.html|すべてのファイル (*.*)|*.*",
+                                      "htm", "", true, fileName))
+        return;
+    if (!winfs::ReplaceFileContents(fileName.std(), CppWebBrowser->DocumentSource().std()))
+        InfoBox("ファイルを保存できません\n" + fileName);
+}
+
+void THelpWebBrowser::PageSetup() {
+    QPageSetupDialog dialog(printer(), CppWebBrowser ? CppWebBrowser->Widget() : nullptr);
+    dialog.exec();
+}
+
+void THelpWebBrowser::Print() {
+    if (!CppWebBrowser || CppWebBrowser->GetLocationURL().IsEmpty()) return;
+    QPrinter* target = printer();
+    PrintDialogChoice choice;
+    if (!CurrentDialogHost().PrintDialog(target, choice)) return;
+    if (!choice.FileName.IsEmpty()) {
+        target->setOutputFormat(QPrinter::PdfFormat);
+        target->setOutputFileName(QString::fromStdString(winfs::NativePath(choice.FileName.std())));
+    }
+    target->setCopyCount(choice.Copies);
+    target->setCollateCopies(choice.Collate);
+    if (choice.PageNums) target->setFromTo(choice.FromPage, choice.ToPage);
+    target->setDocName(ToQString(SoftwareName));
+    CppWebBrowser->View()->document()->print(target);
+    if (!choice.FileName.IsEmpty()) {
+        // The next job goes to the printer again.
+        target->setOutputFileName(QString());
+        target->setOutputFormat(QPrinter::NativeFormat);
+    }
+}
+
+void THelpWebBrowser::ShowProperties() {
+    if (!CppWebBrowser || CppWebBrowser->GetLocationURL().IsEmpty()) return;
+    const AnsiString title = FromQString(CppWebBrowser->View()->documentTitle());
+    InfoBox("タイトル: " + title + "\nアドレス: " + CppWebBrowser->GetLocationURL() +
+                "\nサイズ: " + IntToStr(CppWebBrowser->DocumentSource().Length()) + " バイト",
+            "プロパティ");
+}
+
+void THelpWebBrowser::FindInPage() {
+    if (!CppWebBrowser) return;
+    auto* dialog = new TInputStrQuery(this);
+    AnsiString text = findText_;
+    const bool accepted = dialog->Execute("ページ内検索", "検索する文字列を入力してください", text, true, false);
+    delete dialog;
+    if (!accepted) return;
+    findText_ = text;
+    if (!CppWebBrowser->FindText(text)) InfoBox("\"" + text + "\" は見つかりませんでした");
 }

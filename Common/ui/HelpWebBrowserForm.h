@@ -19,6 +19,7 @@
 // - any other scheme: taken as a topic name, as above.
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "ExtCtrls.h"
 #include "FormsUI.h"
@@ -29,6 +30,7 @@ class TURLEdit;
 class TLNP;
 class TIDTVHelpContents;
 class TImageList;
+class QPrinter;
 
 typedef std::function<void(bool CanGoBack, bool CanGoForward)> THistoryChangeEvent;
 typedef std::function<void(const AnsiString& Script)> TExecScriptEvent;
@@ -72,6 +74,23 @@ public:
     // The caption of the contents node of the ID; "" when the tree has none.
     AnsiString GetTopicCaption(const AnsiString& ID);
 
+    // The commands of a viewer's File and Search menus, on the page shown
+    // (the page as written, its script sources rewritten). Each asks the
+    // user through its dialog and reports a failure in a message.
+    // Save As: the page's HTML into the file chosen (written aside and
+    // renamed in).
+    void SaveAs();
+    // The page setup of the printer that Print uses next (the desktop's
+    // own dialog).
+    void PageSetup();
+    // The page on the printer chosen in the print dialog.
+    void Print();
+    // The page's address, title and size in an information box.
+    void ShowProperties();
+    // Asks for a text and selects its next occurrence in the page (from
+    // the start again when the end is reached).
+    void FindInPage();
+
     TPanel* PanelBase;
     TCppWebBrowser* CppWebBrowser;
     TTreeView* TreeView;
@@ -105,4 +124,8 @@ private:
     void route(const AnsiString& URL);
     // The node that ShowTopic selected, whose report is not a click.
     AnsiString selectedByShowTopic_;
+    // The printer of Print and PageSetup, made when first needed.
+    QPrinter* printer();
+    std::unique_ptr<QPrinter> printer_;
+    AnsiString findText_;
 };

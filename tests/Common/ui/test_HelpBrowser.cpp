@@ -20,6 +20,7 @@
 #include "HelpWebBrowserForm.h"
 #include "QtText.h"
 #include "IDTVHelpContents.h"
+#include "InputStrQueryForm.h"
 #include "ShellApi.h"
 #include "SysUtils.h"
 #include "UnitLNP.h"
@@ -417,4 +418,72 @@ TEST_F(HelpBrowserTest, Shot) {
     clock.Advance(50);
     ProcessEvents();
     SaveFormShot(host, "HelpBrowser");
+}
+
+TEST_F(HelpBrowserTest, SaveAsWritesThePageShown) {
+    open();
+    browser->ShowTopic("topmain.htm", true, true);
+    const std::string target = dir.file("saved.htm");
+    Dialogs().AnswerFile(AnsiString(target));
+    browser->SaveAs();
+    ASSERT_EQ(Dialogs().FilePickers().size(), 1u);
+    EXPECT_TRUE(Dialogs().FilePickers()[0].save);
+    EXPECT_EQ(ReadFile(target), ReadFile(browser->TopicPage.std()));
+    EXPECT_NE(ReadFile(target).find("/lib/menu.js\""), std::string::npos);
+    // Cancelled: nothing written; a place that cannot be written: a message.
+    Dialogs().CancelFile();
+    browser->SaveAs();
+    Dialogs().AnswerFile(AnsiString(dir.file("gone/saved.htm")));
+    browser->SaveAs();
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(), std::string("ファイルを保存できません\n") + dir.file("gone/saved.htm"));
+}
+
+TEST_F(HelpBrowserTest, PrintGoesToThePrinterChosen) {
+    open();
+    browser->ShowTopic("sc_addaccount.htm", true, true);
+    PrintDialogChoice answer;
+    answer.FileName = AnsiString(dir.file("page.pdf"));
+    Dialogs().AnswerPrint(answer);
+    browser->Print();
+    EXPECT_EQ(Dialogs().PrintDialogs().size(), 1u);
+    EXPECT_EQ(ReadFile(dir.file("page.pdf")).substr(0, 5), "%PDF-");
+    Dialogs().CancelPrint();
+    browser->Print();
+    EXPECT_EQ(Dialogs().PrintDialogs().size(), 2u);
+    EXPECT_TRUE(Dialogs().Shown().empty());
+}
+
+TEST_F(HelpBrowserTest, PropertiesOfThePage) {
+    open();
+    browser->ShowTopic("topmain.htm", true, true);
+    browser->ShowProperties();
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Shown()[0].caption.std(), std::string("プロパティ"));
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(),
+              std::string("タイトル: はじめに\nアドレス: file://") + browser->TopicPage.std() + "\nサイズ: " +
+                  std::to_string(ReadFile(browser->TopicPage.std()).size()) + " バイト");
+}
+
+TEST_F(HelpBrowserTest, FindInPageSelectsTheTextAndWrapsRound) {
+    open();
+    browser->ShowTopic("topmain.htm", true, true);
+    auto find = [&](const char* text) {
+        WhileModal([&] {
+            auto* dialog = static_cast<TInputStrQuery*>(Dialogs().ModalForms().back().form);
+            dialog->Edit->Text = AnsiString(text);
+            dialog->ButtonOK->Click();
+        });
+        browser->FindInPage();
+    };
+    find("設定");
+    EXPECT_EQ(browser->CppWebBrowser->SelectedText().std(), std::string("設定"));
+    const int first = browser->CppWebBrowser->View()->textCursor().selectionStart();
+    // The text once more: the only hit again, from the start.
+    find("設定");
+    EXPECT_EQ(browser->CppWebBrowser->View()->textCursor().selectionStart(), first);
+    EXPECT_TRUE(Dialogs().Shown().empty());
+    find("ありません");
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(), std::string("\"ありません\" は見つかりませんでした"));
 }
