@@ -195,8 +195,10 @@ AnsiString THelpWebBrowser::treeID(const AnsiString& ID) {
     return AnsiString();
 }
 
-void THelpWebBrowser::ShowTopic(const AnsiString& ID, bool SelectInTree, bool AddToHistory) {
+void THelpWebBrowser::ShowTopic(const AnsiString& TopicID, bool SelectInTree, bool AddToHistory) {
     Navigating = true;
+    AnsiString ID = TopicID;
+    if (ID.IsEmpty() && Project && Project->Contents->Count > 0) ID = Project->GetTopicID(0);
     if (!Project || !Project->IsTopicID(ID)) {
         Navigating = false;
         return;
@@ -264,6 +266,8 @@ void THelpWebBrowser::Navigate(const AnsiString& URL) {
 }
 
 void THelpWebBrowser::OnContentsChange(const AnsiString& ID) {
+    // A selection cleared reports no topic.
+    if (ID.IsEmpty()) return;
     if (!HandleTreeChange) {
         HandleTreeChange = true;
         const AnsiString own = selectedByShowTopic_;

@@ -59,6 +59,7 @@ public:
 
     // Shows a topic of the project (an ID it does not know is ignored),
     // selecting its contents node and adding it to the history as asked.
+    // An empty ID is the project's start page: the first contents topic.
     void ShowTopic(const AnsiString& ID, bool SelectInTree, bool AddToHistory);
     // One step through the history; nothing at its ends.
     void GoBack();

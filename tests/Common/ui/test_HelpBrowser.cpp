@@ -203,6 +203,22 @@ TEST_F(HelpBrowserTest, ShowTopicShowsThePageSelectsTheNodeAndTellsTheTitle) {
     EXPECT_TRUE(Dialogs().Shown().empty());
 }
 
+TEST_F(HelpBrowserTest, EmptyTopicIsTheStartPage) {
+    open();
+    browser->ShowTopic("", true, false);
+    EXPECT_EQ(browser->ContentsTree->GetSelectedID().std(), "topmain.htm");
+    EXPECT_TRUE(Contains(shown(), "最初に"));
+    EXPECT_TRUE(history().empty());
+    clock.Advance(50);
+    EXPECT_TRUE(history().empty());
+    delete browser;
+    browser = make(dir.file("none.lnd"));
+    Dialogs().Clear();
+    browser->ShowTopic("", true, true);
+    EXPECT_TRUE(history().empty());
+    EXPECT_TRUE(Dialogs().Shown().empty());
+}
+
 TEST_F(HelpBrowserTest, ScriptSourcesOfThePageAreRewritten) {
     open();
     browser->ShowTopic("topmain.htm", false, false);
