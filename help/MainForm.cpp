@@ -9,11 +9,11 @@
 #include "FileSystem.h"
 #include "Forms.h"
 #include "HandOver.h"
+#include "HelpWebBrowserForm.h"
 #include "MiniAboutForm.h"
 #include "SearchForm.h"
 #include "SpecialFolders.h"
 #include "SysUtils.h"
-#include "ViewerBrowser.h"
 #include "VirtualKeys.h"
 #include "WindowEx.h"
 
@@ -222,7 +222,7 @@ void TMain::FormCreate(TObject* Sender) {
     // The page goes into the browser's private folder under this name.
     const AnsiString topicPage = projectFolder.IsEmpty() ? AnsiString() : projectFolder + "Lantern.htm";
     if (projectFile.IsEmpty()) projectFile = DefaultProject(ProgramFolder);
-    Browser = new TViewerBrowser(
+    Browser = new THelpWebBrowser(
         this, PanelRight, PanelLeft, ILContents, projectFile, topicPage,
         [this](bool CanGoBack, bool CanGoForward) {
             aBack->Enabled = CanGoBack;
@@ -312,6 +312,7 @@ void TMain::aNextExecute(TObject* Sender) {
 
 void TMain::aSearchPageExecute(TObject* Sender) {
     (void)Sender;
+    if (Browser->CppWebBrowser->CanFocus()) Browser->CppWebBrowser->SetFocus();
     Browser->FindInPage();
 }
 

@@ -12,7 +12,7 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 
-class TViewerBrowser;
+class THelpWebBrowser;
 
 class TMain : public TForm {
 public:
@@ -37,6 +37,8 @@ public:
     // One ForceForeground of the window (the search window shows a hit).
     void BringToFront() override;
 
+    // The File and Search menu commands act on the page shown; find in
+    // page puts the focus into the page first, wherever it was.
     void aSaveAsExecute(TObject* Sender);
     void PrintSetup1Click(TObject* Sender);
     void aPrintExecute(TObject* Sender);
@@ -96,7 +98,7 @@ public:
     THelpAction* aSearchAll;
 
     AnsiString ProgramFolder;
-    TViewerBrowser* Browser = nullptr;
+    THelpWebBrowser* Browser = nullptr;
     // The browser's project has no folder: the window closes when shown.
     bool ProjectFolderMissing = false;
 };

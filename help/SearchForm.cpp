@@ -4,7 +4,7 @@
 #include "MainForm.h"
 #include "SearchTopics.h"
 #include "SysUtils.h"
-#include "ViewerBrowser.h"
+#include "HelpWebBrowserForm.h"
 #include "VirtualKeys.h"
 
 TSearch* Search = nullptr;

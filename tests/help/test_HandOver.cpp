@@ -136,9 +136,11 @@ TEST(HandOver, TwoStartsOfTheViewerLeaveOneRunning) {
     delete second;
     delete first;
 
-    // Once it has gone, a start is the first again.
+    // Once it has gone, a start is the first again and listens where the
+    // killed one left its socket.
     THandOver again("LN_Running");
     EXPECT_EQ(again.Role, THandOver::hrFirst);
+    EXPECT_TRUE(again.Error.IsEmpty()) << again.Error.c_str();
 }
 
 TEST(HandOver, SendWithoutAFirstStartFails) {

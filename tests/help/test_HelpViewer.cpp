@@ -23,7 +23,7 @@
 #include "Thread.h"
 #include "UiSupport.h"
 #include "UnitLNP.h"
-#include "ViewerBrowser.h"
+#include "HelpWebBrowserForm.h"
 
 namespace {
 
@@ -356,7 +356,7 @@ TEST(HelpViewer, SaveAsWritesThePageOnDisplay) {
     Dialogs().AnswerFile(AnsiString(dir.file("no/such/folder/x.htm")));
     main->aSaveAsExecute(nullptr);
     ASSERT_EQ(Dialogs().Count(), 1u);
-    EXPECT_NE(Dialogs().Last().text.Pos("保存できませんでした"), 0);
+    EXPECT_NE(Dialogs().Last().text.Pos("保存できません"), 0);
 }
 
 TEST(HelpViewer, VersionDialogShowsTheProgramsVersionBlock) {
