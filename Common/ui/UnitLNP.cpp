@@ -25,7 +25,17 @@ TLNP::TLNP(const AnsiString& ProjectFile)
       Lines(new TStringList),
       Contents(new TStringList),
       DataFiles(new TStringList) {
-    if (!ProjectFile.IsEmpty()) LoadProject(ProjectFile);
+    if (ProjectFile.IsEmpty()) return;
+    try {
+        LoadProject(ProjectFile);
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        delete Lines;
+        delete Contents;
+        delete DataFiles;
+        delete HtmlEdit;
+        throw;
+    }
 }
 
 TLNP::~TLNP() {
