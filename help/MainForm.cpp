@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <algorithm>
 #include <unistd.h>
 
 #include "Buttons.h"
@@ -158,6 +159,18 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
     Splitter1->Left = 190;
     Splitter1->Width = 4;
     Splitter1->Align = alLeft;
+    Splitter1->Cursor = crHSplit;
+    // Dragged with the left button, the bar moves the edge of the contents
+    // pane (which keeps at least 30 pixels of either pane).
+    Splitter1->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int X, int) {
+        if (Button == mbLeft) splitterGrab_ = X;
+    };
+    Splitter1->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int) {
+        if (splitterGrab_ < 0 || !Shift.Contains(ssLeft)) return;
+        const int most = PanelCenter->ClientWidth - Splitter1->Width - 30;
+        PanelLeft->Width = std::max(30, std::min(most, PanelLeft->Width + X - splitterGrab_));
+    };
+    Splitter1->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { splitterGrab_ = -1; };
     PanelRight = newPanel(this, PanelCenter, "PanelRight");
     PanelRight->Align = alClient;
     PanelTitleHeader = newPanel(this, PanelRight, "PanelTitleHeader");

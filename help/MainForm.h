@@ -101,6 +101,10 @@ public:
     THelpWebBrowser* Browser = nullptr;
     // The browser's project has no folder: the window closes when shown.
     bool ProjectFolderMissing = false;
+
+private:
+    // Where the splitter bar was grabbed (-1: not being dragged).
+    int splitterGrab_ = -1;
 };
 
 // The main window of the running program.

@@ -419,4 +419,37 @@ TEST(HelpViewer, TheShippedProjectHoldsTheTopicsOfTheHelpCommands) {
     SaveFormShot(viewer.main, "HelpShipped");
 }
 
+TEST(HelpViewer, TheSplitterMovesTheEdgeOfTheContentsPane) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    main->Show();
+    TPanel* bar = main->Splitter1;
+    EXPECT_EQ(main->PanelLeft->Width, 190);
+    bar->OnMouseDown(bar, mbLeft, TShiftState() << ssLeft, 2, 10);
+    bar->OnMouseMove(bar, TShiftState() << ssLeft, 52, 10);
+    EXPECT_EQ(main->PanelLeft->Width, 240);
+    EXPECT_EQ(bar->Left, 240);
+    bar->OnMouseMove(bar, TShiftState() << ssLeft, -1000, 10);
+    EXPECT_EQ(main->PanelLeft->Width, 30);
+    bar->OnMouseUp(bar, mbLeft, TShiftState(), 2, 10);
+    bar->OnMouseMove(bar, TShiftState(), 100, 10);
+    EXPECT_EQ(main->PanelLeft->Width, 30);
+}
+
+TEST(HelpViewer, ShortcutsOpenTheSearchAndEscCloses) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    main->Show();
+    main->Browser->CppWebBrowser->SetFocus();
+    PressKey(main, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(viewer.search->Visible);
+    PressKey(viewer.search->edSearchWord, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.search->Visible);
+    main->Browser->CppWebBrowser->SetFocus();
+    PressKey(main, Qt::Key_Escape);
+    EXPECT_FALSE(main->Visible);
+}
+
 }  // namespace
