@@ -1,6 +1,7 @@
 // A small help project for the help tests, written by the test: sections
 // in mixed letter case with comments and empty lines, a caption with
-// blanks, a topic only under [DataFiles], documents with relative links,
+// blanks, topics only under [DataFiles] (one with a Japanese name with a
+// blank), documents with relative links,
 // scripts and an anchor, and a document at the end of the file.
 #pragma once
 #include <string>
@@ -27,6 +28,7 @@ inline std::string HelpProjectText() {
     s += "\r\n[Keywords]\r\nアカウント=sc_addaccount.htm\r\n";
     s += "\r\n[DataFiles]\r\n";
     s += "popup_note.htm\r\n";
+    s += "ヘルプ 目次.htm\r\n";
     s += "\r\n[LNPDocuments]\r\n";
     s += "<LNPID:topmain.htm>\r\n";
     s += "<html><head><title>はじめに</title>\r\n";
@@ -46,7 +48,9 @@ inline std::string HelpProjectText() {
     s += "<html><body><h1>アカウント設定</h1><p>サーバーを<a href=\"./sc_send.htm\">入力</a>します。</p>"
          "<p><a href=\"popup_note.htm\">note</a> <a href=\"missing_page.htm\">missing</a></p></body></html>\r\n";
     s += "<LNPID:SC_Send.htm>\r\n";
-    s += "<html><body><h1>Send mail</h1><p>送信</p></body></html>\r\n";
+    s += "<html><body><h1>Send mail</h1><p>送信</p><p><a href=\"ヘルプ 目次.htm\">目次</a></p></body></html>\r\n";
+    s += "<LNPID:ヘルプ 目次.htm>\r\n";
+    s += "<html><body><p>全体の目次</p></body></html>\r\n";
     s += "<LNPID:POPUP_NOTE.HTM>\r\n";
     s += "<html><body><p>A note outside the contents.</p></body></html>\r\n";
     s += "<LNPID:topgroup.htm>\r\n";

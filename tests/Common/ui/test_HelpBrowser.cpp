@@ -309,6 +309,12 @@ TEST_F(HelpBrowserTest, LinksToTopicsShowTheTopicFromTheProject) {
     browser->CppWebBrowser->FollowLink(link("/popup_note.htm"));
     EXPECT_EQ(history().back(), "popup_note.htm");
     EXPECT_TRUE(Contains(shown(), "A note outside the contents."));
+    // A Japanese page name with a blank survives the link's way through
+    // the control.
+    browser->ShowTopic("sc_send.htm", true, true);
+    browser->CppWebBrowser->FollowLink(link("目次.htm"));
+    EXPECT_EQ(history().back(), std::string("ヘルプ 目次.htm"));
+    EXPECT_TRUE(Contains(shown(), "全体の目次"));
     EXPECT_TRUE(Dialogs().Shown().empty());
 }
 

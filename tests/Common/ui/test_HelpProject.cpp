@@ -41,7 +41,7 @@ TEST(HelpProject, SectionsInAnyLetterCase) {
     EXPECT_EQ(LinesOf(project.Contents),
               (std::vector<std::string>{"0,はじめに,0,1,1,topmain.htm", "1,アカウント設定,2,3,0,sc_addaccount.htm",
                                         "1,Send mail,2,3,0,sc_send.htm", "0,Group Manager,0,1,0,topgroup.htm"}));
-    EXPECT_EQ(LinesOf(project.DataFiles), std::vector<std::string>{"popup_note.htm"});
+    EXPECT_EQ(LinesOf(project.DataFiles), (std::vector<std::string>{"popup_note.htm", "ヘルプ 目次.htm"}));
     EXPECT_EQ(TopicIDs(project),
               (std::vector<std::string>{"topmain.htm", "sc_addaccount.htm", "sc_send.htm", "topgroup.htm"}));
     EXPECT_TRUE(Dialogs().Shown().empty());
@@ -97,7 +97,8 @@ TEST(HelpProject, TopicIDByIndexAndBadIndexes) {
 TEST(HelpProject, TopicIDsIgnoreLetterCase) {
     TempDir dir;
     TLNP project(WriteHelpProject(dir));
-    for (const char* id : {"topmain.htm", "TOPMAIN.HTM", "Sc_AddAccount.htm", "popup_note.htm", "Popup_Note.HTM"})
+    for (const char* id :
+         {"topmain.htm", "TOPMAIN.HTM", "Sc_AddAccount.htm", "popup_note.htm", "Popup_Note.HTM", "ヘルプ 目次.htm"})
         EXPECT_TRUE(project.IsTopicID(id)) << id;
     for (const char* id : {"", "topmain", "index.htm", "Keywords", "アカウント=sc_addaccount.htm", "missing_page.htm"})
         EXPECT_FALSE(project.IsTopicID(id)) << id;
@@ -113,7 +114,8 @@ TEST(HelpProject, DocumentsRunToTheNextMarkerOrTheEnd) {
     EXPECT_TRUE(StartsWith(data.Strings[0].std(), "<html><body><h1>アカウント設定</h1>"));
     // Markers match without regard to case, both ways.
     project.GetTopicData("sc_send.htm", &data);
-    EXPECT_EQ(LinesOf(&data), std::vector<std::string>{"<html><body><h1>Send mail</h1><p>送信</p></body></html>"});
+    EXPECT_EQ(LinesOf(&data), std::vector<std::string>{"<html><body><h1>Send mail</h1><p>送信</p><p><a "
+                                                       "href=\"ヘルプ 目次.htm\">目次</a></p></body></html>"});
     project.GetTopicData("popup_note.htm", &data);
     EXPECT_EQ(data.Count, 1);
     // The last document keeps its empty line and ends with the file.
