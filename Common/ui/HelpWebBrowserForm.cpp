@@ -145,6 +145,9 @@ void THelpWebBrowser::FormCreate(TObject* Sender) {
     HandleTreeChange = true;
     try {
         Project = new TLNP(ProjectFile);
+        // A help project always has its document area.
+        if (Project->Lines->IndexOf("[LNPDocuments]") < 0)
+            InfoBox("ヘルプファイルの形式が正しくありません\n" + ProjectFile);
     } catch (const EFOpenError&) {
         InfoBox("ヘルプファイルを読み込めません\n" + ProjectFile);
         Project = new TLNP("");

@@ -44,7 +44,8 @@ public:
     // empty topic page is "Lantern" + the first free number + ".htm" (a
     // page name given keeps only its file name: the page goes into the
     // private folder). A project file that cannot be read shows a message
-    // and leaves the browser without topics.
+    // and leaves the browser without topics; so does one without its
+    // "[LNPDocuments]" line (which is not a help project).
     THelpWebBrowser(TComponent* AOwner, TWinControl* APanelParent, TWinControl* ATreeParent, TImageList* ATreeImages,
                     const AnsiString& AProjectFile, const AnsiString& ATopicPage,
                     THistoryChangeEvent AOnHistoryChange, TExecScriptEvent AOnExecScript,

@@ -183,6 +183,35 @@ TEST_F(HelpBrowserTest, MissingProjectGivesAMessageAndAnEmptyBrowser) {
     EXPECT_EQ(Dialogs().Shown().size(), 1u);
 }
 
+TEST_F(HelpBrowserTest, CorruptProjectsGiveClearMessages) {
+    // Bytes that are no help project at all: NULs, stray lead bytes.
+    WriteFile(dir.file("garbage.lnd"), Bytes("00 FF 81 0D 0A 5B 43 6F 6E 74 65 6E 74 73 5D 0D 0A 82 00 E0 0A 00"));
+    browser = make(dir.file("garbage.lnd"));
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(),
+              std::string("ヘルプファイルの形式が正しくありません\n") + dir.file("garbage.lnd"));
+    browser->ShowTopic("", true, true);
+    EXPECT_EQ(browser->History->Count, 0);
+    delete browser;
+    browser = nullptr;
+    // A contents line cut short: the tree says so, the node has no topic
+    // (a click on it shows nothing), the topics before it still show.
+    Dialogs().Clear();
+    std::string text = HelpProjectText();
+    text.replace(text.find("0,Group Manager,0,1,0,topgroup.htm"), 34, "0,Group Manager");
+    WriteFile(dir.file("short.lnd"), text);
+    browser = make(dir.file("short.lnd"));
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(), std::string("TIDTreeView::DispTree　フィールドの個数が不正(2)"));
+    EXPECT_EQ(browser->TreeView->Items->Count, 4);
+    browser->ShowTopic("sc_send.htm", true, true);
+    EXPECT_TRUE(Contains(shown(), "送信"));
+    browser->TreeView->Selected = browser->TreeView->Items->Item[3];
+    clock.Advance(50);
+    EXPECT_EQ(LinesOf(browser->History), std::vector<std::string>{"sc_send.htm"});
+    EXPECT_TRUE(Contains(shown(), "送信"));
+}
+
 TEST_F(HelpBrowserTest, ShowTopicShowsThePageSelectsTheNodeAndTellsTheTitle) {
     open();
     browser->ShowTopic("sc_addaccount.htm", true, true);
