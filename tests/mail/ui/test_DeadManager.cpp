@@ -222,7 +222,8 @@ TEST_F(DeadTest, LoadListLeavesTheListAloneOnFailure) {
 
 TEST_F(DeadTest, DroppedBouncesAddTheirAddresses) {
     const std::string qmail = Data("qmail.eml");
-    const std::string sendmail = Data("SENDMAIL.EML");  // the extension in capitals
+    // A Japanese name ("返送.EML"), the extension in capitals.
+    const std::string sendmail = Data(Bytes("95 D4 91 97") + ".EML");
     WriteFile(qmail, Fixture("bounce_qmail.eml"));
     WriteFile(sendmail, Fixture("bounce_sendmail.eml"));
     auto m = std::make_unique<TDeadManager>(nullptr);

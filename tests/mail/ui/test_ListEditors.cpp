@@ -184,6 +184,7 @@ TEST(ListEditor, BuildsItsListAndFormParts) {
                             Expect{ed.ButtonCancel, "キャンセル"}})
         EXPECT_EQ(e.button->Caption, e.caption);
     EXPECT_TRUE(ed.ButtonOK->Default);
+    SaveFormShot(&ed, "ListEditor");
     EXPECT_EQ(ed.TimerClip->Interval, 1000u);
     EXPECT_TRUE(ed.TimerClip->Enabled);
     // The list box fills its panel less its own offsets and 4 pixels.
