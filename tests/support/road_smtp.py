@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""SMTP server (aiosmtpd) for the send engine's kill test, on a free
+loopback port. Prints "PORT <n>" once it accepts connections, then runs
+until its standard input closes or it gets SIGTERM.
+
+In the folder given with --dir it keeps two logs, each line written and
+flushed as it happens:
+  rcpt.log  one line per RCPT TO accepted: the address
+  data.log  one line per message whose data arrived whole: the recipient,
+            written before the 250 reply goes out
+With --hold N the reply to the N-th message (counted from 1 over the
+server's life) waits --hold-seconds seconds; when its data.log line is
+written and the wait begins, the file "holding" appears in the folder
+(holding the recipient). This is the window between the final dot and
+the 250 reply.
+
+AUTH PLAIN and LOGIN are offered; --user and --password give the one
+account that succeeds.
+"""
+import argparse
+import asyncio
+import logging
+import os
+import signal
+import socket
+import sys
+import threading
+import warnings
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Recorder:
+    def __init__(self, folder, hold, hold_seconds):
+        self.folder = folder
+        self.hold = hold
+        self.hold_seconds = hold_seconds
+        self.count = 0
+        self.rcpt_log = open(os.path.join(folder, "rcpt.log"), "a")
+        self.data_log = open(os.path.join(folder, "data.log"), "a")
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        envelope.rcpt_tos.append(address)
+        self.rcpt_log.write(address + "\n")
+        self.rcpt_log.flush()
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        self.data_log.write(",".join(envelope.rcpt_tos) + "\n")
+        self.data_log.flush()
+        if self.count == self.hold:
+            with open(os.path.join(self.folder, "holding.tmp"), "w") as f:
+                f.write(",".join(envelope.rcpt_tos))
+            os.rename(os.path.join(self.folder, "holding.tmp"), os.path.join(self.folder, "holding"))
+            await asyncio.sleep(self.hold_seconds)
+        return "250 2.0.0 Message accepted"
+
+
+def main():
+    warnings.simplefilter("ignore")
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--user", default="test")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--hold", type=int, default=0)
+    parser.add_argument("--hold-seconds", type=float, default=30.0)
+    args = parser.parse_args()
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (isinstance(auth_data, LoginPassword)
+              and auth_data.login == args.user.encode()
+              and auth_data.password == args.password.encode())
+        return AuthResult(success=ok, handled=False, auth_data=auth_data)
+
+    handler = Recorder(args.dir, args.hold, args.hold_seconds)
+    controller = None
+    for _ in range(20):
+        port = free_port()
+        controller = Controller(handler, hostname="127.0.0.1", port=port, authenticator=authenticator,
+                                auth_require_tls=False, data_size_limit=0)
+        try:
+            controller.start()
+            break
+        except Exception:
+            controller = None
+    if controller is None:
+        print("no free port", file=sys.stderr)
+        return 1
+
+    done = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *a: done.set())
+
+    def watch_stdin():
+        sys.stdin.buffer.read()
+        done.set()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    print("PORT %d" % port, flush=True)
+    while not done.wait(0.2):
+        pass
+    controller.stop()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
