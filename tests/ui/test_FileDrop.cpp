@@ -42,7 +42,9 @@ Drag DragAndDrop(QWidget* w, const QList<QUrl>& urls) {
                     Qt::NoModifier);
     QCoreApplication::sendEvent(w, &drop);
     result.dropped = drop.isAccepted();
-    if (result.dropped) EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    if (result.dropped) {
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    }
     return result;
 }
 
