@@ -212,6 +212,20 @@ TEST_F(HelpBrowserTest, CorruptProjectsGiveClearMessages) {
     EXPECT_TRUE(Contains(shown(), "送信"));
 }
 
+TEST_F(HelpBrowserTest, ContentsTopicWithoutDocumentSaysSo) {
+    std::string text = HelpProjectText();
+    text.replace(text.find("<LNPID:topgroup.htm>"), 20, "<LNPID:other.htm>");
+    WriteFile(dir.file("nodoc.lnd"), text);
+    browser = make(dir.file("nodoc.lnd"));
+    browser->ShowTopic("topmain.htm", true, true);
+    browser->ShowTopic("topgroup.htm", true, true);
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(),
+              std::string("TLNP::GetTopicData\nドキュメントが見つかりません\nTopicID=topgroup.htm"));
+    EXPECT_FALSE(Contains(shown(), "最初に"));
+    EXPECT_EQ(ReadFile(dir.file("nodoc.lnd")), text);
+}
+
 TEST_F(HelpBrowserTest, ShowTopicShowsThePageSelectsTheNodeAndTellsTheTitle) {
     open();
     browser->ShowTopic("sc_addaccount.htm", true, true);
