@@ -98,6 +98,21 @@ TEST(OldListSelect, RestartPositionReturnsTheChosenLine) {
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
+TEST(OldListSelect, TheInitialLineIsInView) {
+    TOldListSelect dlg(nullptr);
+    TStringList lines;
+    for (int i = 1; i <= 200; ++i) lines.Add(AnsiString(i) + ": member" + AnsiString(i) + "@example.jp");
+    WhileModal([&] {
+        ProcessEvents();
+        const int top = dlg.ListBox->TopIndex;
+        EXPECT_GT(top, 150);
+        EXPECT_LE(top, 199);
+        SaveFormShot(&dlg, "OldListSelectLong");
+        dlg.ButtonOK->Click();
+    });
+    EXPECT_EQ(dlg.Execute("送信開始位置の指定", "", &lines, 199), 199);
+}
+
 TEST(OldListSelect, CancelGivesMinusOne) {
     TOldListSelect dlg(nullptr);
     TStringList lines;
