@@ -50,6 +50,19 @@ void NameForm(TForm* form, const AnsiString& name) {
     form->Name = unique;
 }
 
+// The file of that name in the folder, its letter case ignored when no
+// file has it exactly (the program's help folder may hold "index.lnd").
+AnsiString FileIgnoringCase(const AnsiString& folder, const AnsiString& name) {
+    const AnsiString exact = folder + name;
+    if (FileExists(exact)) return exact;
+    std::vector<std::string> names;
+    if (winfs::ListFolder(folder.std(), names)) {
+        for (const std::string& entry : names)
+            if (AnsiString(entry).AnsiCompareIC(name) == 0 && FileExists(folder + entry)) return folder + entry;
+    }
+    return exact;
+}
+
 bool HasScheme(const AnsiString& url, const char* scheme) {
     const std::string& s = url.std();
     const size_t n = std::char_traits<char>::length(scheme);
@@ -104,7 +117,7 @@ THelpWebBrowser::THelpWebBrowser(TComponent* AOwner, TWinControl* APanelParent, 
     const AnsiString pages = PageFolder();
     TreeFile = pages + "TempTree.dat";
     JumpPage = pages + "Jump.htm";
-    ProjectFile = AProjectFile.IsEmpty() ? HelpFolder + "Index.lnd" : AProjectFile;
+    ProjectFile = AProjectFile.IsEmpty() ? FileIgnoringCase(HelpFolder, "Index.lnd") : AProjectFile;
     if (!ATopicPage.IsEmpty()) {
         TopicPage = pages + ExtractFileName(ATopicPage);
     } else {

@@ -40,7 +40,8 @@ class THelpWebBrowser : public TForm {
 public:
     // PanelBase goes into APanelParent (in FormCreate); the tree into
     // ATreeParent when one is given (else it stays, unseen, on this form).
-    // An empty project file is the program's folder + "Help/Index.lnd"; an
+    // An empty project file is the program's folder + "Help/Index.lnd"
+    // (its letter case ignored when no file has that name exactly); an
     // empty topic page is "Lantern" + the first free number + ".htm" (a
     // page name given keeps only its file name: the page goes into the
     // private folder). A project file that cannot be read shows a message

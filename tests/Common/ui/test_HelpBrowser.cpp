@@ -173,6 +173,20 @@ TEST_F(HelpBrowserTest, DefaultProjectIsIndexInTheProgramsHelpFolder) {
     EXPECT_TRUE(Dialogs().Shown().empty());
 }
 
+TEST_F(HelpBrowserTest, DefaultProjectNameInAnyLetterCase) {
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("Help")));
+    WriteHelpProject(dir, "Help/index.lnd");
+    browser = make("");
+    EXPECT_EQ(browser->ProjectFile.std(), dir.path() + "/Help/index.lnd");
+    EXPECT_EQ(browser->TreeView->Items->Count, 4);
+    delete browser;
+    // Without any, the name the message gives is the default one.
+    ASSERT_TRUE(winfs::RemoveFile(dir.file("Help/index.lnd")));
+    browser = make("");
+    EXPECT_EQ(browser->ProjectFile.std(), dir.path() + "/Help/Index.lnd");
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+}
+
 TEST_F(HelpBrowserTest, MissingProjectGivesAMessageAndAnEmptyBrowser) {
     browser = make(dir.file("none.lnd"));
     ASSERT_EQ(Dialogs().Shown().size(), 1u);
