@@ -199,7 +199,8 @@ void THelpWebBrowser::FormDestroy(TObject* Sender) {
     for (const AnsiString& file : {TopicPage, JumpPage, TreeFile})
         if (FileExists(file)) DeleteFile(file);
     // The folder goes with the last browser that used it.
-    winfs::RemoveFolder(ExtractFileDir(TopicPage).std());
+    const AnsiString folder = ExtractFileDir(TopicPage);
+    if (ExtractFileName(folder).Pos("help-") == 1) winfs::RemoveFolder(folder.std());
 }
 
 AnsiString THelpWebBrowser::treeID(const AnsiString& ID) {
