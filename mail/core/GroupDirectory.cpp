@@ -1,5 +1,10 @@
 #include "GroupDirectory.h"
 
+#include <sys/stat.h>
+
+#include "FileSystem.h"
+#include "UnitMM.h"
+
 namespace {
 
 TGroupDirectory plainDirectory;
@@ -11,6 +16,13 @@ void TGroupDirectory::GetTargetGroupIDs(const AnsiString& GroupID, bool SubGroup
     (void)SubGroup;
     GroupIDs->Clear();
     GroupIDs->Add(GroupID);
+}
+
+bool TGroupDirectory::GroupExists(const AnsiString& GroupID) {
+    if (GroupID.IsEmpty()) return false;
+    TMemberManager members;
+    struct stat st {};
+    return winfs::Stat(members.GetGroupFileName(GroupID).std(), st) && S_ISREG(st.st_mode);
 }
 
 AnsiString TGroupDirectory::GetGroupName(const AnsiString& GroupID) {

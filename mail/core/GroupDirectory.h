@@ -14,6 +14,9 @@ public:
     // every group below it in tree order (depth first, each parent before
     // its children). The plain answer: the group alone.
     virtual void GetTargetGroupIDs(const AnsiString& GroupID, bool SubGroup, TStrings* GroupIDs);
+    // Whether the group exists. The plain answer: its member table file
+    // exists (TMemberManager::GetGroupFileName).
+    virtual bool GroupExists(const AnsiString& GroupID);
     // The group's name; the plain answer: "".
     virtual AnsiString GetGroupName(const AnsiString& GroupID);
     // A member's editor has closed: its editing mark in the member list

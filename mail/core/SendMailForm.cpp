@@ -1,15 +1,959 @@
 #include "SendMailForm.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Charcode.h"
+#include "DeadList.h"
+#include "DebugLog.h"
+#include "DocManagerForm.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "GroupDirectory.h"
+#include "IDLVSendMail.h"
+#include "ImgList.h"
+#include "KXPOP.h"
+#include "KXSMTP.h"
+#include "MailAddress.h"
+#include "MailEdit.h"
+#include "MailLogViewerForm.h"
 #include "MailTaskList.h"
+#include "MainPaths.h"
+#include "MainWindowLink.h"
+#include "MemberTable.h"
+#include "OldListSelectForm.h"
+#include "SendHistory.h"
+#include "SendProgress.h"
+#include "StrList.h"
+#include "SysDateTime.h"
+#include "SysUtils.h"
+#include "TagEditorForm.h"
+#include "TagExpander.h"
+#include "TextConv.h"
+#include "TimeEdit.h"
+#include "UnitDM.h"
+#include "UnitIDMail.h"
+#include "UnitMM.h"
+#include "VirtualKeys.h"
+#include "WinInet.h"
 
 TSendMail* SendMail = nullptr;
 
-TSendMail::TSendMail(TComponent* AOwner) : TForm(AOwner) { TaskList = new TMailTaskList(); }
+namespace {
 
-TSendMail::~TSendMail() { delete TaskList; }
+// The envelope buffers of the session hold 255 bytes and a NUL.
+const int kMaxAddressBytes = 255;
+// Stands for the text part while the stored mail is split once per task.
+const char kTextPartMark[] = "\x01\x02CORVANE-TEXT-PART\x02\x01";
 
-bool TSendMail::AddTask(int Record) { return TaskList->Add(Record, 0, AnsiString()); }
+void InfoBox(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONINFORMATION); }
 
-void TSendMail::StartSending() {}
+std::string LowerAscii(const std::string& s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
 
-void TSendMail::RestoreUnfinishedTasks(bool) {}
+TPanel* MakePanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int top, int height) {
+    auto* p = new TPanel(owner);
+    p->Name = name;
+    p->Caption = "";
+    p->Top = top;
+    p->Height = height;
+    p->Align = align;
+    p->Parent = parent;
+    return p;
+}
+
+TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption) {
+    auto* item = new TMenuItem(owner);
+    item->Name = name;
+    item->Caption = caption;
+    parent->Add(item);
+    return item;
+}
+
+}  // namespace
+
+TSendMail::TSendMail(TComponent* AOwner) : TForm(AOwner) {
+    Name = "SendMail";
+    ClientWidth = 480;
+    ClientHeight = 420;
+    Position = poScreenCenter;
+    KeyPreview = true;
+
+    ToolBar1 = MakePanel(this, this, "ToolBar1", alTop, 0, 32);
+    TBStart = NewButton(this, ToolBar1, "TBStart", "開始", 4, 3, 64);
+    TBStart->Hint = "[送信開始／再開]";
+    TBPause = NewButton(this, ToolBar1, "TBPause", "停止", 72, 3, 64);
+    TBPause->Hint = "[送信停止]";
+    TBIcon = NewButton(this, ToolBar1, "TBIcon", "隠す", 148, 3, 64);
+    TBIcon->Hint = "[バックグラウンド送信]ウィンドウを隠してCorvaneのアイコンだけ見える状態にします。";
+    PanelCheckBase = MakePanel(this, this, "PanelCheckBase", alTop, 32, 26);
+    CBEndHangup = new TCheckBox(this);
+    CBEndHangup->Name = "CBEndHangup";
+    CBEndHangup->Caption = "すべてのタスクの終了時に回線を切断する。(&F)";
+    CBEndHangup->SetBounds(8, 4, 400, 18);
+    CBEndHangup->Parent = PanelCheckBase;
+    StatusBar = new TStatusBar(this);
+    StatusBar->Name = "StatusBar";
+    StatusBar->SimplePanel = true;
+    StatusBar->Align = alBottom;
+    StatusBar->Parent = this;
+
+    PanelTop = MakePanel(this, this, "PanelTop", alTop, 58, 130);
+    PanelTaskListHead = MakePanel(this, PanelTop, "PanelTaskListHead", alTop, 0, 20);
+    Label1 = NewLabel(this, PanelTaskListHead, "Label1", "タスクリスト", 6, 3);
+    LVTaskList = new TListView(this);
+    LVTaskList->Name = "LVTaskList";
+    LVTaskList->ViewStyle = vsReport;
+    LVTaskList->Align = alClient;
+    LVTaskList->Parent = PanelTop;
+    TListColumn* column = LVTaskList->Columns->Add();
+    column->Caption = "タスク";
+    column->Width = 400;
+
+    PanelBottom = MakePanel(this, this, "PanelBottom", alClient, 188, 200);
+    LabelStatus = NewLabel(this, PanelBottom, "LabelStatus", "", 8, 6);
+    LabelStatus2 = NewLabel(this, PanelBottom, "LabelStatus2", "", 8, 24);
+    ProgressBarTotal = new TProgressBar(this);
+    ProgressBarTotal->Name = "ProgressBarTotal";
+    ProgressBarTotal->Height = 16;
+    ProgressBarTotal->Align = alBottom;
+    ProgressBarTotal->Parent = PanelBottom;
+    reLog = new TRichEdit(this);
+    reLog->Name = "reLog";
+    reLog->ReadOnly = true;
+    reLog->ScrollBars = ssVertical;
+    reLog->SetBounds(4, 44, 472, 150);
+    reLog->Anchors = TAnchors() << akLeft << akTop << akRight << akBottom;
+    reLog->Parent = PanelBottom;
+
+    ILToolBar = new TImageList(this);
+    ILToolBarD = new TImageList(this);
+    ILTaskList = new TImageList(this);
+    ILTrayIcon = new TImageList(this);
+    LVTaskList->SmallImages = ILTaskList;
+
+    TimerTask = new TTimer(this);
+    TimerTask->Name = "TimerTask";
+    TimerTask->Enabled = false;
+    TimerTask->Interval = 70;
+    TimerSessionEnd = new TTimer(this);
+    TimerSessionEnd->Name = "TimerSessionEnd";
+    TimerSessionEnd->Enabled = false;
+    TimerSessionEnd->Interval = 1;
+
+    PMTray = new TPopupMenu(this);
+    PMTray->Name = "PMTray";
+    About1 = MakeItem(this, PMTray->Items, "About1", "バージョン情報(&A)");
+    N1 = MakeItem(this, PMTray->Items, "N1", "-");
+    Exit1 = MakeItem(this, PMTray->Items, "Exit1", "終了(&X)");
+    ppmRestart = new TPopupMenu(this);
+    ppmRestart->Name = "ppmRestart";
+    mRestart = MakeItem(this, ppmRestart->Items, "mRestart", "停止位置から再開(&R)");
+    mRestartPos = MakeItem(this, ppmRestart->Items, "mRestartPos", "送信開始位置を指定して再開(&S)");
+
+    TBStart->OnClick = [this](TObject* s) { TBStartClick(s); };
+    TBPause->OnClick = [this](TObject* s) { TBPauseClick(s); };
+    TBIcon->OnClick = [this](TObject* s) { TBIconClick(s); };
+    About1->OnClick = [this](TObject* s) { About1Click(s); };
+    Exit1->OnClick = [this](TObject* s) { Exit1Click(s); };
+    mRestart->OnClick = [this](TObject* s) { mRestartClick(s); };
+    mRestartPos->OnClick = [this](TObject* s) { mRestartPosClick(s); };
+    TimerTask->OnTimer = [this](TObject* s) { TimerTaskTimer(s); };
+    TimerSessionEnd->OnTimer = [this](TObject* s) { TimerSessionEndTimer(s); };
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnHide = [this](TObject* s) { FormHide(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+    OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    DoCreate();
+}
+
+TSendMail::~TSendMail() { BeforeDestruction(); }
+
+// ---------------------------------------------------------------- window
+
+void TSendMail::FormCreate(TObject*) {
+    Caption = "メール送信";
+    TimerTask->Enabled = false;
+    CodeConverter = new TCharcode;
+    MimeEditor = new TMailEdit;
+    LogViewer = new TMailLogViewer(this);
+    TaskListView = new TIDLVSendMail(LVTaskList, "タスク");
+    TaskList = new TMailTaskList();
+    TaskList->OnLog = [this](const AnsiString& globalID, const AnsiString& line) {
+        LogViewer->SetGroup(globalID);
+        AddLog(line, true);
+    };
+    ProcessedAddresses = new TStringList;
+    SendHistory = new TSendHistory;
+    MemberManager = new TMemberManager(nullptr);
+    RecipientKeys = new TStringList;
+    AddressList = new TStringList;
+    DeadAddresses = new TStringList;
+    progress_ = new TSendProgress;
+}
+
+void TSendMail::FormDestroy(TObject*) {
+    TimerTask->Enabled = false;
+    TimerSessionEnd->Enabled = false;
+    if (Session) {
+        // The session must never call into this window again.
+        TKXSMTP* s = Session;
+        Session = nullptr;
+        s->Detach();
+        s->OnTerminate = [](TObject*) {};
+        s->Terminate();
+        if (inDialogue_) {
+            // Called from inside the session's own dialogue: it ends by
+            // itself when the dialogue returns, and frees itself then.
+            s->FreeOnTerminate = true;
+        } else {
+            delete s;
+        }
+    }
+    ReleaseTask();
+    delete progress_;
+    progress_ = nullptr;
+    delete DeadAddresses;
+    delete AddressList;
+    delete RecipientKeys;
+    delete MemberManager;
+    delete SendHistory;
+    delete ProcessedAddresses;
+    delete TaskList;
+    TaskList = nullptr;
+    delete TaskListView;
+    TaskListView = nullptr;
+    delete MimeEditor;
+    delete CodeConverter;
+}
+
+void TSendMail::FormShow(TObject*) {
+    MainWindowLink()->SetToolMenuEnabled(false);
+    PauseRequested = false;
+    StopRequested = false;
+    LabelStatus->Caption = "";
+    LabelStatus2->Caption = "";
+    CBEndHangup->Checked = DM ? DM->SendedHangup : false;
+    ProgressBarTotal->Position = 0;
+}
+
+void TSendMail::FormHide(TObject*) { WindowHidden = true; }
+
+void TSendMail::FormClose(TObject*, TCloseAction&) {
+    MainWindowLink()->SetToolMenuEnabled(true);
+    if (Session && inDialogue_) StopSending();
+    else if (!Session) ResetTasks();
+    if (DM) DM->SendedHangup = CBEndHangup->Checked;
+}
+
+void TSendMail::FormCloseQuery(TObject*, bool& CanClose) {
+    if (CloseQuietly || !Session) {
+        CanClose = true;
+        return;
+    }
+    CanClose = Application->MessageBox("メールを送信中です。終了させても宜しいですか？", "",
+                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TSendMail::FormKeyDown(TObject* Sender, WORD& Key, TShiftState) {
+    if (Key == VK_RETURN) {
+        if (TBStart->Enabled) TBStartClick(Sender);
+        Key = 0;
+    } else if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    }
+}
+
+void TSendMail::TBStartClick(TObject*) {
+    const TPoint p = TBStart->ClientToScreen(TPoint(0, TBStart->Height));
+    ppmRestart->Popup(p.x, p.y);
+}
+
+void TSendMail::TBPauseClick(TObject*) {
+    if (!Session || outcome_ != Outcome::Running) return;
+    PauseRequested = true;
+    outcome_ = Outcome::Paused;
+    Session->Terminate();
+    PauseTask(CurrentTask, Position);
+    AddLog("送信を停止しました", true);
+}
+
+void TSendMail::TBIconClick(TObject*) { MainWindowLink()->HideApplication(); }
+void TSendMail::About1Click(TObject*) { MainWindowLink()->ShowAbout(); }
+void TSendMail::Exit1Click(TObject*) { MainWindowLink()->CloseMainWindow(); }
+
+void TSendMail::mRestartClick(TObject*) { ResumeTask(); }
+
+void TSendMail::mRestartPosClick(TObject*) {
+    if (PausedTask < 0 || !TaskList->Contains(PausedTask)) return;
+    TStringList lines;
+    for (int i = 0; i < ProcessedAddresses->Count; ++i)
+        lines.Add("(" + IntToStr(i + 1) + ")" + ProcessedAddresses->Strings[i]);
+    if (lines.Count == 0) return;
+    TOldListSelect* dialog = new TOldListSelect(this);
+    const int chosen = dialog->Execute("送信開始位置の指定",
+                                       "送信開始したい位置にカーソルを併せて、[OK]ボタンを押してください。", &lines,
+                                       lines.Count - 1);
+    delete dialog;
+    if (chosen < 0 || chosen >= static_cast<int>(processedIndex_.size())) return;
+    // The entry stands for its recipient in the task's whole list.
+    const int pos = processedIndex_[static_cast<size_t>(chosen)];
+    TaskList->SetData(PausedTask, pos);
+    progress_->SetPosition(TaskList->GetGlobalID(PausedTask), pos);
+    ResumeTask();
+}
+
+// ---------------------------------------------------------------- log
+
+void TSendMail::AddLogLine(const AnsiString& Line) {
+    LogViewer->AddLog(Line, reLog);
+    // The window keeps the last lines only; the store keeps them all.
+    if (MaxLogLines > 0 && reLog->Lines->Count > MaxLogLines + MaxLogLines / 5) {
+        TStringList kept;
+        const int count = reLog->Lines->Count;
+        for (int i = count - MaxLogLines; i < count; ++i) kept.Add(reLog->Lines->Strings[i]);
+        reLog->Lines->Assign(&kept);
+    }
+}
+
+void TSendMail::AddLog(const AnsiString& Line, bool Show) {
+    if (Show) AddLogLine(Line);
+    else LogViewer->AddLog(Line, nullptr);
+    SetStatus(Line);
+    Application->ProcessMessages();
+}
+
+void TSendMail::SetStatus(const AnsiString& Text) {
+    LabelStatus->Caption = Text;
+    MainWindowLink()->SetStatusText(Text);
+}
+
+void TSendMail::ShowProgress(int Pos, int Total) {
+    LabelStatus2->Caption = IntToStr(Pos) + " / " + IntToStr(Total) + " 通目を送信";
+    ProgressBarTotal->Max = Total;
+    ProgressBarTotal->Position = Pos;
+}
+
+// ---------------------------------------------------------------- tasks
+
+bool TSendMail::AddTask(int Record) {
+    const AnsiString send = DocManager ? DocManager->SendPostID : AnsiString();
+    AnsiString subject = DocManager ? DocManager->GetMailField(send, Record, "Subject") : AnsiString();
+    const AnsiString globalID = DocManager ? DocManager->GetMailField(send, Record, "GlobalID") : AnsiString();
+    if (DocManager && DocManager->TagEditor) subject = DocManager->TagEditor->TagIDsToNames(subject);
+    if (!TaskList->Add(Record, 0, globalID)) {
+        InfoBox("送信タスクがいっぱいです。送信中のタスクが終わってから送信してください。");
+        return false;
+    }
+    TaskListView->AddItem(IntToStr(Record), TIDLVSendMail::tsWaiting, subject, nullptr);
+    return true;
+}
+
+void TSendMail::StartSending() {
+    Show();
+    TimerTask->Enabled = true;
+}
+
+void TSendMail::RestoreUnfinishedTasks(bool Ask) {
+    if (!DocManager) return;
+    const AnsiString send = DocManager->SendPostID;
+    struct Found {
+        int Record;
+        int Position;
+    };
+    std::vector<Found> found;
+    TStringList records;
+    bool listed = false;
+    for (const TSendProgress::Entry& e : progress_->List()) {
+        int record = -1;
+        if (DocManager->GetMailField(send, e.Record, "GlobalID") == e.GlobalID) {
+            record = e.Record;
+        } else {
+            // The record may have another number now: look for the mail.
+            if (!listed) {
+                DocManager->GetMailIDList(send, &records);
+                listed = true;
+            }
+            for (int i = 0; i < records.Count && record < 0; ++i) {
+                const int r = StrToIntDef(records.Strings[i], -1);
+                if (r >= 0 && DocManager->GetMailField(send, r, "GlobalID") == e.GlobalID) record = r;
+            }
+        }
+        // A mail no longer in the send post: nothing to resume.
+        if (record < 0) {
+            progress_->Finish(e.GlobalID);
+            continue;
+        }
+        if (TaskList->Contains(record)) continue;
+        found.push_back({record, e.Position});
+    }
+    if (found.empty()) return;
+    if (Ask) {
+        const AnsiString text = "前回送信が完了していないメールが " + IntToStr(static_cast<int>(found.size())) +
+                                " 通あります。停止した位置から送信を再開しますか？";
+        if (Application->MessageBox(text.c_str(), "", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
+    }
+    for (const Found& f : found) {
+        if (!AddTask(f.Record)) break;
+        TaskList->SetData(f.Record, f.Position);
+    }
+    if (Ask) StartSending();
+}
+
+void TSendMail::TimerTaskTimer(TObject*) {
+    TimerTask->Enabled = false;
+    // One task at a time: the next starts once the last session is gone.
+    if (Session) return;
+    const int task = TaskList->GetNextWaiting();
+    if (task != -1) StartTask(task);
+}
+
+void TSendMail::StartTask(int Task) {
+    DWORD flags = 0;
+    if (!InternetGetConnectedState(&flags, 0)) {
+        DWORD_PTR connection = 0;
+        InternetDial(nullptr, "", 0, &connection, 0);
+        if (!InternetGetConnectedState(&flags, 0)) {
+            AddLog("Connection Failure or Canceled", true);
+            StopAllTasks();
+            return;
+        }
+    }
+    TaskListView->SelectTask(Task);
+    TaskListView->SetTaskState(Task, TIDLVSendMail::tsSending);
+    BeginTask(Task);
+}
+
+void TSendMail::NextWaitingTask() {
+    if (TaskList->GetNextWaiting() != -1) TimerTask->Enabled = true;
+}
+
+void TSendMail::FailTask(const AnsiString& Reason) {
+    outcome_ = Outcome::Paused;
+    failReason_ = Reason;
+    AddLog(Reason, true);
+    progress_->Close();
+    PauseTask(CurrentTask, Position);
+    TBStart->Enabled = true;
+    ReleaseTask();
+    if (!Session) NextWaitingTask();
+}
+
+void TSendMail::ReleaseTask() {
+    tables_.clear();
+    bodyExpander_.reset();
+    subjectExpander_.reset();
+    addressCheck_.reset();
+    dead_.clear();
+    bodyCached_ = false;
+    cachedBody_.clear();
+    MailText = "";
+    BodyTemplate = "";
+}
+
+void TSendMail::BeginTask(int Task) {
+    CloseQuietly = false;
+    CurrentTask = Task;
+    SendHistory->Clear();
+    ProcessedAddresses->Clear();
+    processedIndex_.clear();
+    TaskList->SetState(Task, 1);
+    PauseRequested = false;
+    StopRequested = false;
+    outcome_ = Outcome::Running;
+    failReason_ = "";
+    handed_ = -1;
+    lost_ = false;
+    Position = TaskList->GetData(Task);
+    ReleaseTask();
+
+    const AnsiString send = DocManager->SendPostID;
+    globalID_ = DocManager->GetMailField(send, Task, "GlobalID");
+    // The record must still hold the mail that was queued.
+    if (!TaskList->StartTask(Task, globalID_)) {
+        TaskListView->SetTaskState(Task, TIDLVSendMail::tsStopped);
+        NextWaitingTask();
+        return;
+    }
+    LogViewer->SetGroup(globalID_);
+
+    AnsiString error;
+    if (!LoadDeadList(DeadAddresses, error)) {
+        FailTask(error);
+        return;
+    }
+    for (int i = 0; i < DeadAddresses->Count; ++i) dead_.insert(LowerAscii(DeadAddresses->Strings[i].std()));
+
+    const AnsiString accountID = DocManager->GetMailField(send, Task, "FromAccountID");
+    const AnsiString toGroupID = DocManager->GetMailField(send, Task, "ToGroupID");
+    const bool subGroup = StrToIntDef(DocManager->GetMailField(send, Task, "SubGroup"), 0) != 0;
+    SubjectTemplate = DocManager->GetMailField(send, Task, "Subject");
+
+    TAccountSetFile accounts;
+    const AnsiString accountsPath = (MainPaths ? MainPaths->DataPath : AnsiString()) + "AccountList.dat";
+    struct stat st {};
+    if (winfs::Stat(accountsPath.std(), st)) accounts.LoadFromFile(accountsPath);
+    TIDMail recipientHelper;
+    const bool isGroup = recipientHelper.IsGroupID(toGroupID);
+    if (accountID.IsEmpty() || !accounts.ExistsSection(accountID)) {
+        FailTask("送信元のアカウントが削除された可能性があります。よって送信できません。");
+        return;
+    }
+
+    // The recipients: the snapshot of the task's first start, or a new one.
+    bool haveSnapshot = false;
+    {
+        bool snapGroup = false;
+        int snapRecord = -1, snapPosition = 0;
+        TStringList* target = isGroup ? RecipientKeys : AddressList;
+        if (progress_->Load(globalID_, target, snapGroup, snapRecord, snapPosition) && snapGroup == isGroup) {
+            haveSnapshot = true;
+            Position = snapPosition;
+        }
+    }
+    if (!haveSnapshot) {
+        if (isGroup && !GroupDirectory()->GroupExists(toGroupID)) {
+            FailTask("送信先のグループが削除された可能性があります。よって送信できません。");
+            return;
+        }
+        if (isGroup) MemberManager->GetRecipientKeys(toGroupID, subGroup, RecipientKeys);
+        else recipientHelper.GetAddressList(toGroupID, AddressList);
+        Position = 0;
+    }
+    IsGroupTask = isGroup;
+    RecipientCount = isGroup ? RecipientKeys->Count : AddressList->Count;
+    if (Position > RecipientCount) Position = RecipientCount;
+    TaskList->SetData(Task, Position);
+
+    MailText = DocManager->GetMailText(globalID_);
+    BodyTemplate = CodeConverter->ToSJIS(MimeEditor->GetTextBody(MailText));
+
+    Account = accounts.GetAccount(accountID);
+    if (Account.SMTP.IsEmpty()) {
+        FailTask("KXエラー：SMTPアドレスが入力されていません。\nメールサーバーの名前(ホスト名)かIPアドレスを指定してください");
+        return;
+    }
+    if (Account.FromAddress.Length() > kMaxAddressBytes) {
+        FailTask("Illegal Address:送信元のメールアドレスが長すぎます(" + IntToStr(kMaxAddressBytes) +
+                 "バイトまで)" + Account.FromAddress);
+        return;
+    }
+
+    AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
+
+    if (!progress_->Begin(globalID_, Task, isGroup, haveSnapshot ? nullptr : (isGroup ? RecipientKeys : AddressList),
+                          Position, error)) {
+        FailTask(error);
+        return;
+    }
+
+    if (Account.PopBeforeSmtp == "yes" && !PopBeforeSmtp(Account)) {
+        FailTask("POP before SMTPを実行するために、POPサーバーに接続しようとしましたが、認証に失敗しました。\n"
+                 "ユーザーIDとパスワードを再度ご検討願います。\n送信を中断します。");
+        return;
+    }
+
+    if (!PrepareRecipients(error)) {
+        FailTask(error);
+        return;
+    }
+    PrepareMail();
+    ShowProgress(Position, RecipientCount);
+
+    TKXSMTP* session = new TKXSMTP();
+    session->FreeOnTerminate = false;
+    session->CAFile = CAFile;
+    session->Account = Account;
+    session->OnLog = [this](const AnsiString& line) { AddLog(line, true); };
+    session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : Position; };
+    session->OnOutcome = [this](bool sent, bool lost) { MailOutcome(sent, lost); };
+    session->OnStatusText = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
+    session->OnTerminate = [this](TObject*) {
+        // On the main thread after the session's work: it is deleted once
+        // this call has returned to the session's thread.
+        inDialogue_ = false;
+        TimerSessionEnd->Enabled = true;
+    };
+    if (!session->SetServer(Account.SMTP.c_str(), static_cast<WORD>(Account.SMTPPort),
+                            [this](bool ok) { SessionFinished(ok); },
+                            [this](char* f, char* t, TStringList* h, TStringList* b) { return GetNextMail(f, t, h, b); })) {
+        const AnsiString reason = session->LastError;
+        delete session;
+        FailTask(reason.IsEmpty() ? AnsiString("SMTPホスト名が正しくありません:") + Account.SMTP : reason);
+        return;
+    }
+    session->Wait = Account.Interval;
+    Session = session;
+    session->Resume();
+}
+
+bool TSendMail::PopBeforeSmtp(const AccountParams& Acc) {
+    TKXPOP pop([this](const AnsiString& text, bool show) { AddLog(text, show); });
+    pop.CAFile = CAFile;
+    bool result = pop.SetServer(Acc.POP.c_str(), static_cast<WORD>(Acc.POPPort), Acc.POPUserID.c_str(),
+                                Acc.POPPass.c_str(), [this](bool ok) { SessionFinished(ok); },
+                                [](int, MailMessage*) { return false; });
+    AddLog("POP before SMTP:Connecting...", true);
+    const bool connected = result && pop.Connect();
+    if (!connected) result = false;
+    AddLog("POP before SMTP:Connected", true);
+    // No login on a connection that failed: there is nothing to log in to.
+    if (connected && !pop.Login()) result = false;
+    if (connected) {
+        if (!pop.IsConnectionLost()) pop.Quit();
+        pop.Disconnect();
+    }
+    AddLog("POP before SMTP:Deiconnected", true);
+    return result;
+}
+
+bool TSendMail::PrepareRecipients(AnsiString& Error) {
+    addressCheck_ = std::make_unique<MailAddress>();
+    bodyExpander_ = std::make_unique<TTagExpander>(BodyTemplate);
+    subjectExpander_ = std::make_unique<TTagExpander>(SubjectTemplate);
+    if (!IsGroupTask) return true;
+    // Each group's table once, for the whole task.
+    for (int i = Position; i < RecipientKeys->Count; ++i) {
+        AnsiString group;
+        int member = 0;
+        MemberManager->SplitRecipientKey(RecipientKeys->Strings[i], group, member);
+        auto it = tables_.find(group.std());
+        if (it != tables_.end()) continue;
+        auto table = std::make_unique<TMemberTable>();
+        const AnsiString file = MemberManager->GetGroupFileName(group);
+        struct stat st {};
+        // A group deleted since the snapshot: its members get no address.
+        if (winfs::Stat(file.std(), st) && !table->Load(file)) {
+            Error = "メンバーテーブル " + file + " を読み込めません";
+            return false;
+        }
+        tables_.emplace(group.std(), std::move(table));
+    }
+    return true;
+}
+
+void TSendMail::PrepareMail() {
+    contentType_ = MimeEditor->GetHeaderField(MailText, "Content-Type").std();
+    xMailer_ = MimeEditor->GetHeaderField(MailText, "X-Mailer").std();
+    multipart_ = MimeEditor->IsMultipart(MailText);
+    if (multipart_) {
+        // The stored mail is split once around its text part.
+        const AnsiString marked =
+            MimeEditor->RebuildMultipart(MailText, MimeEditor->GetBoundary(MailText), kTextPartMark, 0);
+        const std::string body = MimeEditor->GetBody(marked).std();
+        const size_t at = body.find(kTextPartMark);
+        bodyPrefix_ = body.substr(0, at);
+        bodySuffix_ = at == std::string::npos ? std::string() : body.substr(at + std::strlen(kTextPartMark));
+    } else {
+        headerOnly_ = MimeEditor->GetHeader(MailText).std() + "\r\n\r\n";
+        headerOnlyLength_ = headerOnly_.size();
+    }
+}
+
+std::string TSendMail::BuildBody(const AnsiString& FormattedBody) {
+    std::string body;
+    if (multipart_) {
+        const AnsiString part = MimeEditor->CreateTextPart(FormattedBody);
+        body.reserve(bodyPrefix_.size() + part.std().size() + bodySuffix_.size());
+        body += bodyPrefix_;
+        body += part.std();
+        body += bodySuffix_;
+    } else {
+        const AnsiString mail = MimeEditor->SetTextBody(AnsiString(headerOnly_), FormattedBody);
+        body = mail.std().substr(std::min(headerOnlyLength_, mail.std().size()));
+    }
+    return body;
+}
+
+bool TSendMail::IsDead(const AnsiString& Address) const {
+    if (dead_.empty()) return false;
+    const std::string lower = LowerAscii(Address.std());
+    return dead_.count(lower) > 0 || dead_.count("<" + lower + ">") > 0;
+}
+
+void TSendMail::WriteDebugBody(const AnsiString& Body) {
+    if (!DebugBodyLog || !MainPaths) return;
+    const AnsiString folder = MainPaths->DataPath + "Debug/";
+    struct stat st {};
+    if (!winfs::Stat(folder.std(), st)) {
+        if (!winfs::MakeFolder(folder.std(), 0700)) return;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return;
+    }
+    ::chmod(winfs::NativePath(folder.std()).c_str(), 0700);
+    _AddLog(Str(AnsiString(folder + "test_divide_body.txt").c_str()), Str(Body.c_str()));
+}
+
+AnsiString TSendMail::FormatBody(const AnsiString& Body) {
+    AnsiString body = Body;
+    if (DM && DM->AutoKana != 0) body = TTextConvert().ToFullWidthKana(body);
+    if (DM && DM->AutoPara != 0) {
+        // Line by line, whatever ends the lines.
+        StrList lines;
+        {
+            std::string text = body.std();
+            size_t start = 0;
+            while (start < text.size()) {
+                size_t brk = text.find_first_of("\r\n", start);
+                if (brk == std::string::npos) {
+                    lines.Add(Str(text.substr(start).c_str()));
+                    break;
+                }
+                lines.Add(Str(text.substr(start, brk - start).c_str()));
+                start = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);
+            }
+        }
+        lines.Fold(DM->LineCharCount, StrList::FoldKeepURL);
+        std::string out;
+        for (StrNode* n = lines.Begin(); n != lines.End(); n = n->Next) {
+            out.append(n->Data.GetData() ? n->Data.GetData() : "", static_cast<size_t>(n->Data.Length()));
+            out += "\r\n";
+        }
+        body = AnsiString(std::move(out));
+        WriteDebugBody(body);
+    }
+    return body;
+}
+
+bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringList* Body) {
+    if (PauseRequested) return false;
+    if (StopRequested) {
+        AddLog("送信を中断しました", true);
+        return false;
+    }
+    for (;;) {
+        if (Position >= RecipientCount) {
+            TaskFinished(CurrentTask);
+            return false;
+        }
+        const AnsiString n = IntToStr(Position + 1);
+        AnsiString address;
+        TMemberTable* table = nullptr;
+        int index = -1;
+        if (IsGroupTask) {
+            AnsiString group;
+            int member = 0;
+            MemberManager->SplitRecipientKey(RecipientKeys->Strings[Position], group, member);
+            auto it = tables_.find(group.std());
+            if (it != tables_.end() && it->second->GetCount() > 0) {
+                table = it->second.get();
+                index = table->IndexOf(member);
+                if (index >= 0) address = MemberManager->GetMailAddress(*table, index);
+            }
+        } else {
+            address = AddressList->Strings[Position];
+        }
+        {
+            std::string a = address.std();
+            a.erase(std::remove_if(a.begin(), a.end(), [](char c) { return c == '<' || c == '>'; }), a.end());
+            address = AnsiString(std::move(a));
+        }
+        bool send = true;
+        if (!address.IsEmpty() && DM && DM->SendOnce != 0 && SendHistory->Contains(address)) {
+            AddLog("Skip:(" + n + ")" + address, true);
+            send = false;
+        }
+        if (address.SubString(1, 2) == "//") send = false;
+        if (IsDead(address)) {
+            AddLog("Demon:(" + n + ")" + address, true);
+            send = false;
+        }
+        Str error;
+        if (!addressCheck_->CheckAddress(Str(address.c_str()), error)) {
+            AddLog("Illegal Address:" + AnsiString(error.c_str()) + "(" + n + ")" + address, true);
+            send = false;
+        } else if (address.Length() > kMaxAddressBytes) {
+            // Never cut: a cut address would be someone else's.
+            AddLog("Illegal Address:メールアドレスが長すぎます(" + IntToStr(kMaxAddressBytes) + "バイトまで)(" + n + ")" +
+                       address,
+                   true);
+            send = false;
+        }
+        ProcessedAddresses->Add(address);
+        processedIndex_.push_back(Position);
+        if (!send) {
+            ++Position;
+            TaskList->SetData(CurrentTask, Position);
+            progress_->Advance(Position);
+            continue;
+        }
+
+        AnsiString body;
+        AnsiString subject;
+        if (table && index >= 0) {
+            subject = TTagExpander::SubjectLine(subjectExpander_->Expand(*table, index));
+        } else {
+            subject = TTagExpander::SubjectLine(SubjectTemplate);
+        }
+        std::string text;
+        if (bodyCached_) {
+            text = cachedBody_;
+        } else {
+            const bool personal = table && index >= 0 && bodyExpander_->HasTags();
+            body = personal ? bodyExpander_->Expand(*table, index) : BodyTemplate;
+            text = BuildBody(FormatBody(body));
+            if (!personal) {
+                bodyCached_ = true;
+                cachedBody_ = text;
+            }
+        }
+        std::snprintf(From, 256, "%s", Account.FromAddress.c_str());
+        std::snprintf(To, 256, "%s", address.c_str());
+        Header->Add("From: " + MimeEditor->EncodeDisplayName(Account.FromName) + " <" + Account.FromAddress + ">");
+        Header->Add("To: <" + address + ">");
+        Header->Add("Date: " + MimeEditor->GetRFC822Date(TTimeEdit().DateTimeToString(Now())));
+        Header->Add("Subject: " + MimeEditor->EncodeHeaderWord(subject));
+        Header->Add("MIME-Version: 1.0");
+        Header->Add("Content-Type: " + AnsiString(contentType_));
+        Header->Add("Reply-To: " + (Account.ReplyTo.IsEmpty() ? Account.FromAddress : Account.ReplyTo));
+        Header->Add("X-Mailer: " + AnsiString(xMailer_));
+        // The body as one item: the session sends its lines as they are.
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+        else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        if (!text.empty()) Body->Add(AnsiString(std::move(text)));
+        SendHistory->Add(address);
+        ShowProgress(Position + 1, RecipientCount);
+        // The position moves on when the server has answered for this mail.
+        handed_ = Position;
+        return true;
+    }
+}
+
+void TSendMail::MailOutcome(bool Sent, bool Lost) {
+    (void)Sent;
+    if (handed_ < 0) return;
+    if (Lost) {
+        // Not known to have arrived: this recipient comes again on resume.
+        lost_ = true;
+        handed_ = -1;
+        return;
+    }
+    Position = handed_ + 1;
+    handed_ = -1;
+    TaskList->SetData(CurrentTask, Position);
+    progress_->Advance(Position);
+}
+
+void TSendMail::SessionFinished(bool Ok) {
+    if (!Ok) inDialogue_ = true;
+    else inDialogue_ = false;
+    TBStart->Enabled = Ok;
+    TBPause->Enabled = !Ok;
+    TBIcon->Enabled = !Ok;
+}
+
+void TSendMail::TimerSessionEndTimer(TObject*) {
+    TimerSessionEnd->Enabled = false;
+    SessionEnded();
+}
+
+void TSendMail::SessionEnded() {
+    // The journal of a task that stops here is compacted to its position.
+    progress_->Close();
+    if (Session) {
+        TKXSMTP* s = Session;
+        Session = nullptr;
+        const AnsiString lastError = s->LastError;
+        s->WaitFor();
+        delete s;
+        if (outcome_ == Outcome::Running) {
+            // The session ended before the task did: connection, greeting
+            // or authentication failed, or the connection was lost.
+            AnsiString reason = "送信を中断しました（サーバーとの接続が切れたか、接続できませんでした）";
+            if (!lastError.IsEmpty()) reason += ":" + lastError;
+            FailTask(reason);
+            // FailTask went on with the next task (no session any more).
+            return;
+        }
+    }
+    inDialogue_ = false;
+    ReleaseTask();
+    switch (outcome_) {
+    case Outcome::Finished:
+        if (TaskList->GetNextWaiting() == -1) {
+            if (CBEndHangup->Checked) InternetAutodialHangup(0);
+            if (TaskList->AllDone()) {
+                CloseQuietly = true;
+                Close();
+            }
+        } else {
+            TimerTask->Enabled = true;
+        }
+        break;
+    case Outcome::Paused:
+        if (resumePending_) {
+            resumePending_ = false;
+            ResumeTask();
+        } else if (!failReason_.IsEmpty()) {
+            NextWaitingTask();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TSendMail::MoveToSent(int Record) {
+    DocManager->MoveMail(Record, DocManager->SendPostID, DocManager->SentID);
+    MainWindowLink()->RefreshMail();
+}
+
+void TSendMail::TaskFinished(int Task) {
+    outcome_ = Outcome::Finished;
+    progress_->Finish(globalID_);
+    TaskList->Remove(Task);
+    TaskListView->SetTaskState(Task, TIDLVSendMail::tsDone);
+    MoveToSent(Task);
+}
+
+void TSendMail::PauseTask(int Task, int Pos) {
+    TaskList->SetData(Task, Pos);
+    TaskList->SetState(Task, 3);
+    TaskListView->SetTaskState(Task, TIDLVSendMail::tsPaused);
+    PausedTask = Task;
+    SetStatus("メールの送信を停止しました");
+    progress_->SetPosition(TaskList->GetGlobalID(Task), Pos);
+}
+
+void TSendMail::ResumeTask() {
+    if (Session) {
+        // The paused session is still ending: resume once it is gone.
+        resumePending_ = true;
+        return;
+    }
+    // The selected paused task, else the last one paused.
+    int task = TaskListView->GetSelectedTask();
+    if (task < 0 || !TaskList->Contains(task) || TaskList->Entry(TaskList->IndexOf(task)).State != 3) task = PausedTask;
+    if (task < 0 || !TaskList->Contains(task)) return;
+    SetStatus("メールの送信を再開しました");
+    StartTask(task);
+}
+
+void TSendMail::StopAllTasks() {
+    TaskList->StopAll();
+    TaskListView->SetAllTaskStates(TIDLVSendMail::tsStopped, TIDLVSendMail::tsDone);
+}
+
+void TSendMail::StopSending() {
+    StopAllTasks();
+    StopRequested = true;
+    if (outcome_ == Outcome::Running) outcome_ = Outcome::Stopped;
+}
+
+void TSendMail::ResetTasks() {
+    TaskList->Clear();
+    reLog->Clear();
+    LabelStatus->Caption = "";
+    LabelStatus2->Caption = "";
+    MainWindowLink()->SetStatusText("");
+}

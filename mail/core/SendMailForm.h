@@ -4,12 +4,51 @@
 // mail on the session's request, and lets the user pause, resume and
 // restart from a chosen recipient.
 //
+// A task's recipients are taken once, when it first begins (a snapshot
+// kept in the data folder with its position, TSendProgress); a resumed
+// task goes on in that snapshot. The position moves on only when a
+// recipient's outcome is known (the server's answer to the mail, or a
+// skip), and each outcome is recorded before the next mail, so a pause, a
+// lost connection, a closed window or a killed process resumes at the
+// recipient whose mail was not confirmed. A task that cannot go on
+// (account or group gone, no server, connection or authentication
+// refused, dead-address list unreadable) is paused with its position and
+// the reason logged, and the next waiting task goes on.
+//
+// The engine owns its session: it starts the next task only after the
+// session of the previous one has ended and has been deleted, and it
+// never touches a session after its end.
+//
 // Main thread only. Created once at start-up, reached through SendMail.
 #pragma once
-#include "Classes.h"
-#include "FormsUI.h"
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "AccountSetFile.h"
+#include "Classes.h"
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "FormsUI.h"
+#include "ListViews.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+
+class MailAddress;
+class TCharcode;
+class TIDLVSendMail;
+class TImageList;
+class TKXSMTP;
+class TMailEdit;
+class TMailLogViewer;
 class TMailTaskList;
+class TMemberManager;
+class TMemberTable;
+class TSendHistory;
+class TSendProgress;
+class TTagExpander;
 
 class TSendMail : public TForm {
 public:
@@ -24,10 +63,174 @@ public:
     void StartSending();
     // At start-up: finds the tasks that an earlier run left unfinished
     // (their mail still in the send post), asks once whether to resume
-    // them (with Ask), and queues them at their kept position.
+    // them (with Ask; Yes also starts sending), and queues them at their
+    // kept position. A task already in the table is left as it is.
     void RestoreUnfinishedTasks(bool Ask);
 
+    // The send log: the line goes to the running task's log (and, with
+    // Show, into the window's log), to the status label; then the
+    // windows run once.
+    void AddLog(const AnsiString& Line, bool Show);
+    void SetStatus(const AnsiString& Text);
+    void ShowProgress(int Position, int Total);
+    // The session's request for the next mail (sender and recipient:
+    // 256-byte buffers); false when the session is to end.
+    bool GetNextMail(char* From, char* To, TStringList* Header, TStringList* Body);
+    // The session's finish callback: false when it begins, true when it ends.
+    void SessionFinished(bool Ok);
+    // The body as it is sent (Shift_JIS): kana widened, lines folded.
+    AnsiString FormatBody(const AnsiString& Body);
+
+    void StartTask(int Task);
+    void BeginTask(int Task);
+    bool PopBeforeSmtp(const AccountParams& Acc);
+    void TaskFinished(int Task);
+    void PauseTask(int Task, int Pos);
+    void ResumeTask();
+    void StopAllTasks();
+    void StopSending();
+    void ResetTasks();
+
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormHide(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void TimerTaskTimer(TObject* Sender);
+    void TBStartClick(TObject* Sender);
+    void TBPauseClick(TObject* Sender);
+    void TBIconClick(TObject* Sender);
+    void About1Click(TObject* Sender);
+    void Exit1Click(TObject* Sender);
+    void mRestartClick(TObject* Sender);
+    void mRestartPosClick(TObject* Sender);
+
+    // Whether a session exists (running or ending).
+    bool IsSessionRunning() const { return Session != nullptr; }
+    // The running (or last) task and its next recipient's index.
+    int GetCurrentTask() const { return CurrentTask; }
+    int GetPosition() const { return Position; }
+    int GetPausedTask() const { return PausedTask; }
+
+    // Extra CA certificates (PEM file) the sessions trust for TLS; "" for
+    // the system's store only.
+    AnsiString CAFile;
+    // Appends each folded body to "test_divide_body.txt" in the data
+    // folder's private "Debug" folder (0700). Off unless set for
+    // debugging: the bodies hold members' personal data.
+    bool DebugBodyLog = false;
+    // Lines kept in the window's log (older ones leave it; the log store
+    // keeps every line).
+    int MaxLogLines = 1000;
+
     TMailTaskList* TaskList = nullptr;
+
+    TPanel* ToolBar1;
+    TButton* TBStart;
+    TButton* TBPause;
+    TButton* TBIcon;
+    TPanel* PanelCheckBase;
+    TCheckBox* CBEndHangup;
+    TStatusBar* StatusBar;
+    TPanel* PanelTop;
+    TPanel* PanelTaskListHead;
+    TLabel* Label1;
+    TListView* LVTaskList;
+    TPanel* PanelBottom;
+    TLabel* LabelStatus;
+    TLabel* LabelStatus2;
+    TRichEdit* reLog;
+    TProgressBar* ProgressBarTotal;
+    TImageList* ILToolBar;
+    TImageList* ILToolBarD;
+    TImageList* ILTaskList;
+    TImageList* ILTrayIcon;
+    TTimer* TimerTask;
+    TTimer* TimerSessionEnd;
+    TPopupMenu* PMTray;
+    TMenuItem* About1;
+    TMenuItem* N1;
+    TMenuItem* Exit1;
+    TPopupMenu* ppmRestart;
+    TMenuItem* mRestart;
+    TMenuItem* mRestartPos;
+
+private:
+    // How the running task stands when its session ends.
+    enum class Outcome { Running, Finished, Paused, Stopped };
+
+    // The task cannot go on: paused at its position, the reason logged,
+    // and the next waiting task goes on.
+    void FailTask(const AnsiString& Reason);
+    // The running session has ended (its thread done): delete it, then
+    // go on as the task's outcome says.
+    void SessionEnded();
+    void TimerSessionEndTimer(TObject* Sender);
+    // The outcome of the mail handed over to the session.
+    void MailOutcome(bool Sent, bool Lost);
+    // Moves the mail to the sent folder.
+    void MoveToSent(int Record);
+    // Reads the member tables of the task's groups (once per task).
+    bool PrepareRecipients(AnsiString& Error);
+    // Splits the stored mail once: the text part's place in the body.
+    void PrepareMail();
+    // The body as sent for one converted text.
+    std::string BuildBody(const AnsiString& FormattedBody);
+    void ReleaseTask();
+    void AddLogLine(const AnsiString& Line);
+    bool IsDead(const AnsiString& Address) const;
+    void WriteDebugBody(const AnsiString& Body);
+    void NextWaitingTask();
+
+    TKXSMTP* Session = nullptr;
+    bool CloseQuietly = false;
+    bool PauseRequested = false;
+    bool StopRequested = false;
+    bool WindowHidden = false;
+    int RecipientCount = 0;
+    int CurrentTask = -1;
+    int PausedTask = -1;
+    bool IsGroupTask = false;
+    AnsiString MailText;
+    AnsiString BodyTemplate;
+    AnsiString SubjectTemplate;
+    TCharcode* CodeConverter = nullptr;
+    TMailLogViewer* LogViewer = nullptr;
+    TIDLVSendMail* TaskListView = nullptr;
+    TMailEdit* MimeEditor = nullptr;
+    TStringList* ProcessedAddresses = nullptr;
+    TSendHistory* SendHistory = nullptr;
+    TMemberManager* MemberManager = nullptr;
+    TStringList* RecipientKeys = nullptr;
+    TStringList* AddressList = nullptr;
+    TStringList* DeadAddresses = nullptr;
+    AccountParams Account;
+    int Position = 0;
+
+    // The recipient index of each entry of ProcessedAddresses.
+    std::vector<int> processedIndex_;
+    TSendProgress* progress_ = nullptr;
+    AnsiString globalID_;
+    Outcome outcome_ = Outcome::Running;
+    AnsiString failReason_;
+    bool inDialogue_ = false;
+    bool resumePending_ = false;
+    int handed_ = -1;  // index of the recipient whose mail the session holds
+    bool lost_ = false;
+    std::unordered_set<std::string> dead_;
+    std::unordered_map<std::string, std::unique_ptr<TMemberTable>> tables_;
+    std::unique_ptr<TTagExpander> bodyExpander_;
+    std::unique_ptr<TTagExpander> subjectExpander_;
+    std::unique_ptr<MailAddress> addressCheck_;
+    std::string contentType_, xMailer_;
+    bool multipart_ = false;
+    std::string bodyPrefix_, bodySuffix_, headerOnly_;
+    size_t headerOnlyLength_ = 0;
+    // The body of a mail without tags, composed once per task.
+    bool bodyCached_ = false;
+    std::string cachedBody_;
 };
 
 // The program's one send engine.

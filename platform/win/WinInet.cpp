@@ -186,6 +186,34 @@ bool PutPart(const std::string& part, const char* url, size_t offset, char*& buf
 
 void SetInternetConnected(bool connected) { connectedState = connected; }
 
+namespace {
+std::atomic<bool> dialRefused{false};
+std::atomic<int> hangups{0};
+}  // namespace
+
+void SetInternetDialRefused(bool refused) { dialRefused = refused; }
+int InternetHangupCount() { return hangups; }
+void ResetInternetHangupCount() { hangups = 0; }
+
+DWORD InternetDial(void*, const char*, DWORD, DWORD_PTR* connection, DWORD) {
+    if (connection) *connection = 0;
+    if (dialRefused) return ERROR_DIAL_CANCELLED;
+    connectedState = true;
+    if (connection) *connection = 1;
+    return ERROR_SUCCESS_DIAL;
+}
+
+BOOL InternetAutodial(DWORD, void*) {
+    if (dialRefused) return FALSE;
+    connectedState = true;
+    return TRUE;
+}
+
+BOOL InternetAutodialHangup(DWORD) {
+    ++hangups;
+    return TRUE;
+}
+
 void SetInternetStallTimeout(int ms) { stallMs = ms < 1 ? 1 : ms; }
 
 BOOL InternetGetConnectedState(DWORD* flags, DWORD) {

@@ -66,6 +66,24 @@ void SetInternetStallTimeout(int ms);
 BOOL InternetGetConnectedState(DWORD* flags, DWORD reserved);
 void SetInternetConnected(bool connected);
 
+// Dial-up. Linux has no dial-up connection to make: dialling succeeds and
+// leaves the line connected, unless SetInternetDialRefused(true) makes it
+// fail (the connection state is then unchanged), as a refused or cancelled
+// dial does. A hang-up does nothing but is counted.
+constexpr DWORD ERROR_SUCCESS_DIAL = 0;
+constexpr DWORD ERROR_DIAL_CANCELLED = 1223;
+constexpr DWORD INTERNET_AUTODIAL_FORCE_ONLINE = 1;
+// 0 (ERROR_SUCCESS_DIAL) on success, ERROR_DIAL_CANCELLED when refused;
+// *connection (when given) gets a non-zero handle on success.
+DWORD InternetDial(void* parent, const char* connectionName, DWORD flags, DWORD_PTR* connection, DWORD reserved);
+BOOL InternetAutodial(DWORD flags, void* parent);
+BOOL InternetAutodialHangup(DWORD reserved);
+// Test hooks: dialling fails while refused is true; the number of
+// hang-ups since the last reset.
+void SetInternetDialRefused(bool refused);
+int InternetHangupCount();
+void ResetInternetHangupCount();
+
 HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy, const char* proxyBypass, DWORD flags);
 // Sends a GET of the URL with the additional header lines (CR LF
 // separated; length -1: up to the NUL) and waits until the response has

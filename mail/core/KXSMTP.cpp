@@ -1,0 +1,121 @@
+#include "KXSMTP.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "KXSound.h"
+#include "SysUtils.h"
+
+TKXSMTP::TKXSMTP() : TSMTP() { Sound = new TKXSound; }
+
+TKXSMTP::~TKXSMTP() {
+    // The thread must be done before the members go (it may still be
+    // ending when the owner deletes the session).
+    if (!Suspended && !Finished) {
+        Terminate();
+        WaitFor();
+    }
+    delete Sound;
+}
+
+void TKXSMTP::Detach() {
+    OnLog = nullptr;
+    RecipientNumber = nullptr;
+    OnOutcome = nullptr;
+    OnStatusText = nullptr;
+    OnFinished = nullptr;
+    OnGetNextMail = nullptr;
+}
+
+void TKXSMTP::Log(const AnsiString& line) {
+    if (OnLog) OnLog(line);
+}
+
+void TKXSMTP::OnSend(bool sent, AnsiString line) {
+    if (!sent) Log("send:" + line);
+}
+
+void TKXSMTP::OnReceive(bool accepted, AnsiString reply) {
+    if (!accepted) Log("recv:" + reply);
+}
+
+void TKXSMTP::OnError(AnsiString message) {
+    LastError = message;
+    Log("error:" + message);
+}
+
+void TKXSMTP::OnConnecting() { Log("Connecting..." + HostName()); }
+
+void TKXSMTP::OnConnected() {
+    Log("Connected:" + HostName());
+    Sound->Play(TKXSound::SoundStart);
+}
+
+void TKXSMTP::OnConnectionFailed() {
+    LastError = "Connection Failed:" + HostName();
+    Log("Connection Failed:" + HostName());
+}
+
+void TKXSMTP::OnHostResolved() { Log("Host Resolved:" + HostName()); }
+
+void TKXSMTP::OnDisconnected() { Log("Disconnected:" + HostName()); }
+
+void TKXSMTP::OnSendSuccess(char* recipient) {
+    const int n = RecipientNumber ? RecipientNumber() : 0;
+    Log("Success:(" + IntToStr(n) + ")" + AnsiString(recipient ? recipient : ""));
+    if (OnOutcome) OnOutcome(true, false);
+}
+
+AnsiString TKXSMTP::FailureReason(int code, const char* reply) {
+    const AnsiString r = reply ? reply : "";
+    switch (code) {
+    case ErrorNoSender:
+        return "Error:NULL Address";
+    case ErrorMailFrom:
+        return "Error:MAIL FROM:" + r;
+    case ErrorRcptTo:
+        return "Error:MAIL TO:" + r;
+    case ErrorData:
+        return "Error:DATA:" + r;
+    case ErrorEndOfData:
+        return "Error:Message Period:" + r;
+    default:
+        return AnsiString();
+    }
+}
+
+void TKXSMTP::OnSendFailure(char* recipient, int code, char* reply) {
+    const int n = RecipientNumber ? RecipientNumber() : 0;
+    Log("Failure:(" + IntToStr(n) + ")" + AnsiString(recipient ? recipient : "") + " -" +
+        FailureReason(code, reply));
+    if (OnOutcome) OnOutcome(false, IsConnectionLost());
+}
+
+bool TKXSMTP::IsAuthorization() { return Account.Authorization == "yes"; }
+
+bool TKXSMTP::GetAuthorizationInfo(int& mechanism, char* user, char* password) {
+    (void)mechanism;
+    if (Account.UserID.IsEmpty() || Account.Password.IsEmpty()) {
+        LastError = "AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。";
+        Log("error:AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。");
+        return false;
+    }
+    std::snprintf(user, 256, "%s", Account.UserID.c_str());
+    std::snprintf(password, 256, "%s", Account.Password.c_str());
+    return true;
+}
+
+void TKXSMTP::OnAuthorizationFailure() {
+    LastError = "AuthorizationFailure";
+    Log("AuthorizationFailure");
+}
+
+void TKXSMTP::OnAuthorizationSucceed() { Log("AuthorizationSucceed"); }
+
+void TKXSMTP::OnSendCancel() { Sound->Play(TKXSound::SoundPause); }
+
+void TKXSMTP::OnSendComplete() { Sound->Play(TKXSound::SoundEnd); }
+
+void TKXSMTP::OnStatus(AnsiString text) {
+    if (OnStatusText) OnStatusText(text);
+}

@@ -1,0 +1,226 @@
+#include "SendProgress.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "FileSystem.h"
+#include "MainPaths.h"
+
+namespace {
+
+const char kHeader[] = "CORVANE SNAPSHOT 1";
+const size_t kLineSize = 13;  // "P" + 10 digits + CR LF
+
+std::string PositionLine(int position) {
+    char line[32];
+    std::snprintf(line, sizeof(line), "P%010d\r\n", position < 0 ? 0 : position);
+    return line;
+}
+
+// The text after "name=" of a line, false when the line is not that.
+bool ValueOf(const std::string& line, const char* name, std::string& value) {
+    const size_t n = std::strlen(name);
+    if (line.size() <= n || line.compare(0, n, name) != 0 || line[n] != '=') return false;
+    value = line.substr(n + 1);
+    return true;
+}
+
+bool ToInt(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 10) return false;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > 0x7fffffff) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool EnsureFolder() {
+    const AnsiString folder = TSendProgress::Folder();
+    struct stat st {};
+    if (winfs::Stat(folder.std(), st)) return S_ISDIR(st.st_mode);
+    return winfs::MakeFolder(folder.std(), 0700) || errno == EEXIST;
+}
+
+}  // namespace
+
+TSendProgress::~TSendProgress() { Close(); }
+
+AnsiString TSendProgress::Folder() {
+    return (MainPaths ? MainPaths->DataPath : AnsiString()) + "SendTasks/";
+}
+
+bool TSendProgress::IsUsableID(const AnsiString& GlobalID) {
+    if (GlobalID.IsEmpty() || GlobalID.Length() > 64) return false;
+    for (char c : GlobalID.std())
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+AnsiString TSendProgress::SnapshotPath(const AnsiString& GlobalID) { return Folder() + GlobalID + ".snp"; }
+AnsiString TSendProgress::JournalPath(const AnsiString& GlobalID) { return Folder() + GlobalID + ".pos"; }
+
+bool TSendProgress::ReadPosition(const AnsiString& GlobalID, int& Position) {
+    std::string bytes;
+    if (!winfs::ReadWholeFile(JournalPath(GlobalID).std(), bytes)) return false;
+    // The last whole line; a line cut short at the end is skipped.
+    size_t end = bytes.size();
+    while (end >= kLineSize) {
+        const size_t start = end - kLineSize;
+        if (bytes[start] == 'P' && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') {
+            int value = 0;
+            if (ToInt(bytes.substr(start + 1, 10), value)) {
+                Position = value;
+                return true;
+            }
+        }
+        // Not a line boundary: look for the last CR LF before it.
+        const size_t lf = bytes.rfind('\n', end - 2);
+        if (lf == std::string::npos) break;
+        end = lf + 1;
+    }
+    return false;
+}
+
+bool TSendProgress::WriteJournal(const AnsiString& GlobalID, int Position) {
+    return winfs::ReplaceFileContents(JournalPath(GlobalID).std(), PositionLine(Position));
+}
+
+bool TSendProgress::Load(const AnsiString& GlobalID, TStrings* Recipients, bool& IsGroup, int& Record,
+                         int& Position) {
+    if (!IsUsableID(GlobalID)) return false;
+    std::string bytes;
+    if (!winfs::ReadWholeFile(SnapshotPath(GlobalID).std(), bytes)) return false;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t crlf = bytes.find("\r\n", start);
+        if (crlf == std::string::npos) return false;  // every line ends with CR LF
+        lines.push_back(bytes.substr(start, crlf - start));
+        start = crlf + 2;
+    }
+    std::string id, record, kind, count;
+    if (lines.size() < 6 || lines[0] != kHeader || !ValueOf(lines[1], "GlobalID", id) || id != GlobalID.std() ||
+        !ValueOf(lines[2], "Record", record) || !ValueOf(lines[3], "Kind", kind) ||
+        !ValueOf(lines[4], "Count", count))
+        return false;
+    int n = 0, rec = 0;
+    if (!ToInt(record, rec) || !ToInt(count, n) || (kind != "group" && kind != "address")) return false;
+    if (lines.size() != static_cast<size_t>(n) + 6 || lines.back() != "END") return false;
+    int position = 0;
+    if (!ReadPosition(GlobalID, position)) position = 0;
+    if (Recipients) {
+        Recipients->BeginUpdate();
+        Recipients->Clear();
+        for (int i = 0; i < n; ++i) Recipients->Add(AnsiString(lines[5 + static_cast<size_t>(i)]));
+        Recipients->EndUpdate();
+    }
+    IsGroup = kind == "group";
+    Record = rec;
+    Position = std::min(position, n);
+    return true;
+}
+
+bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, TStrings* Recipients, int Position,
+                          AnsiString& Error) {
+    Close();
+    Error = "";
+    if (!IsUsableID(GlobalID)) {
+        Error = "送信の進み具合を記録できません（GlobalID が正しくありません: " + GlobalID + "）";
+        return false;
+    }
+    if (!EnsureFolder()) {
+        Error = "送信の進み具合を記録するフォルダ " + Folder() + " を作成できません（" +
+                AnsiString(std::strerror(errno)) + "）";
+        return false;
+    }
+    if (Recipients) {
+        std::string text = std::string(kHeader) + "\r\nGlobalID=" + GlobalID.std() +
+                           "\r\nRecord=" + std::to_string(Record) + "\r\nKind=" + (IsGroup ? "group" : "address") +
+                           "\r\nCount=" + std::to_string(Recipients->Count) + "\r\n";
+        for (int i = 0; i < Recipients->Count; ++i) {
+            text += Recipients->Strings[i].std();
+            text += "\r\n";
+        }
+        text += "END\r\n";
+        if (!winfs::ReplaceFileContents(SnapshotPath(GlobalID).std(), text)) {
+            Error = "送信先の一覧を " + SnapshotPath(GlobalID) + " に記録できません（" +
+                    AnsiString(std::strerror(errno)) + "）";
+            return false;
+        }
+    }
+    if (!WriteJournal(GlobalID, Position)) {
+        Error = "送信の進み具合を " + JournalPath(GlobalID) + " に記録できません（" +
+                AnsiString(std::strerror(errno)) + "）";
+        return false;
+    }
+    fd_ = winfs::Open(JournalPath(GlobalID).std(), O_WRONLY | O_APPEND);
+    if (fd_ < 0) {
+        Error = "送信の進み具合を " + JournalPath(GlobalID) + " に記録できません（" +
+                AnsiString(std::strerror(errno)) + "）";
+        return false;
+    }
+    current_ = GlobalID;
+    position_ = Position;
+    return true;
+}
+
+bool TSendProgress::Advance(int Position) {
+    if (fd_ < 0) return false;
+    position_ = Position;
+    return winfs::WriteAll(fd_, PositionLine(Position));
+}
+
+void TSendProgress::Close() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    // One line instead of one per recipient; the journal stays as it was
+    // when this fails.
+    WriteJournal(current_, position_);
+    current_ = "";
+}
+
+bool TSendProgress::SetPosition(const AnsiString& GlobalID, int Position) {
+    if (!IsUsableID(GlobalID)) return false;
+    if (fd_ >= 0 && GlobalID == current_) return Advance(Position);
+    struct stat st {};
+    if (!winfs::Stat(SnapshotPath(GlobalID).std(), st)) return false;
+    return WriteJournal(GlobalID, Position);
+}
+
+void TSendProgress::Finish(const AnsiString& GlobalID) {
+    if (!IsUsableID(GlobalID)) return;
+    if (GlobalID == current_ && fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        current_ = "";
+    }
+    // The snapshot first: a journal without a snapshot is no task.
+    winfs::RemoveFile(SnapshotPath(GlobalID).std());
+    winfs::RemoveFile(JournalPath(GlobalID).std());
+}
+
+std::vector<TSendProgress::Entry> TSendProgress::List() {
+    std::vector<Entry> entries;
+    std::vector<std::string> names;
+    if (!winfs::ListFolder(Folder().std(), names)) return entries;
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".snp") != 0) continue;
+        Entry e;
+        e.GlobalID = AnsiString(name.substr(0, name.size() - 4));
+        bool isGroup = false;
+        if (Load(e.GlobalID, nullptr, isGroup, e.Record, e.Position)) entries.push_back(e);
+    }
+    return entries;
+}

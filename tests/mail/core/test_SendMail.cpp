@@ -1,0 +1,440 @@
+// The send engine end to end against a real SMTP server (aiosmtpd): tasks
+// queued from the send post, sent through the event loop, the log read
+// back from the log library.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <climits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../net/NetServers.h"
+#include "AccountSetFile.h"
+#include "DocManagerForm.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "MailTaskList.h"
+#include "MainRoadSupport.h"
+#include "MainPaths.h"
+#include "MemberTestSupport.h"
+#include "MMSystem.h"
+#include "SendMailForm.h"
+#include "SendProgress.h"
+#include "SysUtils.h"
+#include "Tallyrec.h"
+#include "UiSupport.h"
+#include "WinInet.h"
+
+namespace {
+
+std::string EngineLibraryFolder(const char* target) {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return exe.substr(0, exe.rfind('/')) + "/../platform/" + target;
+}
+
+// Runs action once, from the event loop (also the loop the session runs
+// while it waits), as soon as when() holds.
+class WhenTimer {
+public:
+    WhenTimer(std::function<bool()> when, std::function<void()> action) : timer_(nullptr) {
+        timer_.Interval = 5;
+        timer_.OnTimer = [this, when, action](TObject*) {
+            if (done || !when()) return;
+            done = true;
+            timer_.Enabled = false;
+            action();
+        };
+        timer_.Enabled = true;
+    }
+    bool done = false;
+
+private:
+    TTimer timer_;
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The lines of the log that begin with one of the prefixes, in order.
+std::vector<std::string> Picked(const std::vector<std::string>& lines, const std::vector<std::string>& prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        for (const std::string& p : prefixes)
+            if (l.compare(0, p.size(), p) == 0) {
+                out.push_back(l);
+                break;
+            }
+    return out;
+}
+
+std::vector<std::string> Recipients(const SmtpServer& server) {
+    std::vector<std::string> to;
+    for (const auto& m : server.Messages())
+        for (const auto& t : m.to) to.push_back(t);
+    return to;
+}
+
+class SendMailTest : public ::testing::Test {
+protected:
+    DataFolder data;
+    TreeDirectory groups;
+    std::unique_ptr<TestDM> dm;
+    std::unique_ptr<TDocManager> store;
+    std::unique_ptr<TSendMail> engine;
+    std::vector<std::string> sounds;
+
+    void SetUp() override {
+        ASSERT_TRUE(road::PrepareFolders());
+        std::string message;
+        ASSERT_TRUE(road::LoadLogLibrary(EngineLibraryFolder("tallyrec"), message)) << message;
+        dm = std::make_unique<TestDM>();
+        (*dm)->SendOnce = 1;
+        (*dm)->StartSoundFlag = true;
+        (*dm)->StartSoundPath = "/snd/start.wav";
+        (*dm)->PauseSoundFlag = true;
+        (*dm)->PauseSoundPath = "/snd/pause.wav";
+        (*dm)->EndSoundFlag = true;
+        (*dm)->EndSoundPath = "/snd/end.wav";
+        SetSoundRecorder([this](const AnsiString& path, UINT) { sounds.push_back(path.std()); });
+        // The windows run while the session waits, as in the program.
+        Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+        store = std::make_unique<TDocManager>(Application);
+        DocManager = store.get();
+        NewEngine();
+        Dialogs().Clear();
+    }
+    void TearDown() override {
+        DropEngine();
+        DocManager = nullptr;
+        store.reset();
+        dm.reset();
+        UnloadTallyrec();
+        Application->MessagePump = nullptr;
+        SetSoundRecorder(nullptr);
+        SetInternetConnected(true);
+        SetInternetDialRefused(false);
+    }
+    void NewEngine() {
+        engine = std::make_unique<TSendMail>(Application);
+        SendMail = engine.get();
+    }
+    void DropEngine() {
+        SendMail = nullptr;
+        engine.reset();
+    }
+    AnsiString Account(int port, int intervalMs = 0, const std::string& password = "secret") {
+        road::Account a;
+        a.smtpPort = port;
+        a.intervalMs = intervalMs;
+        a.password = password;
+        return road::AddAccount(a);
+    }
+    // A group of members m0001@example.jp... (count of them).
+    void Group(const char* id, int count, int first = 1) {
+        std::vector<road::Member> all = road::NumberedMembers(first + count - 1);
+        ASSERT_TRUE(road::AddMembers(id, {all.begin() + (first - 1), all.end()}));
+    }
+    int Store(const AnsiString& account, const AnsiString& to, const char* subject = "お知らせ",
+              const char* body = "本文です。\r\n") {
+        return road::StoreMail(store.get(), account, to, false, subject, body, nullptr);
+    }
+    AnsiString Gid(const AnsiString& folder, int record) { return store->GetMailField(folder, record, "GlobalID"); }
+    bool Sent(int count, int timeoutMs = 30000) {
+        return road::PumpUntil([&] { return store->GetMailCount(store->SentID) >= count; }, timeoutMs);
+    }
+    bool Idle(int timeoutMs = 30000) {
+        return road::PumpUntil([&] { return !engine->IsSessionRunning(); }, timeoutMs);
+    }
+    int State(int record) {
+        const int i = engine->TaskList->IndexOf(record);
+        return i < 0 ? -1 : engine->TaskList->Entry(i).State;
+    }
+};
+
+}  // namespace
+
+TEST_F(SendMailTest, ADeadMemberIsSkippedAndLoggedBetweenTheTwoMailsSent) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 3);
+    ASSERT_TRUE(road::WriteDeadList({"<M0002@Example.JP>"}));
+    const int record = Store(account, "G1");
+    ASSERT_GE(record, 0);
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    // The window closes by itself after the last task: the progress is
+    // looked at while it shows.
+    WhenTimer last([&] { return AnsiString(engine->LabelStatus2->Caption).std() == "3 / 3 通目を送信"; },
+                   [&] { SaveFormShot(engine.get(), "SendMail"); });
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(last.done);
+    EXPECT_FALSE(engine->Visible);
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0003@example.jp"}));
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 0);
+    const std::string host = "127.0.0.1";
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"Host", "Connect", "Success", "Demon", "Disconnected"}),
+              (std::vector<std::string>{"Host Resolved:" + host, "Connecting..." + host, "Connected:" + host,
+                                        "Success:(1)m0001@example.jp", "Demon:(2)m0002@example.jp",
+                                        "Success:(3)m0003@example.jp", "Disconnected:" + host}));
+    // Start and end sounds; nothing is left of the task's progress.
+    EXPECT_EQ(sounds, (std::vector<std::string>{"/snd/start.wav", "/snd/end.wav"}));
+    EXPECT_TRUE(TSendProgress().List().empty());
+}
+
+TEST_F(SendMailTest, AnAddressListLosesItsAnglesSkipsDuplicatesAndGoesOnAfterARefusal) {
+    SmtpServer server("refused@example.jp");
+    const AnsiString account = Account(server.port());
+    // A duplicate in other letter case, a refused address between two good ones.
+    const int list = Store(account, "<a@example.jp>,refused@example.jp,A@EXAMPLE.JP,b@example.jp");
+    ASSERT_GE(list, 0);
+    const AnsiString gid = Gid(store->SendPostID, list);
+    ASSERT_TRUE(engine->AddTask(list));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"a@example.jp", "b@example.jp"}));
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_TRUE(Has(log, "Skip:(3)A@EXAMPLE.JP"));
+    const std::vector<std::string> failures = Picked(log, {"Failure:("});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("Failure:(2)refused@example.jp -Error:MAIL TO:550", 0), 0u) << failures[0];
+    ASSERT_FALSE(server.Messages().empty());
+    EXPECT_NE(server.Messages()[0].data.find("To: <a@example.jp>"), std::string::npos);
+}
+
+TEST_F(SendMailTest, ATaskWithoutRecipientsIsDoneAtOnce) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G0", 0);
+    const int record = Store(account, "G0");
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(server.Messages().empty());
+    EXPECT_EQ(engine->TaskList->Count(), 0);
+}
+
+TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientAndSurvivesANewEngine) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 400);
+    Group("G1", 5);
+    const int record = Store(account, "G1");
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    // Two mails confirmed, the third handed over and waiting its interval.
+    WhenTimer pause([&] { return engine->GetPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 5 通目を送信"; },
+                    [&] { engine->TBPauseClick(nullptr); });
+    ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_EQ(server.Messages().size(), 2u);
+    EXPECT_EQ(engine->TaskList->GetData(record), 2);
+    EXPECT_EQ(State(record), 3);
+    EXPECT_TRUE(std::find(sounds.begin(), sounds.end(), "/snd/pause.wav") != sounds.end());
+    EXPECT_TRUE(std::find(sounds.begin(), sounds.end(), "/snd/end.wav") == sounds.end());
+
+    // The program ends; members join the group meanwhile; a new run picks
+    // the task up at the third member of the first snapshot.
+    DropEngine();
+    Group("G1", 2, 6);
+    NewEngine();
+    engine->RestoreUnfinishedTasks(false);
+    EXPECT_EQ(engine->TaskList->GetData(record), 2);
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0003@example.jp",
+                                                            "m0004@example.jp", "m0005@example.jp"}));
+}
+
+TEST_F(SendMailTest, AFailedConnectionPausesTheTaskAndTheNextOneGoesOn) {
+    SmtpServer server;
+    const AnsiString bad = Account(FreePort());
+    const AnsiString good = Account(server.port());
+    Group("G1", 2);
+    const int first = Store(bad, "G1");
+    const int second = Store(good, "G1");
+    const AnsiString gid1 = Gid(store->SendPostID, first);
+    const AnsiString gid2 = Gid(store->SendPostID, second);
+    ASSERT_TRUE(engine->AddTask(first));
+    ASSERT_TRUE(engine->AddTask(second));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(server.Messages().size(), 2u);
+    EXPECT_EQ(State(first), 3);
+    EXPECT_EQ(engine->TaskList->GetData(first), 0);
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
+    // Each mail's log holds its own session's lines only.
+    const std::vector<std::string> log1 = road::ReadLog(gid1);
+    EXPECT_TRUE(Picked(log1, {"Success"}).empty());
+    EXPECT_FALSE(Picked(log1, {"送信を中断しました"}).empty());
+    EXPECT_EQ(Picked(road::ReadLog(gid2), {"Success"}).size(), 2u);
+}
+
+TEST_F(SendMailTest, AnEmptyPasswordIsLoggedAndPausesTheTask) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 0, "");
+    Group("G1", 1);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 30000));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(server.Messages().empty());
+    EXPECT_TRUE(Has(road::ReadLog(gid),
+                    "error:AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。"));
+}
+
+TEST_F(SendMailTest, NoDialUpConnectionStopsEveryTask) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 1);
+    const int record = Store(account, "G1");
+    SetInternetConnected(false);
+    SetInternetDialRefused(true);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 4; }, 10000));
+    EXPECT_TRUE(server.Messages().empty());
+    EXPECT_EQ(AnsiString(engine->LabelStatus->Caption).std(), "Connection Failure or Canceled");
+}
+
+TEST_F(SendMailTest, ClosingTheWindowDuringASessionStopsEveryTask) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 300);
+    Group("G1", 4);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    Dialogs().Answer(IDYES);
+    WhenTimer close([&] { return engine->GetPosition() == 1; }, [&] { engine->Close(); });
+    ASSERT_TRUE(road::PumpUntil([&] { return close.done && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_EQ(State(record), 4);
+    EXPECT_TRUE(Has(road::ReadLog(gid), "送信を中断しました"));
+    EXPECT_LT(server.Messages().size(), 4u);
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
+}
+
+namespace {
+
+// A server that takes one mail whole and closes the connection instead of
+// answering its end of data: the one case where a mail may have arrived
+// without the engine knowing.
+class SilentAfterDataServer {
+public:
+    SilentAfterDataServer() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listen_, 1);
+        socklen_t len = sizeof addr;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~SilentAfterDataServer() {
+        ::shutdown(listen_, SHUT_RDWR);
+        ::close(listen_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    void Run() {
+        const int c = ::accept(listen_, nullptr, nullptr);
+        if (c < 0) return;
+        auto say = [c](const std::string& s) { (void)!::write(c, s.data(), s.size()); };
+        std::string pending;
+        auto line = [&](std::string& out) {
+            for (;;) {
+                const size_t lf = pending.find('\n');
+                if (lf != std::string::npos) {
+                    out = pending.substr(0, lf + 1);
+                    pending.erase(0, lf + 1);
+                    return true;
+                }
+                char buf[4096];
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) return false;
+                pending.append(buf, static_cast<size_t>(n));
+            }
+        };
+        say("220 fake\r\n");
+        std::string l;
+        while (line(l)) {
+            if (l.rfind("EHLO", 0) == 0) say("250 fake\r\n");
+            else if (l.rfind("DATA", 0) == 0) {
+                say("354 go\r\n");
+                while (line(l) && l != ".\r\n") {
+                }
+                break;  // the end of data is never answered
+            } else say("250 ok\r\n");
+        }
+        ::close(c);
+    }
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(SendMailTest, AMailWhoseEndOfDataIsNotAnsweredIsSentAgainOnResume) {
+    SilentAfterDataServer silent;
+    const AnsiString account = Account(silent.port());
+    Group("G1", 2);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 30000));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(engine->TaskList->GetData(record), 0);
+    const std::vector<std::string> failures = Picked(road::ReadLog(gid), {"Failure:("});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("Failure:(1)m0001@example.jp -Error:Message Period:", 0), 0u) << failures[0];
+    // The kept position is on disk: a new run sends from the first member.
+    const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Position, 0);
+    SmtpServer server;
+    {
+        // The account now points to the real server.
+        road::Account a;
+        a.smtpPort = server.port();
+        TAccountSetFile accounts;
+        const AnsiString path = MainPaths->DataPath + "AccountList.dat";
+        accounts.LoadFromFile(path);
+        accounts.WriteAccountParams(account, accounts.GetAccount(account));
+        AccountParams p = accounts.GetAccount(account);
+        p.SMTPPort = server.port();
+        accounts.WriteAccountParams(account, p);
+        accounts.SaveToFile(path);
+    }
+    DropEngine();
+    NewEngine();
+    engine->RestoreUnfinishedTasks(false);
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp"}));
+}

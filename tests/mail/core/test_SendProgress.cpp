@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MemberTestSupport.h"
+#include "SendProgress.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char kID[] = "20261214100000123";
+
+std::string Journal(DataFolder& data) { return ReadFile(data.file("SendTasks/" + std::string(kID) + ".pos")); }
+
+}  // namespace
+
+TEST(SendProgress, ASnapshotAndItsPositionsComeBackAfterTheWriterIsGone) {
+    DataFolder data;
+    {
+        TSendProgress progress;
+        TStringList keys;
+        Fill(&keys, {"G1,1", "G1,2", "G2,7"});
+        AnsiString error;
+        ASSERT_TRUE(progress.Begin(kID, 12, true, &keys, 0, error)) << error.c_str();
+        ASSERT_TRUE(progress.Advance(1));
+        ASSERT_TRUE(progress.Advance(2));
+        // One fixed line per outcome, appended.
+        EXPECT_EQ(Journal(data), "P0000000000\r\nP0000000001\r\nP0000000002\r\n");
+        // No Close: as if the process had died here.
+        TSendProgress other;
+        TStringList back;
+        bool isGroup = false;
+        int record = -1, position = -1;
+        ASSERT_TRUE(other.Load(kID, &back, isGroup, record, position));
+        EXPECT_EQ(LinesOf(&back), (std::vector<std::string>{"G1,1", "G1,2", "G2,7"}));
+        EXPECT_TRUE(isGroup);
+        EXPECT_EQ(record, 12);
+        EXPECT_EQ(position, 2);
+        progress.Close();
+        EXPECT_EQ(Journal(data), "P0000000002\r\n");  // compacted
+    }
+    TSendProgress progress;
+    const std::vector<TSendProgress::Entry> entries = progress.List();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].GlobalID, kID);
+    EXPECT_EQ(entries[0].Position, 2);
+    progress.Finish(kID);
+    EXPECT_TRUE(progress.List().empty());
+}
+
+TEST(SendProgress, ALineCutShortCountsForNothingAndABrokenSnapshotIsNoTask) {
+    DataFolder data;
+    TSendProgress progress;
+    TStringList list;
+    Fill(&list, {"a@example.jp", "b@example.jp"});
+    AnsiString error;
+    ASSERT_TRUE(progress.Begin(kID, 3, false, &list, 0, error));
+    progress.Advance(1);
+    progress.Close();
+    const std::string pos = data.file("SendTasks/" + std::string(kID) + ".pos");
+    struct Case {
+        std::string journal;
+        int position;
+    } cases[] = {
+        {"P0000000001\r\nP00000", 1},            // torn append
+        {"P0000000001\r\nP0000000002\r", 1},     // torn before its LF
+        {"garbage\r\nP0000000002\r\n", 2},       // the last whole line holds
+        {"", 0},                                 // no position yet
+        {"P0000000009\r\n", 2},                  // never past the end
+    };
+    for (const Case& c : cases) {
+        WriteFile(pos, c.journal);
+        bool isGroup = true;
+        int record = 0, position = -1;
+        TStringList back;
+        ASSERT_TRUE(progress.Load(kID, &back, isGroup, record, position)) << c.journal;
+        EXPECT_FALSE(isGroup);
+        EXPECT_EQ(position, c.position) << c.journal;
+    }
+    const std::string snp = data.file("SendTasks/" + std::string(kID) + ".snp");
+    const std::string good = ReadFile(snp);
+    for (const std::string& broken : {good.substr(0, good.size() - 5), good.substr(0, good.size() - 2),
+                                      std::string("CORVANE SNAPSHOT 1\r\nGlobalID=other\r\n")}) {
+        WriteFile(snp, broken);
+        bool isGroup = false;
+        int record = 0, position = 0;
+        TStringList back;
+        Fill(&back, {"kept"});
+        EXPECT_FALSE(progress.Load(kID, &back, isGroup, record, position)) << broken;
+        EXPECT_EQ(back.Count, 1);
+    }
+}
+
+TEST(SendProgress, AnIdentifierThatCannotNameAFileIsRefused) {
+    DataFolder data;
+    TSendProgress progress;
+    TStringList list;
+    AnsiString error;
+    for (const char* id : {"", "../x", "a/b", "a b"}) {
+        EXPECT_FALSE(progress.Begin(id, 1, false, &list, 0, error)) << id;
+        EXPECT_NE(error, "");
+    }
+}
