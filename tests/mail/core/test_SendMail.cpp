@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -437,4 +438,119 @@ TEST_F(SendMailTest, AMailWhoseEndOfDataIsNotAnsweredIsSentAgainOnResume) {
     ASSERT_TRUE(Sent(1));
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp"}));
+}
+
+TEST_F(SendMailTest, ATaskThatCannotStartIsPausedWithItsReasonAndTheNextGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<AnsiString(int goodPort)> account;  // the failing task's account
+        const char* group;
+        const char* reason;  // the start of the logged line
+    };
+    const std::vector<Case> cases = {
+        {"deleted account", [](int) { return AnsiString("19990101000000"); }, "G1",
+         "送信元のアカウントが削除された可能性があります。"},
+        {"deleted group", [this](int port) { return Account(port); }, "GONE",
+         "送信先のグループが削除された可能性があります。"},
+        {"no server",
+         [](int port) {
+             road::Account a;
+             a.smtpPort = port;
+             const AnsiString id = road::AddAccount(a);
+             TAccountSetFile accounts;
+             const AnsiString path = MainPaths->DataPath + "AccountList.dat";
+             accounts.LoadFromFile(path);
+             AccountParams p = accounts.GetAccount(id);
+             p.SMTP = "";
+             accounts.WriteAccountParams(id, p);
+             accounts.SaveToFile(path);
+             return id;
+         },
+         "G1", "KXエラー：SMTPアドレスが入力されていません。"},
+        {"POP before SMTP refused",
+         [](int port) {
+             road::Account a;
+             a.smtpPort = port;
+             a.popBeforeSmtp = true;
+             a.popPort = FreePort();
+             return road::AddAccount(a);
+         },
+         "G1", "POP before SMTPを実行するために、"},
+    };
+    Group("G1", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        const int bad = Store(c.account(server.port()), c.group);
+        const int good = Store(Account(server.port()), "G1");
+        ASSERT_GE(bad, 0);
+        ASSERT_GE(good, 0);
+        const AnsiString gid = Gid(store->SendPostID, bad);
+        const int sentBefore = store->GetMailCount(store->SentID);
+        ASSERT_TRUE(engine->AddTask(bad));
+        ASSERT_TRUE(engine->AddTask(good));
+        engine->StartSending();
+        ASSERT_TRUE(Sent(sentBefore + 1));
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(State(bad), 3);
+        EXPECT_EQ(server.Messages().size(), 1u);
+        bool logged = false;
+        for (const std::string& line : road::ReadLog(gid)) logged = logged || line.rfind(c.reason, 0) == 0;
+        EXPECT_TRUE(logged);
+        // Clean table for the next case.
+        store->DeleteMail(store->SendPostID, bad);
+        DropEngine();
+        NewEngine();
+    }
+}
+
+TEST_F(SendMailTest, AnUnreadableDeadListPausesTheTaskBeforeAnyMail) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 1);
+    ASSERT_EQ(::mkdir(data.file("DMList.lst").c_str(), 0700), 0);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 10000));
+    EXPECT_TRUE(server.Messages().empty());
+    EXPECT_FALSE(Picked(road::ReadLog(gid), {"デッドメールリスト"}).empty());
+    // The list was not written over.
+    struct stat st {};
+    ASSERT_EQ(::stat(data.file("DMList.lst").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(SendMailTest, AnAddressLongerThanTheEnvelopeTakesIsRefusedNotCut) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    const std::string longAddress = std::string(250, 'a') + "@example.jp";
+    const int record = Store(account, AnsiString(longAddress + ",b@example.jp"));
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), std::vector<std::string>{"b@example.jp"});
+    const std::vector<std::string> refused = Picked(road::ReadLog(gid), {"Illegal Address:"});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("(1)" + longAddress), std::string::npos) << refused[0];
+}
+
+TEST_F(SendMailTest, BodiesAreFoldedKeepingURLsAndGoToTheDebugFileOnlyWhenAskedFor) {
+    (*dm)->AutoPara = 1;
+    (*dm)->AutoKana = 0;
+    (*dm)->LineCharCount = 20;
+    const std::string url = "http://example.jp/a/very/long/path/index.html";
+    const AnsiString folded = engine->FormatBody(AnsiString("12345678901234567890ABCDE\r\nsee " + url + " now"));
+    EXPECT_EQ(folded.std(), "12345678901234567890\r\nABCDE\r\nsee " + url + "\r\n now\r\n");
+    const std::string debug = data.file("Debug/test_divide_body.txt");
+    struct stat st {};
+    EXPECT_NE(::stat(debug.c_str(), &st), 0);
+    engine->DebugBodyLog = true;
+    engine->FormatBody("abc");
+    ASSERT_EQ(::stat(data.file("Debug").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(ReadFile(debug).find("abc"), std::string::npos);
 }
