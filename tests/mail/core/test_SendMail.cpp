@@ -28,6 +28,7 @@
 #include "MainRoadSupport.h"
 #include "MainPaths.h"
 #include "MemberTestSupport.h"
+#include "OldListSelectForm.h"
 #include "MMSystem.h"
 #include "SendMailForm.h"
 #include "SendProgress.h"
@@ -553,4 +554,33 @@ TEST_F(SendMailTest, BodiesAreFoldedKeepingURLsAndGoToTheDebugFileOnlyWhenAskedF
     ASSERT_EQ(::stat(data.file("Debug").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_NE(ReadFile(debug).find("abc"), std::string::npos);
+}
+
+TEST_F(SendMailTest, RestartingFromAChosenRecipientSendsFromThatMemberOfTheTask) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 400);
+    Group("G1", 4);
+    const int record = Store(account, "G1");
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    WhenTimer pause([&] { return engine->GetPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 4 通目を送信"; },
+                    [&] { engine->TBPauseClick(nullptr); });
+    ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
+    std::vector<std::string> offered;
+    Dialogs().AnswerModal([&](TForm* form) {
+        auto* dlg = dynamic_cast<TOldListSelect*>(form);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg) return static_cast<int>(mrCancel);
+        EXPECT_EQ(AnsiString(dlg->Caption).std(), "送信開始位置の指定");
+        offered = LinesOf(dlg->ListBox->Items);
+        dlg->ListBox->ItemIndex = 1;
+        dlg->ButtonOK->Click();
+        return 0;
+    });
+    engine->mRestartPosClick(nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{"(1)m0001@example.jp", "(2)m0002@example.jp", "(3)m0003@example.jp"}));
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0002@example.jp",
+                                                            "m0003@example.jp", "m0004@example.jp"}));
 }
