@@ -584,3 +584,55 @@ TEST_F(SendMailTest, RestartingFromAChosenRecipientSendsFromThatMemberOfTheTask)
     EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0002@example.jp",
                                                             "m0003@example.jp", "m0004@example.jp"}));
 }
+
+TEST_F(SendMailTest, SessionsTrustTheCertificatesOfTheCAFileSetting) {
+    const TestCertificates& certs = TestCertificates::Get();
+    SmtpServer server(SmtpServer::Tls::StartTls, certs.serverCert, certs.serverKey);
+    const AnsiString account = Account(server.port());
+    {
+        TAccountSetFile accounts;
+        const AnsiString path = MainPaths->DataPath + "AccountList.dat";
+        accounts.LoadFromFile(path);
+        AccountParams p = accounts.GetAccount(account);
+        p.SMTP = "localhost";
+        accounts.WriteAccountParams(account, p);
+        accounts.SaveToFile(path);
+    }
+    Group("G1", 1);
+    const int first = Store(account, "G1");
+    const int second = Store(account, "G1");
+    // Without the authority the server is not trusted: the task pauses.
+    ASSERT_TRUE(engine->AddTask(first));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(first) == 3; }, 30000));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(server.Messages().empty());
+    engine->CAFile = AnsiString(certs.caFile);
+    ASSERT_TRUE(engine->AddTask(second));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(server.Messages().size(), 1u);
+    EXPECT_TRUE(server.Messages()[0].tls);
+}
+
+TEST_F(SendMailTest, TheEngineGoingWhileItsSessionWaitsToStartLeavesNothingBehind) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return engine->IsSessionRunning(); }, 10000));
+    // The session's thread is waiting for the main thread: the engine goes
+    // first, and the session ends without calling into it.
+    DropEngine();
+    road::PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(server.Messages().empty());
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
+    // The task's progress is kept for the next run.
+    const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Position, 0);
+    NewEngine();
+}
