@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <sys/stat.h>
 
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InfoBox.h"
@@ -57,14 +57,15 @@ int NumberOf(const AnsiString& key, const AnsiString& value) {
 // aside and renamed in. An existing file is made owner-only first, so the
 // new version (which takes the old one's bits) is too.
 bool WriteSecretFile(const AnsiString& path, const AnsiString& text) {
-    struct stat st;
-    if (winfs::Stat(path.std(), st)) {
-        if (!S_ISREG(st.st_mode)) return false;
-        if ((st.st_mode & 07777) != 0600 && ::chmod(winfs::NativePath(path.std()).c_str(), 0600) != 0) return false;
+    winfs::FileStatus st;
+    if (winfs::StatusOf(path.std(), st)) {
+        if (!st.isRegular) return false;
+        if ((st.mode & 07777) != 0600 && !winfs::SetPermissions(path.std(), 0600)) return false;
     }
     winfs::ReplacementFile file;
     if (!file.Create(path.std())) return false;
-    if (::fchmod(file.Fd(), 0600) != 0) return false;
+    // Still empty: owner-only before the first byte goes in.
+    if (!winfs::SetPermissions(file.TempPath(), 0600)) return false;
     if (!file.Write(text.std())) return false;
     return file.Commit();
 }

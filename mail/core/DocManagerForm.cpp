@@ -1,8 +1,5 @@
 #include "DocManagerForm.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +7,8 @@
 #include "AccountSetFile.h"
 #include "InfoBox.h"
 #include "Charcode.h"
+#include "ExtCtrls.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "GroupDirectory.h"
@@ -18,6 +17,7 @@
 #include "SysUtils.h"
 #include "TagEditorForm.h"
 #include "TimeEdit.h"
+#include "UnitDM.h"
 #include "UnitID.h"
 #include "UnitIDFile.h"
 #include "UnitIDMail.h"
@@ -43,6 +43,9 @@ std::unique_ptr<TQuickDB> OpenTable(TDocManager* store, const AnsiString& folder
 TDocManager::TDocManager(TComponent* AOwner) : TComponent(AOwner) {
     MimeEditor = new TMailEdit;
     CodeConverter = new TCharcode;
+    TimerCheck = new TTimer(this);
+    TimerCheck->Interval = 200;
+    TimerCheck->OnTimer = [this](TObject* Sender) { TimerCheckTimer(Sender); };
     FormCreate(this);
 }
 
@@ -84,7 +87,7 @@ void TDocManager::FormCreate(TObject*) {
 }
 
 void TDocManager::FormDestroy(TObject*) {
-    // The scheduler's timer stops here once it exists.
+    TimerCheck->Enabled = false;
     delete MailTexts;
     MailTexts = nullptr;
     delete TimeFormatter;
@@ -97,6 +100,40 @@ void TDocManager::FormDestroy(TObject*) {
     FieldList = nullptr;
 }
 
+
+// ---- Opening the mail editor ----
+
+void TDocManager::NewMail(const AnsiString&, const AnsiString& Recipients, const AnsiString& SendTime,
+                          const AnsiString& Subject, const AnsiString& Body) {
+    AnsiString account;
+    if (MailEditorLink()->HasAccounts()) {
+        account = DM ? DM->DefaultAccountID : AnsiString();
+    } else {
+        InfoBox("まだ送信元のメール・アカウントが１つも登録されていないため、\nまず、アカウントの新規追加を行います。");
+        account = MailEditorLink()->NewAccount();
+        if (account.IsEmpty()) return;
+    }
+    MailEditorLink()->NewMail(account, Recipients, SendTime, Subject, Body);
+}
+
+void TDocManager::EditMail(const AnsiString& Folder, int Record, TEditCloseEvent OnClose) {
+    TStringList row;
+    {
+        auto table = OpenTable(this, Folder);
+        if (!table->IsExistID(Record)) return;
+        table->GetRecord(Record, &row);
+    }
+    if (row.Count != FieldList->Count) return;
+    const AnsiString id = row.Strings[0];
+    const AnsiString recipients = GetMailField(Folder, Record, "ToGroupID");
+    const AnsiString body = TagEditor->TagIDsToNames(GetMailBody(id));
+    const AnsiString subject = TagEditor->TagIDsToNames(row.Strings[8]);
+    TStringList attachments;
+    GetAttachments(id, &attachments);
+    MailEditorLink()->EditMail(Folder, Record, id, row.Strings[1], row.Strings[2], recipients,
+                               StrToIntDef(row.Strings[5], 0) != 0, row.Strings[7], subject, body, false,
+                               &attachments, std::move(OnClose));
+}
 
 // ---- Storing ----
 
@@ -150,7 +187,8 @@ AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString
     if (multipart) {
         for (int i = 0; i < Attachments->Count; ++i) {
             const AnsiString path = Attachments->Strings[i];
-            if (!FileExists(path) || ::access(winfs::NativePath(path.std()).c_str(), R_OK) != 0) {
+            winfs::File file;
+            if (!FileExists(path) || !file.Open(path.std(), winfs::File::ReadOnly)) {
                 InfoBox("添付ファイルを読み込めないため、メールを保存できません。\n : " + path);
                 return AnsiString();
             }
@@ -174,8 +212,8 @@ AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString
         // The sender.
         TAccountSetFile accounts;
         const AnsiString accountsPath = DataPath() + "AccountList.dat";
-        struct stat st;
-        if (winfs::Stat(accountsPath.std(), st)) accounts.LoadFromFile(accountsPath);
+        winfs::FileStatus st;
+        if (winfs::StatusOf(accountsPath.std(), st)) accounts.LoadFromFile(accountsPath);
         const AnsiString from = accounts.GetValue(AccountID, "FromName") + "<" +
                                 accounts.GetValue(AccountID, "FromAddress") + ">";
         MimeEditor->CreateHeader(TimeStamp, from, to, Subject, GetVersionText(), multipart, &body, &header);
@@ -198,8 +236,8 @@ AnsiString TDocManager::ComposeMail(const AnsiString& GlobalID, const AnsiString
 
 AnsiString TDocManager::CreateGlobalID() {
     const AnsiString counter = DataPath() + "GlobalID.id";
-    struct stat st;
-    if (!winfs::Stat(counter.std(), st)) {
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(counter.std(), st)) {
         // A data folder that has never numbered a mail: the count starts at
         // 0; the text store below still rules out a taken identifier.
         if (!winfs::ReplaceFileContents(counter.std(), "0\r\n")) {

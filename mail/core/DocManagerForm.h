@@ -11,12 +11,16 @@
 // leaves its source, and a step that fails leaves the mail as it was.
 //
 // Scheduled sending and the hand-over of mails to the send engine belong
-// to the same object but live in their own unit (not here).
+// to the same object but live in their own unit (DocManagerSchedule.cpp).
 //
 // Main thread only. Created once at start-up, reached through DocManager.
 #pragma once
+#include <set>
+#include <string>
+
 #include "Classes.h"
 #include "Component.h"
+#include "MailEditorLink.h"
 #include "WinDefs.h"
 
 class TTextDB;
@@ -25,6 +29,7 @@ class TMailEdit;
 class TCharcode;
 class TTimeEdit;
 class TTagEditor;
+class TTimer;
 
 class TDocManager : public TComponent {
 public:
@@ -34,6 +39,17 @@ public:
 
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
+
+    // ---- Opening the mail editor ----
+    // A new mail editor on the values given. The account is the default
+    // one; with no account at all, a first one is made (after a message),
+    // and nothing opens when that is cancelled. The caller's account
+    // identifier is not used.
+    void NewMail(const AnsiString& AccountID, const AnsiString& Recipients, const AnsiString& SendTime,
+                 const AnsiString& Subject, const AnsiString& Body);
+    // An editor on the stored mail of the row, its tags by their names;
+    // OnClose is told when it closes. Nothing for a row that is missing.
+    void EditMail(const AnsiString& Folder, int Record, TEditCloseEvent OnClose);
 
     // ---- Storing ----
     // Stores a new mail in the folder: its text under a new GlobalID, then
@@ -119,11 +135,45 @@ public:
     // print job per mail.
     void PrintMail(const AnsiString& Folder, TStrings* Records);
 
+    // ---- Scheduled sending and the hand-over to the send engine ----
+    // The 200 ms tick: CheckSchedule once start-up is over, never inside
+    // a tick that is still running.
+    void TimerCheckTimer(TObject* Sender);
+    // Queues every complete mail of the send post whose send time is due
+    // and that is not in the engine's table yet; starts the engine once
+    // when any was queued.
+    void CheckSchedule();
+    // The row is a complete mail (ImageIndex 1).
+    bool IsReadyToSend(const AnsiString& Folder, int Record);
+    // The row's send time is set and due (see SendPastTimeMail); GlobalID
+    // then receives the row's GlobalID. A send time that cannot be read
+    // as a date and time is never due; it is reported once per mail.
+    bool IsSendTimeDue(const AnsiString& Folder, int Record, AnsiString& GlobalID);
+    // Hands one mail of the send post to the engine. With AutoDial an
+    // offline computer is dialled first when AutoConnect is set; when that
+    // fails the mail is marked "2" (after one message) and not queued.
+    // True when the engine took the mail.
+    bool QueueMail(int Record, bool AutoDial);
+    // SendMails with every mail of the send post, in file order.
+    void SendAll();
+    // QueueMail (without dialling) for each record; starts the engine when
+    // any was queued.
+    void SendMails(TStrings* Records);
+    // The record part of each list key "folder,record".
+    void ExtractRecordIDs(TStrings* Keys, TStrings* Records);
+    // Shows the send window and lets the engine start its waiting tasks.
+    virtual void StartSendEngine();
+    // The engine has done the task of the record: with Move, the mail goes
+    // from the send post to the sent folder and the main window's mail
+    // list is refreshed.
+    void MailSent(int Record, bool Move);
+
     // A subject as it fits a 256-byte field: cut at the last character
     // boundary within Limit bytes, and before a tag (one of Tags) that the
     // cut would split.
     static AnsiString CutSubject(const AnsiString& Text, int Limit, TStrings* Tags);
 
+    TTimer* TimerCheck = nullptr;
     AnsiString MailsBasePath;
     BYTE TickBusy = 0;
     TTimeEdit* TimeFormatter = nullptr;
@@ -148,6 +198,11 @@ private:
     // Both subject forms cut to their fields.
     void CutSubjects(AnsiString& Subject, AnsiString& DispSubject);
     bool TextExists(const AnsiString& GlobalID);
+    // The engine's side of the dial-up: connected, or dialled now.
+    bool Connect();
+    // The send times already reported as unreadable (GlobalID + "," +
+    // send time), so that each is told once.
+    std::set<std::string> badSendTimes_;
 };
 
 // The program's one mail store.

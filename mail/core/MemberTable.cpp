@@ -1,13 +1,8 @@
 #include "MemberTable.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 
-#include "FileSystem.h"
 #include "MemberFields.h"
 #include "UnitQDB.h"
 
@@ -54,19 +49,17 @@ bool TMemberTable::Load(const AnsiString& FileName) {
         TQuickDB table(FileName, &defs);
         if (table.GetRecordSize() != layout().size) return false;
     }
-    fd_ = winfs::Open(FileName.std(), O_RDONLY);
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    const long long size = file_.Open(FileName.std(), winfs::File::ReadOnly) ? file_.Size() : -1;
+    if (size < 0) {
         Clear();
         return false;
     }
-    count_ = static_cast<int>(static_cast<size_t>(st.st_size) / static_cast<size_t>(layout().size));
+    count_ = static_cast<int>(static_cast<size_t>(size) / static_cast<size_t>(layout().size));
     return true;
 }
 
 void TMemberTable::Clear() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     count_ = 0;
     indexed_ = false;
     index_.clear();
@@ -117,8 +110,8 @@ const char* TMemberTable::record(int index) {
         // In record order: the next piece. Anywhere else: that record alone.
         const int n = index == last_ + 1 ? std::min(kWindowRecords, GetCount() - index) : 1;
         window_.resize(size * kWindowRecords);
-        if (fd_ < 0 || !winfs::ReadAt(fd_, &window_[0], size * static_cast<size_t>(n),
-                                      static_cast<off_t>(index) * static_cast<off_t>(size)))
+        if (!file_.IsOpen() || !file_.ReadAt(&window_[0], size * static_cast<size_t>(n),
+                                             static_cast<long long>(index) * static_cast<long long>(size)))
             std::memset(&window_[0], 0, size * static_cast<size_t>(n));  // gone from the file: empty fields
         windowFirst_ = index;
         windowCount_ = n;

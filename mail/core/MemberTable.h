@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "Classes.h"
+#include "FileHandle.h"
 
 class TMemberTable {
 public:
@@ -56,7 +57,7 @@ private:
     static std::string_view fieldOf(const char* rec, int field);
     void buildIndex();
 
-    int fd_ = -1;
+    winfs::File file_;
     int count_ = 0;
     bool indexed_ = false;
     std::unordered_map<int, int> index_;

@@ -254,4 +254,8 @@ bool SetModificationTime(std::string_view cp932Path, std::time_t when) {
     return ::utimensat(AT_FDCWD, NativePath(cp932Path).c_str(), times, 0) == 0;
 }
 
+bool SetPermissions(std::string_view cp932Path, unsigned mode) {
+    return ::chmod(NativePath(cp932Path).c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
 }  // namespace winfs

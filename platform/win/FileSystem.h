@@ -70,6 +70,8 @@ bool Rename(std::string_view fromPath, std::string_view toPath, bool replace);
 bool CopyFile(std::string_view fromPath, std::string_view toPath, bool failIfExists);
 // Sets the modification (and access) time.
 bool SetModificationTime(std::string_view cp932Path, std::time_t when);
+// chmod(2): sets the permission bits (links followed).
+bool SetPermissions(std::string_view cp932Path, unsigned mode);
 
 // Safe replacement of a whole file (SafeReplace.cpp): the new version is
 // written beside the target under a private name, flushed to disk and

@@ -12,6 +12,7 @@
 #include "Cp932.h"
 #include "DocManagerForm.h"
 #include "FileSystem.h"
+#include "MailEditorLink.h"
 #include "Forms.h"
 #include "MailEdit.h"
 #include "MemberTestSupport.h"
@@ -414,4 +415,138 @@ TEST_F(DocManagerTest, EachMailIsPrintedAsAJobOfItsOwnWithItsBodyReadable) {
         EXPECT_NE(pdfText.find(cp932::toUtf8("\n本文")), std::string::npos) << pdfText;  // the body readable
         EXPECT_NE(pdfText.find("info@example.jp"), std::string::npos);
     }
+}
+
+// ---- Opening the mail editor ----
+
+namespace {
+
+// The mail editor's and account manager's side: records what is asked.
+class EditorRecorder : public TMailEditorLink {
+public:
+    EditorRecorder() { SetMailEditorLink(this); }
+    ~EditorRecorder() override { SetMailEditorLink(nullptr); }
+
+    void NewMail(const AnsiString& FromAccountID, const AnsiString& ToGroupID, const AnsiString& SendTime,
+                 const AnsiString& Subject, const AnsiString& Body) override {
+        newMails.push_back({FromAccountID.std(), ToGroupID.std(), SendTime.std(), Subject.std(), Body.std()});
+    }
+    void EditMail(const AnsiString& FolderID, int RecordID, const AnsiString& GlobalID, const AnsiString& TimeStamp,
+                  const AnsiString& FromAccountID, const AnsiString& ToGroupID, bool SubGroup,
+                  const AnsiString& SendTime, const AnsiString& Subject, const AnsiString& Body, bool ViewOnly,
+                  TStrings* Attachments, TEditCloseEvent OnClose) override {
+        Edit e;
+        e.values = {FolderID.std(), IntToStr(RecordID).std(), GlobalID.std(), TimeStamp.std(),
+                    FromAccountID.std(), ToGroupID.std(), SubGroup ? "sub" : "-", SendTime.std(),
+                    Subject.std(), Body.std(), ViewOnly ? "view" : "edit"};
+        e.attachments = LinesOf(Attachments);
+        e.onClose = OnClose;
+        edits.push_back(e);
+    }
+    bool HasAccounts() override { return useFile ? TMailEditorLink::HasAccounts() : false; }
+    AnsiString NewAccount() override {
+        ++accountEditors;
+        return AnsiString(newAccount);
+    }
+
+    struct Edit {
+        std::vector<std::string> values;
+        std::vector<std::string> attachments;
+        TEditCloseEvent onClose;
+    };
+    std::vector<std::vector<std::string>> newMails;
+    std::vector<Edit> edits;
+    bool useFile = true;  // false: there is no account
+    const char* newAccount = "";
+    int accountEditors = 0;
+};
+
+}  // namespace
+
+TEST_F(DocManagerTest, ANewMailTakesTheDefaultAccountNotTheCallers) {
+    EditorRecorder editors;
+    dm->DefaultAccountID = account;
+    store->NewMail("someone-else", "a@example.jp", "", "件名", "本文\r\n");
+    ASSERT_EQ(editors.newMails.size(), 1u);
+    EXPECT_EQ(editors.newMails[0],
+              (std::vector<std::string>{account.std(), "a@example.jp", "", "件名", "本文\r\n"}));
+    EXPECT_EQ(editors.accountEditors, 0);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(DocManagerTest, WithoutAnyAccountANewMailAsksForOneFirst) {
+    EditorRecorder editors;
+    editors.useFile = false;
+    // Cancelled: no editor.
+    store->NewMail("", "", "", "", "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text,
+              "まだ送信元のメール・アカウントが１つも登録されていないため、\nまず、アカウントの新規追加を行います。");
+    EXPECT_EQ(Dialogs().Last().caption, "");
+    EXPECT_NE(Dialogs().Last().flags & MB_ICONINFORMATION, 0u);
+    EXPECT_EQ(editors.accountEditors, 1);
+    EXPECT_TRUE(editors.newMails.empty());
+    // Made: the editor opens on the new account.
+    editors.newAccount = "20261214100000";
+    store->NewMail("", "G1", "", "s", "b");
+    EXPECT_EQ(editors.accountEditors, 2);
+    ASSERT_EQ(editors.newMails.size(), 1u);
+    EXPECT_EQ(editors.newMails[0][0], "20261214100000");
+}
+
+TEST_F(DocManagerTest, TheAccountListTellsWhetherAnyAccountExists) {
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file
+        bool any;
+    } cases[] = {{"no file", nullptr, false},
+                 {"empty file", "", false},
+                 {"one section", "[20261214100000]\r\nName=\"main\"\r\n", true}};
+    TMailEditorLink plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        winfs::RemoveFile(data.file("AccountList.dat"));
+        if (c.content) WriteFile(data.file("AccountList.dat"), c.content);
+        EXPECT_EQ(plain.HasAccounts(), c.any);
+    }
+}
+
+TEST_F(DocManagerTest, EditMailOpensTheStoredMailWithItsTagNames) {
+    EditorRecorder editors;
+    TempDir files;
+    WriteFile(files.file("doc.bin"), std::string("\x00\x01\x02", 3));
+    TStringList attachments;
+    attachments.Add(AnsiString(files.file("doc.bin")));
+    TStringList none;
+    int group = store->AddMail("S_SENDPOST", "2026/12/14 10:00:00", account, "山田", "G1", true, "会員",
+                               "2026/12/20 08:00:00", "{姓}様へ", "{姓}様\r\n本文", &attachments, 1);
+    int list = add("S_IMCOMPLETE", "a@example.jp,b@example.jp", "件名");
+    ASSERT_NE(group, -1);
+    std::vector<std::string> closed;
+    store->EditMail("S_SENDPOST", group, [&](const AnsiString& id) { closed.push_back(id.std()); });
+    store->EditMail("S_IMCOMPLETE", list, nullptr);
+    store->EditMail("S_IMCOMPLETE", 99, nullptr);  // no such row: nothing opens
+    ASSERT_EQ(editors.edits.size(), 2u);
+
+    const auto& e = editors.edits[0];
+    const std::string id = store->GetMailField("S_SENDPOST", group, "GlobalID").std();
+    std::vector<std::string> values = e.values;
+    ASSERT_EQ(values.size(), 11u);
+    // The body as the text part of the multipart mail reads back.
+    EXPECT_EQ(TrimRight(AnsiString(values[9])), "{姓}様\r\n本文");
+    values[9] = "(body)";
+    EXPECT_EQ(values, (std::vector<std::string>{"S_SENDPOST", IntToStr(group).std(), id, "2026/12/14 10:00:00",
+                                                account.std(), "G1", "sub", "2026/12/20 08:00:00", "{姓}様へ",
+                                                "(body)", "edit"}));
+    ASSERT_EQ(e.attachments.size(), 1u);
+    EXPECT_EQ(ExtractFileName(AnsiString(e.attachments[0])), "doc.bin");
+    EXPECT_EQ(ReadFile(e.attachments[0]), std::string("\x00\x01\x02", 3));
+    ASSERT_TRUE(e.onClose);
+    e.onClose("S_SENDPOST,0");
+    EXPECT_EQ(closed, std::vector<std::string>{"S_SENDPOST,0"});
+
+    // An address list comes from the "To" header.
+    EXPECT_EQ(editors.edits[1].values[5], "a@example.jp,b@example.jp");
+    EXPECT_EQ(editors.edits[1].values[6], "-");
+    EXPECT_TRUE(editors.edits[1].attachments.empty());
 }
