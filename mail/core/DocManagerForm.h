@@ -203,6 +203,8 @@ private:
     // The send times already reported as unreadable (GlobalID + "," +
     // send time), so that each is told once.
     std::set<std::string> badSendTimes_;
+    // The due mails the engine's full table turned away (their GlobalIDs).
+    std::set<std::string> notTaken_;
 };
 
 // The program's one mail store.

@@ -53,7 +53,16 @@ void TDocManager::CheckSchedule() {
         if (!IsReadyToSend(SendPostID, record)) continue;
         if (!IsSendTimeDue(SendPostID, record, globalID)) continue;
         if (SendMail->TaskList->Contains(record)) continue;
-        if (QueueMail(record, true)) queued = true;
+        // A mail the engine could not take because its table was full
+        // waits, untold again, until there is room.
+        const bool full = SendMail->TaskList->Count() >= TMailTaskList::MaxTasks;
+        if (full && notTaken_.count(globalID.std())) continue;
+        if (QueueMail(record, true)) {
+            queued = true;
+            notTaken_.erase(globalID.std());
+        } else if (full) {
+            notTaken_.insert(globalID.std());
+        }
     }
     if (queued) StartSendEngine();
 }

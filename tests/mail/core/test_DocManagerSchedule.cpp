@@ -352,3 +352,20 @@ TEST_F(ScheduleTest, ASentMailMovesToTheSentFolderAndTheListIsRefreshed) {
     EXPECT_EQ(mainWindow.refreshes, 1);
     EXPECT_EQ(store->ScheduleReady, 1);
 }
+
+TEST_F(ScheduleTest, AFullTaskTableIsToldOnceAndTheMailWaitsForRoom) {
+    dm->SendPastTimeMail = true;
+    for (int i = 0; i < TMailTaskList::MaxTasks; ++i) ASSERT_TRUE(SendMail->TaskList->Add(1000 + i, 0, ""));
+    int r = post("2026/12/14 09:00:00");
+    for (int i = 0; i < 5; ++i) tick();
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("送信タスクがいっぱい"), 0);
+    EXPECT_EQ(store->engineStarts, 0);
+    EXPECT_EQ(store->GetMailField(store->SendPostID, r, "ImageIndex"), "1");
+    // A task ends: the mail goes at the next tick.
+    SendMail->TaskList->Remove(1000);
+    tick();
+    EXPECT_TRUE(SendMail->TaskList->Contains(r));
+    EXPECT_EQ(store->engineStarts, 1);
+    EXPECT_EQ(Dialogs().Count(), 1u);
+}
