@@ -219,17 +219,22 @@ TEST_F(SendMailTest, AnAddressListLosesItsAnglesSkipsDuplicatesAndGoesOnAfterARe
     EXPECT_NE(server.Messages()[0].data.find("To: <a@example.jp>"), std::string::npos);
 }
 
-TEST_F(SendMailTest, ATaskWithoutRecipientsIsDoneAtOnce) {
+TEST_F(SendMailTest, ATaskWithoutRecipientsIsDoneAtOnceAndTheLineIsHungUp) {
     SmtpServer server;
     const AnsiString account = Account(server.port());
     Group("G0", 0);
     const int record = Store(account, "G0");
+    (*dm)->SendedHangup = true;
+    ResetInternetHangupCount();
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
+    EXPECT_TRUE(engine->CBEndHangup->Checked);
     ASSERT_TRUE(Sent(1));
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(server.Messages().empty());
     EXPECT_EQ(engine->TaskList->Count(), 0);
+    // The last task done: the line is hung up as the box says.
+    EXPECT_EQ(InternetHangupCount(), 1);
 }
 
 TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientAndSurvivesANewEngine) {
@@ -434,8 +439,12 @@ TEST_F(SendMailTest, AMailWhoseEndOfDataIsNotAnsweredIsSentAgainOnResume) {
     }
     DropEngine();
     NewEngine();
-    engine->RestoreUnfinishedTasks(false);
-    engine->StartSending();
+    // Asked once; Yes queues the task at its position and starts sending.
+    Dialogs().Clear();
+    Dialogs().Answer(IDYES);
+    engine->RestoreUnfinishedTasks(true);
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "前回送信が完了していないメールが 1 通あります。停止した位置から送信を再開しますか？");
     ASSERT_TRUE(Sent(1));
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp"}));
