@@ -387,6 +387,20 @@ TEST_F(TrayIconTest, TheHintShowsAfterTheDelayAndHidesWhenTheMouseLeaves) {
     EXPECT_TRUE(Take().empty());
 }
 
+// The notification area moved (a panel moved to another edge): the cursor
+// inside the old icon rectangle is no longer over the icon.
+TEST_F(TrayIconTest, TheCursorMustAlsoBeInsideTheNotificationArea) {
+    Make(nullptr, "Corvane", 1);
+    MoveOnIcon(150, 580);
+    MoveOnIcon(170, 590);
+    Ticks(160, 585, 1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"tick", "show 160,465"}));
+    TRect elsewhere(100, 0, 200, 30);
+    TNotifyIcon::SetNotifyAreaForTests(&elsewhere);
+    Ticks(160, 585, 1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"hide"}));
+}
+
 TEST_F(TrayIconTest, AShortRestCountsTowardsTheNext) {
     Make();
     MoveOnIcon(110, 580);
