@@ -11,6 +11,7 @@
 #include "DocManagerForm.h"
 #include "FileSystem.h"
 #include "Forms.h"
+#include "Graphics.h"
 #include "GroupDirectory.h"
 #include "IDLVSendMail.h"
 #include "ImgList.h"
@@ -33,6 +34,8 @@
 #include "TagExpander.h"
 #include "TextConv.h"
 #include "TimeEdit.h"
+#include "UnitTrayHint.h"
+#include "UnitTrayIcon.h"
 #include "UnitDM.h"
 #include "UnitIDMail.h"
 #include "UnitMM.h"
@@ -199,6 +202,45 @@ void TSendMail::FormCreate(TObject*) {
     AddressList = new TStringList;
     DeadAddresses = new TStringList;
     progress_ = new TSendProgress;
+
+    // The tray: its hint window takes the shape of its bitmap; without the
+    // bitmap the engine runs without a tray.
+    const AnsiString hintPath = (MainPaths ? MainPaths->SystemPath : AnsiString()) + "KXTrayHint.bmp";
+    struct stat st {};
+    if (winfs::Stat(hintPath.std(), st) && S_ISREG(st.st_mode)) {
+        TrayBitmap = new TBitmap;
+        try {
+            TrayBitmap->LoadFromFile(hintPath);
+        } catch (const Exception&) {
+            delete TrayBitmap;
+            TrayBitmap = nullptr;
+        }
+    }
+    if (TrayBitmap && !TrayBitmap->Empty) {
+        TrayHint = new TTrayHint(this, TrayBitmap);
+        TrayIcon = new TOldTrayIcon(
+            this, ILTrayIcon, "Corvane", [this] { RestoreFromTray(); }, [this] { RestoreFromTray(); },
+            [this](int X, int Y) {
+                TrayHint->Left = X;
+                TrayHint->Top = Y;
+                TrayHint->Show();
+            },
+            [this] {
+                TrayHint->LabelStatus->Caption = LabelStatus->Caption;
+                TrayHint->LabelStatus2->Caption = LabelStatus2->Caption;
+            },
+            [this] { TrayHint->Hide(); }, TrayBitmap->Width, TrayBitmap->Height, 5, PMTray);
+        TrayIcon->AddIcon();
+    }
+}
+
+void TSendMail::RestoreFromTray() {
+    MainWindowLink()->RestoreApplication();
+    // The window comes back as it was; closing it here would stop sending.
+    if (WindowHidden) {
+        Show();
+        WindowHidden = false;
+    }
 }
 
 void TSendMail::FormDestroy(TObject*) {
@@ -232,6 +274,8 @@ void TSendMail::FormDestroy(TObject*) {
     TaskList = nullptr;
     delete TaskListView;
     TaskListView = nullptr;
+    delete TrayBitmap;
+    TrayBitmap = nullptr;
     delete MimeEditor;
     delete CodeConverter;
 }
@@ -903,10 +947,7 @@ void TSendMail::SessionEnded() {
     }
 }
 
-void TSendMail::MoveToSent(int Record) {
-    DocManager->MoveMail(Record, DocManager->SendPostID, DocManager->SentID);
-    MainWindowLink()->RefreshMail();
-}
+void TSendMail::MoveToSent(int Record) { DocManager->MailSent(Record, true); }
 
 void TSendMail::TaskFinished(int Task) {
     outcome_ = Outcome::Finished;

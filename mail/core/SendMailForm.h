@@ -42,6 +42,9 @@ class TIDLVSendMail;
 class TImageList;
 class TKXSMTP;
 class TMailEdit;
+class TOldTrayIcon;
+class TTrayHint;
+class TBitmap;
 class TMailLogViewer;
 class TMailTaskList;
 class TMemberManager;
@@ -107,6 +110,7 @@ public:
     void mRestartClick(TObject* Sender);
     void mRestartPosClick(TObject* Sender);
 
+    TOldTrayIcon* GetTrayIcon() const { return TrayIcon; }
     // Whether a session exists (running or ending).
     bool IsSessionRunning() const { return Session != nullptr; }
     // The running (or last) task and its next recipient's index.
@@ -183,6 +187,8 @@ private:
     bool IsDead(const AnsiString& Address) const;
     void WriteDebugBody(const AnsiString& Body);
     void NextWaitingTask();
+    // The tray icon was clicked: the program and this window come back.
+    void RestoreFromTray();
 
     TKXSMTP* Session = nullptr;
     bool CloseQuietly = false;
@@ -198,6 +204,11 @@ private:
     AnsiString SubjectTemplate;
     TCharcode* CodeConverter = nullptr;
     TMailLogViewer* LogViewer = nullptr;
+    // The tray icon and its hint window: only with the hint's bitmap
+    // ("KXTrayHint.bmp" in the System folder).
+    TOldTrayIcon* TrayIcon = nullptr;
+    TTrayHint* TrayHint = nullptr;
+    TBitmap* TrayBitmap = nullptr;
     TIDLVSendMail* TaskListView = nullptr;
     TMailEdit* MimeEditor = nullptr;
     TStringList* ProcessedAddresses = nullptr;

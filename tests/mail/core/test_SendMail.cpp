@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,6 +36,8 @@
 #include "SysUtils.h"
 #include "Tallyrec.h"
 #include "UiSupport.h"
+#include "UnitTrayHint.h"
+#include "UnitTrayIcon.h"
 #include "WinInet.h"
 
 namespace {
@@ -644,4 +647,35 @@ TEST_F(SendMailTest, TheEngineGoingWhileItsSessionWaitsToStartLeavesNothingBehin
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].Position, 0);
     NewEngine();
+}
+
+TEST_F(SendMailTest, WithItsHintBitmapTheEngineHasATrayIconThatShowsTheSendStatus) {
+    EXPECT_EQ(engine->GetTrayIcon(), nullptr);  // no bitmap, no tray
+    QImage image(80, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(QString::fromUtf8((MainPaths->SystemPath + "KXTrayHint.bmp").c_str()), "BMP"));
+    DropEngine();
+    NewEngine();
+    TOldTrayIcon* icon = engine->GetTrayIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->HintWidth, 80);
+    EXPECT_EQ(icon->PopupMenu, engine->PMTray);
+    engine->SetStatus("Success:(1)a@example.jp");
+    engine->ShowProgress(1, 2);
+    icon->OnHintTick();
+    icon->OnShowHint(10, 20);
+    TTrayHint* hint = nullptr;
+    for (int i = 0; i < engine->ComponentCount; ++i)
+        if (auto* h = dynamic_cast<TTrayHint*>(engine->Components[i])) hint = h;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(AnsiString(hint->LabelStatus->Caption).std(), "Success:(1)a@example.jp");
+    EXPECT_EQ(AnsiString(hint->LabelStatus2->Caption).std(), "1 / 2 通目を送信");
+    EXPECT_TRUE(hint->Visible);
+    icon->OnHideHint();
+    EXPECT_FALSE(hint->Visible);
+    // Hidden in the background, the window comes back with a click.
+    engine->Show();
+    engine->Hide();
+    icon->OnClick();
+    EXPECT_TRUE(engine->Visible);
 }
