@@ -690,6 +690,13 @@ void TSendMail::PrepareMail() {
     contentType_ = MimeEditor->GetHeaderField(MailText, "Content-Type").std();
     xMailer_ = MimeEditor->GetHeaderField(MailText, "X-Mailer").std();
     multipart_ = MimeEditor->IsMultipart(MailText);
+    fromLine_ = "From: " + MimeEditor->EncodeDisplayName(Account.FromName) + " <" + Account.FromAddress + ">";
+    contentLine_ = "Content-Type: " + AnsiString(contentType_);
+    replyLine_ = "Reply-To: " + (Account.ReplyTo.IsEmpty() ? Account.FromAddress : Account.ReplyTo);
+    mailerLine_ = "X-Mailer: " + AnsiString(xMailer_);
+    fixedSubjectLine_ = IsGroupTask && subjectExpander_->HasTags()
+                            ? AnsiString()
+                            : "Subject: " + MimeEditor->EncodeHeaderWord(TTagExpander::SubjectLine(SubjectTemplate));
     if (multipart_) {
         // The stored mail is split once around its text part.
         const AnsiString marked =
@@ -833,11 +840,12 @@ bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringLi
         }
 
         AnsiString body;
-        AnsiString subject;
-        if (table && index >= 0) {
-            subject = TTagExpander::SubjectLine(subjectExpander_->Expand(*table, index));
-        } else {
-            subject = TTagExpander::SubjectLine(SubjectTemplate);
+        AnsiString subjectLine = fixedSubjectLine_;
+        if (subjectLine.IsEmpty()) {
+            const AnsiString subject = table && index >= 0
+                                           ? TTagExpander::SubjectLine(subjectExpander_->Expand(*table, index))
+                                           : TTagExpander::SubjectLine(SubjectTemplate);
+            subjectLine = "Subject: " + MimeEditor->EncodeHeaderWord(subject);
         }
         std::string text;
         if (bodyCached_) {
@@ -853,14 +861,14 @@ bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringLi
         }
         std::snprintf(From, 256, "%s", Account.FromAddress.c_str());
         std::snprintf(To, 256, "%s", address.c_str());
-        Header->Add("From: " + MimeEditor->EncodeDisplayName(Account.FromName) + " <" + Account.FromAddress + ">");
+        Header->Add(fromLine_);
         Header->Add("To: <" + address + ">");
         Header->Add("Date: " + MimeEditor->GetRFC822Date(TTimeEdit().DateTimeToString(Now())));
-        Header->Add("Subject: " + MimeEditor->EncodeHeaderWord(subject));
+        Header->Add(subjectLine);
         Header->Add("MIME-Version: 1.0");
-        Header->Add("Content-Type: " + AnsiString(contentType_));
-        Header->Add("Reply-To: " + (Account.ReplyTo.IsEmpty() ? Account.FromAddress : Account.ReplyTo));
-        Header->Add("X-Mailer: " + AnsiString(xMailer_));
+        Header->Add(contentLine_);
+        Header->Add(replyLine_);
+        Header->Add(mailerLine_);
         // The body as one item: the session sends its lines as they are.
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
         else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

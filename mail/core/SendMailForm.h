@@ -236,6 +236,10 @@ private:
     std::unique_ptr<TTagExpander> subjectExpander_;
     std::unique_ptr<MailAddress> addressCheck_;
     std::string contentType_, xMailer_;
+    // Header lines that are the same for every recipient of the task.
+    AnsiString fromLine_, contentLine_, replyLine_, mailerLine_;
+    // The encoded subject when it has no tags ("" otherwise).
+    AnsiString fixedSubjectLine_;
     bool multipart_ = false;
     std::string bodyPrefix_, bodySuffix_, headerOnly_;
     size_t headerOnlyLength_ = 0;
