@@ -959,10 +959,16 @@ void TSendMail::MoveToSent(int Record) { DocManager->MailSent(Record, true); }
 
 void TSendMail::TaskFinished(int Task) {
     outcome_ = Outcome::Finished;
-    progress_->Finish(globalID_);
     TaskList->Remove(Task);
     TaskListView->SetTaskState(Task, TIDLVSendMail::tsDone);
     MoveToSent(Task);
+    if (DocManager->GetMailField(DocManager->SendPostID, Task, "GlobalID") == globalID_) {
+        // Still in the send post: its progress stays at the end of the
+        // list, so sending it again sends nothing twice.
+        AddLog("送信済みフォルダへ移動できませんでした", true);
+        return;
+    }
+    progress_->Finish(globalID_);
 }
 
 void TSendMail::PauseTask(int Task, int Pos) {

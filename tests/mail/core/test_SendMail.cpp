@@ -679,3 +679,30 @@ TEST_F(SendMailTest, WithItsHintBitmapTheEngineHasATrayIconThatShowsTheSendStatu
     icon->OnClick();
     EXPECT_TRUE(engine->Visible);
 }
+
+TEST_F(SendMailTest, AMailThatCannotReachTheSentFolderIsNotSentAgain) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 2);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    // The sent folder's table cannot be written (a folder in its place).
+    const std::string sentTable = store->GetFolderFileName(store->SentID).std();
+    ::unlink(sentTable.c_str());
+    ASSERT_EQ(::mkdir(sentTable.c_str(), 0700), 0);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return server.Messages().size() >= 2 && !engine->IsSessionRunning(); }, 30000));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Gid(store->SendPostID, record), gid);
+    EXPECT_TRUE(Has(road::ReadLog(gid), "送信済みフォルダへ移動できませんでした"));
+    const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Position, 2);
+    // Sent again, it reaches nobody a second time.
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    road::PumpUntil([&] { return false; }, 500);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(server.Messages().size(), 2u);
+}
