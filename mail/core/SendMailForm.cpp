@@ -665,25 +665,59 @@ bool TSendMail::PrepareRecipients(AnsiString& Error) {
     addressCheck_ = std::make_unique<MailAddress>();
     bodyExpander_ = std::make_unique<TTagExpander>(BodyTemplate);
     subjectExpander_ = std::make_unique<TTagExpander>(SubjectTemplate);
-    if (!IsGroupTask) return true;
-    // Each group's table once, for the whole task.
-    for (int i = Position; i < RecipientKeys->Count; ++i) {
-        AnsiString group;
-        int member = 0;
-        MemberManager->SplitRecipientKey(RecipientKeys->Strings[i], group, member);
-        auto it = tables_.find(group.std());
-        if (it != tables_.end()) continue;
-        auto table = std::make_unique<TMemberTable>();
-        const AnsiString file = MemberManager->GetGroupFileName(group);
-        struct stat st {};
-        // A group deleted since the snapshot: its members get no address.
-        if (winfs::Stat(file.std(), st) && !table->Load(file)) {
-            Error = "メンバーテーブル " + file + " を読み込めません";
-            return false;
+    // A resumed task with one mail per address: the addresses before the
+    // position count as sent (as they did when the task ran up to there).
+    const bool prefill = Position > 0 && DM && DM->SendOnce != 0;
+    if (IsGroupTask) {
+        // Each group's table once, for the whole task.
+        for (int i = prefill ? 0 : Position; i < RecipientKeys->Count; ++i) {
+            AnsiString group;
+            int member = 0;
+            MemberManager->SplitRecipientKey(RecipientKeys->Strings[i], group, member);
+            auto it = tables_.find(group.std());
+            if (it != tables_.end()) continue;
+            auto table = std::make_unique<TMemberTable>();
+            const AnsiString file = MemberManager->GetGroupFileName(group);
+            struct stat st {};
+            // A group deleted since the snapshot: its members get no address.
+            if (winfs::Stat(file.std(), st) && !table->Load(file)) {
+                Error = "メンバーテーブル " + file + " を読み込めません";
+                return false;
+            }
+            tables_.emplace(group.std(), std::move(table));
         }
-        tables_.emplace(group.std(), std::move(table));
+    }
+    if (prefill) {
+        for (int i = 0; i < Position; ++i) {
+            TMemberTable* table = nullptr;
+            int index = -1;
+            const AnsiString address = RecipientAddress(i, table, index);
+            if (!address.IsEmpty()) SendHistory->Add(address);
+        }
     }
     return true;
+}
+
+AnsiString TSendMail::RecipientAddress(int Index, TMemberTable*& Table, int& Row) {
+    AnsiString address;
+    Table = nullptr;
+    Row = -1;
+    if (IsGroupTask) {
+        AnsiString group;
+        int member = 0;
+        MemberManager->SplitRecipientKey(RecipientKeys->Strings[Index], group, member);
+        auto it = tables_.find(group.std());
+        if (it != tables_.end() && it->second->GetCount() > 0) {
+            Table = it->second.get();
+            Row = Table->IndexOf(member);
+            if (Row >= 0) address = MemberManager->GetMailAddress(*Table, Row);
+        }
+    } else {
+        address = AddressList->Strings[Index];
+    }
+    std::string a = address.std();
+    a.erase(std::remove_if(a.begin(), a.end(), [](char c) { return c == '<' || c == '>'; }), a.end());
+    return AnsiString(std::move(a));
 }
 
 void TSendMail::PrepareMail() {
@@ -788,27 +822,9 @@ bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringLi
             return false;
         }
         const AnsiString n = IntToStr(Position + 1);
-        AnsiString address;
         TMemberTable* table = nullptr;
         int index = -1;
-        if (IsGroupTask) {
-            AnsiString group;
-            int member = 0;
-            MemberManager->SplitRecipientKey(RecipientKeys->Strings[Position], group, member);
-            auto it = tables_.find(group.std());
-            if (it != tables_.end() && it->second->GetCount() > 0) {
-                table = it->second.get();
-                index = table->IndexOf(member);
-                if (index >= 0) address = MemberManager->GetMailAddress(*table, index);
-            }
-        } else {
-            address = AddressList->Strings[Position];
-        }
-        {
-            std::string a = address.std();
-            a.erase(std::remove_if(a.begin(), a.end(), [](char c) { return c == '<' || c == '>'; }), a.end());
-            address = AnsiString(std::move(a));
-        }
+        const AnsiString address = RecipientAddress(Position, table, index);
         bool send = true;
         if (!address.IsEmpty() && DM && DM->SendOnce != 0 && SendHistory->Contains(address)) {
             AddLog("Skip:(" + n + ")" + address, true);

@@ -182,6 +182,9 @@ private:
     void PrepareMail();
     // The body as sent for one converted text.
     std::string BuildBody(const AnsiString& FormattedBody);
+    // The address of recipient Index ("<" and ">" removed; "" for a
+    // member gone) and, for a group task, its table and row.
+    AnsiString RecipientAddress(int Index, TMemberTable*& Table, int& Row);
     void ReleaseTask();
     void AddLogLine(const AnsiString& Line);
     bool IsDead(const AnsiString& Address) const;

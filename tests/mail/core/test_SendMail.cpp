@@ -240,15 +240,19 @@ TEST_F(SendMailTest, ATaskWithoutRecipientsIsDoneAtOnceAndTheLineIsHungUp) {
     EXPECT_EQ(InternetHangupCount(), 1);
 }
 
-TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientAndSurvivesANewEngine) {
+TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientOfTheSnapshotInANewRun) {
     SmtpServer server;
     const AnsiString account = Account(server.port(), 400);
-    Group("G1", 5);
+    // The sixth member shares the first one's address.
+    std::vector<road::Member> members = road::NumberedMembers(6);
+    members[5].mail = "M0001@Example.JP";
+    ASSERT_TRUE(road::AddMembers("G1", members));
     const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
     // Two mails confirmed, the third handed over and waiting its interval.
-    WhenTimer pause([&] { return engine->GetPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 5 通目を送信"; },
+    WhenTimer pause([&] { return engine->GetPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 6 通目を送信"; },
                     [&] { engine->TBPauseClick(nullptr); });
     ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
     EXPECT_EQ(server.Messages().size(), 2u);
@@ -260,7 +264,7 @@ TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientAndSurvivesANew
     // The program ends; members join the group meanwhile; a new run picks
     // the task up at the third member of the first snapshot.
     DropEngine();
-    Group("G1", 2, 6);
+    Group("G1", 2, 7);
     NewEngine();
     engine->RestoreUnfinishedTasks(false);
     EXPECT_EQ(engine->TaskList->GetData(record), 2);
@@ -269,6 +273,8 @@ TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientAndSurvivesANew
     ASSERT_TRUE(Idle());
     EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0003@example.jp",
                                                             "m0004@example.jp", "m0005@example.jp"}));
+    // The address sent before the pause still counts as sent.
+    EXPECT_TRUE(Has(road::ReadLog(gid), "Skip:(6)M0001@Example.JP"));
 }
 
 TEST_F(SendMailTest, AFailedConnectionPausesTheTaskAndTheNextOneGoesOn) {
