@@ -712,3 +712,13 @@ TEST_F(SendMailTest, AMailThatCannotReachTheSentFolderIsNotSentAgain) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(server.Messages().size(), 2u);
 }
+
+TEST_F(SendMailTest, TheWindowKeepsOnlyTheLastLinesOfTheLog) {
+    engine->MaxLogLines = 10;
+    for (int i = 0; i < 30; ++i) engine->AddLog("line " + IntToStr(i), true);
+    const int count = engine->reLog->Lines->Count;
+    EXPECT_GE(count, 10);
+    EXPECT_LE(count, 12);
+    EXPECT_EQ(engine->reLog->Lines->Strings[count - 1].std(), "line 29");
+    EXPECT_EQ(engine->reLog->Lines->Strings[count - 10].std(), "line 20");
+}
