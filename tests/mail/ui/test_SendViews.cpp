@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FileDialogsModule.h"
 #include "FileSystem.h"
 #include "IDLVSendMail.h"
 #include "MailLogViewerForm.h"
@@ -337,6 +338,9 @@ TEST_F(LogViewerTest, SaveAsWritesTheLinesAndCancelWritesNothing) {
     EXPECT_EQ(picker.filter.std(), "LOGファイル(*.log)|*.log");
     EXPECT_EQ(picker.defaultExt.std(), "log");
     EXPECT_TRUE(picker.save);
+    // No folder given: the user's documents folder.
+    TFileDialogs dialogs(nullptr);
+    EXPECT_EQ(picker.initialDir.std(), dialogs.DocumentsFolder().std());
 
     Dialogs().AnswerFile(target.c_str());
     viewer.SaveAs1->Click();
