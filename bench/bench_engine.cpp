@@ -1,0 +1,323 @@
+// The send engine end to end: one task of 10,000 members (interval 0)
+// through the real engine, the store, the member table, the tag expansion,
+// the composition and the SMTP session, to Postfix's smtp-sink on
+// loopback, next to Postfix's smtp-source (-d -s 1, no pipelining) and
+// Python's smtplib sending the same number of mails of the same bytes (the
+// engine's own mail to the first member, caught first) to the same sink
+// in the same run. Each rate is the best of three rounds; the ratios are
+// the engine's over theirs (1.0 = as fast). Targets: >= 0.90 of
+// smtp-source, >= 1.0 of smtplib.
+//
+// Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
+// which scripts/bench.sh installs without configuring a mail server) and
+// Debian's /usr/bin/python3 with python3-aiosmtpd. Usage:
+//   bench_engine [members]   (10000 by default)
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchDir.h"
+#include "DocManagerForm.h"
+#include "Forms.h"
+#include "MailTaskList.h"
+#include "MainPaths.h"
+#include "MainRoadSupport.h"
+#include "SendMailForm.h"
+#include "Tallyrec.h"
+#include "UnitDM.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// A program with its standard output read through a pipe; ended with
+// SIGTERM when it goes out of scope.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    int in = -1;
+
+    explicit Child(std::vector<std::string> argv, bool quiet = false) {
+        int o[2], i[2];
+        if (pipe2(o, O_CLOEXEC) != 0 || pipe2(i, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            dup2(i[0], 0);
+            dup2(quiet ? open("/dev/null", O_WRONLY) : o[1], 1);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(o[1]);
+        close(i[0]);
+        out = o[0];
+        in = i[1];
+    }
+    std::string ReadLine(int timeoutMs) {
+        std::string line;
+        auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        char c;
+        while (Clock::now() < deadline) {
+            pollfd p{out, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            if (read(out, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return line;
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~Child() {
+        close(in);
+        close(out);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        throw std::runtime_error("no free port");
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool WaitForListener(int port, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+        close(s);
+        if (ok) return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+    return bool(f);
+}
+
+std::string WithoutCR(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s)
+        if (c != '\r') r += c;
+    return r;
+}
+
+const char* kSubject = "【コルヴェーン通信】{姓}{名}様へ今月のご案内";
+
+// The body: about 1,600 bytes of Japanese lines under a personal greeting.
+AnsiString Body() {
+    static const char* const kLines[] = {
+        "いつもお世話になっております。株式会社コルヴェーン営業部の山田です。",
+        "メールマガジン第128号をお届けします。今月のテーマは「データベースの整理」です。",
+        "詳しくは https://www.example.co.jp/news/2026/12/index.html をご覧ください。",
+        "■ 今月のお知らせ：年末年始の営業日は12月28日（月）までとなります。",
+        "ご不明な点がございましたら、お気軽にお問い合わせください。Tel: 03-1234-5678",
+        "",
+    };
+    std::string body = "{姓} {名}様\r\n\r\n";
+    for (size_t i = 0; body.size() < 1600; ++i) body += std::string(kLines[i % 6]) + "\r\n";
+    return AnsiString(body);
+}
+
+// The program's objects on a data folder of the benchmark's own.
+class Program {
+public:
+    explicit Program(const std::string& root) {
+        paths_.SetExePath(AnsiString(root + "/program"));
+        paths_.SetDataPath(AnsiString(root + "/data"));
+        std::filesystem::create_directories(root + "/program");
+        std::filesystem::create_directories(root + "/data");
+        setenv("CORVANE_REGISTRY_DIR", (root + "/registry").c_str(), 1);
+        MainPaths = &paths_;
+        if (!road::PrepareFolders()) throw std::runtime_error("cannot prepare the data folder");
+        DM = new TDM(nullptr);
+        DocManager = new TDocManager(Application);
+        SendMail = new TSendMail(Application);
+    }
+    ~Program() {
+        delete SendMail;
+        SendMail = nullptr;
+        delete DocManager;
+        DocManager = nullptr;
+        delete DM;
+        DM = nullptr;
+        MainPaths = nullptr;
+    }
+    // Stores the mail to the group for the account and sends it; mails
+    // per second over the whole task (queue to the mail in the sent
+    // folder), 0 when it did not end.
+    double Send(const AnsiString& account, const AnsiString& group, int members) {
+        const int sentBefore = DocManager->GetMailCount(DocManager->SentID);
+        int record = road::StoreMail(DocManager, account, group, false, kSubject, Body(), nullptr);
+        if (record < 0) return 0;
+        auto start = Clock::now();
+        SendMail->AddTask(record);
+        SendMail->StartSending();
+        bool done = road::PumpUntil(
+            [&] { return DocManager->GetMailCount(DocManager->SentID) > sentBefore; }, 600000);
+        double seconds = Since(start);
+        // Let the session end before the next task.
+        road::PumpUntil([] { return false; }, 100);
+        return done ? members / seconds : 0;
+    }
+
+private:
+    TMainPaths paths_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int members = 10000;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] >= '1' && argv[i][0] <= '9') members = std::atoi(argv[i]);
+    const char* sinkPath = "/usr/sbin/smtp-sink";
+    const char* sourcePath = "/usr/sbin/smtp-source";
+    if (access(sinkPath, X_OK) != 0 || access(sourcePath, X_OK) != 0) {
+        std::printf("smtp-sink/smtp-source not found: install postfix (scripts/bench.sh does it)\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qargc = 1;
+    char arg0[] = "bench_engine";
+    char* qargv[] = {arg0, nullptr};
+    QApplication app(qargc, qargv);
+    const std::string dir = road::SourceDir();
+    const std::string root = bench::Dir();
+    std::string message;
+    if (!road::LoadLogLibrary(CORVANE_TALLYREC_DIR, message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    Program program(root);
+
+    // The mail as the engine sends it: one member's mail caught by
+    // aiosmtpd; smtp-source and smtplib send these bytes.
+    std::filesystem::create_directories(root + "/caught");
+    Child catcher({"/usr/bin/python3", dir + "/tests/support/smtp_server.py", "--dir", root + "/caught"});
+    std::string line = catcher.ReadLine(30000);
+    if (line.rfind("PORT ", 0) != 0) {
+        std::fprintf(stderr, "aiosmtpd did not start\n");
+        return 1;
+    }
+    road::Account catchAccount;
+    catchAccount.smtpPort = std::stoi(line.substr(5));
+    catchAccount.auth = false;
+    const AnsiString catchID = road::AddAccount(catchAccount);
+    if (!road::AddMembers("G_ONE", road::NumberedMembers(1)) || program.Send(catchID, "G_ONE", 1) <= 0) {
+        std::fprintf(stderr, "the engine did not send the sample mail\n");
+        return 1;
+    }
+    const std::string sample = ReadAll(root + "/caught/0001.eml");
+    if (sample.empty()) {
+        std::fprintf(stderr, "no sample mail caught\n");
+        return 1;
+    }
+    const std::string crlfFile = root + "/mail.eml", lfFile = root + "/mail.txt";
+    if (!WriteAll(crlfFile, sample) || !WriteAll(lfFile, WithoutCR(sample))) return 1;
+
+    const int port = FreePort();
+    std::vector<std::string> sinkArgs = {sinkPath};
+    if (geteuid() == 0) sinkArgs.insert(sinkArgs.end(), {"-u", "nobody"});
+    sinkArgs.insert(sinkArgs.end(), {"127.0.0.1:" + std::to_string(port), "256"});
+    Child sink(sinkArgs);
+    if (!WaitForListener(port, 10000)) {
+        std::fprintf(stderr, "smtp-sink did not start\n");
+        return 1;
+    }
+    road::Account account;
+    account.smtpPort = port;
+    account.auth = false;
+    const AnsiString accountID = road::AddAccount(account);
+    auto t = Clock::now();
+    if (!road::AddMembers("G_BENCH", road::NumberedMembers(members))) {
+        std::fprintf(stderr, "cannot write the member table\n");
+        return 1;
+    }
+    std::printf("Send engine: one task of %d members, interval 0, to Postfix smtp-sink (loopback); "
+                "%zu-byte mails; best of 3 rounds (members written in %.1f s)\n",
+                members, sample.size(), Since(t));
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    double engine = 0, source = 0, smtplib = 0;
+    for (int round = 0; round < 3; ++round) {
+        engine = std::max(engine, program.Send(accountID, "G_BENCH", members));
+        // smtp-source appends CR LF to every line of its file itself.
+        auto s = Clock::now();
+        int rc = Child({sourcePath, "-d", "-s", "1", "-m", std::to_string(members), "-f", "info@example.jp", "-t",
+                        "m0001@example.jp", "-F", lfFile, address},
+                       true)
+                     .Wait();
+        double seconds = Since(s);
+        if (rc == 0) source = std::max(source, members / seconds);
+        Child python({"/usr/bin/python3", dir + "/bench/smtplib_send.py", std::to_string(port),
+                      std::to_string(members), crlfFile});
+        std::string took = python.ReadLine(600000);
+        double p = took.empty() ? 0 : std::atof(took.c_str());
+        if (p > 0) smtplib = std::max(smtplib, members / p);
+    }
+    std::printf("  Corvane send engine (whole task)  %8.1f mails/s\n", engine);
+    std::printf("  Postfix smtp-source -d -s 1       %8.1f mails/s\n", source);
+    std::printf("  Python smtplib                    %8.1f mails/s\n", smtplib);
+    if (engine > 0 && source > 0 && smtplib > 0) {
+        std::printf("  ratio vs smtp-source %5.2f (target 0.90)   ratio vs smtplib %5.2f (target 1.00)\n",
+                    engine / source, engine / smtplib);
+    } else {
+        std::printf("  a sender failed: no ratio\n");
+        UnloadTallyrec();
+        return 1;
+    }
+    UnloadTallyrec();
+    return 0;
+}

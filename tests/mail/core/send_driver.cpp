@@ -1,0 +1,82 @@
+// send_driver: the mail program's send path without its windows, for the
+// kill test and the engine benchmark. It opens a data folder, loads the
+// log library, creates the settings, the mail store and the send engine
+// as the program does at start, resumes every unfinished task without
+// asking, queues the given mail of the send post when no task holds it,
+// and sends until the send post is empty.
+//
+//   send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD]
+//               [--timeout SECONDS]
+//
+// LIBRARY_FOLDER holds Tallyrec.dll. Exit status 0 when the send post is
+// empty at the end, 1 when mails are left (a paused task, the time-out),
+// 2 on a wrong start. Boxes the engine shows are written to standard
+// error and answered with their default button.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "DocManagerForm.h"
+#include "Forms.h"
+#include "MailTaskList.h"
+#include "MainPaths.h"
+#include "MainRoadSupport.h"
+#include "MemberTestSupport.h"
+#include "SendMailForm.h"
+#include "SysUtils.h"
+#include "Tallyrec.h"
+#include "UnitDM.h"
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD] "
+                             "[--timeout SECONDS]\n");
+        return 2;
+    }
+    int queue = -1;
+    int timeoutSeconds = 600;
+    for (int i = 4; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--queue") queue = std::atoi(argv[i + 1]);
+        else if (option == "--timeout") timeoutSeconds = std::atoi(argv[i + 1]);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    TMainPaths paths;
+    paths.SetExePath(AnsiString(argv[2]));
+    paths.SetDataPath(AnsiString(argv[1]));
+    MainPaths = &paths;
+    std::string message;
+    if (!road::LoadLogLibrary(argv[3], message)) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 2;
+    }
+    // Groups answer as the plain directory does: a group alone.
+    TreeDirectory groups;
+    DM = new TDM(nullptr);
+    DocManager = new TDocManager(Application);
+    SendMail = new TSendMail(Application);
+
+    SendMail->RestoreUnfinishedTasks(false);
+    if (queue >= 0 && !SendMail->TaskList->Contains(queue) &&
+        DocManager->GetMailField(DocManager->SendPostID, queue, "GlobalID") != "")
+        SendMail->AddTask(queue);
+    SendMail->StartSending();
+    const bool empty = road::PumpUntil([] { return DocManager->GetMailCount(DocManager->SendPostID) == 0; },
+                                       timeoutSeconds * 1000);
+    // The engine's last lines (the session's end) before everything goes.
+    road::PumpUntil([] { return false; }, 200);
+
+    delete SendMail;
+    SendMail = nullptr;
+    delete DocManager;
+    DocManager = nullptr;
+    delete DM;
+    DM = nullptr;
+    UnloadTallyrec();
+    MainPaths = nullptr;
+    return empty ? 0 : 1;
+}

@@ -1,0 +1,221 @@
+// A send of 1,000 members killed and restarted: send_driver (the send path
+// as a program) is killed with SIGKILL at several points of one task, once
+// while the server holds back the 250 reply to a mail's final dot, and
+// started again until the task is done. Every member must have the mail
+// exactly once, but for at most one recipient per kill: the one whose
+// data the server took last before that kill (its 250 had not reached the
+// sender), which may have it twice.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../net/NetServers.h"
+#include "DocManagerForm.h"
+#include "Forms.h"
+#include "MainRoadSupport.h"
+#include "MemberTestSupport.h"
+
+namespace {
+
+std::string LibraryFolder(const char* target) {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return exe.substr(0, exe.rfind('/')) + "/../platform/" + target;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// One run of send_driver, its output in a file of the test's folder.
+class Driver {
+public:
+    explicit Driver(const std::vector<std::string>& argv, const std::string& output) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (out >= 0) {
+                ::dup2(out, 1);
+                ::dup2(out, 2);
+            }
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~Driver() {
+        if (pid_ > 0) Kill();
+    }
+    // Waits for the end; the exit status, -1 after timeoutMs (then killed).
+    int Wait(int timeoutMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Kill();
+        return -1;
+    }
+    // False when it had already ended by itself.
+    bool Running() {
+        int status = 0;
+        return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+    }
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Polls until done() or the time-out; done()'s last answer.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(SendKillTest, EveryMemberHasTheMailOnceThroughKillsAndRestarts) {
+    const int kMembers = 1000;
+    // The server holds back its 250 to the 700th mail it takes.
+    const int kHold = 700;
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                         std::to_string(kHold), "--hold-seconds", "30"},
+                        true);
+    const std::string dataLog = serverDir.file("data.log");
+    auto received = [&] { return Lines(ReadNative(dataLog)); };
+
+    DataFolder data;
+    std::string programDir;
+    int record = -1;
+    {
+        ASSERT_TRUE(road::PrepareFolders());
+        programDir = MainPaths->ExePath.std();
+        road::Account account;
+        account.smtpPort = server.port();
+        const AnsiString accountID = road::AddAccount(account);
+        ASSERT_NE(accountID, "");
+        ASSERT_TRUE(road::AddMembers("G_KILL", road::NumberedMembers(kMembers)));
+        TestDM dm;
+        TDocManager store(Application);
+        record = road::StoreMail(&store, accountID, "G_KILL", false, "{姓}{名}様", "{姓} {名}様\r\nお知らせです。\r\n",
+                                 nullptr);
+        ASSERT_NE(record, -1);
+    }
+    TempDir logs;
+    const std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
+                                           LibraryFolder("tallyrec"), "--queue", std::to_string(record),
+                                           "--timeout", "120"};
+    const std::string output = logs.file("driver.txt");
+
+    // Kill points: after so many mails have arrived, then in the hold.
+    struct Kill {
+        int afterMails;  // 0: when the server holds its reply
+        int boundary = 0;  // mails the server had taken when the driver died
+    };
+    std::vector<Kill> kills = {{1}, {150}, {420}, {0}};
+    for (Kill& k : kills) {
+        Driver driver(argv, output);
+        bool reached = WaitFor(
+            [&] {
+                return k.afterMails ? static_cast<int>(received().size()) >= k.afterMails
+                                    : Exists(serverDir.file("holding"));
+            },
+            120000);
+        ASSERT_TRUE(reached) << "kill point " << k.afterMails << " not reached\n" << ReadNative(output);
+        ASSERT_TRUE(driver.Running()) << "the driver ended before kill point " << k.afterMails << "\n"
+                                      << ReadNative(output);
+        driver.Kill();
+        // What was under way at the server when the sender died ends now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        k.boundary = static_cast<int>(received().size());
+    }
+    {
+        Driver driver(argv, output);
+        ASSERT_EQ(driver.Wait(180000), 0) << ReadNative(output);
+    }
+    // A run after the end finds nothing to resume and sends nothing.
+    const size_t total = received().size();
+    {
+        Driver driver(argv, output);
+        ASSERT_EQ(driver.Wait(60000), 0) << ReadNative(output);
+    }
+    std::vector<std::string> mails = received();
+    EXPECT_EQ(mails.size(), total);
+
+    std::map<std::string, std::vector<int>> arrivals;  // address -> indexes in arrival order
+    for (size_t i = 0; i < mails.size(); ++i) arrivals[mails[i]].push_back(static_cast<int>(i));
+    std::set<int> allowed;  // the last mail taken before each kill
+    for (const Kill& k : kills) allowed.insert(k.boundary - 1);
+    int duplicates = 0;
+    for (const road::Member& m : road::NumberedMembers(kMembers)) {
+        auto it = arrivals.find(m.mail);
+        if (it == arrivals.end()) {
+            ADD_FAILURE() << m.mail << " never had the mail";
+            continue;
+        }
+        const std::vector<int>& at = it->second;
+        if (at.size() == 1) continue;
+        ++duplicates;
+        EXPECT_EQ(at.size(), 2u) << m.mail << " had the mail " << at.size() << " times";
+        EXPECT_TRUE(allowed.count(at[0])) << m.mail << " had the mail twice, first as mail " << at[0] + 1
+                                          << ", which was not under way at a kill";
+    }
+    EXPECT_EQ(arrivals.size(), static_cast<size_t>(kMembers));
+    EXPECT_LE(duplicates, static_cast<int>(kills.size()));
+    // Every recipient named was a member, and only a kill left one named
+    // without its data.
+    std::vector<std::string> named = Lines(ReadNative(serverDir.file("rcpt.log")));
+    for (const std::string& address : named) EXPECT_TRUE(arrivals.count(address)) << address;
+    EXPECT_LE(named.size(), mails.size() + kills.size());
+    // The mail the server held at the last kill never had its 250: it is
+    // sent again after the restart.
+    const std::string held = ReadNative(serverDir.file("holding"));
+    ASSERT_TRUE(arrivals.count(held)) << held;
+    EXPECT_EQ(arrivals[held].size(), 2u) << held;
+}
