@@ -294,8 +294,8 @@ void TSendMail::FormHide(TObject*) { WindowHidden = true; }
 
 void TSendMail::FormClose(TObject*, TCloseAction&) {
     MainWindowLink()->SetToolMenuEnabled(true);
-    if (Session && inDialogue_) StopSending();
-    else if (!Session) ResetTasks();
+    if (Session) StopSending();
+    else ResetTasks();
     if (DM) DM->SendedHangup = CBEndHangup->Checked;
 }
 
@@ -531,6 +531,17 @@ void TSendMail::BeginTask(int Task) {
     }
     LogViewer->SetGroup(globalID_);
 
+    // A task that ran before goes on in its snapshot at its kept position
+    // (whatever stopped it, and however it was queued again).
+    TStringList snapshot;
+    bool snapGroup = false;
+    int snapRecord = -1, snapPosition = 0;
+    const bool haveSnapshot = progress_->Load(globalID_, &snapshot, snapGroup, snapRecord, snapPosition);
+    if (haveSnapshot) {
+        Position = snapPosition;
+        TaskList->SetData(Task, Position);
+    }
+
     AnsiString error;
     if (!LoadDeadList(DeadAddresses, error)) {
         FailTask(error);
@@ -555,17 +566,10 @@ void TSendMail::BeginTask(int Task) {
     }
 
     // The recipients: the snapshot of the task's first start, or a new one.
-    bool haveSnapshot = false;
-    {
-        bool snapGroup = false;
-        int snapRecord = -1, snapPosition = 0;
-        TStringList* target = isGroup ? RecipientKeys : AddressList;
-        if (progress_->Load(globalID_, target, snapGroup, snapRecord, snapPosition) && snapGroup == isGroup) {
-            haveSnapshot = true;
-            Position = snapPosition;
-        }
-    }
-    if (!haveSnapshot) {
+    const bool useSnapshot = haveSnapshot && snapGroup == isGroup;
+    if (useSnapshot) {
+        (isGroup ? RecipientKeys : AddressList)->Assign(&snapshot);
+    } else {
         if (isGroup && !GroupDirectory()->GroupExists(toGroupID)) {
             FailTask("送信先のグループが削除された可能性があります。よって送信できません。");
             return;
@@ -595,7 +599,7 @@ void TSendMail::BeginTask(int Task) {
 
     AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
 
-    if (!progress_->Begin(globalID_, Task, isGroup, haveSnapshot ? nullptr : (isGroup ? RecipientKeys : AddressList),
+    if (!progress_->Begin(globalID_, Task, isGroup, useSnapshot ? nullptr : (isGroup ? RecipientKeys : AddressList),
                           Position, error)) {
         FailTask(error);
         return;

@@ -38,6 +38,7 @@
 #include "UiSupport.h"
 #include "UnitTrayHint.h"
 #include "UnitTrayIcon.h"
+#include "UnitMM.h"
 #include "WinInet.h"
 
 namespace {
@@ -721,4 +722,37 @@ TEST_F(SendMailTest, TheWindowKeepsOnlyTheLastLinesOfTheLog) {
     EXPECT_LE(count, 12);
     EXPECT_EQ(engine->reLog->Lines->Strings[count - 1].std(), "line 29");
     EXPECT_EQ(engine->reLog->Lines->Strings[count - 10].std(), "line 20");
+}
+
+TEST_F(SendMailTest, AMailQueuedAgainGoesOnFromItsKeptPositionEvenAfterAFailedStart) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    {
+        // An earlier run sent to the first two members.
+        TMemberManager members;
+        TStringList keys;
+        members.GetRecipientKeys("G1", false, &keys);
+        TSendProgress progress;
+        AnsiString error;
+        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error));
+        progress.Advance(1);
+        progress.Advance(2);
+    }
+    // Queued again as new while the dead list cannot be read: paused, and
+    // the kept position stays.
+    ASSERT_EQ(::mkdir(data.file("DMList.lst").c_str(), 0700), 0);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 10000));
+    ASSERT_EQ(TSendProgress().List().size(), 1u);
+    EXPECT_EQ(TSendProgress().List()[0].Position, 2);
+    ASSERT_EQ(::rmdir(data.file("DMList.lst").c_str()), 0);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), std::vector<std::string>{"m0003@example.jp"});
 }
