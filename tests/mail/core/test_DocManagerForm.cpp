@@ -501,14 +501,19 @@ TEST_F(DocManagerTest, TheAccountListTellsWhetherAnyAccountExists) {
         bool any;
     } cases[] = {{"no file", nullptr, false},
                  {"empty file", "", false},
-                 {"one section", "[20261214100000]\r\nName=\"main\"\r\n", true}};
+                 {"one section", "[20261214100000]\r\nName=\"main\"\r\n", true},
+                 // There but unreadable: no empty list (storing reports it).
+                 {"a folder", "/", true}};
     TMailEditorLink plain;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         winfs::RemoveFile(data.file("AccountList.dat"));
-        if (c.content) WriteFile(data.file("AccountList.dat"), c.content);
+        if (c.content && std::string(c.content) == "/") ASSERT_TRUE(winfs::MakeFolder(data.file("AccountList.dat")));
+        else if (c.content) WriteFile(data.file("AccountList.dat"), c.content);
         EXPECT_EQ(plain.HasAccounts(), c.any);
+        winfs::RemoveFolder(data.file("AccountList.dat"));
     }
+    EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
 TEST_F(DocManagerTest, EditMailOpensTheStoredMailWithItsTagNames) {
