@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "Charcode.h"
@@ -25,6 +26,7 @@
 #include "MainWindowLink.h"
 #include "MemberTable.h"
 #include "OldListSelectForm.h"
+#include "QtMemoCaret.h"
 #include "SendHistory.h"
 #include "SendProgress.h"
 #include "StrList.h"
@@ -149,6 +151,10 @@ TSendMail::TSendMail(TComponent* AOwner) : TForm(AOwner) {
     TimerSessionEnd->Name = "TimerSessionEnd";
     TimerSessionEnd->Enabled = false;
     TimerSessionEnd->Interval = 1;
+    TimerScreen = new TTimer(this);
+    TimerScreen->Name = "TimerScreen";
+    TimerScreen->Enabled = false;
+    TimerScreen->Interval = 50;
 
     PMTray = new TPopupMenu(this);
     PMTray->Name = "PMTray";
@@ -169,6 +175,7 @@ TSendMail::TSendMail(TComponent* AOwner) : TForm(AOwner) {
     mRestartPos->OnClick = [this](TObject* s) { mRestartPosClick(s); };
     TimerTask->OnTimer = [this](TObject* s) { TimerTaskTimer(s); };
     TimerSessionEnd->OnTimer = [this](TObject* s) { TimerSessionEndTimer(s); };
+    TimerScreen->OnTimer = [this](TObject*) { FlushScreen(); };
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
@@ -245,6 +252,7 @@ void TSendMail::RestoreFromTray() {
 
 void TSendMail::FormDestroy(TObject*) {
     TimerTask->Enabled = false;
+    TimerScreen->Enabled = false;
     TimerSessionEnd->Enabled = false;
     if (Session) {
         // The session must never call into this window again.
@@ -359,33 +367,73 @@ void TSendMail::mRestartPosClick(TObject*) {
 
 // ---------------------------------------------------------------- log
 
-void TSendMail::AddLogLine(const AnsiString& Line) {
-    LogViewer->AddLog(Line, reLog);
-    // The window keeps the last lines only; the store keeps them all.
-    if (MaxLogLines > 0 && reLog->Lines->Count > MaxLogLines + MaxLogLines / 5) {
-        TStringList kept;
-        const int count = reLog->Lines->Count;
-        for (int i = count - MaxLogLines; i < count; ++i) kept.Add(reLog->Lines->Strings[i]);
-        reLog->Lines->Assign(&kept);
+bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last) {
+    // Outside a session's dialogue the window follows every line; inside
+    // it, at most every 50 ms, so a fast send does not repaint per mail.
+    const auto now = std::chrono::steady_clock::now();
+    if (inDialogue_ && now - Last < std::chrono::milliseconds(50)) return false;
+    Last = now;
+    return true;
+}
+
+void TSendMail::FlushScreen() {
+    TimerScreen->Enabled = false;
+    lastFlush_ = std::chrono::steady_clock::now();
+    if (!pendingLines_.empty()) {
+        const size_t keep = MaxLogLines > 0 ? static_cast<size_t>(MaxLogLines) : pendingLines_.size();
+        const size_t from = pendingLines_.size() > keep ? pendingLines_.size() - keep : 0;
+        for (size_t i = from; i < pendingLines_.size(); ++i) reLog->Lines->Add(pendingLines_[i]);
+        pendingLines_.clear();
+        // The window keeps the last lines only; the store keeps them all.
+        if (MaxLogLines > 0 && reLog->Lines->Count > MaxLogLines + MaxLogLines / 5) {
+            TStringList kept;
+            const int count = reLog->Lines->Count;
+            for (int i = count - MaxLogLines; i < count; ++i) kept.Add(reLog->Lines->Strings[i]);
+            reLog->Lines->Assign(&kept);
+        }
+        MemoCaretToEnd(reLog);
+    }
+    if (statusPending_) {
+        statusPending_ = false;
+        LabelStatus->Caption = pendingStatus_;
+        MainWindowLink()->SetStatusText(pendingStatus_);
+    }
+    if (pendingPos_ >= 0) {
+        LabelStatus2->Caption = IntToStr(pendingPos_) + " / " + IntToStr(pendingTotal_) + " 通目を送信";
+        ProgressBarTotal->Max = pendingTotal_;
+        ProgressBarTotal->Position = pendingPos_;
+        pendingPos_ = -1;
     }
 }
 
 void TSendMail::AddLog(const AnsiString& Line, bool Show) {
-    if (Show) AddLogLine(Line);
-    else LogViewer->AddLog(Line, nullptr);
-    SetStatus(Line);
-    Application->ProcessMessages();
+    // The log store gets every line at once; the window gets it with the
+    // next screen update.
+    const AnsiString previous = LogViewer->PrevLine;
+    LogViewer->AddLog(Line, nullptr);
+    if (Show && !(Line == previous && Line.Pos("から切断されました") > 0)) {
+        pendingLines_.push_back(Line);
+        if (MaxLogLines > 0 && pendingLines_.size() > static_cast<size_t>(MaxLogLines) * 2)
+            pendingLines_.erase(pendingLines_.begin(), pendingLines_.end() - MaxLogLines);
+    }
+    pendingStatus_ = Line;
+    statusPending_ = true;
+    if (ScreenDue(lastFlush_)) FlushScreen();
+    else TimerScreen->Enabled = true;
+    if (ScreenDue(lastPump_)) Application->ProcessMessages();
 }
 
 void TSendMail::SetStatus(const AnsiString& Text) {
+    FlushScreen();
     LabelStatus->Caption = Text;
     MainWindowLink()->SetStatusText(Text);
 }
 
 void TSendMail::ShowProgress(int Pos, int Total) {
-    LabelStatus2->Caption = IntToStr(Pos) + " / " + IntToStr(Total) + " 通目を送信";
-    ProgressBarTotal->Max = Total;
-    ProgressBarTotal->Position = Pos;
+    pendingPos_ = Pos;
+    pendingTotal_ = Total;
+    if (ScreenDue(lastFlush_)) FlushScreen();
+    else TimerScreen->Enabled = true;
 }
 
 // ---------------------------------------------------------------- tasks
@@ -919,6 +967,7 @@ void TSendMail::MailOutcome(bool Sent, bool Lost) {
 void TSendMail::SessionFinished(bool Ok) {
     if (!Ok) inDialogue_ = true;
     else inDialogue_ = false;
+    if (Ok) FlushScreen();
     TBStart->Enabled = Ok;
     TBPause->Enabled = !Ok;
     TBIcon->Enabled = !Ok;

@@ -21,6 +21,7 @@
 //
 // Main thread only. Created once at start-up, reached through SendMail.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -153,6 +154,7 @@ public:
     TImageList* ILTrayIcon;
     TTimer* TimerTask;
     TTimer* TimerSessionEnd;
+    TTimer* TimerScreen;
     TPopupMenu* PMTray;
     TMenuItem* About1;
     TMenuItem* N1;
@@ -186,7 +188,12 @@ private:
     // member gone) and, for a group task, its table and row.
     AnsiString RecipientAddress(int Index, TMemberTable*& Table, int& Row);
     void ReleaseTask();
-    void AddLogLine(const AnsiString& Line);
+    // Brings the log lines, the status and the progress waiting for the
+    // window onto it.
+    void FlushScreen();
+    // Whether the window may be updated (or the messages run) now; sets
+    // Last to now when it may.
+    bool ScreenDue(std::chrono::steady_clock::time_point& Last);
     bool IsDead(const AnsiString& Address) const;
     void WriteDebugBody(const AnsiString& Body);
     void NextWaitingTask();
@@ -248,6 +255,12 @@ private:
     size_t headerOnlyLength_ = 0;
     // The body of a mail without tags, composed once per task.
     bool bodyCached_ = false;
+    std::vector<AnsiString> pendingLines_;
+    AnsiString pendingStatus_;
+    bool statusPending_ = false;
+    int pendingPos_ = -1;
+    int pendingTotal_ = 0;
+    std::chrono::steady_clock::time_point lastFlush_{}, lastPump_{};
     std::string cachedBody_;
 };
 

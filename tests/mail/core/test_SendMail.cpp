@@ -180,18 +180,21 @@ TEST_F(SendMailTest, ADeadMemberIsSkippedAndLoggedBetweenTheTwoMailsSent) {
     const int record = Store(account, "G1");
     ASSERT_GE(record, 0);
     const AnsiString gid = Gid(store->SendPostID, record);
+    // A second task that cannot start keeps the window open (it closes by
+    // itself once every task is done).
+    const int stays = Store(AnsiString("19990101000000"), "G1");
     ASSERT_TRUE(engine->AddTask(record));
+    ASSERT_TRUE(engine->AddTask(stays));
     engine->StartSending();
-    // The window closes by itself after the last task: the progress is
-    // looked at while it shows.
-    WhenTimer last([&] { return AnsiString(engine->LabelStatus2->Caption).std() == "3 / 3 通目を送信"; },
-                   [&] { SaveFormShot(engine.get(), "SendMail"); });
     ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(road::PumpUntil([&] { return State(stays) == 3; }, 10000));
     ASSERT_TRUE(Idle());
-    EXPECT_TRUE(last.done);
-    EXPECT_FALSE(engine->Visible);
+    EXPECT_TRUE(engine->Visible);
+    EXPECT_EQ(AnsiString(engine->LabelStatus2->Caption).std(), "3 / 3 通目を送信");
+    SaveFormShot(engine.get(), "SendMail");
     EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0003@example.jp"}));
-    EXPECT_EQ(store->GetMailCount(store->SendPostID), 0);
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);  // the paused one
+    EXPECT_EQ(store->GetMailCount(store->SentID), 1);
     const std::string host = "127.0.0.1";
     EXPECT_EQ(Picked(road::ReadLog(gid), {"Host", "Connect", "Success", "Demon", "Disconnected"}),
               (std::vector<std::string>{"Host Resolved:" + host, "Connecting..." + host, "Connected:" + host,
