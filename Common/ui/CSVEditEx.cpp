@@ -71,9 +71,12 @@ int TCSVEditEx::ReadField(AnsiString& Field) {
 }
 
 int TCSVEditEx::ScanUnquoted(int& Flags) {
-    const std::string& t = Text.std();
+    const char* t = Text.std().data();
+    const char first = LineBreakLength > 0 ? LineBreak.std()[0] : ',';
     for (int i = Position; i <= TextLength; ++i) {
-        if (t[i - 1] == ',') {
+        const char c = t[i - 1];
+        if (c != ',' && c != first) continue;
+        if (c == ',') {
             Position = i + 1;
             return i - 1;
         }

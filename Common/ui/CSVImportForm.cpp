@@ -1,0 +1,508 @@
+#include "CSVImportForm.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <cstring>
+#include <memory>
+
+#include "CSVEdit.h"
+#include "CSVEditEx.h"
+#include "CSVImport2Form.h"
+#include "Exceptions.h"
+#include "FileDialogsModule.h"
+#include "Forms.h"
+#include "LVFieldList.h"
+#include "StrEdit.h"
+#include "SysUtils.h"
+
+namespace {
+
+const TColor PaleYellow = static_cast<TColor>(RGB(255, 255, 221));
+
+void Info(const char* text) { Application->MessageBox(text, "", MB_OK | MB_ICONINFORMATION); }
+
+// The marks of the progress list: 0 a record imported, 1 a record not
+// imported.
+QPixmap Mark(bool ok) {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ok ? QColor(0, 140, 0) : QColor(200, 0, 0), 2.5));
+    if (ok) {
+        painter.drawLine(QPointF(3, 8.5), QPointF(6.5, 12));
+        painter.drawLine(QPointF(6.5, 12), QPointF(13, 4));
+    } else {
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    return p;
+}
+
+TTabSheet* NewPage(TCSVImport* form, TPageControl* pages, const char* name) {
+    TTabSheet* page = new TTabSheet(form);
+    page->Name = name;
+    page->Caption = name;
+    page->PageControl = pages;
+    return page;
+}
+
+void SetTempStep(WizardStep& step, const char* title, const char* guide) {
+    std::memset(&step, 0, sizeof step);
+    SetStepText(step.Id, sizeof step.Id, "ID_IMPORT");
+    SetStepText(step.Title, sizeof step.Title, title);
+    SetStepText(step.Guide, sizeof step.Guide, guide);
+}
+
+}  // namespace
+
+TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
+    Caption = "CSVImport";
+    Position = poOwnerFormCenter;
+    ClientWidth = 554;
+    ClientHeight = 372;
+
+    TPageControl* pages = new TPageControl(this);
+    pages->Name = "PageControl";
+    pages->SetBounds(0, 0, 554, 280);
+    pages->Parent = this;
+
+    // ID_FILENAME
+    ID_FILENAME = NewPage(this, pages, "ID_FILENAME");
+    Label2 = new TLabel(this);
+    Label2->Name = "Label2";
+    Label2->Caption = "取りこみたいメンバーのデータの入ったCSV形式のファイルを指定してください。";
+    Label2->Left = 24;
+    Label2->Top = 24;
+    Label2->Parent = ID_FILENAME;
+    EDPath = new TEdit(this);
+    EDPath->Name = "EDPath";
+    EDPath->Text = "";
+    EDPath->ReadOnly = true;
+    EDPath->Color = clSilver;
+    EDPath->SetBounds(24, 52, 409, 20);
+    EDPath->Parent = ID_FILENAME;
+    ButtonRef = new TButton(this);
+    ButtonRef->Name = "ButtonRef";
+    ButtonRef->Caption = "参照(&R)";
+    ButtonRef->SetBounds(441, 50, 81, 25);
+    ButtonRef->Parent = ID_FILENAME;
+    ButtonRef->OnClick = [this](TObject* Sender) { ButtonRefClick(Sender); };
+
+    // ID_SETFIELD
+    ID_SETFIELD = NewPage(this, pages, "ID_SETFIELD");
+    PanelAssignTop = new TPanel(this);
+    PanelAssignTop->Name = "PanelAssignTop";
+    PanelAssignTop->Caption = "";
+    PanelAssignTop->SetBounds(0, 0, 546, 26);
+    PanelAssignTop->Align = alTop;
+    PanelAssignTop->Color = PaleYellow;
+    PanelAssignTop->Parent = ID_SETFIELD;
+    Label1 = new TLabel(this);
+    Label1->Name = "Label1";
+    Label1->Caption = "インポートするフィールドのリスト(&L)";
+    Label1->Left = 8;
+    Label1->Top = 7;
+    Label1->Parent = PanelAssignTop;
+    PanelAssignBottom = new TPanel(this);
+    PanelAssignBottom->Name = "PanelAssignBottom";
+    PanelAssignBottom->Caption = "";
+    PanelAssignBottom->SetBounds(0, 231, 546, 41);
+    PanelAssignBottom->Align = alBottom;
+    PanelAssignBottom->Color = PaleYellow;
+    PanelAssignBottom->Parent = ID_SETFIELD;
+    ButtonAssign = new TButton(this);
+    ButtonAssign->Name = "ButtonAssign";
+    ButtonAssign->Caption = " 割り当て(&A)　＞";
+    ButtonAssign->SetBounds(130, 8, 137, 25);
+    ButtonAssign->Parent = PanelAssignBottom;
+    ButtonAssign->OnClick = [this](TObject* Sender) { ButtonAssignClick(Sender); };
+    ButtonUnAssign = new TButton(this);
+    ButtonUnAssign->Name = "ButtonUnAssign";
+    ButtonUnAssign->Caption = "割り当ての解除(&E)";
+    ButtonUnAssign->SetBounds(271, 8, 137, 25);
+    ButtonUnAssign->Parent = PanelAssignBottom;
+    ButtonUnAssign->OnClick = [this](TObject* Sender) { ButtonUnAssignClick(Sender); };
+    LVFields = new TListView(this);
+    LVFields->Name = "LVFields";
+    LVFields->SetBounds(0, 26, 546, 205);
+    LVFields->Align = alClient;
+    LVFields->ViewStyle = vsReport;
+    LVFields->RowSelect = true;
+    LVFields->ReadOnly = true;
+    LVFields->HideSelection = false;
+    LVFields->Parent = ID_SETFIELD;
+    Label1->FocusControl = LVFields;
+    {
+        TListColumn* c = LVFields->Columns->Add();
+        c->Caption = "インポートするファイルのフィールド";
+        c->Width = 250;
+        c = LVFields->Columns->Add();
+        c->Caption = "割り当てたいフィールド";
+        c->Width = 250;
+    }
+    PanelAssignBottom->OnResize = [this](TObject* Sender) { PanelAssignBottomResize(Sender); };
+
+    // ID_SELTARGET
+    ID_SELTARGET = NewPage(this, pages, "ID_SELTARGET");
+
+    // ID_STARTRECORD
+    ID_STARTRECORD = NewPage(this, pages, "ID_STARTRECORD");
+    Label3 = new TLabel(this);
+    Label3->Name = "Label3";
+    Label3->Caption = "[実行]ボタンを押すと、インポートを開始します。";
+    Label3->Left = 24;
+    Label3->Top = 24;
+    Label3->Parent = ID_STARTRECORD;
+    RBDataYes = new TRadioButton(this);
+    RBDataYes->Name = "RBDataYes";
+    RBDataYes->Caption = "先頭レコードもインポートする(&1)";
+    RBDataYes->SetBounds(40, 60, 400, 17);
+    RBDataYes->Parent = ID_STARTRECORD;
+    RBDataYes->Checked = true;
+    RBDataNo = new TRadioButton(this);
+    RBDataNo->Name = "RBDataNo";
+    RBDataNo->Caption = "先頭レコードはインポートしない(&2)";
+    RBDataNo->SetBounds(40, 84, 400, 17);
+    RBDataNo->Parent = ID_STARTRECORD;
+    Label4 = new TLabel(this);
+    Label4->Name = "Label4";
+    Label4->Caption = "※先頭レコードがインデックス行で、実質的なデータが含まれていない場合はこちらをご選択ください。";
+    Label4->AutoSize = false;
+    Label4->WordWrap = true;
+    Label4->SetBounds(58, 106, 466, 36);
+    Label4->Parent = ID_STARTRECORD;
+
+    // ID_IMPORT
+    ID_IMPORT = NewPage(this, pages, "ID_IMPORT");
+    ILProg = new TImageList(this);
+    ILProg->Name = "ILProg";
+    ILProg->Width = 16;
+    ILProg->Height = 16;
+    ILProg->Add(Mark(true));
+    ILProg->Add(Mark(false));
+    StatusBar = new TStatusBar(this);
+    StatusBar->Name = "StatusBar";
+    StatusBar->SimplePanel = true;
+    StatusBar->Height = 19;
+    StatusBar->Align = alBottom;
+    StatusBar->Parent = ID_IMPORT;
+    LVProg = new TListView(this);
+    LVProg->Name = "LVProg";
+    LVProg->Align = alClient;
+    LVProg->ViewStyle = vsReport;
+    LVProg->RowSelect = true;
+    LVProg->ReadOnly = true;
+    LVProg->SmallImages = ILProg;
+    LVProg->Parent = ID_IMPORT;
+    {
+        TListColumn* c = LVProg->Columns->Add();
+        c->Caption = "No.";
+        c->Width = 50;
+        c = LVProg->Columns->Add();
+        c->Caption = "内容";
+        c->Width = 250;
+        c = LVProg->Columns->Add();
+        c->Caption = "インポート状況";
+        c->Width = 200;
+    }
+
+    TimerImport = new TTimer(this);
+    TimerImport->Name = "TimerImport";
+    TimerImport->Enabled = false;
+    TimerImport->Interval = 100;
+    TimerImport->OnTimer = [this](TObject* Sender) { TimerImportTimer(Sender); };
+
+    OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+
+    FieldList = new TLVFieldList(LVFields, [this](int Current) { ChooseField(Current); }, "レコード");
+    HeaderReader = new TCSVEdit;
+    Joiner = new TStrEdit;
+    TargetFields = new TStringList;
+    std::memset(&importStep_, 0, sizeof importStep_);
+    std::memset(&doneStep_, 0, sizeof doneStep_);
+    PanelAssignBottomResize(PanelAssignBottom);
+    DoCreate();
+}
+
+TCSVImport::~TCSVImport() {
+    BeforeDestruction();
+    delete Reader;
+    delete TargetFields;
+    delete Joiner;
+    delete HeaderReader;
+    delete FieldList;
+}
+
+bool TCSVImport::Execute(const AnsiString& ACaption, TStrings* ATargetFields) {
+    Caption = ACaption;
+    TargetFields->Clear();
+    if (ATargetFields) TargetFields->Assign(ATargetFields);
+    return Start();
+}
+
+bool TCSVImport::SelectTargetProcedure() {
+    Application->MessageBox("TCSVImport::SelectTargetProcedure をオーバーライドしてください。", "",
+                            MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+bool TCSVImport::ImportRecord(TStrings* Values) {
+    (void)Values;
+    Application->MessageBox("TCSVImport::ImportRecord 継承先でこの関数をオーバーライドしてください", "",
+                            MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+void TCSVImport::OnStepFirstShown(WizardStep* Step) {
+    if (std::strcmp(Step->Id, "ID_FILENAME") == 0) FieldList->ResetMapping();
+}
+
+WizardStep* TCSVImport::GetNextStep(WizardStep* Step) {
+    const char* id = Step->Id;
+    if (std::strcmp(id, "ID_FILENAME") == 0) {
+        if (EDPath->Text == "") {
+            Info("ファイル名を指定してください。");
+            return nullptr;
+        }
+        if (!CheckFile(FileName)) return nullptr;
+        if (!ReadFieldNames()) return nullptr;
+    } else if (std::strcmp(id, "ID_SETFIELD") == 0) {
+        if (!FieldList->HasAssignment(ColumnCount)) {
+            Info("割り当てられているフィールドが１つもありません。");
+            return nullptr;
+        }
+    } else if (std::strcmp(id, "ID_SELTARGET") == 0) {
+        if (!SelectTargetProcedure()) return nullptr;
+    } else if (std::strcmp(id, "ID_STARTRECORD") == 0) {
+        StartImport();
+        return nullptr;
+    }
+    return Step->Next;
+}
+
+void TCSVImport::ButtonRefClick(TObject* Sender) {
+    (void)Sender;
+    std::unique_ptr<TFileDialogs> own;
+    TFileDialogs* dialogs = FileDialogs;
+    if (!dialogs) {
+        own.reset(new TFileDialogs(nullptr));
+        dialogs = own.get();
+    }
+    AnsiString path = dialogs->OpenFile("", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*", "csv", "");
+    if (path.IsEmpty()) return;
+    FileName = path;
+    EDPath->Text = path;
+}
+
+void TCSVImport::ButtonAssignClick(TObject* Sender) {
+    (void)Sender;
+    if (!LVFields->Selected) return;
+    ChooseField(FieldList->GetSelectedMapping());
+}
+
+void TCSVImport::ButtonUnAssignClick(TObject* Sender) {
+    (void)Sender;
+    SetAssignment(-1);
+}
+
+void TCSVImport::ChooseField(int Current) {
+    std::unique_ptr<TCSVImport2> dialog(new TCSVImport2(this, Current, TargetFields));
+    dialog->ShowModal();
+    if (dialog->Accepted) SetAssignment(dialog->Selected);
+}
+
+void TCSVImport::SetAssignment(int Target) {
+    TListItem* item = LVFields->Selected;
+    if (!item) return;
+    if (Target >= TargetFields->Count) Target = -1;
+    FieldList->SetSelectedMapping(Target);
+    AnsiString name = Target >= 0 ? AnsiString(TargetFields->Strings[Target]) : AnsiString();
+    if (item->SubItems->Count > 0) item->SubItems->Strings[0] = name;
+    else item->SubItems->Add(name);
+}
+
+void TCSVImport::PanelAssignBottomResize(TObject* Sender) {
+    (void)Sender;
+    int w = PanelAssignBottom->Width / 2 - 4;
+    if (LVFields->Columns->Count >= 2) {
+        LVFields->Columns->Items[0]->Width = w;
+        LVFields->Columns->Items[1]->Width = w;
+    }
+    ButtonAssign->Left = w - 2 - ButtonAssign->Width;
+    ButtonUnAssign->Left = w + 2;
+}
+
+void TCSVImport::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    (void)Sender;
+    if (!Importing) return;
+    if (Application->MessageBox("インポート実行中です。中断しても宜しいですか？", "",
+                                MB_YESNO | MB_ICONQUESTION) == IDNO) {
+        CanClose = false;
+        return;
+    }
+    CancelRequested = true;
+    if (Reader) Reader->Terminate();
+}
+
+void TCSVImport::FormClose(TObject* Sender, TCloseAction& Action) {
+    if (Reader) {
+        // The reader is still on the stack below: the owner may free the
+        // wizard only once it has returned (RunImport).
+        closePending_ = true;
+        return;
+    }
+    TWizard::FormClose(Sender, Action);
+}
+
+void TCSVImport::TimerImportTimer(TObject* Sender) {
+    (void)Sender;
+    TimerImport->Enabled = false;
+    RunImport();
+}
+
+bool TCSVImport::loadText(const AnsiString& Path, AnsiString& Text) {
+    TStringList lines;
+    try {
+        lines.LoadFromFile(Path);
+    } catch (const Exception&) {
+        Info("指定されたファイルが存在しません。");
+        return false;
+    }
+    Text = lines.Text;
+    return true;
+}
+
+bool TCSVImport::CheckFile(const AnsiString& Path) {
+    if (!FileExists(Path)) {
+        Info("指定されたファイルが存在しません。");
+        return false;
+    }
+    AnsiString text;
+    if (!loadText(Path, text)) return false;
+    if (text.IsEmpty()) {
+        Info("指定されたファイルには、情報が含まれていないようです。");
+        return false;
+    }
+    return true;
+}
+
+bool TCSVImport::ReadFieldNames() {
+    AnsiString text;
+    if (!loadText(FileName, text)) return false;
+    TStringList fields;
+    HeaderReader->GetRecord(text, "\r\n", 0, &fields);
+    if (!SetColumns(&fields)) {
+        // A first record that cannot be read (a quote never closed).
+        Info("指定されたファイルには、情報が含まれていないようです。");
+        return false;
+    }
+    return true;
+}
+
+bool TCSVImport::SetColumns(TStrings* Fields) {
+    int count = Fields->Count;
+    if (count != ColumnCount) FieldList->ResetMapping();
+    ColumnCount = count;
+    // One row per column: its name and its target's name. (Set item by
+    // item: a column name may hold the delimiter of SetRecords.)
+    TListItems* items = LVFields->Items;
+    items->BeginUpdate();
+    items->Clear();
+    for (int i = 0; i < count; ++i) {
+        TListItem* item = items->Add();
+        item->Caption = Fields->Strings[i];
+        int target = FieldList->GetMapping(i);
+        item->SubItems->Add(target >= 0 && target < TargetFields->Count ? AnsiString(TargetFields->Strings[target])
+                                                                         : AnsiString());
+    }
+    items->EndUpdate();
+    if (items->Count == 0) return false;
+    TListItem* first = items->Item[0];
+    LVFields->ItemFocused = first;
+    LVFields->Selected = first;
+    return true;
+}
+
+void TCSVImport::StartImport() {
+    SetTempStep(importStep_, "インポート中", "インポートを実行しています...");
+    ShowStep(&importStep_);
+    TimerImport->Enabled = true;
+}
+
+void TCSVImport::RunImport() {
+    Importing = true;
+    CancelRequested = false;
+    ImportedCount = 0;
+    FailedCount = 0;
+    AnsiString text;
+    if (!loadText(FileName, text)) {
+        Importing = false;
+        ButtonCancel->Caption = "閉じる";
+        return;
+    }
+    Reader = new TCSVEditEx(
+        false, text, "\r\n", [this](int index, TStrings* fields) { OnCSVRecord(index, fields); },
+        [this] { OnCSVEnd(); });
+    // The scan runs here, on this thread, until its end.
+    Reader->WaitFor();
+    delete Reader;
+    Reader = nullptr;
+    Importing = false;
+    if (closePending_) {
+        closePending_ = false;
+        TCloseAction action = caHide;
+        // The owner may free the wizard here: nothing of it is used after.
+        TWizard::FormClose(this, action);
+    }
+}
+
+void TCSVImport::BuildValues(TStrings* Fields, TStrings* Values) {
+    Values->Clear();
+    for (int i = 0; i < TargetFields->Count; ++i) Values->Add("");
+    for (int i = 0; i < Fields->Count; ++i) {
+        int target = FieldList->GetMapping(i);
+        if (target >= 0 && target < Values->Count) Values->Strings[target] = Fields->Strings[i];
+    }
+}
+
+void TCSVImport::OnCSVRecord(int RecordIndex, TStrings* Fields) {
+    if (CancelRequested) {
+        if (Reader) Reader->Terminate();
+        return;
+    }
+    if (RecordIndex == 0 && RBDataNo->Checked) return;
+    TStringList values;
+    BuildValues(Fields, &values);
+    bool ok = ImportRecord(&values);
+    if (ok) ++ImportedCount;
+    else ++FailedCount;
+    if (CancelRequested) return;
+    TListItem* row = LVProg->Items->Add();
+    row->Caption = IntToStr(RecordIndex + 1);
+    row->ImageIndex = ok ? 0 : 1;
+    row->SubItems->Add(Joiner->Join(Fields, ","));
+    row->SubItems->Add(ok ? "インポート成功" : "インポート失敗");
+    StatusBar->SimpleText = IntToStr(RecordIndex) + " 件目をインポート中";
+    Application->ProcessMessages();
+    if (!CancelRequested) ButtonCancel->Enabled = false;
+}
+
+void TCSVImport::OnCSVEnd() {
+    if (CancelRequested) return;
+    SetTempStep(doneStep_, "インポート完了", "インポート処理が完了いたしました。");
+    ShowStep(&doneStep_);
+    StatusBar->SimpleText = "インポート完了";
+    ButtonCancel->Caption = "閉じる";
+    if (FailedCount == 0) {
+        Info("インポート処理が完了しました。");
+    } else {
+        AnsiString text = AnsiString("インポート処理が完了しました。\r\n") + IntToStr(ImportedCount + FailedCount) +
+                          " 件中 " + IntToStr(FailedCount) + " 件はインポートできませんでした。";
+        Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONWARNING);
+    }
+    ButtonCancel->Enabled = true;
+}
