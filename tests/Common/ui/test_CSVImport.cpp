@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -387,6 +388,19 @@ TEST_F(CSVImportTest, ClosingWhileImportingAsksStopsAndLetsTheOwnerFreeTheWizard
     EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"インポート実行中です。中断しても宜しいですか？",
                                                       "インポート実行中です。中断しても宜しいですか？"}));
     EXPECT_EQ(Dialogs().Shown()[0].flags, UINT(MB_YESNO | MB_ICONQUESTION));
+}
+
+TEST_F(CSVImportTest, AFileGoneBeforeTheImportIsReportedAndNothingIsImported) {
+    const std::string path = csv("a.csv", "1\r\n2\r\n");
+    walkToStart(path, {{0, 0}});
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    runImport();
+    EXPECT_TRUE(w->Stored.empty());
+    EXPECT_EQ(w->LVProg->Items->Count, 0);
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"指定されたファイルが存在しません。"}));
+    EXPECT_FALSE(w->Importing);
+    EXPECT_TRUE(w->ButtonCancel->Enabled);
+    EXPECT_EQ(w->ButtonCancel->Caption, "閉じる");
 }
 
 TEST_F(CSVImportTest, ClosingAfterTheImportCallsTheOwnerAtOnce) {
