@@ -171,9 +171,16 @@ TEST(SendKillTest, EveryMemberHasTheMailOnceThroughKillsAndRestarts) {
         ASSERT_TRUE(driver.Running()) << "the driver ended before kill point " << k.afterMails << "\n"
                                       << ReadNative(output);
         driver.Kill();
-        // What was under way at the server when the sender died ends now.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        k.boundary = static_cast<int>(received().size());
+        // What was under way at the server when the sender died ends now:
+        // the count once it has stood still for 300 ms.
+        int count = static_cast<int>(received().size());
+        for (int still = 0; still < 3;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int now = static_cast<int>(received().size());
+            still = now == count ? still + 1 : 0;
+            count = now;
+        }
+        k.boundary = count;
     }
     {
         Driver driver(argv, output);
