@@ -293,10 +293,13 @@ TEST_F(DefaultDataTest, SettingsAccountsTemplatesAndTheCounterReadWithoutComplai
 }
 
 TEST_F(DefaultDataTest, TheStoreAddsAMailToTheSendPost) {
-    // The folder tree names exactly the store's folders.
-    std::unique_ptr<TDM> dm(new TDM(nullptr));
-    TDM* savedDM = DM;
-    DM = dm.get();
+    // The settings module on the copy, installed while the test runs.
+    struct InstalledDM {
+        TDM* saved = DM;
+        std::unique_ptr<TDM> dm{new TDM(nullptr)};
+        InstalledDM() { DM = dm.get(); }
+        ~InstalledDM() { DM = saved; }
+    } settings;
     ASSERT_TRUE(winfs::MakeFolder(MainPaths->SystemPath.std(), 0755));
     ASSERT_TRUE(winfs::MakeFolder(MainPaths->TempPath.std(), 0755));
     AnsiString account;
@@ -313,6 +316,7 @@ TEST_F(DefaultDataTest, TheStoreAddsAMailToTheSendPost) {
         accounts.SaveToFile(AnsiString(data.file("AccountList.dat")));
     }
     auto store = std::make_unique<TDocManager>(Application);
+    // The folder tree names exactly the store's folders.
     open("FTree.tv", "FParams.dat", "フォルダ", "メール");
     EXPECT_EQ(allIDs(), (std::vector<std::string>{store->RootFolderID.std(), store->SendPostID.std(),
                                                   store->IncompleteID.std(), store->SentID.std(),
@@ -335,5 +339,4 @@ TEST_F(DefaultDataTest, TheStoreAddsAMailToTheSendPost) {
     EXPECT_EQ(st.st_size, 691);
     EXPECT_EQ(Dialogs().Count(), 0u) << (Dialogs().Count() ? Dialogs().Last().text.std() : "");
     store.reset();
-    DM = savedDM;
 }
