@@ -1,5 +1,6 @@
 #include "CSVEditEx.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -35,6 +36,8 @@ void TCSVEditEx::ReadAll() {
     LineBreakLength = LineBreak.Length();
     int index = 0;
     TStringList* fields = new TStringList;
+    auto lastPump = std::chrono::steady_clock::now();
+    unsigned sinceCheck = 0;
     while (Position <= TextLength && !Terminated) {
         AnsiString field;
         int flags = ReadField(field);
@@ -45,7 +48,16 @@ void TCSVEditEx::ReadAll() {
             fields->Clear();
         }
         if (flags & EndOfText) break;
-        Application->ProcessMessages();
+        // The windows stay alive: the queue runs every few milliseconds
+        // (after every field it would cost many times the scan itself).
+        // The clock is read after each record and every 32 fields.
+        if ((++sinceCheck & 31) == 0 || (flags & EndOfRecord)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastPump >= PumpInterval) {
+                Application->ProcessMessages();
+                lastPump = std::chrono::steady_clock::now();
+            }
+        }
     }
     // A text that ends just after a "," ends the record with an empty field.
     if (!Terminated && fields->Count > 0) {

@@ -12,14 +12,15 @@
 //
 // A thread object in form only: Execute hands ReadAll to the main thread
 // (Synchronize), where it runs from start to end, processing the
-// application's message queue after every field so that the windows stay
-// alive. The caller waits for it with WaitFor (which runs it), or lets
-// the event loop run it. Terminate stops the scan after the field in
-// hand; OnEnd is still called.
+// application's message queue between fields (at most every
+// PumpInterval) so that the windows stay alive. The caller waits for it
+// with WaitFor (which runs it), or lets the event loop run it. Terminate
+// stops the scan after the field in hand; OnEnd is still called.
 //
 // The last field of a text that does not end with the line break ends
 // the last record where the text ends.
 #pragma once
+#include <chrono>
 #include <functional>
 
 #include "Classes.h"
@@ -33,6 +34,8 @@ public:
     // Flags of ReadField.
     static constexpr int EndOfRecord = 2;
     static constexpr int EndOfText = 4;
+    // How often the scan lets the message queue run.
+    static constexpr std::chrono::milliseconds PumpInterval{10};
 
     TCSVEditEx(bool CreateSuspended, const AnsiString& AText, const AnsiString& ALineBreak, TRecordEvent AOnRecord,
                TEndEvent AOnEnd);

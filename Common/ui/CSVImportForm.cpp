@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -487,7 +488,12 @@ void TCSVImport::OnCSVRecord(int RecordIndex, TStrings* Fields) {
     row->SubItems->Add(Joiner->Join(Fields, ","));
     row->SubItems->Add(ok ? "インポート成功" : "インポート失敗");
     StatusBar->SimpleText = IntToStr(RecordIndex) + " 件目をインポート中";
-    Application->ProcessMessages();
+    // The page is repainted every few milliseconds, not after every record.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ >= TCSVEditEx::PumpInterval) {
+        Application->ProcessMessages();
+        lastPump_ = std::chrono::steady_clock::now();
+    }
     if (!CancelRequested) ButtonCancel->Enabled = false;
 }
 

@@ -15,6 +15,8 @@
 // the import then stops after the record in hand, and the owner's close
 // callback runs only once the reader has let go of the wizard.
 #pragma once
+#include <chrono>
+
 #include "ComCtrls.h"
 #include "ImgList.h"
 #include "ListViews.h"
@@ -115,4 +117,5 @@ private:
     WizardStep importStep_;
     WizardStep doneStep_;
     bool closePending_ = false;
+    std::chrono::steady_clock::time_point lastPump_{};
 };

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CSVEdit.h"
 #include "CSVEditEx.h"
+#include "Forms.h"
 #include "TestSupport.h"
 
 namespace {
@@ -149,6 +152,19 @@ TEST(CSVEditEx, RunsOnTheMainThreadThroughItsThreadAndEndsOnce) {
     EXPECT_EQ(onMain, (std::vector<bool>{true, true}));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(recordsAtEnd, 2);
+}
+
+TEST(CSVEditEx, TheMessageQueueRunsWhileALongScanGoesOn) {
+    int pumps = 0;
+    auto saved = Application->MessagePump;
+    Application->MessagePump = [&] { ++pumps; };
+    TCSVEditEx reader(
+        true, AnsiString("1,a\r\n2,b\r\n3,c\r\n"), AnsiString("\r\n"),
+        [](int, TStrings*) { std::this_thread::sleep_for(TCSVEditEx::PumpInterval + std::chrono::milliseconds(2)); },
+        nullptr);
+    reader.ReadAll();
+    Application->MessagePump = saved;
+    EXPECT_EQ(pumps, 3);  // once after each record, never after each field
 }
 
 TEST(CSVEditEx, TerminateStopsTheScanAfterTheFieldInHand) {
