@@ -1,0 +1,519 @@
+#include "GroupManagerForm.h"
+
+#include "ExchangePanelForm.h"
+#include "ExportMemberForm.h"
+#include "IDTVGroupMain.h"
+#include "ImgList.h"
+#include "ImportMemberForm.h"
+#include "InfoBox.h"
+#include "MainHelp.h"
+#include "MainPaths.h"
+#include "MemberFields.h"
+#include "SelectGroupForm.h"
+#include "SysUtils.h"
+#include "UnitDM.h"
+#include "UnitIDMail.h"
+#include "UnitLVMMemMain.h"
+#include "UnitMM.h"
+#include "VirtualKeys.h"
+
+TGroupManager* GroupManager = nullptr;
+
+namespace {
+
+TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption,
+                   TNotifyEvent onClick = nullptr) {
+    TMenuItem* item = new TMenuItem(owner);
+    item->Name = name;
+    item->Caption = caption;
+    item->OnClick = std::move(onClick);
+    parent->Add(item);
+    return item;
+}
+
+TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
+                            const AnsiString& caption, const AnsiString& hint, int left) {
+    TSpeedButton* button = new TSpeedButton(owner);
+    button->Name = name;
+    button->Caption = caption;
+    button->Hint = hint;
+    button->ShowHint = true;
+    button->Flat = true;
+    button->SetBounds(left, 2, 64, 30);
+    button->Parent = parent;
+    return button;
+}
+
+TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name) {
+    TPanel* panel = new TPanel(owner);
+    panel->Name = name;
+    panel->Caption = "";
+    panel->BevelOuter = bvNone;
+    panel->Parent = parent;
+    return panel;
+}
+
+}  // namespace
+
+TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
+    Name = "GroupManager";
+    Caption = "グループ・マネージャ";
+    Position = poScreenCenter;
+    KeyPreview = true;
+    ClientWidth = 640;
+    ClientHeight = 440;
+
+    GroupImages = TIDTVGroup::NewGroupImages(this);
+    GroupImages->Name = "GroupImages";
+
+    // The menus.
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->Name = "MainMenu1";
+    File1 = newItem(this, MainMenu1->Items, "File1", "メンバー(&M)");
+    mNewMember = newItem(this, File1, "mNewMember", "新規作成(&N)", [this](TObject* s) { mNewMemberClick(s); });
+    mNewMember->ShortCut = ShortCut('N', TShiftState() << ssCtrl);
+    mOpenMember = newItem(this, File1, "mOpenMember", "開く(&O)", [this](TObject* s) { mOpenMemberClick(s); });
+    // The list's delete command, as in the list's own menu.
+    mDeleteMember = newItem(this, File1, "mDeleteMember", "削除(&D)", [this](TObject* s) { pmDeleteMemberClick(s); });
+    newItem(this, File1, "N2", "-");
+    mImport = newItem(this, File1, "mImport", "インポート(&I)", [this](TObject* s) { mImportClick(s); });
+    mImport->ShortCut = ShortCut('I', TShiftState() << ssCtrl);
+    mExport = newItem(this, File1, "mExport", "エクスポート(&E)", [this](TObject* s) { mExportClick(s); });
+    mExport->ShortCut = ShortCut('X', TShiftState() << ssCtrl);
+    newItem(this, File1, "N3", "-");
+    Close1 = newItem(this, File1, "Close1", "閉じる(&C)", [this](TObject* s) { Close1Click(s); });
+    N1 = newItem(this, MainMenu1->Items, "N1", "グループ(&G)");
+    mNewGroup = newItem(this, N1, "mNewGroup", "新規作成(&N)", [this](TObject* s) { mNewGroupClick(s); });
+    mRenameGroup = newItem(this, N1, "mRenameGroup", "名前の変更(&R)", [this](TObject* s) { RenameGroupClick(s); });
+    mDeleteGroup = newItem(this, N1, "mDeleteGroup", "削除(&D)", [this](TObject* s) { DeleteGroupClick(s); });
+    newItem(this, N1, "N4", "-");
+    mGroupProperty =
+        newItem(this, N1, "mGroupProperty", "プロパティ(&P)", [this](TObject* s) { GroupPropertyClick(s); });
+    N10 = newItem(this, MainMenu1->Items, "N10", "ページ(&P)");
+    N11 = newItem(this, N10, "N11", "前へ(&P)", [this](TObject* s) { aPrevExecute(s); });
+    N11->Hint = "前のページへ移動します。";
+    N12 = newItem(this, N10, "N12", "次へ(&N)", [this](TObject* s) { aNextExecute(s); });
+    N12->Hint = "次のページへ移動します。";
+    N13 = newItem(this, N10, "N13", "ページ番号指定(&N)", [this](TObject* s) { N13Click(s); });
+    N13->Visible = false;
+    Find2 = newItem(this, MainMenu1->Items, "Find2", "検索(&S)");
+    F1 = newItem(this, Find2, "F1", "メンバーの検索(&F)", [this](TObject* s) { TBSearchClick(s); });
+    F1->ShortCut = ShortCut('F', TShiftState() << ssCtrl);
+    Help1 = newItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
+    Contents1 = newItem(this, Help1, "Contents1", "目次(&C)", [this](TObject* s) { TBHelpClick(s); });
+    Contents1->ShortCut = ShortCut(VK_F1, TShiftState());
+    Menu = MainMenu1;
+
+    PMGroups = new TPopupMenu(this);
+    PMGroups->Name = "PMGroups";
+    S1 = newItem(this, PMGroups->Items, "S1", "検索(&S)", [this](TObject* s) { TBSearchClick(s); });
+    newItem(this, PMGroups->Items, "N5", "-");
+    pmNewGroup = newItem(this, PMGroups->Items, "pmNewGroup", "グループの新規作成(&G)",
+                         [this](TObject* s) { pmNewGroupClick(s); });
+    pmNewMember = newItem(this, PMGroups->Items, "pmNewMember", "メンバーの新規作成(&M)",
+                          [this](TObject* s) { NewMemberClick(s); });
+    newItem(this, PMGroups->Items, "N6", "-");
+    pmRenameGroup = newItem(this, PMGroups->Items, "pmRenameGroup", "名前の変更(&R)",
+                            [this](TObject* s) { RenameGroupClick(s); });
+    pmDeleteGroup =
+        newItem(this, PMGroups->Items, "pmDeleteGroup", "削除(&D)", [this](TObject* s) { DeleteGroupClick(s); });
+    newItem(this, PMGroups->Items, "N7", "-");
+    pmGroupProperty = newItem(this, PMGroups->Items, "pmGroupProperty", "プロパティ(&R)",
+                              [this](TObject* s) { GroupPropertyClick(s); });
+
+    PMMembers = new TPopupMenu(this);
+    PMMembers->Name = "PMMembers";
+    pmNewMember2 = newItem(this, PMMembers->Items, "pmNewMember2", "メンバーの新規作成(&N)",
+                           [this](TObject* s) { pmNewMember2Click(s); });
+    newItem(this, PMMembers->Items, "N8", "-");
+    pmEditMember =
+        newItem(this, PMMembers->Items, "pmEditMember", "開く(&O)", [this](TObject* s) { pmEditMemberClick(s); });
+    pmDeleteMember = newItem(this, PMMembers->Items, "pmDeleteMember", "削除(&D)",
+                             [this](TObject* s) { pmDeleteMemberClick(s); });
+
+    pmNew = new TPopupMenu(this);
+    pmNew->Name = "pmNew";
+    dmNewGroup = newItem(this, pmNew->Items, "dmNewGroup", "グループの新規作成(&G)",
+                         [this](TObject* s) { dmNewGroupClick(s); });
+    dmNewMember = newItem(this, pmNew->Items, "dmNewMember", "メンバーの新規作成(&M)",
+                          [this](TObject* s) { dmNewMemberClick(s); });
+
+    // The tool bar.
+    ToolBar = newPanel(this, this, "ToolBar");
+    ToolBar->Height = 34;
+    ToolBar->Align = alTop;
+    TBNew = newToolButton(this, ToolBar, "TBNew", "新規作成",
+                          "[新規作成] グループまたはメンバーの新規作成をします。", 4);
+    TBNew->OnClick = [this](TObject* s) { TBNewClick(s); };
+    TBSearch = newToolButton(this, ToolBar, "TBSearch", "検索", "[検索] メンバーを検索します。", 70);
+    TBSearch->OnClick = [this](TObject* s) { TBSearchClick(s); };
+    TBHelp = newToolButton(this, ToolBar, "TBHelp", "ヘルプ", "ヘルプを表示します。", 136);
+    TBHelp->OnClick = [this](TObject* s) { TBHelpClick(s); };
+
+    StatusBar = new TStatusBar(this);
+    StatusBar->Name = "StatusBar";
+    StatusBar->SimplePanel = true;
+    StatusBar->Align = alBottom;
+    StatusBar->Parent = this;
+
+    // The group tree.
+    PanelLeft = newPanel(this, this, "PanelLeft");
+    PanelLeft->Width = 200;
+    PanelLeft->Align = alLeft;
+    Label1 = NewLabel(this, PanelLeft, "Label1", "グループ(&G)", 8, 6);
+    TVGroups = new TTreeView(this);
+    TVGroups->Name = "TVGroups";
+    TVGroups->SetBounds(4, 24, 192, 360);
+    TVGroups->Anchors = TAnchors() << akLeft << akTop << akRight << akBottom;
+    TVGroups->Images = GroupImages;
+    TVGroups->PopupMenu = PMGroups;
+    TVGroups->Parent = PanelLeft;
+    Label1->FocusControl = TVGroups;
+
+    // The member panel: the list and its page line.
+    PanelRight = newPanel(this, this, "PanelRight");
+    PanelRight->Align = alClient;
+    PanelMembers = newPanel(this, PanelRight, "PanelMembers");
+    PanelMembers->Align = alClient;
+    PanelPageNavi = newPanel(this, PanelMembers, "PanelPageNavi");
+    PanelPageNavi->Height = 32;
+    PanelPageNavi->Align = alBottom;
+    LabelPageInfo = NewLabel(this, PanelPageNavi, "LabelPageInfo", "", 8, 9);
+    ButtonPrev = NewButton(this, PanelPageNavi, "ButtonPrev", "前へ(&P)", 270, 4, 75);
+    ButtonPrev->Hint = "前のページへ移動します。";
+    ButtonPrev->OnClick = [this](TObject* s) { aPrevExecute(s); };
+    ButtonNext = NewButton(this, PanelPageNavi, "ButtonNext", "次へ(&N)", 350, 4, 75);
+    ButtonNext->Hint = "次のページへ移動します。";
+    ButtonNext->OnClick = [this](TObject* s) { aNextExecute(s); };
+    Label2 = NewLabel(this, PanelMembers, "Label2", "メンバー(&M)", 8, 6);
+    LVMembers = new TListView(this);
+    LVMembers->Name = "LVMembers";
+    LVMembers->SetBounds(4, 24, 428, 328);
+    LVMembers->Anchors = TAnchors() << akLeft << akTop << akRight << akBottom;
+    LVMembers->ViewStyle = vsReport;
+    LVMembers->MultiSelect = true;
+    LVMembers->ReadOnly = true;
+    LVMembers->RowSelect = true;
+    LVMembers->DragMode = dmAutomatic;
+    if (DM) LVMembers->SmallImages = DM->ILMembers;
+    LVMembers->PopupMenu = PMMembers;
+    LVMembers->Parent = PanelMembers;
+    Label2->FocusControl = LVMembers;
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    DoCreate();
+}
+
+TGroupManager::~TGroupManager() { BeforeDestruction(); }
+
+void TGroupManager::FormCreate(TObject* Sender) {
+    (void)Sender;
+    Caption = "グループ・マネージャ";
+    MemberManager = new TMemberManager(LVMembers);
+    MemberList = new TLVMMemMain(LVMembers, "メンバー");
+    MemberList->SetColumns(ColumnSpec);
+    MemberList->LoadColumnsWidth("KXMembers");
+    MemberList->LoadSortMode("KXMembers", 0);
+    MemberList->SetColumnSortImage(1);
+    MemberList->SetPageEvent([this](int Total, int PageSize, int PageCount, int PageIndex, bool Prev, bool Next) {
+        PageChanged(Total, PageSize, PageCount, PageIndex, Prev, Next);
+    });
+    StartPage = new TExchangePanel(this, "topgroup.htm", PanelMembers, PanelRight);
+    const AnsiString data = MainPaths ? MainPaths->DataPath : AnsiString();
+    GroupTree = new TIDTVGroupMain(TVGroups, "グループ", "メンバー", data + "GTree.tv", data + "GParams.dat", true,
+                                   MemberList, StartPage);
+    // The member search window is not part of this program yet.
+    TBSearch->Enabled = false;
+    F1->Enabled = false;
+    S1->Enabled = false;
+    GroupManager = this;
+    SetGroupDirectory(this);
+}
+
+void TGroupManager::FormDestroy(TObject* Sender) {
+    (void)Sender;
+    if (GroupDirectory() == this) SetGroupDirectory(nullptr);
+    if (GroupManager == this) GroupManager = nullptr;
+    if (MemberList) {
+        MemberList->SaveColumnsWidth("KXMembers");
+        MemberList->SaveSortMode("KXMembers");
+    }
+    delete MemberManager;
+    MemberManager = nullptr;
+    delete GroupTree;
+    GroupTree = nullptr;
+    delete MemberList;
+    MemberList = nullptr;
+    delete StartPage;
+    StartPage = nullptr;
+}
+
+void TGroupManager::FormShow(TObject* Sender) {
+    (void)Sender;
+    ReloadGroupTree();
+    // The root and the start page, whatever was selected before.
+    GroupTree->ChangeID(GroupTree->RootID);
+}
+
+void TGroupManager::FormClose(TObject* Sender, TCloseAction& Action) {
+    (void)Sender;
+    (void)Action;
+}
+
+void TGroupManager::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    }
+}
+
+// ---- The questions about groups ----
+
+AnsiString TGroupManager::GetGroupName(const AnsiString& Recipients) {
+    if (!GroupTree->IsGroupID(Recipients)) return Recipients;
+    return GroupTree->IDExists(Recipients) ? GroupTree->GetNodeText(Recipients) : AnsiString();
+}
+
+bool TGroupManager::GroupExists(const AnsiString& Recipients) {
+    if (!GroupTree->IsGroupID(Recipients)) return true;
+    return GroupTree->IDExists(Recipients);
+}
+
+AnsiString TGroupManager::GetGroupAccount(const AnsiString& GroupID, const AnsiString& Name) {
+    return GroupTree->GetGroupValue(GroupID, Name);
+}
+
+void TGroupManager::GetSubGroupIDs(const AnsiString& GroupID, TStrings* GroupIDs) {
+    GroupIDs->Clear();
+    if (!GroupTree->IDExists(GroupID)) {
+        GroupIDs->Add(GroupID);
+        return;
+    }
+    GroupTree->GetSubTreeIDs(GroupTree->GetIDNode(GroupID), GroupIDs);
+}
+
+void TGroupManager::GetTargetGroupIDs(const AnsiString& GroupID, bool SubGroup, TStrings* GroupIDs) {
+    if (SubGroup) {
+        GetSubGroupIDs(GroupID, GroupIDs);
+        return;
+    }
+    GroupIDs->Clear();
+    GroupIDs->Add(GroupID);
+}
+
+AnsiString TGroupManager::GetSelectedGroupID() { return GroupTree->GetSelectedID(); }
+
+void TGroupManager::ReloadGroupTree() {
+    const AnsiString selected = GroupTree->GetSelectedID();
+    GroupTree->DispTree(true);
+    if (!selected.IsEmpty() && GroupTree->IDExists(selected)) {
+        GroupTree->Ready = false;
+        GroupTree->SelectID(selected);
+        GroupTree->Ready = true;
+    }
+}
+
+void TGroupManager::EndEditMember(const AnsiString& GroupID, int MemberID) {
+    if (MemberList && MemberList->GroupID == GroupID)
+        MemberList->RemoveEditingID(TLVMMembers::MakeItemID(GroupID, MemberID));
+}
+
+bool TGroupManager::SelectGroup(const AnsiString& Prompt, AnsiString& GroupID, bool AllowCreate) {
+    TSelectGroup* dialog = new TSelectGroup(this, nullptr, false, AllowCreate, false, false, GroupID, Prompt);
+    bool chosen = false;
+    try {
+        dialog->ShowModal();
+        if (dialog->IsOK) {
+            GroupID = dialog->GroupID;
+            chosen = true;
+        }
+    } catch (...) {
+        delete dialog;
+        throw;
+    }
+    delete dialog;
+    return chosen;
+}
+
+void TGroupManager::PageChanged(int Total, int PageSize, int PageCount, int PageIndex, bool PrevAllowed,
+                                bool NextAllowed) {
+    const AnsiString selected = GroupTree ? GroupTree->GetSelectedID() : AnsiString();
+    const bool root = GroupTree && selected == GroupTree->RootID;
+    mRenameGroup->Enabled = !root;
+    pmRenameGroup->Enabled = !root;
+    mDeleteGroup->Enabled = !root;
+    pmDeleteGroup->Enabled = !root;
+    mGroupProperty->Enabled = !root;
+    pmGroupProperty->Enabled = !root;
+
+    const int rows = LVMembers->Items->Count;
+    const bool any = rows > 0;
+    pmEditMember->Enabled = any;
+    pmDeleteMember->Enabled = any;
+    mOpenMember->Enabled = any;
+    mDeleteMember->Enabled = any;
+
+    if (root) StatusBar->SimpleText = "グループ・マネージャ";
+    else StatusBar->SimpleText = GetGroupName(selected) + " : " + IntToStr(Total) + "人のメンバー";
+
+    setPrevEnabled(PrevAllowed);
+    setNextEnabled(NextAllowed);
+
+    const int first = PageSize * PageIndex + 1;
+    const int last = first + rows - 1;
+    LabelPageInfo->Caption = IntToStr(PageIndex + 1) + " / " + IntToStr(PageCount) + " ページ (" + IntToStr(first) +
+                             "件目 - " + IntToStr(last) + "件目)";
+}
+
+void TGroupManager::setPrevEnabled(bool Enabled) {
+    N11->Enabled = Enabled;
+    ButtonPrev->Enabled = Enabled;
+}
+
+void TGroupManager::setNextEnabled(bool Enabled) {
+    N12->Enabled = Enabled;
+    ButtonNext->Enabled = Enabled;
+}
+
+// ---- Commands ----
+
+void TGroupManager::TBNewClick(TObject* Sender) {
+    (void)Sender;
+    const TPoint at = TBNew->ClientToScreen(TPoint(0, TBNew->Height));
+    pmNew->Popup(at.x, at.y);
+}
+
+void TGroupManager::TBSearchClick(TObject* Sender) { (void)Sender; }
+
+void TGroupManager::TBHelpClick(TObject* Sender) {
+    (void)Sender;
+    ShowMainHelp("sc_groupmanager.htm");
+}
+
+void TGroupManager::newMember() {
+    AnsiString groupID = GetSelectedGroupID();
+    const int memberID = MemberManager->CreateMemberProcedure(groupID);
+    if (memberID != -1) GroupTree->ShowMembers(groupID, memberID);
+}
+
+void TGroupManager::mNewMemberClick(TObject* Sender) {
+    (void)Sender;
+    newMember();
+}
+
+void TGroupManager::NewMemberClick(TObject* Sender) {
+    (void)Sender;
+    newMember();
+}
+
+void TGroupManager::pmNewMember2Click(TObject* Sender) {
+    (void)Sender;
+    newMember();
+}
+
+void TGroupManager::dmNewMemberClick(TObject* Sender) {
+    (void)Sender;
+    newMember();
+}
+
+void TGroupManager::mOpenMemberClick(TObject* Sender) {
+    (void)Sender;
+    MemberList->EnterSelectedItem();
+}
+
+void TGroupManager::pmEditMemberClick(TObject* Sender) {
+    (void)Sender;
+    MemberList->EnterSelectedItem();
+}
+
+void TGroupManager::pmDeleteMemberClick(TObject* Sender) {
+    (void)Sender;
+    MemberList->DeleteSelectedItems(false);
+}
+
+void TGroupManager::mImportClick(TObject* Sender) {
+    (void)Sender;
+    TStringList fields;
+    TMemberFields::GetParamStrList(&fields);
+    TImportMember* wizard = new TImportMember(this);
+    // When the wizard closes, the group is shown again (with what came
+    // in) and the wizard goes once its own events are done.
+    wizard->SetOnClose([this, wizard] {
+        if (GroupTree) GroupTree->ShowMembers(GetSelectedGroupID(), -1);
+        wizard->Release();
+    });
+    wizard->Execute("メンバーのインポート", &fields);
+}
+
+void TGroupManager::mExportClick(TObject* Sender) {
+    (void)Sender;
+    if (!GroupTree->HasGroups()) {
+        InfoBox("エクスポート対象となるグループがまだ作成されていないため、\nエクスポートを実行できません。");
+        return;
+    }
+    // The export wizard frees itself when it closes.
+    TExportMember* wizard = new TExportMember(this);
+    wizard->Start();
+}
+
+void TGroupManager::Close1Click(TObject* Sender) {
+    (void)Sender;
+    Close();
+}
+
+void TGroupManager::newGroup() {
+    const AnsiString id = GroupTree->NewGroup();
+    if (!id.IsEmpty()) GroupTree->ShowMembers(id, -1);
+}
+
+void TGroupManager::mNewGroupClick(TObject* Sender) {
+    (void)Sender;
+    newGroup();
+}
+
+void TGroupManager::pmNewGroupClick(TObject* Sender) {
+    (void)Sender;
+    newGroup();
+}
+
+void TGroupManager::dmNewGroupClick(TObject* Sender) {
+    (void)Sender;
+    newGroup();
+}
+
+void TGroupManager::RenameGroupClick(TObject* Sender) {
+    (void)Sender;
+    GroupTree->RenameSelectedNode();
+}
+
+void TGroupManager::DeleteGroupClick(TObject* Sender) {
+    (void)Sender;
+    if (GroupTree->DeleteSelectedNode()) GroupTree->ChangeID(GroupTree->RootID);
+}
+
+void TGroupManager::GroupPropertyClick(TObject* Sender) {
+    (void)Sender;
+    GroupTree->GroupProperties(GroupTree->GetSelectedNode());
+}
+
+void TGroupManager::N13Click(TObject* Sender) { (void)Sender; }
+
+void TGroupManager::aPrevExecute(TObject* Sender) {
+    (void)Sender;
+    if (!N11->Enabled) return;
+    MemberList->PrevPage();
+    MemberList->ShowPage(GetSelectedGroupID(), -1);
+}
+
+void TGroupManager::aNextExecute(TObject* Sender) {
+    (void)Sender;
+    if (!N12->Enabled) return;
+    MemberList->NextPage();
+    MemberList->ShowPage(GetSelectedGroupID(), -1);
+}

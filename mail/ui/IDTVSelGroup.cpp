@@ -1,0 +1,3 @@
+#include "IDTVSelGroup.h"
+
+void TIDTVSelGroup::ChangeID(const AnsiString& ID) { (void)ID; }
