@@ -1,0 +1,45 @@
+#include "ImportMemberForm.h"
+
+#include "SelectGroupForm.h"
+#include "UnitMM.h"
+#include "UnitPersonalInfo.h"
+
+TImportMember::TImportMember(TComponent* AOwner) : TCSVImport(AOwner) {
+    Name = "ImportMember";
+    Caption = "メンバーのインポート";
+    MemberManager = new TMemberManager;
+    PersonalInfo = new TPersonalInfo(this, "");
+    SelectGroup = new TSelectGroup(this, ID_SELTARGET, false, true, false, false, "S_KX", "");
+
+    StepList->AddStep("ID_FILENAME", "CSVファイルの選択",
+                      "メンバーのデータがCSV形式で格納されているファイルを指定してください。", "", "次へ(&N)");
+    StepList->AddStep("ID_SETFIELD", "取りこみフィールドの設定",
+                      "CSVファイル内のフィールドを、Corvaneのメンバーのどのフィールドに割り当てるかを決定してください。",
+                      "前へ(&P)", "次へ(&N)");
+    StepList->AddStep("ID_SELTARGET", "インポート先グループの選択",
+                      "メンバーをインポートする先のグループを選択してください。", "前へ(&P)", "次へ(&N)");
+    StepList->AddStep("ID_STARTRECORD", "インポート開始行の設定",
+                      "何行目からインポートするか、インポートの開始行を入力してください。", "前へ(&P)", "実行(&E)");
+
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+}
+
+TImportMember::~TImportMember() {
+    BeforeDestruction();
+    delete MemberManager;
+}
+
+bool TImportMember::SelectTargetProcedure() {
+    GroupID = SelectGroup->CheckGroup();
+    return !GroupID.IsEmpty();
+}
+
+bool TImportMember::ImportRecord(TStrings* Values) {
+    PersonalInfo->CompleteDispName(Values);
+    return MemberManager->AddMember(GroupID, Values) >= 0;
+}
+
+void TImportMember::FormShow(TObject* Sender) { (void)Sender; }
+
+void TImportMember::FormDestroy(TObject* Sender) { (void)Sender; }
