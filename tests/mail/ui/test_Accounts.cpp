@@ -553,6 +553,25 @@ TEST_F(AccountsTest, AnUnreadableAccountsFileIsReportedAndNeverWritten) {
     EXPECT_FALSE(st.isRegular);
 }
 
+TEST_F(AccountsTest, AnAccountThatCannotBeSavedIsReported) {
+    auto m = Open();
+    // The list file's place is taken after the start: no file can go there.
+    ASSERT_TRUE(winfs::MakeFolder(ListPath()));
+    Dialogs().AnswerModal([&](TForm* form) {
+        auto* e = static_cast<TEditAccount*>(form);
+        SetMinimal(e);
+        e->ButtonOK->Click();
+        return 0;
+    });
+    const AnsiString id = m->NewAccount();
+    EXPECT_FALSE(id.IsEmpty());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"アカウントファイルを保存できません。\r\n" + ListPath()});
+    // Kept for this run, and shown.
+    EXPECT_TRUE(m->AccountExists(id));
+    EXPECT_EQ(m->LVAccounts->Items->Count, 1);
+    EXPECT_FALSE(m->SaveAccounts());
+}
+
 // ---- The editor ----
 
 class EditorTest : public AccountsTest {
