@@ -185,11 +185,13 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     ButtonNext = NewButton(this, PanelPageNavi, "ButtonNext", "次へ(&N)", 350, 4, 75);
     ButtonNext->Hint = "次のページへ移動します。";
     ButtonNext->OnClick = [this](TObject* s) { aNextExecute(s); };
-    Label2 = NewLabel(this, PanelMembers, "Label2", "メンバー(&M)", 8, 6);
+    TPanel* membersTop = newPanel(this, PanelMembers, "PanelMembersTop");
+    membersTop->Height = 22;
+    membersTop->Align = alTop;
+    Label2 = NewLabel(this, membersTop, "Label2", "メンバー(&M)", 8, 6);
     LVMembers = new TListView(this);
     LVMembers->Name = "LVMembers";
-    LVMembers->SetBounds(4, 24, 428, 328);
-    LVMembers->Anchors = TAnchors() << akLeft << akTop << akRight << akBottom;
+    LVMembers->Align = alClient;
     LVMembers->ViewStyle = vsReport;
     LVMembers->MultiSelect = true;
     LVMembers->ReadOnly = true;
@@ -367,7 +369,9 @@ void TGroupManager::PageChanged(int Total, int PageSize, int PageCount, int Page
 
     const int first = PageSize * PageIndex + 1;
     const int last = first + rows - 1;
-    LabelPageInfo->Caption = IntToStr(PageIndex + 1) + " / " + IntToStr(PageCount) + " ページ (" + IntToStr(first) +
+    // An empty group is page 1 of 1.
+    LabelPageInfo->Caption = IntToStr(PageIndex + 1) + " / " + IntToStr(PageCount > 0 ? PageCount : 1) + " ページ (" +
+                             IntToStr(first) +
                              "件目 - " + IntToStr(last) + "件目)";
 }
 

@@ -1,0 +1,210 @@
+// The group manager on a data folder that starts from the shipped default
+// data: groups made, renamed and deleted through its menus, members paged
+// with the page buttons and moved by dropping them on another group, and
+// the questions about groups the rest of the program asks it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ExchangePanelForm.h"
+#include "GroupManagerForm.h"
+#include "GroupTestSupport.h"
+#include "IDTVGroupMain.h"
+#include "SelectGroupForm.h"
+#include "TreeTestSupport.h"
+#include "UnitLVMMemMain.h"
+
+namespace {
+
+const char* const kGroup1 = "N_20261214100000";
+const char* const kGroup2 = "N_20261214100001";
+
+class GroupManagerTest : public ::testing::Test {
+protected:
+    GroupManagerTest() {
+        manager = new TGroupManager(nullptr);
+        manager->Show();
+        ProcessEvents();
+        // (The start page's help project is not in the test's program
+        // folder: its message is not the manager's.)
+        Dialogs().Clear();
+    }
+    ~GroupManagerTest() override { delete manager; }
+
+    // A group made through the Group menu under the selected group.
+    void newGroup(const char16_t* name) {
+        AnswerGroupEditor(U(name));
+        manager->mNewGroup->Click();
+    }
+    // Shows a group as a click in the tree does, and waits for its page.
+    void show(const char* id) {
+        manager->GroupTree->SelectID(id);
+        ASSERT_TRUE(WaitFor([&] { return manager->MemberList->GroupID == id; }));
+        ProcessEvents();
+    }
+    std::string status() const { return manager->StatusBar->SimpleText.std(); }
+    std::string pageInfo() const { return manager->LabelPageInfo->Caption.std(); }
+
+    TestDM dm;
+    GroupData data;
+    TGroupManager* manager = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GroupManagerTest, ItOpensOnTheRootWithTheStartPageAndAnswersForGroups) {
+    EXPECT_EQ(GroupManager, manager);
+    EXPECT_EQ(GroupDirectory(), manager);
+    EXPECT_EQ(manager->Caption, "グループ・マネージャ");
+    EXPECT_EQ(manager->GetSelectedGroupID(), "S_KX");
+    EXPECT_TRUE(manager->StartPage->Exchanged);
+    EXPECT_EQ(status(), "グループ・マネージャ");
+    for (TMenuItem* item : {manager->mRenameGroup, manager->pmRenameGroup, manager->mDeleteGroup,
+                            manager->pmDeleteGroup, manager->mGroupProperty, manager->pmGroupProperty})
+        EXPECT_FALSE(item->Enabled) << item->Name.std();
+    SaveFormShot(manager, "GroupManagerRoot");
+
+    // Export without any group says so and starts nothing.
+    manager->mExport->Click();
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"エクスポート対象となるグループがまだ作成されていないため、\n"
+                                                      "エクスポートを実行できません。"}));
+    EXPECT_TRUE(Dialogs().ModalForms().empty());
+}
+
+TEST_F(GroupManagerTest, GroupsAreMadeRenamedAndDeletedThroughTheMenus) {
+    newGroup(u"営業部");
+    ASSERT_TRUE(WaitFor([&] { return manager->MemberList->GroupID == kGroup1; }));
+    ASSERT_TRUE(WaitFor([&] { return !manager->StartPage->Exchanged; }));
+    // An empty group: page 1 of 1, first 1 and last 0.
+    EXPECT_EQ(status(), "営業部 : 0人のメンバー");
+    EXPECT_EQ(pageInfo(), "1 / 1 ページ (1件目 - 0件目)");
+    EXPECT_TRUE(manager->mRenameGroup->Enabled);
+    EXPECT_FALSE(manager->mOpenMember->Enabled);
+    EXPECT_FALSE(manager->mDeleteMember->Enabled);
+
+    newGroup(u"東京");
+    ASSERT_TRUE(WaitFor([&] { return manager->MemberList->GroupID == kGroup2; }));
+    AnswerInput(U(u"東京支店"));
+    manager->mRenameGroup->Click();
+    EXPECT_EQ(manager->GetGroupName(kGroup2), "東京支店");
+    EXPECT_NE(data.read("GTree.tv").find("2,東京支店,1,2,0,N_20261214100001\r\n"), std::string::npos);
+
+    data.addMember(kGroup1, "山田", "yamada@example.jp");
+    data.addMember(kGroup2, "田中", "tanaka@example.jp");
+    show(kGroup1);
+    Dialogs().Clear();
+    Dialogs().Answer(IDYES);
+    manager->mDeleteGroup->Click();
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().flags, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(Outline(manager->TVGroups->Items->GetFirstNode()), "Corvane");
+    EXPECT_EQ(data.read("GTree.tv"), "0,Corvane,0,0,1,S_KX\r\n");
+    EXPECT_FALSE(data.exists(std::string(kGroup1) + ".gml"));
+    EXPECT_FALSE(data.exists(std::string(kGroup2) + ".gml"));
+    ASSERT_TRUE(WaitFor([&] { return manager->StartPage->Exchanged; }));
+    EXPECT_EQ(manager->GetSelectedGroupID(), "S_KX");
+    EXPECT_EQ(status(), "グループ・マネージャ");
+}
+
+TEST_F(GroupManagerTest, TwoHundredFiftyMembersArePagedByTheButtons) {
+    newGroup(u"営業部");
+    for (int i = 0; i < 250; ++i) data.addMember(kGroup1, "会員", "member@example.jp");
+    show(kGroup1);
+    ASSERT_TRUE(WaitFor([&] { return pageInfo() == "1 / 3 ページ (1件目 - 100件目)"; })) << pageInfo();
+    EXPECT_EQ(status(), "営業部 : 250人のメンバー");
+    EXPECT_FALSE(manager->ButtonPrev->Enabled);
+    EXPECT_TRUE(manager->ButtonNext->Enabled);
+    EXPECT_TRUE(manager->mOpenMember->Enabled);
+    SaveFormShot(manager, "GroupManager");
+    ClickControl(manager->ButtonNext);
+    EXPECT_EQ(pageInfo(), "2 / 3 ページ (101件目 - 200件目)");
+    EXPECT_TRUE(manager->ButtonPrev->Enabled);
+    manager->N12->Click();
+    EXPECT_EQ(pageInfo(), "3 / 3 ページ (201件目 - 250件目)");
+    EXPECT_FALSE(manager->ButtonNext->Enabled);
+    EXPECT_FALSE(manager->N12->Enabled);
+    EXPECT_EQ(manager->LVMembers->Items->Count, 50);
+    ClickControl(manager->ButtonPrev);
+    EXPECT_EQ(pageInfo(), "2 / 3 ページ (101件目 - 200件目)");
+}
+
+TEST_F(GroupManagerTest, MembersDroppedOnAGroupMoveThereButNotOntoTheRootOrTheirOwnGroup) {
+    newGroup(u"営業部");
+    manager->GroupTree->SelectID("S_KX");
+    newGroup(u"総務部");
+    data.addMember(kGroup1, "山田", "yamada@example.jp");
+    data.addMember(kGroup1, "田中", "tanaka@example.jp");
+    data.addMember(kGroup1, "佐藤", "sato@example.jp");
+    show(kGroup1);
+    ASSERT_EQ(manager->LVMembers->Items->Count, 3);
+    TTreeView* tree = manager->TVGroups;
+    TTreeNode* root = tree->Items->GetFirstNode();
+    TTreeNode* own = FindNode(tree, "営業部");
+    TTreeNode* other = FindNode(tree, "総務部");
+    EXPECT_FALSE(manager->GroupTree->IsDragOverAccept(manager->LVMembers, root));
+    EXPECT_TRUE(manager->GroupTree->IsDragOverAccept(manager->LVMembers, other));
+
+    // Two rows selected, dropped on their own group: nothing moves.
+    for (int i = 0; i < 3; ++i) {
+        TListItem* item = manager->LVMembers->Items->Item[i];
+        item->Selected = item->Caption != "田中";
+    }
+    manager->GroupTree->TreeViewDragDropEx(manager->LVMembers, own);
+    TMemberManager members;
+    EXPECT_EQ(members.GetMemberCount(kGroup1), 3);
+    TStringList ids;
+    members.GetMemberIDList(kGroup1, &ids);
+    EXPECT_EQ(LinesOf(&ids), (std::vector<std::string>{"0", "1", "2"}));
+
+    // Dropped on the other group: they move there, the list shows the rest.
+    manager->GroupTree->TreeViewDragDropEx(manager->LVMembers, other);
+    EXPECT_EQ(members.GetMemberCount(kGroup1), 1);
+    EXPECT_EQ(members.GetMemberCount("N_20261214100001"), 2);
+    EXPECT_EQ(manager->LVMembers->Items->Count, 1);
+    EXPECT_EQ(manager->LVMembers->Items->Item[0]->Caption, "田中");
+    EXPECT_EQ(status(), "営業部 : 1人のメンバー");
+}
+
+TEST_F(GroupManagerTest, TheGroupQuestionsComeFromTheTree) {
+    data.addAccounts();
+    AnswerGroupEditor(U(u"営業部"), 2);
+    manager->mNewGroup->Click();
+    newGroup(u"東京");
+    TGroupDirectory* directory = GroupDirectory();
+    EXPECT_EQ(directory->GetGroupName(kGroup1), "営業部");
+    EXPECT_EQ(directory->GetGroupName("N_19990101000000"), "");
+    EXPECT_EQ(directory->GetGroupName("a@example.jp,b@example.jp"), "a@example.jp,b@example.jp");
+    EXPECT_TRUE(directory->GroupExists(kGroup2));
+    EXPECT_FALSE(directory->GroupExists("N_19990101000000"));
+    EXPECT_TRUE(directory->GroupExists("a@example.jp"));
+    EXPECT_EQ(manager->GetGroupAccount(kGroup1, "AccountID"), data.account2.c_str());
+    EXPECT_EQ(manager->GetGroupAccount("a@example.jp", "AccountID"), "");
+    TStringList ids;
+    ids.Add("stale");
+    directory->GetTargetGroupIDs("S_KX", true, &ids);
+    EXPECT_EQ(LinesOf(&ids), (std::vector<std::string>{"S_KX", kGroup1, kGroup2}));
+    directory->GetTargetGroupIDs(kGroup1, false, &ids);
+    EXPECT_EQ(LinesOf(&ids), (std::vector<std::string>{kGroup1}));
+
+    // The chooser, asked through the directory, makes a group that the
+    // manager's tree then shows.
+    AnsiString chosen = kGroup1;
+    Dialogs().AnswerModal([](TForm* f) {
+        auto* dlg = static_cast<TSelectGroup*>(f);
+        EXPECT_EQ(dlg->LabelGuide->Caption, "移動先のグループ");
+        AnswerGroupEditor(U(u"大阪"));
+        ClickControl(dlg->ButtonNew);
+        ClickControl(dlg->ButtonOK);
+        return int(mrNone);
+    });
+    EXPECT_TRUE(directory->SelectGroup("移動先のグループ", chosen, true));
+    EXPECT_EQ(chosen, "N_20261214100002");
+    EXPECT_EQ(Outline(manager->TVGroups->Items->GetFirstNode()), "Corvane(営業部(大阪 東京))");
+}
+
+TEST_F(GroupManagerTest, EscapeClosesTheWindow) {
+    ASSERT_TRUE(manager->Visible);
+    PressKey(manager->TVGroups, Qt::Key_Escape);
+    EXPECT_FALSE(manager->Visible);
+}
