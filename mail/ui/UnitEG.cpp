@@ -62,6 +62,9 @@ TEditGroup::TEditGroup(TComponent* AOwner, bool AEditMode, const AnsiString& AGr
     Label2->FocusControl = CBAccount;
     ButtonEdit = NewButton(this, this, "ButtonEdit", "編集(&E)", 246, 78, 75);
     ButtonEdit->OnClick = [this](TObject* s) { ButtonEditClick(s); };
+    // The program's account manager cannot be reached from here yet; the
+    // button stays off rather than do nothing.
+    ButtonEdit->Enabled = false;
 
     ButtonOK = NewButton(this, this, "ButtonOK", "OK(&O)", 88, 120, 75);
     ButtonOK->Default = true;
