@@ -1,6 +1,7 @@
 #include "ImportMemberForm.h"
 
 #include "SelectGroupForm.h"
+#include "UnitQDB.h"
 #include "UnitMM.h"
 #include "UnitPersonalInfo.h"
 
@@ -27,6 +28,7 @@ TImportMember::TImportMember(TComponent* AOwner) : TCSVImport(AOwner) {
 
 TImportMember::~TImportMember() {
     BeforeDestruction();
+    table_.reset();
     delete MemberManager;
 }
 
@@ -37,7 +39,11 @@ bool TImportMember::SelectTargetProcedure() {
 
 bool TImportMember::ImportRecord(TStrings* Values) {
     PersonalInfo->CompleteDispName(Values);
-    return MemberManager->AddMember(GroupID, Values) >= 0;
+    if (!table_ || tableGroup_ != GroupID) {
+        table_.reset(new TQuickDB(MemberManager->GetGroupFileName(GroupID), MemberManager->FieldDefs));
+        tableGroup_ = GroupID;
+    }
+    return table_->AddRecord(Values) >= 0;
 }
 
 void TImportMember::FormShow(TObject* Sender) { (void)Sender; }

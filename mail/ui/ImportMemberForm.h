@@ -13,10 +13,13 @@
 // The base wizard counts the records stored and refused and reports both
 // at the end.
 #pragma once
+#include <memory>
+
 #include "CSVImportForm.h"
 
 class TMemberManager;
 class TPersonalInfo;
+class TQuickDB;
 class TSelectGroup;
 
 class TImportMember : public TCSVImport {
@@ -38,4 +41,10 @@ public:
     TMemberManager* MemberManager;
     TPersonalInfo* PersonalInfo;
     TSelectGroup* SelectGroup;
+
+private:
+    // The group's member table, declared once for a whole import (each
+    // record is still appended and flushed on its own).
+    std::unique_ptr<TQuickDB> table_;
+    AnsiString tableGroup_;
 };
