@@ -140,10 +140,15 @@ void BM_MemberImportExport(benchmark::State& state) {
         exp->CSVExport->CBFileType->ItemIndex = 0;
         exp->ButtonNext->Click();
         exp->EDPath->Text = AnsiString(outPath);
+        bool freed = false;
+        exp->OnDestroy = [&freed](TObject*) { freed = true; };
         t = Clock::now();
-        exp->ButtonNext->Click();  // writes, reports and closes (freed later)
+        exp->ButtonNext->Click();  // writes, reports and closes (freed from the queue)
         exportBest = std::min(exportBest, Since(t));
-        Application->ProcessMessages();
+        for (int i = 0; i < 1000 && !freed; ++i) {
+            QCoreApplication::sendPostedEvents();
+            Application->ProcessMessages();
+        }
 
         std::string written;
         winfs::ReadWholeFile(outPath, written);
