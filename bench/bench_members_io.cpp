@@ -9,6 +9,10 @@
 //   import_s, read_s, import_ratio   import / read of the CSV file
 //   export_s, write_s, export_ratio  export / plain write of its output
 //   members, bytes                   members imported, size of the CSV
+//   table_bytes                      size of the group's member table (the
+//                                    import writes it and the export reads
+//                                    it: 3,098 bytes a member, some thirty
+//                                    times the CSV's bytes)
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
@@ -166,6 +170,9 @@ void BM_MemberImportExport(benchmark::State& state) {
     state.counters["export_ratio"] = exportBest / write;
     state.counters["members"] = count;
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    struct stat st {};
+    if (::stat((dir + "/data/" + kGroup + ".gml").c_str(), &st) == 0)
+        state.counters["table_bytes"] = static_cast<double>(st.st_size);
 }
 BENCHMARK(BM_MemberImportExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
