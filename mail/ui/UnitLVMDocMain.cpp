@@ -32,15 +32,7 @@ int TLVMDocMain::ShowFolder(const AnsiString& FolderID, int RecordID) {
 
 bool TLVMDocMain::IsFinalDelete(bool Shift) { return Shift || ShownFolderID == "S_TRASH"; }
 
-void TLVMDocMain::EnterID(const AnsiString& ID) {
-    AnsiString folder;
-    int record = -1;
-    if (!SplitItemID(ID, folder, record)) {
-        RemoveEditingID(ID);
-        return;
-    }
-    DocManager->EditMail(folder, record, [this](const AnsiString& ItemID) { RemoveEditingID(ItemID); });
-}
+void TLVMDocMain::EnterID(const AnsiString& ID) { EditMail(ID); }
 
 void TLVMDocMain::ChangeID(const AnsiString& ID) {
     AnsiString folder;

@@ -5,15 +5,7 @@
 TLVMDocSearch::TLVMDocSearch(TListView* AListView, const AnsiString& AItemName)
     : TLVMDocuments(AListView, AItemName) {}
 
-void TLVMDocSearch::EnterID(const AnsiString& ID) {
-    AnsiString folder;
-    int record = -1;
-    if (!SplitItemID(ID, folder, record)) {
-        RemoveEditingID(ID);
-        return;
-    }
-    DocManager->EditMail(folder, record, [this](const AnsiString& ItemID) { RemoveEditingID(ItemID); });
-}
+void TLVMDocSearch::EnterID(const AnsiString& ID) { EditMail(ID); }
 
 void TLVMDocSearch::ChangeID(const AnsiString& ID) { (void)ID; }
 

@@ -8,7 +8,26 @@ TLVMDocuments::TLVMDocuments(TListView* AListView, const AnsiString& AItemName) 
     TrackEditing = true;
 }
 
-TLVMDocuments::~TLVMDocuments() { CloseFolder(); }
+TLVMDocuments::~TLVMDocuments() {
+    *alive_ = false;
+    CloseFolder();
+}
+
+void TLVMDocuments::EditMail(const AnsiString& ID) {
+    AnsiString folder;
+    int record = -1;
+    if (!SplitItemID(ID, folder, record) || DocManager->GetMailField(folder, record, "GlobalID").IsEmpty()) {
+        RemoveEditingID(ID);
+        return;
+    }
+    // An editor may outlive the list (a search window closed first): its
+    // close then finds no list to tell.
+    std::weak_ptr<bool> alive = alive_;
+    DocManager->EditMail(folder, record, [this, alive](const AnsiString& ItemID) {
+        auto a = alive.lock();
+        if (a && *a) RemoveEditingID(ItemID);
+    });
+}
 
 void TLVMDocuments::OpenFolder(const AnsiString& FolderID) {
     CloseFolder();

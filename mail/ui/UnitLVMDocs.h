@@ -8,7 +8,10 @@
 // TLVMDocMain (the main window) and TLVMDocSearch (the mail search) decide
 // what opening, selecting and deleting a row does.
 #pragma once
+#include <memory>
+
 #include "IDListView.h"
+#include "MailEditorLink.h"
 
 class TQuickDB;
 
@@ -33,4 +36,14 @@ public:
     static bool SplitItemID(const AnsiString& ItemID, AnsiString& FolderID, int& RecordID);
 
     TQuickDB* Folder = nullptr;
+
+protected:
+    // Opens the row's mail in the mail editor; the row keeps its editing
+    // mark until the editor closes. A row whose mail is gone opens nothing
+    // and loses its mark at once.
+    void EditMail(const AnsiString& ID);
+
+private:
+    // Whether this list still exists, for editors that close after it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

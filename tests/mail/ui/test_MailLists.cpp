@@ -471,3 +471,27 @@ TEST_F(MailListTest, TheFolderChooserGivesTheChosenFolderAndItsName) {
     EXPECT_TRUE(Dialogs().Shown().empty());
     delete dlg;
 }
+
+TEST_F(MailListTest, AnEditorClosingAfterItsListIsGoneTellsNoOneAndAGoneMailOpensNothing) {
+    int r = add("S_SENDED", "送った");
+    auto* search = new TLVMDocSearch(LVDocuments, "メール");
+    search->OpenFolder("S_SENDED");
+    search->SetMail("S_SENDED", r, "", 0);
+    search->CloseFolder();
+    LVDocuments->SetFocus();
+    search->SelectIndex(0);
+    PressEnter(LVDocuments);
+    ASSERT_EQ(editor.opened.size(), 1u);
+    delete search;
+    editor.onClose(TLVMDocuments::MakeItemID("S_SENDED", r));  // the search window closed first
+
+    // The main list's row of a mail deleted meanwhile: nothing opens and
+    // the row is not left marked.
+    list->ShowFolder("S_SENDED", -1);
+    store->DeleteMail("S_SENDED", r);
+    selectRow(0);
+    PressEnter(LVDocuments);
+    EXPECT_EQ(editor.opened.size(), 1u);
+    EXPECT_FALSE(list->IsEditingID(TLVMDocuments::MakeItemID("S_SENDED", r)));
+    EXPECT_TRUE(Dialogs().Shown().empty());
+}
