@@ -382,15 +382,28 @@ void TSendMail::FlushScreen() {
     if (!pendingLines_.empty()) {
         const size_t keep = MaxLogLines > 0 ? static_cast<size_t>(MaxLogLines) : pendingLines_.size();
         const size_t from = pendingLines_.size() > keep ? pendingLines_.size() - keep : 0;
-        for (size_t i = from; i < pendingLines_.size(); ++i) reLog->Lines->Add(pendingLines_[i]);
-        pendingLines_.clear();
+        const size_t adding = pendingLines_.size() - from;
+        const size_t shown = static_cast<size_t>(reLog->Lines->Count);
         // The window keeps the last lines only; the store keeps them all.
-        if (MaxLogLines > 0 && reLog->Lines->Count > MaxLogLines + MaxLogLines / 5) {
-            TStringList kept;
-            const int count = reLog->Lines->Count;
-            for (int i = count - MaxLogLines; i < count; ++i) kept.Add(reLog->Lines->Strings[i]);
-            reLog->Lines->Assign(&kept);
+        // When lines have to go, the window is filled anew in one piece:
+        // line by line, each kept line would be laid out again.
+        if (MaxLogLines > 0 && shown + adding > keep + keep / 5) {
+            const size_t old = adding >= keep ? 0 : keep - adding;
+            std::string text;
+            for (size_t i = shown - std::min(old, shown); i < shown; ++i) {
+                text += reLog->Lines->Strings[static_cast<int>(i)].std();
+                text += "\r\n";
+            }
+            for (size_t i = from; i < pendingLines_.size(); ++i) {
+                text += pendingLines_[i].std();
+                text += "\r\n";
+            }
+            if (!text.empty()) text.resize(text.size() - 2);
+            reLog->Lines->SetText(AnsiString(std::move(text)));
+        } else {
+            for (size_t i = from; i < pendingLines_.size(); ++i) reLog->Lines->Add(pendingLines_[i]);
         }
+        pendingLines_.clear();
         MemoCaretToEnd(reLog);
     }
     if (statusPending_) {
