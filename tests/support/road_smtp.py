@@ -21,20 +21,12 @@ import argparse
 import asyncio
 import logging
 import os
-import signal
-import socket
 import sys
-import threading
 import warnings
 
-from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import AuthResult
 
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+from smtp_serve import login_matches, serve
 
 
 class Recorder:
@@ -76,39 +68,11 @@ def main():
     args = parser.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
-        ok = (isinstance(auth_data, LoginPassword)
-              and auth_data.login == args.user.encode()
-              and auth_data.password == args.password.encode())
+        ok = login_matches(auth_data, args.user, args.password)
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
     handler = Recorder(args.dir, args.hold, args.hold_seconds)
-    controller = None
-    for _ in range(20):
-        port = free_port()
-        controller = Controller(handler, hostname="127.0.0.1", port=port, authenticator=authenticator,
-                                auth_require_tls=False, data_size_limit=0)
-        try:
-            controller.start()
-            break
-        except Exception:
-            controller = None
-    if controller is None:
-        print("no free port", file=sys.stderr)
-        return 1
-
-    done = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *a: done.set())
-
-    def watch_stdin():
-        sys.stdin.buffer.read()
-        done.set()
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    print("PORT %d" % port, flush=True)
-    while not done.wait(0.2):
-        pass
-    controller.stop()
-    os._exit(0)
+    return serve(handler, authenticator=authenticator, auth_require_tls=False, data_size_limit=0)
 
 
 if __name__ == "__main__":

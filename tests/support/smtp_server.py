@@ -23,21 +23,14 @@ import argparse
 import json
 import logging
 import os
-import signal
-import socket
 import ssl
 import sys
 import threading
 import warnings
 
-from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+from smtp_serve import login_matches, serve
 
 
 def over_tls(server):
@@ -93,51 +86,22 @@ def main():
         user = auth_data.login.decode(errors="replace") if isinstance(auth_data, LoginPassword) else ""
         with open(os.path.join(args.dir, "auth.log"), "a") as f:
             f.write("%s %s\n" % ("tls" if over_tls(server) else "plain", user))
-        ok = (isinstance(auth_data, LoginPassword)
-              and auth_data.login == args.user.encode()
-              and auth_data.password == args.password.encode())
+        ok = login_matches(auth_data, args.user, args.password)
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
     handler = Recorder(args.dir, args.refuse_rcpt, not args.no_record)
-    controller = None
-    for _ in range(20):
-        port = free_port()
-        options = dict(authenticator=authenticator, auth_require_tls=False, data_size_limit=0)
-        if args.tls:
-            # Clients that refuse the certificate break off the handshake,
-            # as the tests want them to: no traceback for that.
-            logging.getLogger("mail.log").setLevel(logging.CRITICAL)
-            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            context.load_cert_chain(args.cert, args.key)
-            if args.tls == "starttls":
-                options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
-            else:
-                options.update(ssl_context=context)
-        controller = Controller(handler, hostname="127.0.0.1", port=port, **options)
-        try:
-            controller.start()
-            break
-        except Exception:
-            controller = None
-    if controller is None:
-        print("no free port", file=sys.stderr)
-        return 1
-
-    done = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *a: done.set())
-
-    def watch_stdin():
-        sys.stdin.buffer.read()
-        done.set()
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    print("PORT %d" % port, flush=True)
-    while not done.wait(0.2):
-        pass
-    controller.stop()
-    sys.stdout.flush()
-    # The stdin watcher is still reading: leave without waiting for it.
-    os._exit(0)
+    options = dict(authenticator=authenticator, auth_require_tls=False, data_size_limit=0)
+    if args.tls:
+        # Clients that refuse the certificate break off the handshake, as
+        # the tests want them to: no traceback for that.
+        logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        if args.tls == "starttls":
+            options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
+        else:
+            options.update(ssl_context=context)
+    return serve(handler, **options)
 
 
 if __name__ == "__main__":
