@@ -5,6 +5,7 @@
 #include "Cp932.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
+#include "ProcessArgs.h"
 #include "StrList.h"
 #include "WinDefs.h"
 
@@ -13,21 +14,6 @@ namespace {
 // The substitute argument vector; unused while empty.
 std::vector<std::string>& ArgsOverride() {
     static std::vector<std::string> args;
-    return args;
-}
-
-// The process's own arguments, as the kernel keeps them (NUL-separated).
-std::vector<std::string> ProcessArgs() {
-    std::vector<std::string> args;
-    std::string raw;
-    if (!winfs::ReadWholeFile("/proc/self/cmdline", raw)) return args;
-    size_t from = 0;
-    while (from < raw.size()) {
-        size_t end = raw.find('\0', from);
-        if (end == std::string::npos) end = raw.size();
-        args.push_back(raw.substr(from, end - from));
-        from = end + 1;
-    }
     return args;
 }
 
@@ -111,16 +97,8 @@ void _SplitCommandLine(const Str& line, StrList& list) {
 }
 
 Str _GetCommandLineArg(int n) {
-    const std::vector<std::string> args = ArgsOverride().empty() ? ProcessArgs() : ArgsOverride();
-    std::string line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = cp932::fromUtf8(args[i]);
-        if (i > 0) line += ' ';
-        if (arg.empty() || arg.find(' ') != std::string::npos)
-            line += '"' + arg + '"';
-        else
-            line += arg;
-    }
+    const std::vector<std::string>& set = ArgsOverride();
+    const std::string line = winproc::CommandLineText(set.empty() ? winproc::ProcessArguments() : set);
     StrList list;
     _SplitCommandLine(Str(line.c_str()), list);
     if (n < 0 || n >= list.Count()) return Str();

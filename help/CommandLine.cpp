@@ -1,27 +1,11 @@
 #include "CommandLine.h"
 
-#include "Cp932.h"
-#include "FileSystem.h"
+#include "ProcessArgs.h"
 
 namespace {
 
 std::vector<std::string>& argumentsInPlace() {
     static std::vector<std::string> args;
-    return args;
-}
-
-// The process's own arguments, as the kernel keeps them (NUL-separated).
-std::vector<std::string> processArguments() {
-    std::vector<std::string> args;
-    std::string raw;
-    if (!winfs::ReadWholeFile("/proc/self/cmdline", raw)) return args;
-    size_t from = 0;
-    while (from < raw.size()) {
-        size_t end = raw.find('\0', from);
-        if (end == std::string::npos) end = raw.size();
-        args.push_back(raw.substr(from, end - from));
-        from = end + 1;
-    }
     return args;
 }
 
@@ -69,15 +53,8 @@ AnsiString TCommandLine::GetArg(int Index) {
 }
 
 AnsiString TCommandLine::GetCommandLine() {
-    const std::vector<std::string> args = argumentsInPlace().empty() ? processArguments() : argumentsInPlace();
-    std::string line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = cp932::fromUtf8(args[i]);
-        if (i > 0) line += ' ';
-        if (arg.empty() || arg.find(' ') != std::string::npos) line += '"' + arg + '"';
-        else line += arg;
-    }
-    return AnsiString(line);
+    const std::vector<std::string>& set = argumentsInPlace();
+    return AnsiString(winproc::CommandLineText(set.empty() ? winproc::ProcessArguments() : set));
 }
 
 void TCommandLine::SetArguments(const std::vector<std::string>& Args) { argumentsInPlace() = Args; }
