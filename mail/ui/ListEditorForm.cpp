@@ -269,7 +269,11 @@ void TListEditor::ButtonEditClick(TObject* Sender) {
         return;
     }
     AnsiString text = ListBox->Items->Strings[index];
-    if (!InputItem(text)) return;
+    // An edited item must pass the same check as an added one.
+    for (;;) {
+        if (!InputItem(text)) return;
+        if (CheckItem(text, true)) break;
+    }
     ListBox->Items->Strings[index] = text;
     ListBox->ItemIndex = index;
     ListBox->Selected[index] = true;
