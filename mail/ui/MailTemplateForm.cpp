@@ -1,0 +1,216 @@
+#include "MailTemplateForm.h"
+
+#include "Buttons.h"
+#include "Forms.h"
+#include "ImgList.h"
+#include "MainWindowLink.h"
+#include "SysUtils.h"
+#include "UnitDM.h"
+#include "UnitLVMTemplate.h"
+#include "VirtualKeys.h"
+
+namespace {
+
+TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption,
+                   TNotifyEvent onClick = nullptr) {
+    TMenuItem* item = new TMenuItem(owner);
+    item->Name = name;
+    item->Caption = caption;
+    item->OnClick = std::move(onClick);
+    parent->Add(item);
+    return item;
+}
+
+TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name, TAlign align) {
+    TPanel* panel = new TPanel(owner);
+    panel->Name = name;
+    panel->Caption = "";
+    panel->BevelOuter = bvNone;
+    panel->Align = align;
+    panel->Parent = parent;
+    return panel;
+}
+
+TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
+                            const AnsiString& caption, int left, TNotifyEvent onClick) {
+    TSpeedButton* button = new TSpeedButton(owner);
+    button->Name = name;
+    button->Caption = caption;
+    button->Hint = caption;
+    button->ShowHint = true;
+    button->Flat = true;
+    button->SetBounds(left, 2, 96, 26);
+    button->OnClick = std::move(onClick);
+    button->Parent = parent;
+    return button;
+}
+
+}  // namespace
+
+TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, const AnsiString& ABodyPath)
+    : TForm(AOwner), IndexPath(AIndexPath), BodyPath(ABodyPath) {
+    Name = "MailTemplate";
+    Position = poScreenCenter;
+    KeyPreview = true;
+    ClientWidth = 640;
+    ClientHeight = 400;
+
+    // The commands (the action list): each menu entry and button of one
+    // command calls the same handler.
+    const TNotifyEvent aNew = [this](TObject* s) { aNewExecute(s); };
+    const TNotifyEvent aOpen = [this](TObject* s) { aOpenExecute(s); };
+    const TNotifyEvent aRename = [this](TObject* s) { aRenameExecute(s); };
+    const TNotifyEvent aDelete = [this](TObject* s) { aDeleteExecute(s); };
+
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->Name = "MainMenu1";
+    File1 = newItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
+    MNew = newItem(this, File1, "MNew", "新規作成(&N)", aNew);
+    MNew->ShortCut = ::ShortCut('N', TShiftState() << ssCtrl);
+    newItem(this, File1, "N1", "-");
+    MPrint = newItem(this, File1, "MPrint", "印刷(&P)...");
+    MPrintSetup = newItem(this, File1, "MPrintSetup", "ページ設定(&R)...");
+    newItem(this, File1, "N2", "-");
+    MClose = newItem(this, File1, "MClose", "閉じる(&C)", [this](TObject* s) { MCloseClick(s); });
+    Help1 = newItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
+    Contents1 = newItem(this, Help1, "Contents1", "目次(&C)", [this](TObject* s) { Contents1Click(s); });
+    Contents1->ShortCut = ::ShortCut(VK_F1, TShiftState());
+    Menu = MainMenu1;
+
+    PMTemplates = new TPopupMenu(this);
+    PMTemplates->Name = "PMTemplates";
+    PMNew = newItem(this, PMTemplates->Items, "PMNew", "新規作成(&N)", aNew);
+    PMNew->ShortCut = ::ShortCut('N', TShiftState() << ssCtrl);
+    newItem(this, PMTemplates->Items, "N3", "-");
+    Open1 = newItem(this, PMTemplates->Items, "Open1", "開く(&O)", aOpen);
+    Open1->ShortCut = ::ShortCut('O', TShiftState() << ssCtrl);
+    newItem(this, PMTemplates->Items, "N4", "-");
+    PMRename = newItem(this, PMTemplates->Items, "PMRename", "名前の変更(&R)", aRename);
+    newItem(this, PMTemplates->Items, "N5", "-");
+    Delete1 = newItem(this, PMTemplates->Items, "Delete1", "削除(&D)", aDelete);
+    Delete1->ShortCut = ::ShortCut('D', TShiftState() << ssCtrl);
+
+    ToolBar1 = newPanel(this, this, "ToolBar1", alTop);
+    ToolBar1->Height = 30;
+    TBNew = newToolButton(this, ToolBar1, "TBNew", "新規作成(&N)", 2, aNew);
+    TBDelete = newToolButton(this, ToolBar1, "TBDelete", "削除(&D)", 100, aDelete);
+
+    StatusBar = new TStatusBar(this);
+    StatusBar->Name = "StatusBar";
+    StatusBar->SimplePanel = true;
+    StatusBar->Align = alBottom;
+    StatusBar->Parent = this;
+
+    PanelMain = newPanel(this, this, "PanelMain", alClient);
+    PanelMainLeft = newPanel(this, PanelMain, "PanelMainLeft", alLeft);
+    PanelMainLeft->Width = 260;
+    LVTemplates = new TListView(this);
+    LVTemplates->Name = "LVTemplates";
+    LVTemplates->Align = alClient;
+    LVTemplates->ViewStyle = vsReport;
+    LVTemplates->RowSelect = true;
+    LVTemplates->HideSelection = false;
+    LVTemplates->PopupMenu = PMTemplates;
+    LVTemplates->Parent = PanelMainLeft;
+    TListColumn* column = LVTemplates->Columns->Add();
+    column->Caption = "テンプレート";
+    column->Width = 300;
+    Splitter1 = newPanel(this, PanelMain, "Splitter1", alLeft);
+    Splitter1->Width = 3;
+    Splitter1->Left = 260;
+    PanelMainRight = newPanel(this, PanelMain, "PanelMainRight", alClient);
+    reViewer = new TRichEdit(this);
+    reViewer->Name = "reViewer";
+    reViewer->Align = alClient;
+    reViewer->ReadOnly = true;
+    reViewer->PlainText = true;
+    reViewer->ScrollBars = ssBoth;
+    reViewer->WordWrap = false;
+    reViewer->Parent = PanelMainRight;
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnDestroy = [this](TObject* s) { FormDestroy(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    DoCreate();
+}
+
+TMailTemplate::~TMailTemplate() { BeforeDestruction(); }
+
+void TMailTemplate::FormCreate(TObject* Sender) {
+    (void)Sender;
+    Caption = "テンプレート・マネージャ";
+    Viewer = new TLVMTemplate(
+        LVTemplates, "テンプレート", IndexPath, BodyPath, [this](const AnsiString& t) { ShowBody(t); },
+        [this](int n) { ShowCount(n); });
+    Closing = false;
+}
+
+void TMailTemplate::FormDestroy(TObject* Sender) {
+    (void)Sender;
+    Closing = true;
+    // The list goes with the window; its open editors close with it.
+    delete Viewer;
+    Viewer = nullptr;
+}
+
+void TMailTemplate::FormShow(TObject* Sender) {
+    (void)Sender;
+    reViewer->Font->Size = DM ? DM->FontSize : 10;
+    Viewer->Refresh("");
+    ShowBody(GetSelectedBody());
+}
+
+void TMailTemplate::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
+    (void)Sender;
+    (void)Shift;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        Close();
+    }
+}
+
+void TMailTemplate::ShowCount(int Count) {
+    if (Closing) return;
+    StatusBar->SimpleText = IntToStr(Count) + "個のテンプレート";
+}
+
+void TMailTemplate::ShowBody(const AnsiString& Text) {
+    if (Closing) return;
+    reViewer->Lines->Text = Text;
+}
+
+AnsiString TMailTemplate::GetSelectedBody() {
+    const AnsiString id = Viewer ? Viewer->GetSelectedID() : AnsiString();
+    return id.IsEmpty() ? AnsiString() : Viewer->GetBody(id);
+}
+
+void TMailTemplate::aNewExecute(TObject* Sender) {
+    (void)Sender;
+    Viewer->NewTemplate("");
+}
+
+void TMailTemplate::aOpenExecute(TObject* Sender) {
+    (void)Sender;
+    Viewer->EnterSelectedItem();
+}
+
+void TMailTemplate::aRenameExecute(TObject* Sender) {
+    (void)Sender;
+    Viewer->RenameSelectedItem();
+}
+
+void TMailTemplate::aDeleteExecute(TObject* Sender) {
+    (void)Sender;
+    Viewer->DeleteSelectedItems(true);
+}
+
+void TMailTemplate::Contents1Click(TObject* Sender) {
+    (void)Sender;
+    MainWindowLink()->ShowHelp("sc_tempmanager.htm");
+}
+
+void TMailTemplate::MCloseClick(TObject* Sender) {
+    (void)Sender;
+    Close();
+}

@@ -1,0 +1,303 @@
+// The template windows: the template list (TLVMTemplate) over its two
+// files in a temporary data folder, the template manager (TMailTemplate),
+// the picker (TSelTemplate) and the template editor (TTemplateEditor), as
+// real widgets driven through the scripted dialog host.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../Common/ui/DialogTestSupport.h"
+#include "InputStrQueryForm.h"
+#include "MailTemplateForm.h"
+#include "RichEditExForm.h"
+#include "SelTemplateForm.h"
+#include "TemplateEditorForm.h"
+#include "UnitLVMTemplate.h"
+
+namespace {
+
+const char* const kCloseQuestion = "内容が変更されています。保存しますか？";
+
+// The next input dialog takes the name with OK, or is cancelled for null.
+void AnswerName(const char* name) {
+    Dialogs().AnswerModal([name](TForm* form) {
+        auto* dlg = dynamic_cast<TInputStrQuery*>(form);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg) return mrCancel;
+        EXPECT_EQ(AnsiString(dlg->Caption), "テンプレート名の入力");
+        EXPECT_EQ(AnsiString(dlg->LabelComment->Caption), "テンプレートの名前を入力してください");
+        if (!name) {
+            dlg->ButtonCancel->Click();
+            return 0;
+        }
+        dlg->Edit->Text = name;
+        dlg->ButtonOK->Click();
+        return 0;
+    });
+}
+
+// A data folder with the two template files (empty, as shipped) and the
+// manager window over them, shown (not modally).
+class Templates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dialogs().Clear();
+        index = dir.file("TIndex.dat");
+        body = dir.file("TBody.dat");
+        WriteFile(index, "");
+        WriteFile(body, "");
+        manager.reset(new TMailTemplate(nullptr, index.c_str(), body.c_str()));
+        manager->Show();
+        ProcessEvents();
+    }
+    void TearDown() override {
+        manager.reset();
+        ProcessEvents();
+        Dialogs().Clear();
+    }
+    TLVMTemplate* list() { return manager->Viewer; }
+    AnsiString status() { return manager->StatusBar->SimpleText; }
+    std::string viewer() { return AnsiString(manager->reViewer->Lines->Text).std(); }
+
+    // A new template written in a new editor and saved under the name.
+    TTemplateEditor* WriteNew(const char* text, const char* name) {
+        list()->NewTemplate("");
+        TTemplateEditor* e = list()->Editors().back();
+        e->Editor->RichEdit->Text = text;
+        AnswerName(name);
+        e->MSaveAs->Click();
+        return e;
+    }
+    void CloseEditor(TTemplateEditor* e) {
+        e->Close();
+        ProcessEvents();
+    }
+
+    TempDir dir;
+    std::string index, body;
+    std::unique_ptr<TMailTemplate> manager;
+};
+
+}  // namespace
+
+TEST_F(Templates, FilesHoldOneSectionPerTemplateInCreationOrder) {
+    EXPECT_EQ(manager->Caption, "テンプレート・マネージャ");
+    EXPECT_EQ(status(), "0個のテンプレート");
+    CloseEditor(WriteNew("拝啓\r\n\r\n// 署名\r\n", "挨拶"));
+    CloseEditor(WriteNew("敬具", "結び"));
+    EXPECT_EQ(ReadFile(index), std::string("[0]\r\nName=\"挨拶\"\r\n\r\n[1]\r\nName=\"結び\"\r\n"));
+    EXPECT_EQ(ReadFile(body), std::string("[0]\r\n拝啓\r\n\r\n// 署名\r\n\r\n[1]\r\n敬具\r\n"));
+    // Closing the editors showed the list again.
+    ASSERT_EQ(manager->LVTemplates->Items->Count, 2);
+    EXPECT_EQ(manager->LVTemplates->Items->Item[1]->Caption, "結び");
+    EXPECT_EQ(status(), "2個のテンプレート");
+    // Empty lines and "//" lines are part of the body.
+    EXPECT_EQ(list()->GetBody("0").std(), std::string("拝啓\r\n\r\n// 署名\r\n"));
+    EXPECT_EQ(list()->Editors().size(), 0u);
+}
+
+TEST_F(Templates, IdentifierIsTheLowestFreeNumber) {
+    CloseEditor(WriteNew("a", "A"));
+    CloseEditor(WriteNew("b", "B"));
+    ASSERT_TRUE(list()->DeleteIndex("0"));
+    ASSERT_TRUE(list()->DeleteBody("0"));
+    EXPECT_EQ(list()->NewID(), "0");
+    CloseEditor(WriteNew("c", "C"));
+    EXPECT_EQ(ReadFile(index), std::string("[1]\r\nName=\"B\"\r\n\r\n[0]\r\nName=\"C\"\r\n"));
+    EXPECT_EQ(list()->NewID(), "2");
+}
+
+TEST_F(Templates, TwoNewEditorsOpenAtOnceGetTwoIdentifiers) {
+    list()->NewTemplate("");
+    list()->NewTemplate("");
+    ASSERT_EQ(list()->Editors().size(), 2u);
+    TTemplateEditor* first = list()->Editors()[0];
+    TTemplateEditor* second = list()->Editors()[1];
+    EXPECT_EQ(first->Caption, "テンプレートの新規作成");
+    first->Editor->RichEdit->Text = "one";
+    second->Editor->RichEdit->Text = "two";
+    AnswerName("Second");
+    second->MSaveAs->Click();
+    AnswerName("First");
+    first->MSaveAs->Click();
+    EXPECT_EQ(second->TemplateID, "0");
+    EXPECT_EQ(first->TemplateID, "1");
+    EXPECT_EQ(list()->GetBody("0").std(), "two\r\n");
+    EXPECT_EQ(list()->GetBody("1").std(), "one\r\n");
+    // Saving again keeps the template's identifier (asking for the name).
+    second->Editor->RichEdit->Text = "two again";
+    AnswerName("Second");
+    second->MSaveAs->Click();
+    EXPECT_EQ(list()->NewID(), "2");
+    EXPECT_EQ(list()->GetBody("0").std(), "two again\r\n");
+    // Replaced in place as the last section, it leaves no empty line that
+    // would join its body once another template follows.
+    EXPECT_EQ(ReadFile(body), std::string("[0]\r\ntwo again\r\n\r\n[1]\r\none\r\n"));
+    ASSERT_TRUE(list()->SaveBody("1", "one again"));
+    ASSERT_TRUE(list()->SaveBody("2", "three"));
+    EXPECT_EQ(list()->GetBody("1").std(), "one again\r\n");
+    EXPECT_EQ(ReadFile(body), std::string("[0]\r\ntwo again\r\n\r\n[1]\r\none again\r\n\r\n[2]\r\nthree\r\n"));
+    ASSERT_TRUE(list()->DeleteBody("2"));
+    // Deleting the last section leaves no empty line at the end either.
+    EXPECT_EQ(ReadFile(body), std::string("[0]\r\ntwo again\r\n\r\n[1]\r\none again\r\n"));
+    CloseEditor(first);
+    CloseEditor(second);
+    EXPECT_EQ(status(), "2個のテンプレート");
+}
+
+TEST_F(Templates, ClosingChangedNewEditorAsksAndCancelledNameSavesNothing) {
+    list()->NewTemplate("ignored");
+    TTemplateEditor* e = list()->Editors().back();
+    EXPECT_EQ(AnsiString(e->Editor->RichEdit->Text), "");
+    e->Editor->RichEdit->Text = "draft";
+    Dialogs().Answer(IDYES);
+    AnswerName(nullptr);
+    CloseEditor(e);
+    ASSERT_EQ(ShownTexts().size(), 1u);
+    EXPECT_EQ(ShownTexts()[0], kCloseQuestion);
+    EXPECT_EQ(Dialogs().Shown()[0].flags, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(ReadFile(index), "");
+    EXPECT_EQ(ReadFile(body), "");
+    EXPECT_EQ(list()->Editors().size(), 0u);
+}
+
+TEST_F(Templates, CancelledSaveAsLeavesTheTextMarkedChanged) {
+    list()->NewTemplate("");
+    TTemplateEditor* e = list()->Editors().back();
+    e->Editor->RichEdit->Text = "draft";
+    AnswerName(nullptr);
+    e->MSaveAs->Click();
+    EXPECT_TRUE(e->Editor->IsModified());
+    // So closing still asks.
+    Dialogs().Answer(IDYES);
+    AnswerName("Kept");
+    CloseEditor(e);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{kCloseQuestion});
+    EXPECT_EQ(list()->GetBody("0").std(), "draft\r\n");
+}
+
+TEST_F(Templates, EditorOpensTheBodySavesInPlaceAndBlocksDeletion) {
+    CloseEditor(WriteNew("old", "A"));
+    CloseEditor(WriteNew("keep", "B"));
+    manager->LVTemplates->Items->Item[0]->Selected = true;
+    manager->aOpenExecute(nullptr);
+    ASSERT_EQ(list()->Editors().size(), 1u);
+    TTemplateEditor* e = list()->Editors()[0];
+    EXPECT_EQ(e->Caption, "テンプレートの編集");
+    EXPECT_EQ(AnsiString(e->Editor->RichEdit->Text).std(), "old\r\n");
+    SaveFormShot(e, "TemplateEditor");
+    // Not deleted while it is open.
+    manager->LVTemplates->Items->Item[0]->Selected = true;
+    manager->aDeleteExecute(nullptr);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"選択されているテンプレートを編集中のため、削除できません"});
+    EXPECT_EQ(manager->LVTemplates->Items->Count, 2);
+    // Unchanged: closing asks nothing.
+    e->Editor->RichEdit->Text = "new";
+    e->MSaveAs->Click();
+    PressEsc(e);
+    ProcessEvents();
+    EXPECT_EQ(ShownTexts().size(), 1u);
+    EXPECT_EQ(ReadFile(body), std::string("[0]\r\nnew\r\n\r\n[1]\r\nkeep\r\n"));
+    EXPECT_EQ(ReadFile(index), std::string("[0]\r\nName=\"A\"\r\n\r\n[1]\r\nName=\"B\"\r\n"));
+    EXPECT_EQ(list()->Editors().size(), 0u);
+}
+
+TEST_F(Templates, LineBeginningWithBracketEndsTheBody) {
+    ASSERT_TRUE(list()->SaveBody("0", "before\r\n[note]\r\nafter"));
+    EXPECT_EQ(list()->GetBody("0").std(), "before\r\n");
+    EXPECT_EQ(list()->GetBody("9").std(), "");
+}
+
+TEST_F(Templates, ManagerShowsSelectedBodyRenamesAndDeletes) {
+    CloseEditor(WriteNew("first body", "A"));
+    CloseEditor(WriteNew("second body", "B"));
+    manager->Hide();
+    manager->Show();
+    EXPECT_EQ(status(), "2個のテンプレート");
+    EXPECT_EQ(viewer(), "first body\r\n");
+    SaveFormShot(manager.get(), "MailTemplate");
+
+    const std::string bodyBefore = ReadFile(body);
+    list()->RenameItem(manager->LVTemplates->Items->Item[1], "Renamed");
+    EXPECT_EQ(ReadFile(index), std::string("[0]\r\nName=\"A\"\r\n\r\n[1]\r\nName=\"Renamed\"\r\n"));
+    EXPECT_EQ(ReadFile(body), bodyBefore);
+
+    manager->LVTemplates->Items->Item[1]->Selected = true;
+    ProcessEvents();
+    EXPECT_EQ(viewer(), "second body\r\n");
+
+    // One deleted, then the last one: the viewer is cleared.
+    manager->LVTemplates->Items->Item[1]->Selected = false;
+    manager->LVTemplates->Items->Item[0]->Selected = true;
+    Dialogs().Answer(IDYES);
+    manager->aDeleteExecute(nullptr);
+    EXPECT_EQ(ReadFile(index), std::string("[1]\r\nName=\"Renamed\"\r\n"));
+    list()->Refresh("");
+    ASSERT_EQ(manager->LVTemplates->Items->Count, 1);
+    manager->LVTemplates->Items->Item[0]->Selected = true;
+    Dialogs().Answer(IDYES);
+    manager->aDeleteExecute(nullptr);
+    EXPECT_EQ(manager->LVTemplates->Items->Count, 0);
+    EXPECT_EQ(viewer(), "");
+    EXPECT_EQ(status(), "0個のテンプレート");
+    EXPECT_EQ(ReadFile(index), "");
+    EXPECT_EQ(ReadFile(body), "");
+}
+
+TEST_F(Templates, ClosingManagerClosesItsEditorsAfterAskingToSave) {
+    CloseEditor(WriteNew("body", "A"));
+    manager->LVTemplates->Items->Item[0]->Selected = true;
+    manager->aOpenExecute(nullptr);
+    list()->NewTemplate("");
+    ASSERT_EQ(list()->Editors().size(), 2u);
+    list()->Editors()[0]->Editor->RichEdit->Text = "changed";
+    list()->Editors()[1]->Editor->RichEdit->Text = "fresh";
+    Dialogs().Answer(IDYES);  // the new template's editor goes first
+    AnswerName("New");
+    Dialogs().Answer(IDYES);
+    manager.reset();
+    ProcessEvents();  // the editors free themselves
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{kCloseQuestion, kCloseQuestion}));
+    EXPECT_EQ(ReadFile(index), std::string("[0]\r\nName=\"A\"\r\n\r\n[1]\r\nName=\"New\"\r\n"));
+    EXPECT_EQ(ReadFile(body), std::string("[0]\r\nchanged\r\n\r\n[1]\r\nfresh\r\n"));
+}
+
+TEST_F(Templates, UnreadableIndexIsReportedAndNothingIsWritten) {
+    // A folder where the index should be: it cannot be replaced.
+    TempDir other;
+    const std::string blocked = other.file("TIndex.dat");
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+    TLVMTemplate* l = list();
+    l->IndexPath = blocked.c_str();
+    EXPECT_FALSE(l->SetName("0", "A"));
+    ASSERT_FALSE(ShownTexts().empty());
+    EXPECT_EQ(ShownTexts()[0].rfind("ファイルに書き込めません。", 0), 0u);
+}
+
+TEST_F(Templates, PickerReturnsTheSelectedBody) {
+    CloseEditor(WriteNew("one", "A"));
+    CloseEditor(WriteNew("two", "B"));
+    manager.reset();
+    TSelTemplate picker(nullptr, index.c_str(), body.c_str());
+    EXPECT_EQ(picker.Caption, "テンプレートの選択");
+    EXPECT_EQ(picker.Template->PanelMain->Parent, picker.PanelMain);
+
+    WhileModal([&] {
+        EXPECT_EQ(AnsiString(picker.Template->StatusBar->SimpleText), "2個のテンプレート");
+        picker.Template->LVTemplates->Items->Item[1]->Selected = true;
+        SaveFormShot(&picker, "SelTemplate");
+        PressEnter(&picker);
+    });
+    AnsiString text = "untouched";
+    EXPECT_TRUE(picker.Execute(text));
+    EXPECT_EQ(text.std(), "two\r\n");
+
+    WhileModal([&] { picker.ButtonCancel->Click(); });
+    text = "untouched";
+    EXPECT_FALSE(picker.Execute(text));
+    EXPECT_EQ(text, "untouched");
+}
