@@ -50,15 +50,6 @@ THelpAction* newAction(TComponent* owner, const AnsiString& name, const AnsiStri
     return action;
 }
 
-TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name) {
-    TPanel* panel = new TPanel(owner);
-    panel->Name = name;
-    panel->Caption = "";
-    panel->BevelOuter = bvNone;
-    panel->Parent = parent;
-    return panel;
-}
-
 AnsiString currentFolder() {
     char buf[4096];
     if (!::getcwd(buf, sizeof buf)) return "";
@@ -121,10 +112,10 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
     About1->OnClick = [this](TObject* S) { About1Click(S); };
     Menu = MainMenu1;
 
-    CoolBar1 = newPanel(this, this, "CoolBar1");
+    CoolBar1 = NewPanel(this, this, "CoolBar1");
     CoolBar1->Height = 42;
     CoolBar1->Align = alTop;
-    ToolBar1 = newPanel(this, CoolBar1, "ToolBar1");
+    ToolBar1 = NewPanel(this, CoolBar1, "ToolBar1");
     ToolBar1->Align = alClient;
     TBBack = newToolButton(this, ToolBar1, "TBBack", "前へ", 2);
     aBack->Link(TBBack);
@@ -141,13 +132,13 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
     StatusBar1->Name = "StatusBar1";
     StatusBar1->Parent = this;
 
-    PanelCenter = newPanel(this, this, "PanelCenter");
+    PanelCenter = NewPanel(this, this, "PanelCenter");
     PanelCenter->Color = clWhite;
     PanelCenter->Align = alClient;
-    PanelLeft = newPanel(this, PanelCenter, "PanelLeft");
+    PanelLeft = NewPanel(this, PanelCenter, "PanelLeft");
     PanelLeft->Width = 190;
     PanelLeft->Align = alLeft;
-    PanelContentsHeader = newPanel(this, PanelLeft, "PanelContentsHeader");
+    PanelContentsHeader = NewPanel(this, PanelLeft, "PanelContentsHeader");
     PanelContentsHeader->Height = 25;
     PanelContentsHeader->Align = alTop;
     PanelContentsHeader->Color = clBtnFace;
@@ -155,7 +146,7 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
     ImageContents->AutoSize = false;
     ImageContents->SetBounds(0, 0, 0, 25);
     LabelContents = NewLabel(this, PanelContentsHeader, "LabelContents", "目次(&C)", 8, 6);
-    Splitter1 = newPanel(this, PanelCenter, "Splitter1");
+    Splitter1 = NewPanel(this, PanelCenter, "Splitter1");
     Splitter1->Left = 190;
     Splitter1->Width = 4;
     Splitter1->Align = alLeft;
@@ -171,9 +162,9 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
         PanelLeft->Width = std::max(30, std::min(most, PanelLeft->Width + X - splitterGrab_));
     };
     Splitter1->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { splitterGrab_ = -1; };
-    PanelRight = newPanel(this, PanelCenter, "PanelRight");
+    PanelRight = NewPanel(this, PanelCenter, "PanelRight");
     PanelRight->Align = alClient;
-    PanelTitleHeader = newPanel(this, PanelRight, "PanelTitleHeader");
+    PanelTitleHeader = NewPanel(this, PanelRight, "PanelTitleHeader");
     PanelTitleHeader->Height = 25;
     PanelTitleHeader->Align = alTop;
     PanelTitleHeader->Color = clBtnFace;

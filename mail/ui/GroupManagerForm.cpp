@@ -44,15 +44,6 @@ TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiSt
     return button;
 }
 
-TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name) {
-    TPanel* panel = new TPanel(owner);
-    panel->Name = name;
-    panel->Caption = "";
-    panel->BevelOuter = bvNone;
-    panel->Parent = parent;
-    return panel;
-}
-
 }  // namespace
 
 TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
@@ -139,7 +130,7 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
                           [this](TObject* s) { dmNewMemberClick(s); });
 
     // The tool bar.
-    ToolBar = newPanel(this, this, "ToolBar");
+    ToolBar = NewPanel(this, this, "ToolBar");
     ToolBar->Height = 34;
     ToolBar->Align = alTop;
     TBNew = newToolButton(this, ToolBar, "TBNew", "新規作成",
@@ -157,7 +148,7 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     StatusBar->Parent = this;
 
     // The group tree.
-    PanelLeft = newPanel(this, this, "PanelLeft");
+    PanelLeft = NewPanel(this, this, "PanelLeft");
     PanelLeft->Width = 200;
     PanelLeft->Align = alLeft;
     Label1 = NewLabel(this, PanelLeft, "Label1", "グループ(&G)", 8, 6);
@@ -171,11 +162,11 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     Label1->FocusControl = TVGroups;
 
     // The member panel: the list and its page line.
-    PanelRight = newPanel(this, this, "PanelRight");
+    PanelRight = NewPanel(this, this, "PanelRight");
     PanelRight->Align = alClient;
-    PanelMembers = newPanel(this, PanelRight, "PanelMembers");
+    PanelMembers = NewPanel(this, PanelRight, "PanelMembers");
     PanelMembers->Align = alClient;
-    PanelPageNavi = newPanel(this, PanelMembers, "PanelPageNavi");
+    PanelPageNavi = NewPanel(this, PanelMembers, "PanelPageNavi");
     PanelPageNavi->Height = 32;
     PanelPageNavi->Align = alBottom;
     LabelPageInfo = NewLabel(this, PanelPageNavi, "LabelPageInfo", "", 8, 9);
@@ -185,7 +176,7 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     ButtonNext = NewButton(this, PanelPageNavi, "ButtonNext", "次へ(&N)", 350, 4, 75);
     ButtonNext->Hint = "次のページへ移動します。";
     ButtonNext->OnClick = [this](TObject* s) { aNextExecute(s); };
-    TPanel* membersTop = newPanel(this, PanelMembers, "PanelMembersTop");
+    TPanel* membersTop = NewPanel(this, PanelMembers, "PanelMembersTop");
     membersTop->Height = 22;
     membersTop->Align = alTop;
     Label2 = NewLabel(this, membersTop, "Label2", "メンバー(&M)", 8, 6);

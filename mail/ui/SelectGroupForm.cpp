@@ -8,19 +8,6 @@
 #include "MainPaths.h"
 #include "VirtualKeys.h"
 
-namespace {
-
-TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name) {
-    TPanel* panel = new TPanel(owner);
-    panel->Name = name;
-    panel->Caption = "";
-    panel->BevelOuter = bvNone;
-    panel->Parent = parent;
-    return panel;
-}
-
-}  // namespace
-
 TSelectGroup::TSelectGroup(TComponent* AOwner, TWinControl* AHostPanel, bool ARootAllowed, bool AAllowNewGroup,
                            bool AShowSubGroup, bool ASubGroupChecked, const AnsiString& AInitialGroupID,
                            const AnsiString& AGuide)
@@ -36,15 +23,15 @@ TSelectGroup::TSelectGroup(TComponent* AOwner, TWinControl* AHostPanel, bool ARo
     GroupImages = TIDTVGroup::NewGroupImages(this);
     GroupImages->Name = "GroupImages";
 
-    PanelTop = newPanel(this, this, "PanelTop");
+    PanelTop = NewPanel(this, this, "PanelTop");
     PanelTop->Height = 36;
     PanelTop->Align = alTop;
     LabelGuide = NewLabel(this, PanelTop, "LabelGuide", "メンバーの属するグループを選択してください。", 8, 12);
 
-    PanelMain = newPanel(this, this, "PanelMain");
+    PanelMain = NewPanel(this, this, "PanelMain");
     PanelMain->Align = alClient;
 
-    PanelBottom = newPanel(this, PanelMain, "PanelBottom");
+    PanelBottom = NewPanel(this, PanelMain, "PanelBottom");
     PanelBottom->Height = 30;
     PanelBottom->Align = alBottom;
     CBSubGroup = new TCheckBox(this);
@@ -53,7 +40,7 @@ TSelectGroup::TSelectGroup(TComponent* AOwner, TWinControl* AHostPanel, bool ARo
     CBSubGroup->SetBounds(8, 6, 260, 17);
     CBSubGroup->Parent = PanelBottom;
 
-    PanelRight = newPanel(this, PanelMain, "PanelRight");
+    PanelRight = NewPanel(this, PanelMain, "PanelRight");
     PanelRight->Width = 92;
     PanelRight->Align = alRight;
     ButtonNew = NewButton(this, PanelRight, "ButtonNew", "新規作成(&N)", 8, 24, 75);
@@ -64,7 +51,7 @@ TSelectGroup::TSelectGroup(TComponent* AOwner, TWinControl* AHostPanel, bool ARo
     ButtonCancel = NewButton(this, PanelRight, "ButtonCancel", "キャンセル", 8, 232, 75);
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 
-    PanelLeft = newPanel(this, PanelMain, "PanelLeft");
+    PanelLeft = NewPanel(this, PanelMain, "PanelLeft");
     PanelLeft->Align = alClient;
     Label1 = NewLabel(this, PanelLeft, "Label1", "グループツリー(&T)", 8, 6);
     TVGroups = new TTreeView(this);

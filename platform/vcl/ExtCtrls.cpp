@@ -27,6 +27,15 @@ TPanel::TPanel(TComponent* AOwner)
     SetAlignment(taCenter);
 }
 
+TPanel* NewPanel(TComponent* owner, TWinControl* parent, const AnsiString& name) {
+    TPanel* panel = new TPanel(owner);
+    panel->Name = name;
+    panel->Caption = "";
+    panel->BevelOuter = bvNone;
+    panel->Parent = parent;
+    return panel;
+}
+
 void TPanel::SetTextBuf(const AnsiString& value) {
     text_ = value;
     caption_->setText(StripAccelerator(ToQString(value)));

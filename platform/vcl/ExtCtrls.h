@@ -55,6 +55,9 @@ private:
     TAlignment alignment_ = taCenter;
 };
 
+// A panel made in code to hold other controls: no caption, no bevel.
+TPanel* NewPanel(TComponent* owner, TWinControl* parent, const AnsiString& name);
+
 class TTimer;
 
 // Where timers run.
