@@ -288,11 +288,7 @@ WizardStep* TCSVImport::GetNextStep(WizardStep* Step) {
 void TCSVImport::ButtonRefClick(TObject* Sender) {
     (void)Sender;
     std::unique_ptr<TFileDialogs> own;
-    TFileDialogs* dialogs = FileDialogs;
-    if (!dialogs) {
-        own.reset(new TFileDialogs(nullptr));
-        dialogs = own.get();
-    }
+    TFileDialogs* dialogs = FileDialogsOrOwn(own);
     AnsiString path = dialogs->OpenFile("", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*", "csv", "");
     if (path.IsEmpty()) return;
     FileName = path;

@@ -5,6 +5,12 @@
 
 TFileDialogs* FileDialogs = nullptr;
 
+TFileDialogs* FileDialogsOrOwn(std::unique_ptr<TFileDialogs>& own) {
+    if (FileDialogs) return FileDialogs;
+    own.reset(new TFileDialogs(nullptr));
+    return own.get();
+}
+
 TFileDialogs::TFileDialogs(TComponent* AOwner) : TComponent(AOwner) {
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->Name = "OpenDialog1";

@@ -2,6 +2,8 @@
 // with. The program keeps one instance (FileDialogs), so the dialogs keep
 // their last file name and options from one use to the next.
 #pragma once
+#include <memory>
+
 #include "Component.h"
 #include "Dialogs.h"
 
@@ -28,3 +30,7 @@ public:
 };
 
 extern TFileDialogs* FileDialogs;
+
+// The program's FileDialogs; where there is none, a fresh instance put in
+// own, which frees it when the caller is done.
+TFileDialogs* FileDialogsOrOwn(std::unique_ptr<TFileDialogs>& own);

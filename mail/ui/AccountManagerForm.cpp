@@ -276,11 +276,7 @@ bool TAccountManager::DeleteAccount(const AnsiString& ID) {
 void TAccountManager::ImportAccount() {
     if (!Readable) return;
     std::unique_ptr<TFileDialogs> own;
-    TFileDialogs* dialogs = FileDialogs;
-    if (!dialogs) {
-        own.reset(new TFileDialogs(nullptr));
-        dialogs = own.get();
-    }
+    TFileDialogs* dialogs = FileDialogsOrOwn(own);
     const AnsiString fileName =
         dialogs->OpenFile("アカウントファイルを入力して[開く]ボタンを押してください", kAccountFilter, "kxa", "");
     if (fileName.IsEmpty()) return;
@@ -295,11 +291,7 @@ void TAccountManager::ImportAccount() {
 
 void TAccountManager::ExportAccount() {
     std::unique_ptr<TFileDialogs> own;
-    TFileDialogs* dialogs = FileDialogs;
-    if (!dialogs) {
-        own.reset(new TFileDialogs(nullptr));
-        dialogs = own.get();
-    }
+    TFileDialogs* dialogs = FileDialogsOrOwn(own);
     const AnsiString fileName =
         dialogs->SaveFile("任意のファイル名を入力して[保存]ボタンを押してください", kAccountFilter, "kxa", "");
     if (fileName.IsEmpty()) return;

@@ -126,11 +126,7 @@ void TExportMember::FillFieldList() {
 void TExportMember::ButtonRefClick(TObject* Sender) {
     (void)Sender;
     std::unique_ptr<TFileDialogs> own;
-    TFileDialogs* dialogs = FileDialogs;
-    if (!dialogs) {
-        own.reset(new TFileDialogs(nullptr));
-        dialogs = own.get();
-    }
+    TFileDialogs* dialogs = FileDialogsOrOwn(own);
     const AnsiString path = dialogs->SaveFile("保存するファイル名を入力して[保存]ボタンを押してください",
                                               "CSVファイル(*.csv)|*.csv", "csv", "");
     if (!path.IsEmpty()) EDPath->Text = path;
