@@ -30,6 +30,10 @@ private:
     std::string path_;
 };
 
+// The build's folder of a library target under platform/ (the test
+// programs run from <build>/tests).
+std::string LibraryFolder(const char* target);
+
 // Bytes from a hex text such as "82 A0 61".
 std::string Bytes(const char* hex);
 // The hex text of bytes, as Bytes reads it ("82 A0 61"): readable

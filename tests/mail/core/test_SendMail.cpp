@@ -43,13 +43,6 @@
 
 namespace {
 
-std::string EngineLibraryFolder(const char* target) {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../platform/" + target;
-}
-
 // Runs action once, from the event loop (also the loop the session runs
 // while it waits), as soon as when() holds.
 class WhenTimer {
@@ -105,7 +98,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(road::PrepareFolders());
         std::string message;
-        ASSERT_TRUE(road::LoadLogLibrary(EngineLibraryFolder("tallyrec"), message)) << message;
+        ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
         dm = std::make_unique<TestDM>();
         (*dm)->SendOnce = 1;
         (*dm)->StartSoundFlag = true;

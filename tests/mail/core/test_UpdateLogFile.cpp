@@ -27,14 +27,6 @@
 
 namespace {
 
-// The build's folder of a library target (the test runs from <build>/tests).
-std::string LibraryFolder(const char* target) {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../platform/" + target;
-}
-
 std::string Read(const std::string& path) {
     std::string s;
     EXPECT_TRUE(winfs::ReadWholeFile(path, s)) << path;

@@ -124,14 +124,6 @@ TEST_F(TaskListTest, SelectTaskScrollsTheRowIntoView) {
 
 // ---- The log viewer ----
 
-// The build's folder of a library target (the test runs from <build>/tests).
-std::string LibraryFolder(const char* target) {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return exe.substr(0, exe.rfind('/')) + "/../platform/" + target;
-}
-
 class HelpLink : public TMainWindowLink {
 public:
     void ShowHelp(const AnsiString& Topic) override { topics.push_back(Topic.std()); }
