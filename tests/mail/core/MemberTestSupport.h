@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "AccountSetFile.h"
 #include "GroupDirectory.h"
 #include "MainPaths.h"
 #include "MemberFields.h"
@@ -48,6 +49,20 @@ private:
     bool hadRegistry_ = false;
     std::string savedRegistry_;
 };
+
+// Writes the data folder's account list with one account, "main"
+// (info@example.jp, 山田, server localhost), and gives its ID.
+inline AnsiString WriteMainAccount(const DataFolder& data) {
+    TAccountSetFile accounts;
+    AccountParams p;
+    p.Name = "main";
+    p.FromAddress = "info@example.jp";
+    p.FromName = "山田";
+    p.SMTP = "localhost";
+    const AnsiString account = accounts.AddAccount(p);
+    accounts.SaveToFile(AnsiString(data.file("AccountList.dat")));
+    return account;
+}
 
 // A settings module with the options a test sets, installed as DM while it
 // lives (loaded from an empty data folder, its boxes cleared).

@@ -40,14 +40,7 @@ protected:
                   ReadFile(std::string(CORVANE_SOURCE_DIR) + "/data/default/Tags.def"));
         dm->IgnoreCaseTag = 0;
         groups.names["G1"] = "会員";
-        TAccountSetFile accounts;
-        AccountParams p;
-        p.Name = "main";
-        p.FromAddress = "info@example.jp";
-        p.FromName = "山田";
-        p.SMTP = "localhost";
-        account = accounts.AddAccount(p);
-        accounts.SaveToFile(AnsiString(data.file("AccountList.dat")));
+        account = WriteMainAccount(data);
         ASSERT_TRUE(winfs::MakeFolder(MainPaths->SystemPath.std(), 0755));
         ASSERT_TRUE(winfs::MakeFolder(MainPaths->TempPath.std(), 0755));
         store = std::make_unique<TDocManager>(Application);

@@ -76,14 +76,7 @@ protected:
         const std::string defaults = std::string(CORVANE_SOURCE_DIR) + "/data/default/";
         for (const char* name : {"Tags.def", "FTree.tv", "FParams.dat"})
             WriteFile(data.file(name), ReadFile(defaults + name));
-        TAccountSetFile accounts;
-        AccountParams p;
-        p.Name = "main";
-        p.FromAddress = "info@example.jp";
-        p.FromName = "山田";
-        p.SMTP = "localhost";
-        account = accounts.AddAccount(p);
-        accounts.SaveToFile(AnsiString(data.file("AccountList.dat")));
+        account = WriteMainAccount(data);
         ASSERT_TRUE(winfs::MakeFolder(MainPaths->SystemPath.std(), 0755));
         ASSERT_TRUE(winfs::MakeFolder(MainPaths->TempPath.std(), 0755));
         store = std::make_unique<TDocManager>(Application);
