@@ -400,8 +400,16 @@ void TSendMail::FlushScreen() {
             }
             if (!text.empty()) text.resize(text.size() - 2);
             reLog->Lines->SetText(AnsiString(std::move(text)));
+        } else if (adding == 1) {
+            reLog->Lines->Add(pendingLines_[from]);
         } else {
-            for (size_t i = from; i < pendingLines_.size(); ++i) reLog->Lines->Add(pendingLines_[i]);
+            // The new lines in one insertion: one layout pass for all of them.
+            std::string text;
+            for (size_t i = from; i < pendingLines_.size(); ++i) {
+                if (i > from) text += '\n';
+                text += pendingLines_[i].std();
+            }
+            reLog->Lines->Add(AnsiString(std::move(text)));
         }
         pendingLines_.clear();
         MemoCaretToEnd(reLog);
