@@ -1,0 +1,66 @@
+// TSearchMember: the member search window "メンバーの検索". The user
+// fills in a name and/or a mail address, chooses the group (with or
+// without the groups below it) and starts the search; the hits show in a
+// member list, where they open in the member editor and are deleted as in
+// the group manager.
+//
+//     TSearchMember* w = new TSearchMember(Application, groupID, groupName);
+//     w->Show();        // frees itself when closed
+#pragma once
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "FormsUI.h"
+#include "ListViews.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "WinDefs.h"
+
+class TLVMMemSearch;
+
+class TSearchMember : public TForm {
+public:
+    TSearchMember(TComponent* AOwner, const AnsiString& AGroupID, const AnsiString& AGroupName);
+    ~TSearchMember() override;
+    AnsiString ClassName() const override { return "TSearchMember"; }
+
+    // The member's editor has closed: its hit row loses the editing mark
+    // and shows the member as stored now.
+    void UpdateMemberItem(const AnsiString& GroupID, int MemberID);
+
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void EditChange(TObject* Sender);
+    void ButtonSearchStartClick(TObject* Sender);
+    void ButtonSearchEndClick(TObject* Sender);
+    void ButtonCloseClick(TObject* Sender);
+    void ButtonRefGroupClick(TObject* Sender);
+    void pmResultPopup(TObject* Sender);
+    void pmOpenClick(TObject* Sender);
+    void pmDeleteClick(TObject* Sender);
+
+    TPanel* PanelTop;
+    TLabel* Label1;
+    TEdit* EDGroup;
+    TButton* ButtonRefGroup;
+    TCheckBox* CBSub;
+    TLabel* LabelName;
+    TEdit* EDName;
+    TLabel* LabelMail;
+    TEdit* EDMail;
+    TButton* ButtonSearchStart;
+    TButton* ButtonSearchEnd;
+    TButton* ButtonClose;
+    TListView* LVResult;
+    TPopupMenu* pmResult;
+    TMenuItem* pmOpen;
+    TMenuItem* pmDelete;
+    TStatusBar* StatusBar;
+
+    AnsiString GroupID;
+    AnsiString GroupName;
+    TLVMMemSearch* ResultList = nullptr;
+    bool StopRequested = false;
+};
