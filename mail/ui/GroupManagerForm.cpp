@@ -1,5 +1,7 @@
 #include "GroupManagerForm.h"
 
+#include "SearchMemberForm.h"
+
 #include "ExchangePanelForm.h"
 #include "ExportMemberForm.h"
 #include "IDTVGroupMain.h"
@@ -219,10 +221,6 @@ void TGroupManager::FormCreate(TObject* Sender) {
     const AnsiString data = MainPaths ? MainPaths->DataPath : AnsiString();
     GroupTree = new TIDTVGroupMain(TVGroups, "グループ", "メンバー", data + "GTree.tv", data + "GParams.dat", true,
                                    MemberList, StartPage);
-    // The member search window is not part of this program yet.
-    TBSearch->Enabled = false;
-    F1->Enabled = false;
-    S1->Enabled = false;
     GroupManager = this;
     SetGroupDirectory(this);
 }
@@ -384,7 +382,12 @@ void TGroupManager::TBNewClick(TObject* Sender) {
     pmNew->Popup(at.x, at.y);
 }
 
-void TGroupManager::TBSearchClick(TObject* Sender) { (void)Sender; }
+void TGroupManager::TBSearchClick(TObject* Sender) {
+    (void)Sender;
+    const AnsiString group = GetSelectedGroupID();
+    TSearchMember* search = new TSearchMember(Application, group, GetGroupName(group));
+    search->Show();  // frees itself when closed
+}
 
 void TGroupManager::TBHelpClick(TObject* Sender) {
     (void)Sender;
