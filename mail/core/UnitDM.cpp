@@ -96,8 +96,10 @@ AnsiString TDM::GetSoundPath(const AnsiString& path) {
 
 bool TDM::LoadSettings() {
     AnsiString dataPath = MainPaths ? MainPaths->DataPath : AnsiString();
-    DefaultSettingPath = dataPath + "Envi.def";
-    SettingPath = dataPath + "Envi.set";
+    // Without a data folder there is nowhere to keep the values: they are
+    // read from and written to no file (never the current folder).
+    DefaultSettingPath = dataPath.IsEmpty() ? AnsiString() : dataPath + "Envi.def";
+    SettingPath = dataPath.IsEmpty() ? AnsiString() : dataPath + "Envi.set";
     valuesUnreadable_ = false;
 
     if (!SettingFileReadable(SettingPath)) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,4 +219,19 @@ TEST_F(DMTest, TheShippedDefaultsHoldEveryKey) {
     EXPECT_EQ(dm->LineCharCount, 72);
     EXPECT_EQ(dm->StartSoundPath, "");
     EXPECT_TRUE(dm->RubiZen);
+}
+
+TEST_F(DMTest, WithoutADataFolderNothingIsWrittenIntoTheCurrentFolder) {
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.file("prog").c_str()), 0);
+    MainPaths = nullptr;
+    {
+        auto dm = Make();
+        EXPECT_TRUE(dm->SettingPath.IsEmpty());
+        EXPECT_FALSE(dm->SaveSettings());
+    }
+    EXPECT_FALSE(FileExists(AnsiString(dir.file("prog") + "/Envi.set")));
+    EXPECT_FALSE(FileExists(AnsiString(dir.file("prog") + "/Envi.def")));
+    ASSERT_EQ(chdir(old), 0);
 }
