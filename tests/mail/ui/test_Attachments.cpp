@@ -29,7 +29,12 @@ protected:
         Dialogs().Clear();
         list = new TIDLVAttachments(lv, "添付ファイル", [this](int n) { counts.push_back(n); });
     }
-    ~AttachmentsTest() override { delete list; }
+    ~AttachmentsTest() override {
+        delete list;
+        // Loaders the list cancelled still end (and free themselves) once
+        // the main thread takes their hand-over; let them.
+        for (int i = 0; i < 20; ++i) CheckSynchronize(10);
+    }
 
     std::string path(const char* name) const { return dir.file(name); }
     std::vector<std::string> captions() {
