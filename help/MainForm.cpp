@@ -22,14 +22,6 @@ TMain* Main = nullptr;
 
 namespace {
 
-TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption) {
-    TMenuItem* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    parent->Add(item);
-    return item;
-}
-
 TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, int left) {
     TSpeedButton* button = new TSpeedButton(owner);
@@ -80,35 +72,35 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
-    MFile = newItem(this, MainMenu1->Items, "MFile", "ファイル(&F)");
-    MSaveAs = newItem(this, MFile, "MSaveAs", "");
+    MFile = NewMenuItem(this, MainMenu1->Items, "MFile", "ファイル(&F)");
+    MSaveAs = NewMenuItem(this, MFile, "MSaveAs", "");
     aSaveAs->Link(MSaveAs);
-    newItem(this, MFile, "N1", "-");
-    PrintSetup1 = newItem(this, MFile, "PrintSetup1", "ページ設定(&U)");
+    NewMenuItem(this, MFile, "N1", "-");
+    PrintSetup1 = NewMenuItem(this, MFile, "PrintSetup1", "ページ設定(&U)");
     PrintSetup1->OnClick = [this](TObject* S) { PrintSetup1Click(S); };
-    MPrint = newItem(this, MFile, "MPrint", "");
+    MPrint = NewMenuItem(this, MFile, "MPrint", "");
     aPrint->Link(MPrint);
     MPrint->ShortCut = ShortCut('P', TShiftState() << ssCtrl);
-    newItem(this, MFile, "N2", "-");
-    MProperty = newItem(this, MFile, "MProperty", "");
+    NewMenuItem(this, MFile, "N2", "-");
+    MProperty = NewMenuItem(this, MFile, "MProperty", "");
     aProperty->Link(MProperty);
-    newItem(this, MFile, "N3", "-");
-    mExit = newItem(this, MFile, "mExit", "終了(&X)");
+    NewMenuItem(this, MFile, "N3", "-");
+    mExit = NewMenuItem(this, MFile, "mExit", "終了(&X)");
     mExit->OnClick = [this](TObject* S) { mExitClick(S); };
-    MMove = newItem(this, MainMenu1->Items, "MMove", "移動(&M)");
-    MBack = newItem(this, MMove, "MBack", "");
+    MMove = NewMenuItem(this, MainMenu1->Items, "MMove", "移動(&M)");
+    MBack = NewMenuItem(this, MMove, "MBack", "");
     aBack->Link(MBack);
-    MForward = newItem(this, MMove, "MForward", "");
+    MForward = NewMenuItem(this, MMove, "MForward", "");
     aNext->Link(MForward);
-    MSearch = newItem(this, MainMenu1->Items, "MSearch", "検索(&S)");
-    MSearchPage = newItem(this, MSearch, "MSearchPage", "");
+    MSearch = NewMenuItem(this, MainMenu1->Items, "MSearch", "検索(&S)");
+    MSearchPage = NewMenuItem(this, MSearch, "MSearchPage", "");
     aSearchPage->Link(MSearchPage);
     MSearchPage->ShortCut = ShortCut('F', TShiftState() << ssCtrl);
-    MSearchAll = newItem(this, MSearch, "MSearchAll", "");
+    MSearchAll = NewMenuItem(this, MSearch, "MSearchAll", "");
     aSearchAll->Link(MSearchAll);
     MSearchAll->ShortCut = ShortCut('S', TShiftState() << ssCtrl);
-    MHelp = newItem(this, MainMenu1->Items, "MHelp", "ヘルプ(&H)");
-    About1 = newItem(this, MHelp, "About1", "バージョン情報(&A)...");
+    MHelp = NewMenuItem(this, MainMenu1->Items, "MHelp", "ヘルプ(&H)");
+    About1 = NewMenuItem(this, MHelp, "About1", "バージョン情報(&A)...");
     About1->OnClick = [this](TObject* S) { About1Click(S); };
     Menu = MainMenu1;
 

@@ -11,14 +11,6 @@ TSearch* Search = nullptr;
 
 namespace {
 
-TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption) {
-    TMenuItem* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    parent->Add(item);
-    return item;
-}
-
 }  // namespace
 
 TSearch::TSearch(TComponent* AOwner) : TForm(AOwner) {
@@ -42,13 +34,13 @@ TSearch::TSearch(TComponent* AOwner) : TForm(AOwner) {
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
-    mFile = newItem(this, MainMenu1->Items, "mFile", "ファイル(&F)");
-    mClose = newItem(this, mFile, "mClose", "閉じる(&C)");
+    mFile = NewMenuItem(this, MainMenu1->Items, "mFile", "ファイル(&F)");
+    mClose = NewMenuItem(this, mFile, "mClose", "閉じる(&C)");
     mClose->OnClick = [this](TObject* Sender) { mCloseClick(Sender); };
-    mSearch = newItem(this, MainMenu1->Items, "mSearch", "検索(&E)");
-    mStart = newItem(this, mSearch, "mStart", "");
+    mSearch = NewMenuItem(this, MainMenu1->Items, "mSearch", "検索(&E)");
+    mStart = NewMenuItem(this, mSearch, "mStart", "");
     aStart->Link(mStart);
-    mStop = newItem(this, mSearch, "mStop", "");
+    mStop = NewMenuItem(this, mSearch, "mStop", "");
     aStop->Link(mStop);
     Menu = MainMenu1;
 

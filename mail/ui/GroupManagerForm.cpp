@@ -23,16 +23,6 @@ TGroupManager* GroupManager = nullptr;
 
 namespace {
 
-TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption,
-                   TNotifyEvent onClick = nullptr) {
-    TMenuItem* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    item->OnClick = std::move(onClick);
-    parent->Add(item);
-    return item;
-}
-
 TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, const AnsiString& hint, int left) {
     TSpeedButton* button = new TSpeedButton(owner);
@@ -62,73 +52,73 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     // The menus.
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
-    File1 = newItem(this, MainMenu1->Items, "File1", "メンバー(&M)");
-    mNewMember = newItem(this, File1, "mNewMember", "新規作成(&N)", [this](TObject* s) { mNewMemberClick(s); });
+    File1 = NewMenuItem(this, MainMenu1->Items, "File1", "メンバー(&M)");
+    mNewMember = NewMenuItem(this, File1, "mNewMember", "新規作成(&N)", [this](TObject* s) { mNewMemberClick(s); });
     mNewMember->ShortCut = ShortCut('N', TShiftState() << ssCtrl);
-    mOpenMember = newItem(this, File1, "mOpenMember", "開く(&O)", [this](TObject* s) { mOpenMemberClick(s); });
+    mOpenMember = NewMenuItem(this, File1, "mOpenMember", "開く(&O)", [this](TObject* s) { mOpenMemberClick(s); });
     // The list's delete command, as in the list's own menu.
-    mDeleteMember = newItem(this, File1, "mDeleteMember", "削除(&D)", [this](TObject* s) { pmDeleteMemberClick(s); });
-    newItem(this, File1, "N2", "-");
-    mImport = newItem(this, File1, "mImport", "インポート(&I)", [this](TObject* s) { mImportClick(s); });
+    mDeleteMember = NewMenuItem(this, File1, "mDeleteMember", "削除(&D)", [this](TObject* s) { pmDeleteMemberClick(s); });
+    NewMenuItem(this, File1, "N2", "-");
+    mImport = NewMenuItem(this, File1, "mImport", "インポート(&I)", [this](TObject* s) { mImportClick(s); });
     mImport->ShortCut = ShortCut('I', TShiftState() << ssCtrl);
-    mExport = newItem(this, File1, "mExport", "エクスポート(&E)", [this](TObject* s) { mExportClick(s); });
+    mExport = NewMenuItem(this, File1, "mExport", "エクスポート(&E)", [this](TObject* s) { mExportClick(s); });
     mExport->ShortCut = ShortCut('X', TShiftState() << ssCtrl);
-    newItem(this, File1, "N3", "-");
-    Close1 = newItem(this, File1, "Close1", "閉じる(&C)", [this](TObject* s) { Close1Click(s); });
-    N1 = newItem(this, MainMenu1->Items, "N1", "グループ(&G)");
-    mNewGroup = newItem(this, N1, "mNewGroup", "新規作成(&N)", [this](TObject* s) { mNewGroupClick(s); });
-    mRenameGroup = newItem(this, N1, "mRenameGroup", "名前の変更(&R)", [this](TObject* s) { RenameGroupClick(s); });
-    mDeleteGroup = newItem(this, N1, "mDeleteGroup", "削除(&D)", [this](TObject* s) { DeleteGroupClick(s); });
-    newItem(this, N1, "N4", "-");
+    NewMenuItem(this, File1, "N3", "-");
+    Close1 = NewMenuItem(this, File1, "Close1", "閉じる(&C)", [this](TObject* s) { Close1Click(s); });
+    N1 = NewMenuItem(this, MainMenu1->Items, "N1", "グループ(&G)");
+    mNewGroup = NewMenuItem(this, N1, "mNewGroup", "新規作成(&N)", [this](TObject* s) { mNewGroupClick(s); });
+    mRenameGroup = NewMenuItem(this, N1, "mRenameGroup", "名前の変更(&R)", [this](TObject* s) { RenameGroupClick(s); });
+    mDeleteGroup = NewMenuItem(this, N1, "mDeleteGroup", "削除(&D)", [this](TObject* s) { DeleteGroupClick(s); });
+    NewMenuItem(this, N1, "N4", "-");
     mGroupProperty =
-        newItem(this, N1, "mGroupProperty", "プロパティ(&P)", [this](TObject* s) { GroupPropertyClick(s); });
-    N10 = newItem(this, MainMenu1->Items, "N10", "ページ(&P)");
-    N11 = newItem(this, N10, "N11", "前へ(&P)", [this](TObject* s) { aPrevExecute(s); });
+        NewMenuItem(this, N1, "mGroupProperty", "プロパティ(&P)", [this](TObject* s) { GroupPropertyClick(s); });
+    N10 = NewMenuItem(this, MainMenu1->Items, "N10", "ページ(&P)");
+    N11 = NewMenuItem(this, N10, "N11", "前へ(&P)", [this](TObject* s) { aPrevExecute(s); });
     N11->Hint = "前のページへ移動します。";
-    N12 = newItem(this, N10, "N12", "次へ(&N)", [this](TObject* s) { aNextExecute(s); });
+    N12 = NewMenuItem(this, N10, "N12", "次へ(&N)", [this](TObject* s) { aNextExecute(s); });
     N12->Hint = "次のページへ移動します。";
-    N13 = newItem(this, N10, "N13", "ページ番号指定(&N)", [this](TObject* s) { N13Click(s); });
+    N13 = NewMenuItem(this, N10, "N13", "ページ番号指定(&N)", [this](TObject* s) { N13Click(s); });
     N13->Visible = false;
-    Find2 = newItem(this, MainMenu1->Items, "Find2", "検索(&S)");
-    F1 = newItem(this, Find2, "F1", "メンバーの検索(&F)", [this](TObject* s) { TBSearchClick(s); });
+    Find2 = NewMenuItem(this, MainMenu1->Items, "Find2", "検索(&S)");
+    F1 = NewMenuItem(this, Find2, "F1", "メンバーの検索(&F)", [this](TObject* s) { TBSearchClick(s); });
     F1->ShortCut = ShortCut('F', TShiftState() << ssCtrl);
-    Help1 = newItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
-    Contents1 = newItem(this, Help1, "Contents1", "目次(&C)", [this](TObject* s) { TBHelpClick(s); });
+    Help1 = NewMenuItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
+    Contents1 = NewMenuItem(this, Help1, "Contents1", "目次(&C)", [this](TObject* s) { TBHelpClick(s); });
     Contents1->ShortCut = ShortCut(VK_F1, TShiftState());
     Menu = MainMenu1;
 
     PMGroups = new TPopupMenu(this);
     PMGroups->Name = "PMGroups";
-    S1 = newItem(this, PMGroups->Items, "S1", "検索(&S)", [this](TObject* s) { TBSearchClick(s); });
-    newItem(this, PMGroups->Items, "N5", "-");
-    pmNewGroup = newItem(this, PMGroups->Items, "pmNewGroup", "グループの新規作成(&G)",
+    S1 = NewMenuItem(this, PMGroups->Items, "S1", "検索(&S)", [this](TObject* s) { TBSearchClick(s); });
+    NewMenuItem(this, PMGroups->Items, "N5", "-");
+    pmNewGroup = NewMenuItem(this, PMGroups->Items, "pmNewGroup", "グループの新規作成(&G)",
                          [this](TObject* s) { pmNewGroupClick(s); });
-    pmNewMember = newItem(this, PMGroups->Items, "pmNewMember", "メンバーの新規作成(&M)",
+    pmNewMember = NewMenuItem(this, PMGroups->Items, "pmNewMember", "メンバーの新規作成(&M)",
                           [this](TObject* s) { NewMemberClick(s); });
-    newItem(this, PMGroups->Items, "N6", "-");
-    pmRenameGroup = newItem(this, PMGroups->Items, "pmRenameGroup", "名前の変更(&R)",
+    NewMenuItem(this, PMGroups->Items, "N6", "-");
+    pmRenameGroup = NewMenuItem(this, PMGroups->Items, "pmRenameGroup", "名前の変更(&R)",
                             [this](TObject* s) { RenameGroupClick(s); });
     pmDeleteGroup =
-        newItem(this, PMGroups->Items, "pmDeleteGroup", "削除(&D)", [this](TObject* s) { DeleteGroupClick(s); });
-    newItem(this, PMGroups->Items, "N7", "-");
-    pmGroupProperty = newItem(this, PMGroups->Items, "pmGroupProperty", "プロパティ(&R)",
+        NewMenuItem(this, PMGroups->Items, "pmDeleteGroup", "削除(&D)", [this](TObject* s) { DeleteGroupClick(s); });
+    NewMenuItem(this, PMGroups->Items, "N7", "-");
+    pmGroupProperty = NewMenuItem(this, PMGroups->Items, "pmGroupProperty", "プロパティ(&R)",
                               [this](TObject* s) { GroupPropertyClick(s); });
 
     PMMembers = new TPopupMenu(this);
     PMMembers->Name = "PMMembers";
-    pmNewMember2 = newItem(this, PMMembers->Items, "pmNewMember2", "メンバーの新規作成(&N)",
+    pmNewMember2 = NewMenuItem(this, PMMembers->Items, "pmNewMember2", "メンバーの新規作成(&N)",
                            [this](TObject* s) { pmNewMember2Click(s); });
-    newItem(this, PMMembers->Items, "N8", "-");
+    NewMenuItem(this, PMMembers->Items, "N8", "-");
     pmEditMember =
-        newItem(this, PMMembers->Items, "pmEditMember", "開く(&O)", [this](TObject* s) { pmEditMemberClick(s); });
-    pmDeleteMember = newItem(this, PMMembers->Items, "pmDeleteMember", "削除(&D)",
+        NewMenuItem(this, PMMembers->Items, "pmEditMember", "開く(&O)", [this](TObject* s) { pmEditMemberClick(s); });
+    pmDeleteMember = NewMenuItem(this, PMMembers->Items, "pmDeleteMember", "削除(&D)",
                              [this](TObject* s) { pmDeleteMemberClick(s); });
 
     pmNew = new TPopupMenu(this);
     pmNew->Name = "pmNew";
-    dmNewGroup = newItem(this, pmNew->Items, "dmNewGroup", "グループの新規作成(&G)",
+    dmNewGroup = NewMenuItem(this, pmNew->Items, "dmNewGroup", "グループの新規作成(&G)",
                          [this](TObject* s) { dmNewGroupClick(s); });
-    dmNewMember = newItem(this, pmNew->Items, "dmNewMember", "メンバーの新規作成(&M)",
+    dmNewMember = NewMenuItem(this, pmNew->Items, "dmNewMember", "メンバーの新規作成(&M)",
                           [this](TObject* s) { dmNewMemberClick(s); });
 
     // The tool bar.

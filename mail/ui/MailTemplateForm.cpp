@@ -11,16 +11,6 @@
 
 namespace {
 
-TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption,
-                   TNotifyEvent onClick = nullptr) {
-    TMenuItem* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    item->OnClick = std::move(onClick);
-    parent->Add(item);
-    return item;
-}
-
 TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name, TAlign align) {
     TPanel* panel = new TPanel(owner);
     panel->Name = name;
@@ -64,30 +54,30 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
-    File1 = newItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
-    MNew = newItem(this, File1, "MNew", "新規作成(&N)", aNew);
+    File1 = NewMenuItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
+    MNew = NewMenuItem(this, File1, "MNew", "新規作成(&N)", aNew);
     MNew->ShortCut = ::ShortCut('N', TShiftState() << ssCtrl);
-    newItem(this, File1, "N1", "-");
-    MPrint = newItem(this, File1, "MPrint", "印刷(&P)...");
-    MPrintSetup = newItem(this, File1, "MPrintSetup", "ページ設定(&R)...");
-    newItem(this, File1, "N2", "-");
-    MClose = newItem(this, File1, "MClose", "閉じる(&C)", [this](TObject* s) { MCloseClick(s); });
-    Help1 = newItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
-    Contents1 = newItem(this, Help1, "Contents1", "目次(&C)", [this](TObject* s) { Contents1Click(s); });
+    NewMenuItem(this, File1, "N1", "-");
+    MPrint = NewMenuItem(this, File1, "MPrint", "印刷(&P)...");
+    MPrintSetup = NewMenuItem(this, File1, "MPrintSetup", "ページ設定(&R)...");
+    NewMenuItem(this, File1, "N2", "-");
+    MClose = NewMenuItem(this, File1, "MClose", "閉じる(&C)", [this](TObject* s) { MCloseClick(s); });
+    Help1 = NewMenuItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
+    Contents1 = NewMenuItem(this, Help1, "Contents1", "目次(&C)", [this](TObject* s) { Contents1Click(s); });
     Contents1->ShortCut = ::ShortCut(VK_F1, TShiftState());
     Menu = MainMenu1;
 
     PMTemplates = new TPopupMenu(this);
     PMTemplates->Name = "PMTemplates";
-    PMNew = newItem(this, PMTemplates->Items, "PMNew", "新規作成(&N)", aNew);
+    PMNew = NewMenuItem(this, PMTemplates->Items, "PMNew", "新規作成(&N)", aNew);
     PMNew->ShortCut = ::ShortCut('N', TShiftState() << ssCtrl);
-    newItem(this, PMTemplates->Items, "N3", "-");
-    Open1 = newItem(this, PMTemplates->Items, "Open1", "開く(&O)", aOpen);
+    NewMenuItem(this, PMTemplates->Items, "N3", "-");
+    Open1 = NewMenuItem(this, PMTemplates->Items, "Open1", "開く(&O)", aOpen);
     Open1->ShortCut = ::ShortCut('O', TShiftState() << ssCtrl);
-    newItem(this, PMTemplates->Items, "N4", "-");
-    PMRename = newItem(this, PMTemplates->Items, "PMRename", "名前の変更(&R)", aRename);
-    newItem(this, PMTemplates->Items, "N5", "-");
-    Delete1 = newItem(this, PMTemplates->Items, "Delete1", "削除(&D)", aDelete);
+    NewMenuItem(this, PMTemplates->Items, "N4", "-");
+    PMRename = NewMenuItem(this, PMTemplates->Items, "PMRename", "名前の変更(&R)", aRename);
+    NewMenuItem(this, PMTemplates->Items, "N5", "-");
+    Delete1 = NewMenuItem(this, PMTemplates->Items, "Delete1", "削除(&D)", aDelete);
     Delete1->ShortCut = ::ShortCut('D', TShiftState() << ssCtrl);
 
     ToolBar1 = newPanel(this, this, "ToolBar1", alTop);

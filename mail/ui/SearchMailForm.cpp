@@ -18,16 +18,6 @@ namespace {
 const char* const kColumns =
     "送信アカウント,100|送信先グループ,100|送信予定日時,70|件名,150|作成日時,70|フォルダ,70";
 
-TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption,
-                   TNotifyEvent onClick) {
-    TMenuItem* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    item->OnClick = std::move(onClick);
-    parent->Add(item);
-    return item;
-}
-
 TEdit* newEdit(TComponent* owner, TWinControl* parent, const AnsiString& name, int left, int top, int width) {
     auto* edit = new TEdit(owner);
     edit->Name = name;
@@ -101,8 +91,8 @@ TSearchMail::TSearchMail(TComponent* AOwner, const AnsiString& AFolderID) : TFor
     pmResult = new TPopupMenu(this);
     pmResult->Name = "pmResult";
     pmResult->OnPopup = [this](TObject* s) { pmResultPopup(s); };
-    pmOpen = newItem(this, pmResult->Items, "pmOpen", "開く(&O)", [this](TObject* s) { pmOpenClick(s); });
-    pmDelete = newItem(this, pmResult->Items, "pmDelete", "削除(&D)", [this](TObject* s) { pmDeleteClick(s); });
+    pmOpen = NewMenuItem(this, pmResult->Items, "pmOpen", "開く(&O)", [this](TObject* s) { pmOpenClick(s); });
+    pmDelete = NewMenuItem(this, pmResult->Items, "pmDelete", "削除(&D)", [this](TObject* s) { pmDeleteClick(s); });
 
     StatusBar = new TStatusBar(this);
     StatusBar->Name = "StatusBar";

@@ -13,16 +13,6 @@ namespace {
 // The columns of the group manager's member list.
 const char* const kColumns = "名前,150|メールアドレス,200";
 
-TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption,
-                   TNotifyEvent onClick) {
-    TMenuItem* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    item->OnClick = std::move(onClick);
-    parent->Add(item);
-    return item;
-}
-
 TEdit* newEdit(TComponent* owner, TWinControl* parent, const AnsiString& name, int left, int top, int width) {
     auto* edit = new TEdit(owner);
     edit->Name = name;
@@ -87,8 +77,8 @@ TSearchMember::TSearchMember(TComponent* AOwner, const AnsiString& AGroupID, con
     pmResult = new TPopupMenu(this);
     pmResult->Name = "pmResult";
     pmResult->OnPopup = [this](TObject* s) { pmResultPopup(s); };
-    pmOpen = newItem(this, pmResult->Items, "pmOpen", "開く(&O)", [this](TObject* s) { pmOpenClick(s); });
-    pmDelete = newItem(this, pmResult->Items, "pmDelete", "削除(&D)", [this](TObject* s) { pmDeleteClick(s); });
+    pmOpen = NewMenuItem(this, pmResult->Items, "pmOpen", "開く(&O)", [this](TObject* s) { pmOpenClick(s); });
+    pmDelete = NewMenuItem(this, pmResult->Items, "pmDelete", "削除(&D)", [this](TObject* s) { pmDeleteClick(s); });
 
     StatusBar = new TStatusBar(this);
     StatusBar->Name = "StatusBar";

@@ -7,16 +7,6 @@
 
 namespace {
 
-TMenuItem* newItem(TComponent* owner, TMenuItem* parent, const AnsiString& name, const AnsiString& caption,
-                   TNotifyEvent onClick = nullptr) {
-    TMenuItem* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    item->OnClick = std::move(onClick);
-    parent->Add(item);
-    return item;
-}
-
 }  // namespace
 
 TTemplateEditor::TTemplateEditor(TComponent* AOwner) : TForm(AOwner) {
@@ -28,11 +18,11 @@ TTemplateEditor::TTemplateEditor(TComponent* AOwner) : TForm(AOwner) {
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
-    File1 = newItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
-    MSaveAs = newItem(this, File1, "MSaveAs", "名前をつけて保存(&A)...", [this](TObject* s) { MSaveAsClick(s); });
-    newItem(this, File1, "N1", "-");
-    MClose = newItem(this, File1, "MClose", "閉じる(&C)", [this](TObject* s) { MCloseClick(s); });
-    Edit1 = newItem(this, MainMenu1->Items, "Edit1", "編集(&E)");
+    File1 = NewMenuItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
+    MSaveAs = NewMenuItem(this, File1, "MSaveAs", "名前をつけて保存(&A)...", [this](TObject* s) { MSaveAsClick(s); });
+    NewMenuItem(this, File1, "N1", "-");
+    MClose = NewMenuItem(this, File1, "MClose", "閉じる(&C)", [this](TObject* s) { MCloseClick(s); });
+    Edit1 = NewMenuItem(this, MainMenu1->Items, "Edit1", "編集(&E)");
     Menu = MainMenu1;
 
     StatusBar1 = new TStatusBar(this);

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <utility>
 
 #include "Forms.h"
 #include "WidgetSupport.h"
@@ -330,4 +331,14 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
 void TPopupMenu::Popup(int X, int Y) {
     if (OnPopup) OnPopup(this);
     Items->SubMenu()->popup(QPoint(X, Y));
+}
+
+TMenuItem* NewMenuItem(TComponent* Owner, TMenuItem* Parent, const AnsiString& Name, const AnsiString& Caption,
+                       TNotifyEvent OnClick) {
+    TMenuItem* item = new TMenuItem(Owner);
+    item->Name = Name;
+    item->Caption = Caption;
+    item->OnClick = std::move(OnClick);
+    Parent->Add(item);
+    return item;
 }

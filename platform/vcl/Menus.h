@@ -188,3 +188,7 @@ private:
 TMenuItem* NewItem(const AnsiString& ACaption, TShortCut AShortCut, bool AChecked, bool AEnabled,
                    TNotifyEvent AOnClick, WORD hCtx, const AnsiString& AName);
 TMenuItem* NewLine();
+// A named item of Owner with its caption and click handler, appended to
+// Parent: the menus of the forms built in code.
+TMenuItem* NewMenuItem(TComponent* Owner, TMenuItem* Parent, const AnsiString& Name, const AnsiString& Caption,
+                       TNotifyEvent OnClick = nullptr);
