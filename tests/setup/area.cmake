@@ -1,0 +1,9 @@
+# The installer's units: real files in temporary folders, the registry store
+# relocated, widgets offscreen.
+if(TARGET corvane_setup)
+  corvane_test_area(test_setup setup corvane_setup
+    EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/UiSupport.cpp)
+  if(TARGET test_setup)
+    target_include_directories(test_setup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+  endif()
+endif()
