@@ -9,6 +9,8 @@
 #include "SysUtils.h"
 #include "UnitPersonalInfoRubi.h"
 
+TPersonalInfo* PersonalInfo = nullptr;
+
 namespace {
 
 // ---- readings ----

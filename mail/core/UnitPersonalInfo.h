@@ -111,3 +111,6 @@ private:
     Composition seiComposition_;
     Composition meiComposition_;
 };
+
+// The program's member editor (made at start-up), else nullptr.
+extern TPersonalInfo* PersonalInfo;

@@ -15,6 +15,8 @@
 #include "UnitDM.h"
 #include "UnitLVMAccount.h"
 
+TAccountManager* AccountManager = nullptr;
+
 namespace {
 
 const char* const kAccountFilter = "Corvaneアカウントファイル(*.kxa)|*.kxa";

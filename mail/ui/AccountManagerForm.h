@@ -87,3 +87,6 @@ public:
     // False when AccountsPath is there but could not be read.
     bool Readable = true;
 };
+
+// The program's account manager (made at start-up), else nullptr.
+extern TAccountManager* AccountManager;
