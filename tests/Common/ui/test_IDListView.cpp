@@ -242,3 +242,23 @@ TEST(IDListViewerTest, TheViewerIsReadOnlyAndF2DoesNothing) {
     EXPECT_TRUE(Dialogs().Shown().empty());
     EXPECT_FALSE(f.list->Items->Item[0]->EditCaption());
 }
+
+// Deleting a selected row moves the view's current row to a neighbour: the
+// neighbour must not be taken for selected, in either selection mode.
+TEST_F(IDListViewTest, OnlyTheRowsSelectedBeforeTheDeleteGo) {
+    list->AddItem("F1,4", "連絡", nullptr);
+    for (bool multi : {true, false}) {
+        SCOPED_TRACE(multi ? "multiple selection" : "single selection");
+        lv()->MultiSelect = multi;
+        list->log.clear();
+        const int before = lv()->Items->Count;
+        if (multi) select({1, 3});
+        else select({1});
+        Dialogs().Answer(IDYES);
+        PressKey(lv(), Qt::Key_Delete);
+        const std::vector<std::string> expected =
+            multi ? std::vector<std::string>{"delete F1,4", "delete F1,2"} : std::vector<std::string>{"delete F1,3"};
+        EXPECT_EQ(list->log, expected);
+        EXPECT_EQ(lv()->Items->Count, before - static_cast<int>(expected.size()));
+    }
+}
