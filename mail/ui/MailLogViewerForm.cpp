@@ -16,18 +16,6 @@
 #include "UnitPrintout.h"
 #include "VirtualKeys.h"
 
-namespace {
-
-TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption) {
-    auto* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    parent->Add(item);
-    return item;
-}
-
-}  // namespace
-
 TMailLogViewer::TMailLogViewer(TComponent* Owner) : TForm(Owner) {
     Name = "MailLogViewer";
     ClientWidth = 560;
@@ -43,15 +31,15 @@ TMailLogViewer::TMailLogViewer(TComponent* Owner) : TForm(Owner) {
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
-    File1 = MakeItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
-    SaveAs1 = MakeItem(this, File1, "SaveAs1", "名前をつけて保存(&A)...");
-    N2 = MakeItem(this, File1, "N2", "-");
-    Print1 = MakeItem(this, File1, "Print1", "印刷(&P)...");
-    N1 = MakeItem(this, File1, "N1", "-");
-    Close1 = MakeItem(this, File1, "Close1", "閉じる(&C)");
-    Edit1 = MakeItem(this, MainMenu1->Items, "Edit1", "編集(&E)");
-    Help1 = MakeItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
-    Contents1 = MakeItem(this, Help1, "Contents1", "目次(&C)");
+    File1 = NewMenuItem(this, MainMenu1->Items, "File1", "ファイル(&F)");
+    SaveAs1 = NewMenuItem(this, File1, "SaveAs1", "名前をつけて保存(&A)...");
+    N2 = NewMenuItem(this, File1, "N2", "-");
+    Print1 = NewMenuItem(this, File1, "Print1", "印刷(&P)...");
+    N1 = NewMenuItem(this, File1, "N1", "-");
+    Close1 = NewMenuItem(this, File1, "Close1", "閉じる(&C)");
+    Edit1 = NewMenuItem(this, MainMenu1->Items, "Edit1", "編集(&E)");
+    Help1 = NewMenuItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");
+    Contents1 = NewMenuItem(this, Help1, "Contents1", "目次(&C)");
     Contents1->ShortCut = ::ShortCut(VK_F1, TShiftState());
     Menu = MainMenu1;
 
