@@ -141,6 +141,8 @@ ShellPlace shellPlace(int csidl) {
         return {"LocalAppData", xdgBase("XDG_DATA_HOME", ".local/share")};
     case CSIDL_COMMON_APPDATA:
         return {"CommonAppData", xdgBase("XDG_DATA_HOME", ".local/share")};
+    case CSIDL_PROGRAM_FILES:
+        return {"ProgramFiles", xdgBase("XDG_DATA_HOME", ".local/share") + "/corvane/program-files"};
     case CSIDL_INTERNET_CACHE:
         return {"InternetCache", xdgBase("XDG_CACHE_HOME", ".cache")};
     default:

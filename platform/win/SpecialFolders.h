@@ -13,6 +13,8 @@
 //   shell folders   CORVANE_SHELL_DIR    each folder that has a place here
 //                                        becomes CORVANE_SHELL_DIR/<name>
 //                                        (Desktop, Programs, Personal...)
+//                                        the program-files folder's default
+//                                        is $XDG_DATA_HOME/corvane/program-files
 // The default Windows and system folders are created when first asked for,
 // as they always exist on the original system; moved folders are taken as
 // they are. Environment values are on-disk (UTF-8) paths; setter values are
@@ -55,6 +57,7 @@ constexpr int CSIDL_INTERNET_CACHE = 0x0020;
 constexpr int CSIDL_COOKIES = 0x0021;
 constexpr int CSIDL_HISTORY = 0x0022;
 constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 
 // The Windows calls. Each writes a Shift_JIS path with its NUL and returns
 // its length; when the buffer is too small, nothing is written and the

@@ -1,0 +1,230 @@
+#include "RegFile.h"
+
+#include "SysUtils.h"
+
+namespace {
+
+// The key path below the root names at least one key.
+bool namesAKey(const AnsiString& path) { return !winreg::SplitPath(path.std()).empty(); }
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+TRegFile::TRegFile()
+    : Lines(new TStringList), Sections(new TStringList), DefaultMarker("@"), Registry(new TRegistryEx) {}
+
+TRegFile::~TRegFile() {
+    delete Registry;
+    delete Sections;
+    delete Lines;
+}
+
+bool TRegFile::LoadFromFile(const AnsiString& path) {
+    if (!::FileExists(path)) return false;
+    TStringList loaded;
+    try {
+        loaded.LoadFromFile(path);
+    } catch (const Exception&) {
+        return false;
+    }
+    Lines->Assign(&loaded);
+    GetSectionNames(Lines, Sections);
+    return true;
+}
+
+bool TRegFile::ReadNumber(const AnsiString& text, int& value) {
+    std::string s = Trim(text).std();
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    unsigned long long n = 0;
+    for (; i < s.size(); ++i) {
+        int d = base == 16 ? hexDigit(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+        if (d < 0) return false;
+        n = n * base + d;
+        if (n > 0xFFFFFFFFull) return false;
+    }
+    if (base == 10) {
+        // A signed 32-bit number.
+        if (n > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return false;
+        value = negative ? static_cast<int>(-static_cast<long long>(n)) : static_cast<int>(n);
+    } else {
+        // Hexadecimal covers the whole 32 bits.
+        unsigned u = static_cast<unsigned>(n);
+        value = static_cast<int>(negative ? 0u - u : u);
+    }
+    return true;
+}
+
+bool TRegFile::ReadBytes(const AnsiString& text, std::string& bytes) {
+    std::string out;
+    std::string s = Trim(text).std();
+    if (!s.empty()) {
+        size_t start = 0;
+        for (;;) {
+            size_t comma = s.find(',', start);
+            std::string item = Trim(AnsiString(s.substr(start, comma == std::string::npos ? std::string::npos
+                                                                                        : comma - start)))
+                                   .std();
+            if (item.empty() || item.size() > 2) return false;
+            int v = 0;
+            for (char c : item) {
+                int d = hexDigit(c);
+                if (d < 0) return false;
+                v = v * 16 + d;
+            }
+            out += static_cast<char>(v);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    bytes = out;
+    return true;
+}
+
+bool TRegFile::ParseName(const AnsiString& line, AnsiString& name) const {
+    if (line.IsEmpty() || line.SubString(1, 2) == "//") return false;
+    int eq = line.Pos("=");
+    if (eq == 0) return false;
+    AnsiString n = Trim(line.SubString(1, eq - 1));
+    if (n == DefaultMarker) {
+        n = "";
+    } else if (n.Length() >= 2 && n[1] == '"' && n[n.Length()] == '"') {
+        n = n.SubString(2, n.Length() - 2);
+    }
+    name = n;
+    return true;
+}
+
+int TRegFile::ParseLine(const AnsiString& line, AnsiString& name, AnsiString& value) const {
+    AnsiString n;
+    if (!ParseName(line, n)) return ValueNone;
+    int eq = line.Pos("=");
+    AnsiString v = Trim(line.SubString(eq + 1, line.Length() - eq));
+    int type = ValueNone;
+    if (v.Length() > 0 && v[1] == '"') {
+        v = v.SubString(2, v.Length() - 1);
+        if (v.Length() > 0 && v[v.Length()] == '"') v = v.SubString(1, v.Length() - 1);
+        v = StringReplace(v, "\\\\", "\\", rfReplaceAll);
+        type = ValueString;
+    } else if (v.SubString(1, 5) == "dword") {
+        v = StringReplace(v, "dword:", "", rfReplaceAll);
+        type = ValueNumber;
+    } else if (v.SubString(1, 3) == "hex") {
+        v = StringReplace(v, "hex:", "", rfReplaceAll);
+        type = ValueBinary;
+    } else {
+        return ValueNone;
+    }
+    name = n;
+    value = v;
+    return type;
+}
+
+bool TRegFile::WriteAll() {
+    bool ok = true;
+    TStringList values;
+    for (int s = 0; s < Sections->Count; ++s) {
+        const AnsiString section = Sections->Strings[s];
+        HKEY root;
+        AnsiString path;
+        // A section without a root name would write into whatever root the
+        // previous one chose.
+        if (!RegKey.Split(section, root, path)) {
+            ok = false;
+            continue;
+        }
+        Registry->RootKey = root;
+        GetSection(Lines, section, &values);
+        if (!Registry->OpenKey("\\" + path, true)) {
+            ok = false;
+            continue;
+        }
+        for (int i = 0; i < values.Count; ++i) {
+            AnsiString name, text;
+            int type = ParseLine(values.Strings[i], name, text);
+            try {
+                switch (type) {
+                case ValueString:
+                    Registry->WriteString(name, text);
+                    break;
+                case ValueNumber: {
+                    int number = 0;
+                    if (ReadNumber(text, number)) Registry->WriteInteger(name, number);
+                    else ok = false;
+                    break;
+                }
+                case ValueBinary: {
+                    std::string bytes;
+                    if (ReadBytes(text, bytes))
+                        Registry->WriteBinaryData(name, bytes.data(), static_cast<int>(bytes.size()));
+                    else ok = false;
+                    break;
+                }
+                default:
+                    ok = false;
+                    break;
+                }
+            } catch (const ERegistryException&) {
+                ok = false;
+            }
+        }
+        Registry->CloseKey();
+    }
+    return ok;
+}
+
+bool TRegFile::DeleteSectionKey(const AnsiString& section) {
+    HKEY root;
+    AnsiString path;
+    // Never a root key itself, nor a section that names no root.
+    if (!RegKey.Split(section, root, path) || !namesAKey(path)) return false;
+    Registry->RootKey = root;
+    TStringList values;
+    GetSection(Lines, section, &values);
+    if (values.Count == 0) {
+        // A key that is gone already is no failure.
+        if (!Registry->KeyExists("\\" + path)) return true;
+        return Registry->DeleteKey("\\" + path);
+    }
+    // Only values of a key that exists; deleting never creates a key.
+    if (!Registry->OpenKey("\\" + path, false)) return true;
+    bool ok = true;
+    for (int i = 0; i < values.Count; ++i) {
+        AnsiString name;
+        if (!ParseName(values.Strings[i], name)) continue;
+        if (Registry->ValueExists(name) && !Registry->DeleteValue(name)) ok = false;
+    }
+    Registry->CloseKey();
+    return ok;
+}
+
+bool TRegFile::DeleteAll() {
+    // Descending order: a key's subkeys come before the key.
+    TStringList sorted;
+    sorted.Assign(Sections);
+    sorted.Sort();
+    Sections->Clear();
+    for (int i = sorted.Count - 1; i >= 0; --i) Sections->Add(sorted.Strings[i]);
+
+    bool ok = true;
+    for (int s = 0; s < Sections->Count; ++s) {
+        if (!DeleteSectionKey(Sections->Strings[s])) ok = false;
+    }
+    return ok;
+}
