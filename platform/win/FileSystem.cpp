@@ -190,6 +190,24 @@ bool Rename(std::string_view fromPath, std::string_view toPath, bool replace) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+// Copies the rest of in to out; false and errno on failure.
+bool copyBytes(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n)))) return false;
+    }
+}
+
+}  // namespace
+
 bool CopyFile(std::string_view fromPath, std::string_view toPath, bool failIfExists) {
     int in = ::open(NativePath(fromPath).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
@@ -212,29 +230,38 @@ bool CopyFile(std::string_view fromPath, std::string_view toPath, bool failIfExi
         errno = failIfExists ? EEXIST : EINVAL;
         return false;
     }
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-    int out = ::open(to.c_str(), flags, src.st_mode & 07777);
+    if (!failIfExists) {
+        // An existing target is replaced by rename, never truncated: a
+        // crash or a failure leaves the old file or the complete copy.
+        bool existed = ::stat(to.c_str(), &dst) == 0;
+        ReplacementFile out;
+        if (!out.Create(toPath)) {
+            int e = errno;
+            ::close(in);
+            errno = e;
+            return false;
+        }
+        // A new file takes the source's bits; a replaced one keeps its own.
+        bool ok = copyBytes(in, out.Fd()) && (existed || ::fchmod(out.Fd(), src.st_mode & 07777) == 0);
+        if (ok) {
+            struct timespec times[2] = {src.st_atim, src.st_mtim};
+            ::futimens(out.Fd(), times);
+            ok = out.Commit();
+        }
+        int e = errno;
+        if (!ok) out.Discard();
+        ::close(in);
+        errno = e;
+        return ok;
+    }
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_EXCL, src.st_mode & 07777);
     if (out < 0) {
         int e = errno;
         ::close(in);
         errno = e;
         return false;
     }
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        if (!WriteAll(out, std::string_view(buf, static_cast<size_t>(n)))) {
-            ok = false;
-            break;
-        }
-    }
+    bool ok = copyBytes(in, out);
     int e = errno;
     if (ok) {
         struct timespec times[2] = {src.st_atim, src.st_mtim};

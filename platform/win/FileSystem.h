@@ -66,7 +66,9 @@ bool RemoveFolder(std::string_view cp932Path);
 bool Rename(std::string_view fromPath, std::string_view toPath, bool replace);
 // Copies a regular file with its permission bits and modification time.
 // With failIfExists an existing target makes the call fail (EEXIST);
-// otherwise it is overwritten. Copying a file onto itself fails.
+// otherwise the copy is written beside it and renamed over it (a replaced
+// file keeps its permission bits), so the target is always the old file
+// or the complete copy. Copying a file onto itself fails.
 bool CopyFile(std::string_view fromPath, std::string_view toPath, bool failIfExists);
 // Sets the modification (and access) time.
 bool SetModificationTime(std::string_view cp932Path, std::time_t when);

@@ -1,0 +1,54 @@
+#include "UninstallExe.h"
+
+#include <string_view>
+
+#include "FileSystem.h"
+#include "Forms.h"
+#include "Resources.h"
+#include "ShellApi.h"
+#include "SysUtils.h"
+#include "TWDirectory.h"
+
+AnsiString TUninstallExe::GetUninstallExePath() const {
+    AnsiString windows = GetWindowsFolder();
+    if (windows.IsEmpty()) return AnsiString();
+    return windows + RemoverName;
+}
+
+bool TUninstallExe::CreateUninstaExeFile() const {
+    std::string_view program;
+    if (!winres::FindResourceData("EXE", "IDR_UNINST_EXE", program)) {
+        ShowMessage("Resource Name Not Found!");
+        return false;
+    }
+    const AnsiString path = GetUninstallExePath();
+    if (path.IsEmpty() || !winfs::ReplaceFileContents(path.std(), program) ||
+        !winfs::SetPermissions(path.std(), 0755)) {
+        Application->MessageBox("TInstallExecute::CreateUninstaExeFile ファイルの作成に失敗", "",
+                                MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+bool TUninstallExe::StartRemover(const AnsiString& path) const {
+    if (path.IsEmpty() || path.Pos("\"") > 0) return false;
+    const AnsiString remover = GetUninstallExePath();
+    if (remover.IsEmpty()) return false;
+    const AnsiString parameters = "\"" + path + "\" " + DelayOption;
+    return ShellExecute(nullptr, "open", remover.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL) > 32;
+}
+
+void TUninstallExe::RemoveSetupFiles() const {
+    const AnsiString setup = Application->ExeName;
+    if (setup.IsEmpty()) return;
+    StartRemover(setup);
+    StartRemover(ExtractFilePath(setup) + "gzip.dll");
+}
+
+void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders) const {
+    if (recordPath.IsEmpty()) return;
+    const AnsiString folder =
+        folders.CountInformationEntries() == 1 ? folders.GetProgramRoot() : ExtractFilePath(recordPath);
+    StartRemover(folder);
+}

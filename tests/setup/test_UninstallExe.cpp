@@ -1,0 +1,143 @@
+// The remover hand-off: the remover written from Setup's resource (the
+// build's own unwinder.exe), the command lines it is started with, which
+// folder an uninstall hands over, and the real remover at work.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "FileSystem.h"
+#include "Forms.h"
+#include "ShellApi.h"
+#include "SpecialFolders.h"
+#include "TWDirectory.h"
+#include "TestSupport.h"
+#include "UninstallExe.h"
+
+namespace {
+
+struct Started {
+    std::string file, parameters;
+    bool operator==(const Started& o) const { return file == o.file && parameters == o.parameters; }
+};
+std::ostream& operator<<(std::ostream& os, const Started& s) { return os << s.file << " " << s.parameters; }
+
+class UninstallExeTest : public ::testing::Test {
+protected:
+    UninstallExeTest() {
+        winfs::SetWindowsFolder(dir_.file("win"));
+        winfs::MakeFolder(dir_.file("win"));
+        winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
+        savedExe_ = Application->ExeName;
+    }
+    ~UninstallExeTest() override {
+        SetShellOpener(nullptr);
+        Application->ExeName = savedExe_;
+        winfs::ResetFolders();
+    }
+    // Every start is recorded instead of made.
+    void Record() {
+        SetShellOpener([this](const AnsiString& op, const AnsiString& file, const AnsiString& params,
+                              const AnsiString& folder) {
+            EXPECT_EQ(op, "open");
+            EXPECT_EQ(folder, "");
+            started_.push_back({file.std(), params.std()});
+            return true;
+        });
+    }
+    std::string Remover() const { return dir_.file("win") + "/unwinder.exe"; }
+
+    TempDir dir_;
+    std::vector<Started> started_;
+    AnsiString savedExe_;
+};
+
+TEST_F(UninstallExeTest, WritesTheRemoverIntoTheWindowsFolderAsAProgram) {
+    TUninstallExe exe;
+    EXPECT_EQ(exe.GetUninstallExePath(), AnsiString(Remover()));
+    WriteFile(Remover(), "an older remover");
+    ASSERT_TRUE(exe.CreateUninstaExeFile());
+    EXPECT_TRUE(ReadFile(Remover()) == ReadNative(CORVANE_UNWINDER_EXE));
+    struct stat st {};
+    ASSERT_TRUE(winfs::Stat(Remover(), st));
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_TRUE(Dialogs().Shown().empty());
+}
+
+TEST_F(UninstallExeTest, AWindowsFolderThatCannotTakeTheFileGivesTheMessage) {
+    winfs::SetWindowsFolder(dir_.file("missing"));
+    TUninstallExe exe;
+    EXPECT_FALSE(exe.CreateUninstaExeFile());
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Last().text, "TInstallExecute::CreateUninstaExeFile ファイルの作成に失敗");
+    EXPECT_EQ(Dialogs().Last().caption, "");
+    EXPECT_EQ(Dialogs().Last().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
+TEST_F(UninstallExeTest, RemoveSetupFilesHandsOverSetupAndItsGzipDll) {
+    Record();
+    Application->ExeName = AnsiString(dir_.file("dist folder/Setup.exe"));
+    TUninstallExe().RemoveSetupFiles();
+    const std::string dist = dir_.file("dist folder");
+    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + dist + "/Setup.exe\" -d3000"},
+                                              {Remover(), "\"" + dist + "/gzip.dll\" -d3000"}}));
+}
+
+TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootOnlyForTheLastProduct) {
+    Record();
+    const std::string info = dir_.file("pf/Tarrow/Installation Information");
+    winfs::MakeFolder(dir_.file("pf"));
+    winfs::MakeFolder(dir_.file("pf/Tarrow"));
+    winfs::MakeFolder(info);
+    winfs::MakeFolder(info + "/Corvane");
+    TTWDirectory folders;
+    TUninstallExe exe;
+    const AnsiString record = AnsiString(info + "/Corvane/Setup.utk");
+    // The last product: the whole program root goes.
+    exe.RemoveRecordFolder(record, folders);
+    // One of two: only its own information folder.
+    winfs::MakeFolder(info + "/Other");
+    exe.RemoveRecordFolder(record, folders);
+    // No record on the command line: nothing.
+    exe.RemoveRecordFolder("", folders);
+    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow/") + "\" -d3000"},
+                                              {Remover(), "\"" + info + "/Corvane/\" -d3000"}}));
+}
+
+TEST_F(UninstallExeTest, APathThatCannotBeQuotedOrIsEmptyStartsNothing) {
+    Record();
+    TUninstallExe exe;
+    EXPECT_FALSE(exe.StartRemover(""));
+    EXPECT_FALSE(exe.StartRemover(AnsiString(dir_.file("a\" /tmp \"b"))));
+    EXPECT_TRUE(exe.StartRemover(AnsiString(dir_.file("c"))));
+    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + dir_.file("c") + "\" -d3000"}}));
+}
+
+TEST_F(UninstallExeTest, TheRemoverTakesSetupAndGzipAwayAfterItsDelay) {
+    const std::string dist = dir_.file("dist folder");
+    winfs::MakeFolder(dist);
+    WriteFile(dist + "/Setup.exe", "setup");
+    WriteFile(dist + "/gzip.dll", "gzip");
+    WriteFile(dist + "/other", "stays");
+    Application->ExeName = AnsiString(dist + "/Setup.exe");
+    TUninstallExe exe;
+    ASSERT_TRUE(exe.CreateUninstaExeFile());
+    exe.RemoveSetupFiles();
+    auto gone = [&] {
+        struct stat st {};
+        return !winfs::Stat(dist + "/Setup.exe", st) && !winfs::Stat(dist + "/gzip.dll", st);
+    };
+    // Still there a second in (Setup is still ending), gone soon after three.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(gone());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!gone() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(gone());
+    EXPECT_EQ(ReadFile(dist + "/other"), "stays");
+}
+
+}  // namespace

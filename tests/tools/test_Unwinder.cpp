@@ -1,0 +1,142 @@
+// The remover "unwinder.exe" as a process on folder trees in a temporary
+// folder: the delay option, the refusals, and symbolic links never
+// followed out of the tree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "FileSystem.h"
+#include "TestSupport.h"
+#include "ToolsTestSupport.h"
+
+using namespace tools_test;
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A tree: a file, a sub-folder with a file, an empty sub-folder, and a
+// file without write permission.
+void MakeTree(const std::string& root) {
+    winfs::MakeFolder(root);
+    winfs::MakeFolder(root + "/sub");
+    winfs::MakeFolder(root + "/sub/empty");
+    WriteNative(root + "/a.txt", "a");
+    WriteNative(root + "/sub/b.bin", "b");
+    WriteNative(root + "/sub/readonly", "r");
+    ::chmod((root + "/sub/readonly").c_str(), 0444);
+}
+
+class UnwinderTest : public ::testing::Test {
+protected:
+    Result Unwind(std::vector<std::string> args, const std::string& home = "") {
+        Process run{CORVANE_UNWINDER_EXE, std::move(args), dir_.path(), {}};
+        run.env.push_back({"HOME", home.empty() ? dir_.file("home") : home});
+        return RunProgram(run);
+    }
+    TempDir dir_;
+};
+
+TEST_F(UnwinderTest, WaitsForTheDelayThenRemovesTheWholeFolder) {
+    const std::string tree = dir_.file("tree");
+    MakeTree(tree);
+    // Still there a second in; gone after three.
+    Result r;
+    std::thread runner([&] { r = Unwind({tree + "/", "-d3000"}); });
+    ::sleep(1);
+    EXPECT_TRUE(Exists(tree + "/sub/b.bin"));
+    runner.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_GE(r.seconds, 3.0);
+    EXPECT_FALSE(Exists(tree));
+}
+
+TEST_F(UnwinderTest, OptionsThatGiveNoDelay) {
+    // "-d" alone, another letter, a number that is no number, no option.
+    const std::vector<std::vector<std::string>> options = {{"-d"}, {"-x3000"}, {"-d3s"}, {"3000"}, {}};
+    int n = 0;
+    for (const auto& option : options) {
+        const std::string tree = dir_.file("tree" + std::to_string(++n));
+        MakeTree(tree);
+        std::vector<std::string> args{tree};
+        args.insert(args.end(), option.begin(), option.end());
+        Result r = Unwind(args);
+        SCOPED_TRACE(option.empty() ? "no option" : option[0]);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_LT(r.seconds, 2.5);
+        EXPECT_FALSE(Exists(tree));
+    }
+}
+
+TEST_F(UnwinderTest, AFileIsDeletedAndAMissingPathOrNoArgumentRemovesNothing) {
+    WriteNative(dir_.file("file"), "x");
+    EXPECT_EQ(Unwind({dir_.file("file"), "-d0"}).exitCode, 0);
+    EXPECT_FALSE(Exists(dir_.file("file")));
+
+    MakeTree(dir_.file("kept"));
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {""}, {dir_.file("missing")}, {dir_.file("missing/")}}) {
+        Result r = Unwind(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    EXPECT_TRUE(Exists(dir_.file("kept/sub/b.bin")));
+    EXPECT_TRUE(Exists(dir_.file("kept/a.txt")));
+}
+
+TEST_F(UnwinderTest, LinksAreRemovedAsLinksNeverFollowed) {
+    const std::string outside = dir_.file("outside");
+    MakeTree(outside);
+    const std::string tree = dir_.file("tree");
+    winfs::MakeFolder(tree);
+    winfs::MakeFolder(tree + "/sub");
+    ASSERT_EQ(::symlink(outside.c_str(), (tree + "/sub/folderlink").c_str()), 0);
+    ASSERT_EQ(::symlink((outside + "/a.txt").c_str(), (tree + "/filelink").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), dir_.file("rootlink").c_str()), 0);
+
+    // A linked path, with and without its trailing "/": only the link goes.
+    EXPECT_EQ(Unwind({dir_.file("rootlink") + "/"}).exitCode, 0);
+    EXPECT_FALSE(Exists(dir_.file("rootlink")));
+    EXPECT_EQ(Unwind({tree}).exitCode, 0);
+    EXPECT_FALSE(Exists(tree));
+    // Everything the links pointed at is still there.
+    for (const char* name : {"a.txt", "sub/b.bin", "sub/readonly", "sub/empty"})
+        EXPECT_TRUE(Exists(outside + "/" + name)) << name;
+}
+
+TEST_F(UnwinderTest, TheHomeFolderAndFoldersAboveItAreRefused) {
+    const std::string home = dir_.file("users/me");
+    winfs::MakeFolder(dir_.file("users"));
+    MakeTree(home);
+    for (const std::string& path : {home, home + "/", home + "/./", dir_.file("users"), dir_.file("users/me/sub/..")}) {
+        SCOPED_TRACE(path);
+        Result r = Unwind({path}, home);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_TRUE(Exists(home + "/sub/b.bin"));
+    }
+    // Below the home folder is fine.
+    EXPECT_EQ(Unwind({home + "/sub"}, home).exitCode, 0);
+    EXPECT_FALSE(Exists(home + "/sub"));
+    EXPECT_TRUE(Exists(home + "/a.txt"));
+}
+
+TEST_F(UnwinderTest, TheRootFolderIsRefused) {
+    // Run as a user who could remove next to nothing anyway.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the remover as nobody";
+    for (const char* path : {"/", "//", "/.", "/tmp/.."}) {
+        SCOPED_TRACE(path);
+        Process run{CORVANE_UNWINDER_EXE, {path}, "/", {{"HOME", "/nonexistent"}}};
+        run.asUser = 65534;
+        Result r = RunProgram(run);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("is not removed"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

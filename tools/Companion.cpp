@@ -1,0 +1,119 @@
+#include "Companion.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include "Cp932.h"
+#include "DialogHost.h"
+#include "QtDialogHost.h"
+#include "WinDefs.h"
+
+namespace companion {
+
+std::string OwnFolder() {
+    std::string exe(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", &exe[0], exe.size() - 1);
+    if (n <= 0) return std::string();
+    exe.resize(static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+bool ToSystemPath(const std::string& native, std::string& cp932) {
+    cp932 = cp932::fromUtf8(native);
+    return cp932::toUtf8(cp932) == native;
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workFolder,
+                  std::string* error) {
+    std::vector<std::string> words;
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    // The exec's failure comes back through a pipe closed by a good exec.
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    pid_t child = ::fork();
+    if (child < 0) {
+        int e = errno;
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        if (error) *error = std::strerror(e);
+        return false;
+    }
+    if (child == 0) {
+        ::close(pipefd[0]);
+        ::setsid();
+        // A grandchild runs the program, so that nothing is left to reap.
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        int e = 0;
+        if (!workFolder.empty() && ::chdir(workFolder.c_str()) != 0) e = errno;
+        if (e == 0) {
+            ::execv(argv[0], argv.data());
+            e = errno;
+        }
+        ssize_t w = ::write(pipefd[1], &e, sizeof e);
+        (void)w;
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int e = 0;
+    ssize_t got;
+    do {
+        got = ::read(pipefd[0], &e, sizeof e);
+    } while (got < 0 && errno == EINTR);
+    ::close(pipefd[0]);
+    if (got == static_cast<ssize_t>(sizeof e)) {
+        if (error) *error = std::strerror(e);
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (error) *error = "fork failed";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A display the user can see: an X or Wayland session, and not Qt's
+// offscreen platform.
+bool hasDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && std::strcmp(platform, "offscreen") == 0) return false;
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+void ShowInfo(const char* text) {
+    std::unique_ptr<QApplication> app;
+    if (hasDisplay() && !QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "companion";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QApplication>(argc, argv);
+        InstallQtPlatform();
+    }
+    ::MessageBox(nullptr, text, "", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace companion

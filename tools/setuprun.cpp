@@ -1,0 +1,90 @@
+// "setuprun", the installed launcher: Setup writes it into a product's
+// information folder as "Setup.exe", where the system's Uninstall entry
+// starts it. It unpacks the packed Setup of that folder into a private
+// temporary folder of its own, copies "gzip.dll" beside it and starts that
+// copy from there with its own arguments unchanged, so that Setup can
+// remove the information folder the uninstall began from.
+#include <cstdlib>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "Companion.h"
+#include "Cp932.h"
+#include "FileSystem.h"
+#include "GZipLibrary.h"
+#include "WinFiles.h"
+
+namespace {
+
+// The folder the temporary folder is made in (on-disk path): the
+// suite's temporary folder when one is set, else $TMPDIR, else /tmp.
+std::string temporaryBase() {
+    for (const char* name : {"CORVANE_TEMP_DIR", "TMPDIR"}) {
+        const char* v = std::getenv(name);
+        if (v && v[0] == '/') return v;
+    }
+    return "/tmp";
+}
+
+// A new folder that only this user can enter (mkdtemp): no other
+// program can put a file of its own where Setup is unpacked.
+std::string makePrivateFolder() {
+    std::string path = temporaryBase();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    path += "/setuprun-XXXXXX";
+    if (!::mkdtemp(&path[0])) return std::string();
+    return path + "/";
+}
+
+// Removes what was put into the temporary folder, then the folder.
+void removePrivateFolder(const std::string& cp932Folder) {
+    winfs::RemoveFile(cp932Folder + "Setup.exe");
+    winfs::RemoveFile(cp932Folder + "gzip.dll");
+    winfs::RemoveFolder(cp932Folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string native = companion::OwnFolder();
+    std::string own;
+    if (native.empty() || !companion::ToSystemPath(native, own)) {
+        companion::ShowInfo("setuprunのフォルダが見つかりません");
+        return 1;
+    }
+    const std::string nativeTemp = makePrivateFolder();
+    std::string temp;
+    if (nativeTemp.empty() || !companion::ToSystemPath(nativeTemp, temp)) {
+        if (!nativeTemp.empty()) ::rmdir(nativeTemp.c_str());
+        companion::ShowInfo("一時パスの取得に失敗");
+        return 1;
+    }
+    TGZipLibrary gzip;
+    if (!gzip.Load(own)) {
+        removePrivateFolder(temp);
+        companion::ShowInfo((std::string("gzip.dllを読み込めません\n") + gzip.Error()).c_str());
+        return 1;
+    }
+    // Only a completely unpacked Setup is ever started.
+    if (!gzip.Decompress(own + "Setup.gz", temp + "Setup.exe")) {
+        removePrivateFolder(temp);
+        companion::ShowInfo("Setup.gzを解凍できません");
+        return 1;
+    }
+    if (!::CopyFile((own + "gzip.dll").c_str(), (temp + "gzip.dll").c_str(), FALSE)) {
+        removePrivateFolder(temp);
+        companion::ShowInfo("gzip.dllをコピーできません");
+        return 1;
+    }
+    // The arguments go on as they came, one by one.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string why;
+    if (!winfs::SetPermissions(temp + "Setup.exe", 0755) ||
+        !companion::StartProgram(nativeTemp + "Setup.exe", args, nativeTemp, &why)) {
+        removePrivateFolder(temp);
+        companion::ShowInfo((std::string("Setup.exeを起動できません\n") + why).c_str());
+        return 1;
+    }
+    return 0;
+}
