@@ -103,7 +103,11 @@ AnsiString TTWDirectory::ExpandMacro(const AnsiString& text) const {
 }
 
 AnsiString TTWDirectory::ExpandFolder(const AnsiString& text) const {
-    return IncludeTrailingBackslash(ExpandMacro(text));
+    AnsiString folder = ExpandMacro(text);
+    // A failed expansion (or a macro of a folder the shell does not have)
+    // stays empty: a lone "/" would name the root.
+    if (folder.IsEmpty()) return folder;
+    return IncludeTrailingBackslash(folder);
 }
 
 bool TTWDirectory::ExpandPathInPlace(char* field, std::size_t size) const {

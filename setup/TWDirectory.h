@@ -36,7 +36,8 @@ public:
     // internal-error box and gives "".
     AnsiString ExpandMacro(const AnsiString& text) const;
     AnsiString ExpandPath(const AnsiString& text) const { return ExpandMacro(text); }
-    // ExpandMacro with a trailing "/" (doubled "/" collapsed).
+    // ExpandMacro with a trailing "/" (doubled "/" collapsed); "" when the
+    // expansion is empty, never the root "/".
     AnsiString ExpandFolder(const AnsiString& text) const;
     // ExpandMacro of a NUL-terminated record field of size bytes, copied
     // back into the field. When the result (with its NUL) does not fit,

@@ -225,6 +225,13 @@ TEST_F(RegFileTest, WriteAllSkipsSectionsWithoutARootAndLinesOfNoKnownForm) {
     EXPECT_EQ(LinesOf(&names), (std::vector<std::string>{"b"}));
 }
 
+TEST_F(RegFileTest, WriteAllReportsAStoreThatCannotBeWritten) {
+    Load({"[HKEY_CURRENT_USER\\Software\\A]", "\"a\"=\"1\""});
+    WriteFile(dir_.file("plain"), "x");
+    ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir_.path()) + "/plain/registry").c_str(), 1);
+    EXPECT_FALSE(reg_.WriteAll());
+}
+
 TEST_F(RegFileTest, DeleteAllRemovesKeysWithoutValueLinesAndOnlyTheNamedValuesOtherwise) {
     Seed("\\Software\\Tarrow\\Corvane", {"keep"});
     Seed("\\Software\\Tarrow\\Corvane\\Sub", {"x"});

@@ -174,6 +174,13 @@ TEST_F(RegistryWritersTest, AnEmptyProductNameNeitherWritesNorDeletes) {
     }
     EXPECT_EQ(SubkeysAt(HKEY_LOCAL_MACHINE, kUninstall), std::vector<std::string>{"Other"});
     EXPECT_EQ(ValueAt(HKEY_LOCAL_MACHINE, kUninstall, "DisplayName"), "<none>");
+
+    // A name whose double-byte characters end in the byte of "\" is one
+    // name all the same.
+    ASSERT_TRUE(reg.WriteEntry("ソフト表", "ソフト表", "/a/Setup.exe", ""));
+    EXPECT_EQ(SubkeysAt(HKEY_LOCAL_MACHINE, kUninstall), (std::vector<std::string>{"Other", "ソフト表"}));
+    EXPECT_TRUE(reg.DeleteEntry("ソフト表"));
+    EXPECT_EQ(SubkeysAt(HKEY_LOCAL_MACHINE, kUninstall), std::vector<std::string>{"Other"});
 }
 
 TEST_F(RegistryWritersTest, AnUnwritableStoreIsReportedAsAFailure) {

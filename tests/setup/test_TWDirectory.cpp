@@ -114,6 +114,14 @@ TEST_F(TWDirectoryTest, ExpandFolderEndsWithOneSlash) {
     EXPECT_EQ(tw_.ExpandFolder("<INSTALL_DIR>bin/"), "/d/App/bin/");
     EXPECT_EQ(tw_.ExpandFolder("<WIN_DIR>"), folder("win").c_str());
     EXPECT_EQ(tw_.ExpandFolder("/plain//dir"), "/plain/dir/");
+    // Nothing to expand never becomes the root folder.
+    EXPECT_EQ(tw_.ExpandFolder(""), "");
+    EXPECT_EQ(tw_.ExpandFolder("<BITBUCKET_DIR>"), "");
+}
+
+TEST_F(TWDirectoryTest, AnUnsetInstallFolderNeverExpandsToTheRoot) {
+    EXPECT_EQ(tw_.ExpandFolder("<INSTALL_DIR>"), "");
+    EXPECT_EQ(Dialogs().Count(), 1u);
 }
 
 TEST_F(TWDirectoryTest, BareMacrosAreSystemFolders) {
