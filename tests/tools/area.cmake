@@ -7,7 +7,8 @@ if(TARGET launch_program AND TARGET setuprun AND TARGET treeprune AND TARGET gzl
     EXTRA_SOURCES ${CMAKE_CURRENT_LIST_DIR}/../Common/KillPoints.cpp)
   if(TARGET test_tools)
     add_dependencies(test_tools launch_program setuprun treeprune gzlwrite gzip)
-    target_include_directories(test_tools PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Common)
+    target_include_directories(test_tools PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../Common
+      ${CMAKE_CURRENT_LIST_DIR}/../platform/gzip)
     target_compile_definitions(test_tools PRIVATE
       CORVANE_LAUNCH_EXE="$<TARGET_FILE:launch_program>"
       CORVANE_SETUPRUN_EXE="$<TARGET_FILE:setuprun>"

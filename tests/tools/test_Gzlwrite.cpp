@@ -10,30 +10,13 @@
 
 #include "FileSystem.h"
 #include "GZipLibrary.h"
+#include "GzlFixture.h"
 #include "TestSupport.h"
 #include "ToolsTestSupport.h"
 
 using namespace tools_test;
 
 namespace {
-
-std::string Zeros(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += " 00";
-    return s;
-}
-
-// Two entries packed at level 0 (stored blocks, the same with any zlib):
-// "a.txt" = "abc", time 1600000000 (5F5E1000); "b.bin" = 00 FF 10, time
-// 1000000000 (3B9ACA00). Each gzip member is 26 (1A) bytes.
-std::string Fixture() {
-    const std::string header = "5A 4C 00 00  02 00 00 00  00 00 00 00";
-    const std::string a = "61 2E 74 78 74" + Zeros(59) + "  00 10 5E 5F  1A 00 00 00" +
-                          "  1F 8B 08 00 00 00 00 00 04 03  01 03 00 FC FF 61 62 63  C2 41 24 35 03 00 00 00";
-    const std::string b = "62 2E 62 69 6E" + Zeros(59) + "  00 CA 9A 3B  1A 00 00 00" +
-                          "  1F 8B 08 00 00 00 00 00 04 03  01 03 00 FC FF 00 FF 10  04 34 D2 71 03 00 00 00";
-    return Bytes((header + " " + a + " " + b).c_str());
-}
 
 int32_t Int32At(const std::string& s, size_t at) {
     uint32_t v = 0;
@@ -56,7 +39,7 @@ TEST_F(GzlwriteTest, WritesTheLayoutByteForByte) {
     Put("b.bin", std::string("\x00\xFF\x10", 3), 1000000000);
     Result r = Write({"-0", dir_.file("Install.gzl"), dir_.file("a.txt"), dir_.file("b.bin")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Hex(ReadFile(dir_.file("Install.gzl"))), Hex(Fixture()));
+    EXPECT_EQ(Hex(ReadFile(dir_.file("Install.gzl"))), Hex(gzl_fixture::TwoEntries()));
 }
 
 TEST_F(GzlwriteTest, EntriesReadBackAtTheLayoutsOffsetsUnpackToTheFiles) {
