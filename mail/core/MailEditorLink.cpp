@@ -41,6 +41,12 @@ void TMailEditorLink::EditMail(const AnsiString& FolderID, int RecordID, const A
     (void)OnClose;
 }
 
+bool TMailEditorLink::ShowOpenEditor(const AnsiString& FolderID, int RecordID) {
+    (void)FolderID;
+    (void)RecordID;
+    return false;
+}
+
 bool TMailEditorLink::HasAccounts() {
     if (!MainPaths) return false;
     const AnsiString path = MainPaths->DataPath + "AccountList.dat";

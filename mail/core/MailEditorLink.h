@@ -30,6 +30,10 @@ public:
                           const AnsiString& TimeStamp, const AnsiString& FromAccountID, const AnsiString& ToGroupID,
                           bool SubGroup, const AnsiString& SendTime, const AnsiString& Subject,
                           const AnsiString& Body, bool ViewOnly, TStrings* Attachments, TEditCloseEvent OnClose);
+    // Brings the open editor of a stored mail (its folder and record as
+    // the mail lists know them) to the front; false when no editor is
+    // open on it. The plain answer: false.
+    virtual bool ShowOpenEditor(const AnsiString& FolderID, int RecordID);
     // Whether at least one sending account exists. The plain answer: the
     // data folder's "AccountList.dat" holds a section; false when it is
     // missing; true when it is there but cannot be read (it is no empty

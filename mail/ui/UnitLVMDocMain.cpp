@@ -10,7 +10,8 @@ TLVMDocMain::TLVMDocMain(TListView* AListView, const AnsiString& AItemName) : TL
 int TLVMDocMain::ShowFolder(const AnsiString& FolderID, int RecordID) {
     ShownFolderID = FolderID;
     ListView->Items->Clear();
-    ClearEditingIDs();
+    // The editing marks stay: the editors still open tell the list when
+    // they close.
     OpenFolder(FolderID);
     TStringList ids;
     Folder->GetIDList(&ids);

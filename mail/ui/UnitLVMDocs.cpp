@@ -29,6 +29,17 @@ void TLVMDocuments::EditMail(const AnsiString& ID) {
     });
 }
 
+bool TLVMDocuments::IsAllowEnter(TListItem* Item) {
+    const AnsiString id = GetItemID(Item);
+    if (IsEditingID(id)) {
+        AnsiString folder;
+        int record = -1;
+        if (SplitItemID(id, folder, record)) MailEditorLink()->ShowOpenEditor(folder, record);
+        return false;
+    }
+    return TIDListView::IsAllowEnter(Item);
+}
+
 void TLVMDocuments::OpenFolder(const AnsiString& FolderID) {
     CloseFolder();
     Folder = new TQuickDB(DocManager->GetFolderFileName(FolderID), DocManager->FieldList);

@@ -37,6 +37,10 @@ public:
 
     TQuickDB* Folder = nullptr;
 
+    // A row whose mail is open in an editor is not opened again: that
+    // editor comes to the front.
+    bool IsAllowEnter(TListItem* Item) override;
+
 protected:
     // Opens the row's mail in the mail editor; the row keeps its editing
     // mark until the editor closes. A row whose mail is gone opens nothing
