@@ -31,11 +31,14 @@ bool TFileShell::RegisterFileType(const AnsiString& extension, const AnsiString&
     const AnsiString typeKey = "\\" + typeName;
 
     // Each write on its own: one that fails does not keep the next from
-    // being made.
-    auto setDefault = [this](const AnsiString& key, const AnsiString& value) {
+    // being made, but the result tells of it.
+    bool ok = true;
+    auto setDefault = [this, &ok](const AnsiString& key, const AnsiString& value) {
         try {
             if (OpenKey(key, true)) WriteString("", value);
+            else ok = false;
         } catch (const ERegistryException&) {
+            ok = false;
         }
         CloseKey();
     };
@@ -55,7 +58,7 @@ bool TFileShell::RegisterFileType(const AnsiString& extension, const AnsiString&
     if (iconFile.LowerCase().Pos(".ico") == 0) icon = iconFile + "," + IntToStr(iconIndex);
     setDefault(typeKey + "\\DefaultIcon", icon);
     setDefault(typeKey + "\\shell\\open\\command", line);
-    return true;
+    return ok;
 }
 
 AnsiString TFileShell::GetFileTypeName(const AnsiString& extension) {

@@ -12,7 +12,8 @@ public:
     // type key with its description, "DefaultIcon" and
     // "shell\open\command". A command without "%1" is the program: it is
     // stored quoted, followed by a blank and "%1" in quotes. An empty
-    // extension shows an internal-error box; false.
+    // extension shows an internal-error box; false. A write that fails
+    // does not stop the others; the result is then false.
     bool RegisterFileType(const AnsiString& extension, const AnsiString& typeName,
                           const AnsiString& description, const AnsiString& command,
                           const AnsiString& iconFile, int iconIndex);

@@ -187,6 +187,8 @@ TEST_F(RegistryWritersTest, AnUnwritableStoreIsReportedAsAFailure) {
     BreakStore();
     TUninstallRegistry reg;
     EXPECT_FALSE(reg.WriteEntry("Corvane", "Corvane", "/a/Setup.exe", ""));
+    TFileShell shell;
+    EXPECT_FALSE(shell.RegisterFileType(".cvm", "Corvane.Mail", "d", "/a/app", "/a/app", 0));
     InstallationInformation info("Corvane", "Tarrow");
     EXPECT_FALSE(info.IsOpen());
     EXPECT_FALSE(info.Write("1.0", "/a/Corvane"));
