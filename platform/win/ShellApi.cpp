@@ -15,29 +15,6 @@ namespace {
 
 ShellOpener installed;
 
-// The arguments of a parameter text as the original system splits it:
-// blanks and tabs separate, double quotes group (and are dropped).
-std::vector<std::string> splitParameters(const std::string& text) {
-    std::vector<std::string> args;
-    std::string arg;
-    bool quoted = false, inArg = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inArg = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (inArg) args.push_back(arg);
-            arg.clear();
-            inArg = false;
-        } else {
-            arg += c;
-            inArg = true;
-        }
-    }
-    if (inArg) args.push_back(arg);
-    return args;
-}
-
 // A program file is started itself with the parameters as its arguments;
 // anything else goes to "xdg-open <file>". Started detached (a grandchild,
 // so that no child is left to reap); true when it could be started.
@@ -51,7 +28,7 @@ bool desktopOpen(const AnsiString& Operation, const AnsiString& File, const Ansi
     std::vector<std::string> words;
     if (program) {
         words.push_back(target.find('/') == std::string::npos ? "./" + target : target);
-        for (const std::string& a : splitParameters(Parameters.std())) words.push_back(cp932::toUtf8(a));
+        for (const std::string& a : SplitParameters(Parameters.std())) words.push_back(cp932::toUtf8(a));
     } else {
         words = {"xdg-open", target};
     }
@@ -105,4 +82,25 @@ std::intptr_t ShellExecute(HWND Owner, const char* Operation, const char* File, 
     AnsiString dir = Directory ? Directory : "";
     bool ok = installed ? installed(op, file, params, dir) : desktopOpen(op, file, params, dir);
     return ok ? 42 : 2;
+}
+
+std::vector<std::string> SplitParameters(const std::string& text) {
+    std::vector<std::string> args;
+    std::string arg;
+    bool quoted = false, inArg = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inArg) args.push_back(arg);
+            arg.clear();
+            inArg = false;
+        } else {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg) args.push_back(arg);
+    return args;
 }

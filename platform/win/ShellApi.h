@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "AnsiString.h"
 #include "WinDefs.h"
@@ -27,3 +29,7 @@ void SetShellOpener(ShellOpener opener);
 // "open" or nullptr; the show state is taken as given.
 std::intptr_t ShellExecute(HWND Owner, const char* Operation, const char* File, const char* Parameters,
                            const char* Directory, int ShowCmd);
+
+// The arguments of a parameter text as the original system splits it:
+// blanks and tabs separate, double quotes group (and are dropped).
+std::vector<std::string> SplitParameters(const std::string& text);

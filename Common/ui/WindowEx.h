@@ -1,7 +1,11 @@
 // TWindowEx: brings a window of the program to the front, over the
-// windows of other programs.
+// windows of other programs, and finds the desktop's top-level windows by
+// caption (see QtTopWindows.h for which windows this platform lists).
 #pragma once
+#include <functional>
+
 #include "Classes.h"
+#include "WinDefs.h"
 
 class TWinControl;
 
@@ -17,4 +21,9 @@ public:
     // system's answers are taken in between); then it gives up silently.
     // True when the window became active.
     bool BringToFront(TWinControl* Window, int Tries = 1000, int Wait = 10);
+
+    // Calls Callback for every top-level window, in the desktop's order,
+    // whose caption (its first 1,000 bytes) equals Text (Exact) or
+    // contains it (not Exact; an empty text is in every caption).
+    void ForEachWindow(const AnsiString& Text, bool Exact, const std::function<void(HWND)>& Callback);
 };

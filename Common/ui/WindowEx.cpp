@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "Controls.h"
+#include "QtTopWindows.h"
 
 namespace {
 
@@ -36,4 +37,16 @@ bool TWindowEx::BringToFront(TWinControl* Window, int Tries, int Wait) {
         QThread::msleep(static_cast<unsigned long>(Wait));
     }
     return false;
+}
+
+void TWindowEx::ForEachWindow(const AnsiString& Text, bool Exact, const std::function<void(HWND)>& Callback) {
+    if (!Callback) return;
+    WindowSystem& windows = CurrentWindowSystem();
+    for (HWND window : windows.TopLevelWindows()) {
+        std::string caption = windows.Caption(window).std();
+        // GetWindowText into a buffer of 1,000 characters.
+        if (caption.size() > 1000) caption.resize(1000);
+        bool found = Exact ? caption == Text.std() : caption.find(Text.std()) != std::string::npos;
+        if (found) Callback(window);
+    }
 }

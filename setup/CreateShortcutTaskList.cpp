@@ -1,0 +1,48 @@
+#include "CreateShortcutTaskList.h"
+
+#include "FileSystem.h"
+#include "Link.h"
+#include "SysUtils.h"
+#include "TWDirectory.h"
+
+void TCreateShortcutTask::Read(const char* p) {
+    taskrecord::ReadText(Folder, sizeof Folder, p);
+    taskrecord::ReadText(FileName, sizeof FileName, p + 256);
+    taskrecord::ReadText(Target, sizeof Target, p + 512);
+    taskrecord::ReadText(Arguments, sizeof Arguments, p + 768);
+    taskrecord::ReadText(WorkFolder, sizeof WorkFolder, p + 1024);
+    taskrecord::ReadText(Description, sizeof Description, p + 1280);
+}
+
+TCreateShortcutTaskList::TCreateShortcutTaskList(const TTWDirectory* Directory) : directory_(Directory) {}
+
+bool TCreateShortcutTaskList::LoadFromFile(const AnsiString& Path) {
+    Clear();
+    return ReadRecords(Path);
+}
+
+bool TCreateShortcutTaskList::HasFolderMacro(const AnsiString& Text, int FolderID) const {
+    if (!directory_) return false;
+    AnsiString macro = directory_->GetMacroText(FolderID);
+    return !macro.IsEmpty() && Text.Pos(macro) > 0;
+}
+
+bool TCreateShortcutTaskList::HasShortcutsIn(int FolderID) const {
+    for (TCreateShortcutTask* r = Head; r != Tail; r = r->Next)
+        if (HasFolderMacro(r->Folder, FolderID)) return true;
+    return false;
+}
+
+void TCreateShortcutTaskList::CreateShortcutsIn(int FolderID) {
+    for (TCreateShortcutTask* r = Head; r != Tail; r = r->Next) {
+        if (!HasFolderMacro(r->Folder, FolderID)) continue;
+        AnsiString folder = directory_->ExpandFolder(r->Folder);
+        // One level only; a failure shows when the shortcut is written.
+        winfs::MakeFolder(folder.std());
+        AnsiString target = directory_->ExpandPath(r->Target);
+        AnsiString workFolder = directory_->ExpandFolder(r->WorkFolder);
+        if (!FileExists(target)) continue;
+        TLink link;
+        link.CreateLink(folder + r->FileName, target, r->Arguments, workFolder, r->Description);
+    }
+}

@@ -1,0 +1,68 @@
+#include "UninstallTask.h"
+
+#include <cstring>
+#include <string>
+
+#include "AttachmentFileList.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "SoftInfoValueList.h"
+#include "SysUtils.h"
+#include "TWUninstallFileList.h"
+#include "TaskOptions.h"
+
+TUninstallTask::TUninstallTask(const AnsiString& Folder_)
+    : Folder(IncludeTrailingPathDelimiter(Folder_)),
+      UninstallFileList(new TTWUninstallFileList),
+      Attachments(new TAttachmentFileList(Folder)) {
+    for (int id : {0, 9, 26, 23, 27, 28}) Attachments->AddID(id);
+}
+
+TUninstallTask::~TUninstallTask() = default;
+
+bool TUninstallTask::LoadFromFile(const AnsiString& RecordPath) {
+    std::string data;
+    if (!winfs::ReadWholeFile(RecordPath.std(), data) || data.size() < static_cast<size_t>(AttachmentsOffset)) {
+        Application->MessageBox("TInstallTask::LoadFromFile ファイルの読み込みに失敗", "", MB_ICONINFORMATION);
+        return false;
+    }
+    std::memcpy(Header, data.data(), HeaderSize);
+    UninstallOptions.Read(data.data() + UninstallOptionsOffset);
+    if (!Attachments->LoadFromStream(data, AttachmentsOffset)) {
+        Attachments->DeleteFiles();
+        Application->MessageBox("TInstallTask::LoadFromFile ファイルの読み込みに失敗", "", MB_ICONINFORMATION);
+        return false;
+    }
+    LoadLists();
+    return true;
+}
+
+void TUninstallTask::LoadLists() {
+    if (SoftInfoValueList) SoftInfoValueList->LoadFromFile(Attachments->GetIDFilePath(0));
+    UninstallFileList->LoadFromFile(Attachments->GetIDFilePath(26));
+}
+
+bool TUninstallTask::SaveLists() { return UninstallFileList->SaveToFile(Attachments->GetIDFilePath(26)); }
+
+bool TUninstallTask::SaveToFile(const AnsiString& RecordPath) {
+    std::string data;
+    bool ok = SaveLists();
+    if (ok) {
+        char head[HeaderSize + 1028] = {};
+        head[0] = 'U';
+        head[1] = 'T';
+        UninstallOptions.Write(head + UninstallOptionsOffset);
+        data.assign(head, sizeof head);
+        ok = Attachments->SaveToStream(data);
+    }
+    if (ok) {
+        std::memcpy(Header, data.data(), HeaderSize);
+        ok = winfs::ReplaceFileContents(RecordPath.std(), data);
+    }
+    if (!ok) Application->MessageBox("TUninstallTask::SaveToFile ファイルのOpenに失敗", "", MB_ICONINFORMATION);
+    return ok;
+}
+
+AnsiString TUninstallTask::GetIDFileName(int ID) const { return Attachments->GetIDFileName(ID); }
+
+void TUninstallTask::DeleteTempFiles() { Attachments->DeleteFiles(); }

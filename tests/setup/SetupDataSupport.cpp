@@ -1,0 +1,58 @@
+#include "SetupDataSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <sstream>
+#include <vector>
+
+#include "TestSupport.h"
+
+std::string SetupFixture(const std::string& name) {
+    std::string text = ReadNative(std::string(CORVANE_FIXTURES) + "/setup/" + name);
+    EXPECT_FALSE(text.empty()) << name;
+    std::string bytes;
+    std::vector<bool> named;
+    long at = -1;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word) {
+            if (word == "size") {
+                long size = -1;
+                words >> size;
+                EXPECT_GT(size, 0) << name;
+                bytes.assign(size, '\0');
+                named.assign(size, false);
+            } else if (word[0] == '@') {
+                at = std::stol(word.substr(1));
+            } else {
+                EXPECT_EQ(2u, word.size()) << name << ": " << word;
+                EXPECT_TRUE(at >= 0 && at < static_cast<long>(bytes.size())) << name << ": byte at " << at;
+                if (at < 0 || at >= static_cast<long>(bytes.size())) return bytes;
+                EXPECT_FALSE(named[at]) << name << ": byte " << at << " named twice";
+                bytes[at] = static_cast<char>(std::stoi(word, nullptr, 16));
+                named[at] = true;
+                ++at;
+            }
+        }
+    }
+    return bytes;
+}
+
+int RunSetupData(const std::string& json, const std::string& outFolder, std::string* errors) {
+    TempDir descFolder;
+    std::string desc = descFolder.file("setup.json");
+    WriteNative(desc, json);
+    QProcess writer;
+    writer.start("/usr/bin/python3",
+                 QStringList() << QString::fromStdString(std::string(CORVANE_SOURCE_DIR) + "/scripts/setupdata.py")
+                               << QString::fromStdString(desc) << QString::fromStdString(outFolder));
+    EXPECT_TRUE(writer.waitForFinished(30000));
+    if (errors) *errors = writer.readAllStandardError().toStdString();
+    return writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -1;
+}
