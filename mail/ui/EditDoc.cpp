@@ -159,12 +159,6 @@ TEditDocument::TEditDocument(TComponent* Owner) : TForm(Owner) {
     TBLog = newToolButton(this, ToolBar1, "TBLog", "ログ", "送信ログを表示します。", 508, 48,
                           [this](TObject* s) { TBLogClick(s); });
 
-    StatusBar1 = new TStatusBar(this);
-    StatusBar1->Name = "StatusBar1";
-    StatusBar1->SimplePanel = true;
-    StatusBar1->Align = alBottom;
-    StatusBar1->Parent = this;
-
     PanelInfo = newPanel(this, this, "PanelInfo", alTop);
     PanelInfo->Height = 124;
     PanelInfo->Top = ToolBar1->Top + ToolBar1->Height;  // under the tool bar
@@ -233,6 +227,12 @@ TEditDocument::TEditDocument(TComponent* Owner) : TForm(Owner) {
     ButtonRefAttachments->Anchors = TAnchors() << akTop << akRight;
     ButtonRefAttachments->OnClick = [this](TObject* s) { ButtonRefAttachmentsClick(s); };
 
+    StatusBar1 = new TStatusBar(this);
+    StatusBar1->Name = "StatusBar1";
+    StatusBar1->SimplePanel = true;
+    StatusBar1->Align = alBottom;
+    StatusBar1->Parent = this;  // below the attachments
+
     PanelBody = newPanel(this, this, "PanelBody", alClient);
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
@@ -272,6 +272,7 @@ void TEditDocument::FormCreate(TObject* Sender) {
     Attachments = new TIDLVAttachments(lvAttachment, "添付ファイル", [this](int count) {
         if (count != 0) {
             PanelAttachments->Height = (count / 2 + 1) * 34;
+            PanelAttachments->Top = StatusBar1->Top - PanelAttachments->Height;  // above the status bar
             PanelAttachments->Visible = true;
         }
         // Attaching or removing a file is a change like any other.

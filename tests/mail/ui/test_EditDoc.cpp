@@ -17,6 +17,11 @@
 #include "DocManagerForm.h"
 #include "EditDoc.h"
 #include "FileSystem.h"
+#include "GroupManagerForm.h"
+#include "IDTVGroupMain.h"
+#include "IDTVSelGroup.h"
+#include "SelectGroupForm.h"
+#include "UnitSetTo.h"
 #include "IDLVAttachments.h"
 #include "MailEditorLink.h"
 #include "MainWindowLink.h"
@@ -760,4 +765,69 @@ TEST_F(MailEditor, WithoutTheAccountManagerTheLinkGivesThePlainAnswers) {
     EXPECT_EQ(EditDocumentLink()->NewAccount(), "");
     std::remove(data.file("AccountList.dat").c_str());
     EXPECT_FALSE(EditDocumentLink()->HasAccounts());
+}
+
+// With the real group manager: the recipients dialog sets the group, and
+// the group's own account becomes the sending account.
+TEST(MailEditorWithGroups, TheRecipientsDialogSetsTheGroupAndItsAccount) {
+    const char* const group = "N_20261214100000";
+    TestDM dm;
+    GroupData data;
+    data.addAccounts();
+    const std::string defaults = std::string(CORVANE_SOURCE_DIR) + "/data/default/";
+    for (const char* name : {"Tags.def", "FTree.tv", "FParams.dat"})
+        WriteFile(data.file(name), ReadFile(defaults + name));
+    ASSERT_TRUE(winfs::MakeFolder(MainPaths->SystemPath.std(), 0755));
+    ASSERT_TRUE(winfs::MakeFolder(MainPaths->TempPath.std(), 0755));
+    std::unique_ptr<TGroupManager> manager(new TGroupManager(nullptr));
+    manager->Show();
+    ProcessEvents();
+    AnswerGroupEditor(U(u"営業部"), 2);
+    manager->mNewGroup->Click();
+    data.addMember(group, "佐藤", "sato@example.jp");
+    TDocManager store(Application);
+    TDocManager* savedStore = DocManager;
+    DocManager = &store;
+    SetMailEditorLink(EditDocumentLink());
+    Dialogs().Clear();
+
+    MailEditorLink()->NewMail(AnsiString(data.account1), "", "", "件名", "本文");
+    ASSERT_EQ(TEditDocument::OpenEditors().size(), 1u);
+    TEditDocument* e = TEditDocument::OpenEditors()[0];
+    EXPECT_EQ(e->CBAccouunt->Text, "本社");
+    EXPECT_FALSE(e->IsChanged());
+    Dialogs().AnswerModal([&](TForm* f) {
+        auto* dlg = dynamic_cast<TSetTo*>(f);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg) return int(mrCancel);
+        dlg->SelectGroup->Tree->SelectID(group);
+        ClickControl(dlg->SelectGroup->CBSubGroup);
+        ClickControl(dlg->ButtonOK);
+        return int(mrNone);
+    });
+    e->ButtonChangeTo->Click();
+    EXPECT_EQ(e->ToGroupID, group);
+    EXPECT_TRUE(e->SubGroup);
+    EXPECT_EQ(e->EDToGroup->Text, "営業部");
+    EXPECT_EQ(e->CBAccouunt->Text, "支店");
+    EXPECT_TRUE(e->IsChanged());
+    // A cancelled dialog changes nothing.
+    Dialogs().AnswerModal(mrCancel);
+    e->ButtonChangeTo->Click();
+    EXPECT_EQ(e->ToGroupID, group);
+
+    e->mPost->Click();
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    ASSERT_TRUE(TEditDocument::OpenEditors().empty());
+    TStringList ids;
+    store.GetMailIDList("S_SENDPOST", &ids);
+    ASSERT_EQ(ids.Count, 1);
+    const int r = StrToInt(ids.Strings[0]);
+    EXPECT_EQ(store.GetMailField("S_SENDPOST", r, "FromAccountID").std(), data.account2);
+    EXPECT_EQ(store.GetMailField("S_SENDPOST", r, "DispFrom"), "支店");
+    EXPECT_EQ(store.GetMailField("S_SENDPOST", r, "SubGroup"), "1");
+    EXPECT_EQ(store.GetMailField("S_SENDPOST", r, "DispTo"), "営業部");
+    ProcessEvents();
+    SetMailEditorLink(nullptr);
+    DocManager = savedStore;
 }
