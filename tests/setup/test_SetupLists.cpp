@@ -33,6 +33,7 @@
 #include "TestSupport.h"
 #include "UiSupport.h"
 #include "WindowEx.h"
+#include "WizardStepList.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ TEST(SetupListLayout, WriterMatchesTheHandMadeFixtures) {
         {"close.hex", "atInsallExitProcessList.tmp", "close",
          R"([{"caption": "Corvane", "exact": true, "message": 0}, {"caption": "Help", "exact": false, "message": 1}])"},
         {"uninstall.hex", "atUninstFileList.tmp", "uninstall", R"(["/opt/app/a.txt", {"path": "/opt/app/"}])"},
+        {"steps.hex", "atWizStepList.tmp", "steps",
+         u8R"j([{"id": "PID_WELCOME", "title": "ようこそ", "next": "次へ(&N) >"},
+                {"id": "PID_LICENSE", "guide": "G", "back": "< 戻る(&B)", "visited": true}])j"},
         {"softinfo.hex", "atSoftInfo.tmp", "softinfo",
          u8R"([{"id": 7, "name": "ProductName", "label": "製品名", "value": "Corvane"}])"},
     };
@@ -207,6 +211,26 @@ TEST(SetupListRead, CloseListPathsAndVersionValues) {
     // An id the file lacks: no record, an empty value.
     EXPECT_EQ(nullptr, values.FindKey(1));
     EXPECT_EQ("", values.GetValue(1));
+}
+
+// The wizard's page list reads the pages the writer wrote.
+TEST(SetupListRead, WizardPages) {
+    TempDir dir;
+    WriteFile(dir.file("steps"), SetupFixture("steps.hex"));
+    TWizardStepList steps;
+    ASSERT_TRUE(steps.LoadFromFile(dir.file("steps").c_str()));
+    ASSERT_EQ(2, steps.GetCount());
+    const WizardStep* welcome = steps.FindStep("PID_WELCOME");
+    ASSERT_NE(nullptr, welcome);
+    EXPECT_STREQ("ようこそ", welcome->Title);
+    EXPECT_STREQ("", welcome->BackCaption);
+    EXPECT_STREQ("次へ(&N) >", welcome->NextCaption);
+    EXPECT_EQ(0, welcome->Visited);
+    const WizardStep* licence = steps.FindStep("PID_LICENSE");
+    ASSERT_NE(nullptr, licence);
+    EXPECT_STREQ("G", licence->Guide);
+    EXPECT_STREQ("< 戻る(&B)", licence->BackCaption);
+    EXPECT_EQ(1, licence->Visited);
 }
 
 // The path list written by the install is the layout the uninstall reads.
