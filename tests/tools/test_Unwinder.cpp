@@ -129,11 +129,16 @@ TEST_F(UnwinderTest, TheHomeFolderAndFoldersAboveItAreRefused) {
 TEST_F(UnwinderTest, TheRootFolderIsRefused) {
     // Run as a user who could remove next to nothing anyway.
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the remover as nobody";
+    // A copy that nobody may run (the build folder may be closed to others).
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    const std::string remover = dir_.file("unwinder.exe");
+    CopyProgram(CORVANE_UNWINDER_EXE, remover);
     for (const char* path : {"/", "//", "/.", "/tmp/.."}) {
         SCOPED_TRACE(path);
-        Process run{CORVANE_UNWINDER_EXE, {path}, "/", {{"HOME", "/nonexistent"}}};
+        Process run{remover, {path}, "/", {{"HOME", "/nonexistent"}}};
         run.asUser = 65534;
         Result r = RunProgram(run);
+        if (r.exitCode == 127) GTEST_SKIP() << "the temporary folder is closed to nobody";
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find("is not removed"), std::string::npos) << r.err;
     }
