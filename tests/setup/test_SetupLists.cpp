@@ -558,3 +558,26 @@ TEST(SetupListOps, OwnWindowsAreListedAndClosed) {
     ProcessEvents();
     EXPECT_FALSE(window.isVisible());
 }
+
+// Through the platform's window system: Setup's own forms stay open while
+// the other windows that match are closed.
+TEST(SetupListOps, CloseListSparesSetupsOwnForms) {
+    std::unique_ptr<TForm> own(new TForm(nullptr));
+    own->Caption = "Corvane Setup";
+    own->Show();
+    QWidget other;
+    other.setWindowTitle("Corvane Setup helper");
+    other.show();
+    ProcessEvents();
+    TempDir dir;
+    ASSERT_EQ(0, RunSetupData(ListJson("atUninstExitProcessList.tmp", "close", R"([{"caption": "Corvane Setup"}])"),
+                              dir.path()));
+    TExitProcessList list(dir.path().c_str());
+    ASSERT_TRUE(list.LoadFromFile("atUninstExitProcessList.tmp"));
+    list.Sleep = [](int) {};
+    list.CloseAll();
+    ProcessEvents();
+    EXPECT_TRUE(own->Widget()->isVisible());
+    EXPECT_FALSE(other.isVisible());
+}
+
