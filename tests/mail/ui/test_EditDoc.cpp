@@ -26,7 +26,10 @@
 #include "MailEditorLink.h"
 #include "MainWindowLink.h"
 #include "MailTaskList.h"
+#include "SelTemplateForm.h"
+#include "MailTemplateForm.h"
 #include "SendMailForm.h"
+#include "TagEditorForm.h"
 #include "SysUtils.h"
 #include "TimeEdit.h"
 #include "UnitLVMDocMain.h"
@@ -830,4 +833,38 @@ TEST(MailEditorWithGroups, TheRecipientsDialogSetsTheGroupAndItsAccount) {
     ProcessEvents();
     SetMailEditorLink(nullptr);
     DocManager = savedStore;
+}
+
+TEST_F(MailEditor, TemplatesAndTagsGoInAtTheBodysCaret) {
+    WriteFile(data.file("TIndex.dat"), "[0]\r\nName=\"挨拶\"\r\n");
+    WriteFile(data.file("TBody.dat"), "[0]\r\n拝啓\r\n");
+    TEditDocument* e = OpenNew(kSales, "件名", "AB");
+    e->BodyEditor->RichEdit->SelStart = 1;
+    e->BodyEditor->RichEdit->SelLength = 0;
+    WhileModal([] {
+        auto* picker = dynamic_cast<TSelTemplate*>(Dialogs().ModalForms().back().form);
+        ASSERT_NE(picker, nullptr);
+        picker->Template->LVTemplates->Items->Item[0]->Selected = true;
+        picker->ButtonOK->Click();
+    });
+    e->InsertTemp->Click();
+    EXPECT_EQ(Plain(e->BodyEditor->GetText()), "A拝啓\nB");
+
+    std::string tag;
+    WhileModal([&] {
+        TTagEditor* editor = store->TagEditor;
+        editor->ListView->Items->Item[0]->Selected = true;
+        tag = editor->ListView->Items->Item[0]->SubItems->Strings[0].std();
+        editor->ButtonOKClick(editor->ButtonOK);
+    });
+    e->BodyEditor->RichEdit->SelStart = 0;
+    e->BodyEditor->RichEdit->SelLength = 1;  // replaces the selection
+    e->mInsertTag->Click();
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(Plain(e->BodyEditor->GetText()), tag + "拝啓\nB");
+    EXPECT_TRUE(e->IsChanged());
+    // Cancelled, nothing goes in.
+    WhileModal([] { Dialogs().ModalForms().back().form->ModalResult = mrCancel; });
+    e->InsertTemp->Click();
+    EXPECT_EQ(Plain(e->BodyEditor->GetText()), tag + "拝啓\nB");
 }
