@@ -168,6 +168,24 @@ TEST_F(TaskContainerTest, InstallTaskFailures) {
     EXPECT_EQ("TInstallTask::LoadFromFile ファイルの読み込みに失敗", Dialogs().Last().text);
     EXPECT_TRUE(exists(setup_.file("Setup.itk")));
 
+    // An attached file that cannot be written (a folder holds its name):
+    // told, nothing extracted is left, and the container stays.
+    Dialogs().Clear();
+    ASSERT_EQ(0, RunSetupData(R"({"lists": [{"file": "atSoftInfo.tmp", "kind": "softinfo", "records": [{"id": 7}]},
+                                            {"file": "atLicense.tmp", "kind": "text", "text": "x"}],
+      "containers": [{"file": "Setup.itk", "kind": "itk", "attachments": ["atSoftInfo.tmp", "atLicense.tmp"]}]})",
+                              setup_.path()));
+    winfs::RemoveFile(setup_.file("atSoftInfo.tmp"));
+    winfs::RemoveFile(setup_.file("atLicense.tmp"));
+    ASSERT_TRUE(winfs::MakeFolder(setup_.file("atLicense.tmp")));
+    EXPECT_FALSE(task.LoadFromFile());
+    ASSERT_EQ(2u, Dialogs().Count());
+    EXPECT_EQ("TAttachmentFileList::LoadFromStream ファイルの書き込みに失敗: atLicense.tmp", Dialogs().Shown()[0].text);
+    EXPECT_EQ("TInstallTask::LoadFromFile ファイルの読み込みに失敗", Dialogs().Last().text);
+    EXPECT_FALSE(exists(setup_.file("atSoftInfo.tmp")));
+    EXPECT_TRUE(exists(setup_.file("Setup.itk")));
+    winfs::RemoveFolder(setup_.file("atLicense.tmp"));
+
     // Options but no attachments at all: loads.
     Dialogs().Clear();
     WriteFile(setup_.file("Setup.itk"), SetupFixture("itk.hex").substr(0, 1806));
