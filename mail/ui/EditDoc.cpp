@@ -68,6 +68,15 @@ bool parseTimeText(const AnsiString& text, TDateTime& value) {
     return true;
 }
 
+// A text as a field of Width bytes holds it: cut before a character that
+// would not fit whole.
+AnsiString cutToField(const AnsiString& text, int width) {
+    if (text.Length() <= width) return text;
+    int keep = width;
+    if (keep > 0 && text.IsLeadByte(keep)) --keep;
+    return text.SubString(1, keep);
+}
+
 TSpeedButton* newToolButton(TEditDocument* form, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, const AnsiString& hint, int left, int width,
                             TNotifyEvent onClick) {
@@ -513,7 +522,7 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
     Attachments->GetFiles(&files);
     const bool complete = DocManager->IsComplete(FromAccountID, ToGroupID, Subject, Body);
     const int image = complete ? 1 : 0;
-    const AnsiString dispFrom = CBAccouunt->Text;
+    const AnsiString dispFrom = cutToField(CBAccouunt->Text, DocManager->DispFromWidth);
     const AnsiString dispTo = CutRecipientsText(EDToGroup->Text, DocManager->DispToWidth);
 
     if (!Stored) {

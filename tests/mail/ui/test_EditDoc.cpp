@@ -314,6 +314,25 @@ TEST_F(MailEditor, AnAddressListIsShownAsItIsAndStoredWithItsDisplayCut) {
     EXPECT_EQ(Field("S_SENDPOST", r, "ToGroupID"), list);  // read back from the text's "To"
 }
 
+TEST_F(MailEditor, ALongAccountNameIsStoredWithoutHalfACharacter) {
+    TAccountSetFile accounts;
+    AccountParams p;
+    p.Name = "A株式会社東京本社営業部第一課担当";  // 33 bytes
+    p.FromAddress = "eigyo@example.jp";
+    const AnsiString id = accounts.AddAccount(p);
+    accounts.SaveToFile(AnsiString(data.file("AccountList.dat")));
+    MailEditorLink()->NewMail(id, kSales, "", "件名", "本文");
+    TEditDocument* e = Last();
+    ASSERT_EQ(e->CBAccouunt->Text, p.Name);
+    e->mPost->Click();
+    ASSERT_FALSE(IsOpen(e));
+    TStringList ids;
+    store->GetMailIDList("S_SENDPOST", &ids);
+    ASSERT_EQ(ids.Count, 1);
+    // 30 bytes would end on the first byte of a character: 29.
+    EXPECT_EQ(Field("S_SENDPOST", StrToInt(ids.Strings[0]), "DispFrom"), "A株式会社東京本社営業部第一課");
+}
+
 // Send on a new mail with no subject (confirmed): the mail is incomplete,
 // and the second question decides where it goes.
 TEST_F(MailEditor, SendWithoutSubjectAsksTwiceForANewMail) {
