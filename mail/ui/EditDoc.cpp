@@ -278,14 +278,13 @@ void TEditDocument::FormCreate(TObject* Sender) {
     fileDrop_ = new TFileDrop(this);
     fileDrop_->OnDropFiles = [this](TStrings* files) { WMDropFiles(files); };
     AccountIDs = new TStringList;
+    shownAttachments_ = new TStringList;
     Attachments = new TIDLVAttachments(lvAttachment, "添付ファイル", [this](int count) {
         if (count != 0) {
             PanelAttachments->Height = (count / 2 + 1) * 34;
             PanelAttachments->Top = StatusBar1->Top - PanelAttachments->Height;  // above the status bar
             PanelAttachments->Visible = true;
         }
-        // Attaching or removing a file is a change like any other.
-        Changed = true;
     });
 }
 
@@ -293,6 +292,8 @@ void TEditDocument::FormDestroy(TObject* Sender) {
     (void)Sender;
     delete AccountIDs;
     AccountIDs = nullptr;
+    delete shownAttachments_;
+    shownAttachments_ = nullptr;
     delete Attachments;
     Attachments = nullptr;
     delete BodyEditor;
@@ -379,6 +380,7 @@ void TEditDocument::FormShow(TObject* Sender) {
     Closing = false;
     FillControls();
     Changed = false;
+    Attachments->GetFiles(shownAttachments_);
     if (BodyEditor) {
         BodyEditor->ClearModified();
         BodyEditor->SetFontSize(DM ? DM->FontSize : 10);
@@ -590,7 +592,13 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
     return true;
 }
 
-bool TEditDocument::IsChanged() { return Changed || (BodyEditor && BodyEditor->IsModified()); }
+bool TEditDocument::IsChanged() {
+    if (Changed || (BodyEditor && BodyEditor->IsModified())) return true;
+    // Files attached or removed since the window was shown.
+    TStringList files;
+    Attachments->GetFiles(&files);
+    return files.Text != shownAttachments_->Text;
+}
 
 // ---- Commands ----
 

@@ -71,7 +71,8 @@ public:
     // in the send post). On failure the reason has been shown and the
     // editor's fields still describe the mail as far as it got stored.
     bool StoreMail(TStoreMode Mode);
-    // Whether anything was changed since the window was shown.
+    // Whether anything was changed since the window was shown (the
+    // fields, the body, the attachments).
     bool IsChanged();
 
     // ---- Handlers ----
@@ -196,6 +197,8 @@ private:
     bool rowIsOurs();
     void unregister();
     TFileDrop* fileDrop_ = nullptr;
+    // The attachments as the window showed them.
+    TStringList* shownAttachments_ = nullptr;
 };
 
 // The mail store's way to the editor and the account manager; the main

@@ -780,6 +780,16 @@ TEST_F(MailEditor, AttachmentsShowTheirPanelAndAreStoredWithTheMail) {
     EXPECT_EQ(ReadFile(files.Strings[0].std()), ReadFile(a));
     EXPECT_EQ(ReadFile(files.Strings[1].std()), ReadFile(b));
     EXPECT_EQ(ReadFile(files.Strings[2].std()), ReadFile(a));
+    // Selecting a row and the icons coming in change nothing; removing one
+    // is a change.
+    again->lvAttachment->Items->Item[1]->Selected = true;
+    ProcessEvents();
+    EXPECT_FALSE(again->IsChanged());
+    again->pmAttachmentsPopup(nullptr);
+    EXPECT_TRUE(again->pmDelete->Enabled);
+    again->pmDelete->Click();
+    EXPECT_EQ(again->lvAttachment->Items->Count, 2);
+    EXPECT_TRUE(again->IsChanged());
 }
 
 TEST_F(MailEditor, WithoutTheAccountManagerTheLinkGivesThePlainAnswers) {
