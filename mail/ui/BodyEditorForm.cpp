@@ -48,8 +48,12 @@ void TBodyEditor::Paste() {
 }
 
 void TBodyEditor::Delete() {
-    if (FocusMode == FocusSubject && EDSubject) EDSubject->SelText = "";
-    else if (FocusMode == FocusBody) TRichEditEx::Delete();
+    if (FocusMode == FocusSubject && EDSubject) {
+        if (!EDSubject->ReadOnly) EDSubject->SelText = "";
+    } else if (FocusMode == FocusBody) {
+        // A read-only body (a mail that may only be looked at) stays.
+        if (RichEdit && !RichEdit->ReadOnly) TRichEditEx::Delete();
+    }
 }
 
 void TBodyEditor::SelectAll() {

@@ -24,7 +24,7 @@ public:
     void Cut() override;
     void Copy() override;
     void Paste() override;
-    // Removes the selected text of the field.
+    // Removes the selected text of the field (not of a read-only one).
     void Delete() override;
     void SelectAll() override;
     void DoEnter() override;

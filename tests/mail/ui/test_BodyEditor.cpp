@@ -282,3 +282,19 @@ TEST(BodyEditor, TheSelectionItemsFollowTheFocusedFieldsSelection) {
         EXPECT_EQ(h.editor->FocusMode, c.mode);
     }
 }
+
+TEST(BodyEditor, AReadOnlyBodyKeepsItsTextButCanBeCopied) {
+    Host host;
+    auto* editor = new TBodyEditor(&host, host.Panel, host.Edit1, true, host.Other);
+    host.Show();
+    editor->SetText("Read only");
+    editor->RichEdit->SetFocus();
+    Select(editor, 5, 4);
+    QApplication::clipboard()->setText("-");
+    for (TMenuItem* item : {editor->MenuDelete, editor->MenuCut, editor->MenuPaste}) item->Click();
+    EXPECT_EQ(Text(editor), "Read only");
+    EXPECT_FALSE(editor->MenuCut->Visible);
+    EXPECT_FALSE(editor->MenuPaste->Visible);
+    editor->MenuCopy->Click();
+    EXPECT_EQ(Clipboard(), "only");
+}
