@@ -1,0 +1,13 @@
+// The mail program's start after the single-instance check (KX.cpp):
+// the two libraries it cannot run without, the data migration, the
+// data-folder check, the splash window, the program's long-lived forms in
+// their fixed order, then the event loop until the main window closes.
+#pragma once
+
+// The files a data folder must hold.
+extern const char* const KXRequiredDataFiles;
+
+// Runs the program in the application made by the caller (Qt application,
+// dialog host, Application->ExeName). Always 0: every failure on the way
+// has been shown by the part that met it.
+int RunKX();

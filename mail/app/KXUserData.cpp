@@ -1,0 +1,158 @@
+#include "KXUserData.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DataDir.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "Registry.h"
+
+namespace {
+
+AnsiString withSlash(const AnsiString& dir) {
+    if (dir.IsEmpty() || dir[dir.Length()] != '/') return dir + "/";
+    return dir;
+}
+
+// The home folder (on-disk text): $HOME, else the password entry's.
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    if (const passwd* pw = ::getpwuid(::getuid()))
+        if (pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+    return std::string();
+}
+
+// Creates the folder and every missing one above it, private to the user.
+bool makeFolders(const std::string& cp932Dir) {
+    std::string path;
+    size_t at = 0;
+    while (at <= cp932Dir.size()) {
+        size_t slash = cp932Dir.find('/', at);
+        if (slash == std::string::npos) slash = cp932Dir.size();
+        path = cp932Dir.substr(0, slash);
+        at = slash + 1;
+        if (path.empty()) continue;
+        struct stat st;
+        if (winfs::Stat(path, st)) {
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+            continue;
+        }
+        if (!winfs::MakeFolder(path, 0700) && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+AnsiString reason(const std::string& what, const std::string& path, int error) {
+    return AnsiString(what + ": " + path + " (" + std::strerror(error) + ")");
+}
+
+bool copyFolder(const std::string& src, const std::string& dst, AnsiString& error) {
+    if (!makeFolders(dst)) {
+        error = reason("フォルダを作成できません", dst, errno);
+        return false;
+    }
+    std::vector<std::string> names;
+    if (!winfs::ListFolder(src, names)) {
+        error = reason("フォルダを読み込めません", src, errno);
+        return false;
+    }
+    for (const std::string& name : names) {
+        if (name == "." || name == "..") continue;
+        const std::string from = src + "/" + name;
+        const std::string to = dst + "/" + name;
+        struct stat st;
+        if (!winfs::LStat(from, st)) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (!copyFolder(from, to, error)) return false;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
+        // The user's file, whatever it holds, stays as it is.
+        struct stat present;
+        if (winfs::LStat(to, present)) continue;
+        std::string bytes;
+        if (!winfs::ReadWholeFile(from, bytes)) {
+            error = reason("ファイルを読み込めません", from, errno);
+            return false;
+        }
+        winfs::ReplacementFile file;
+        if (!file.Create(to) || !file.Write(bytes) || !file.Commit()) {
+            error = reason("ファイルを書き込めません", to, errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Strips the trailing "/" (not of the root).
+std::string bare(const AnsiString& dir) {
+    std::string s = dir.std();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+AnsiString UserDataFolder() {
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const std::string home = homeFolder();
+        if (home.empty()) return AnsiString();
+        base = home + "/.local/share";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return AnsiString(winfs::SystemPath(base + "/Corvane/Data/"));
+}
+
+bool CopyShippedData(const AnsiString& Shipped, const AnsiString& Dest, AnsiString& Error) {
+    Error = "";
+    return copyFolder(bare(Shipped), bare(Dest), Error);
+}
+
+AnsiString PrepareDefaultDataFolder(TDataDir* DataDir, const AnsiString& ProgramFolder) {
+    const AnsiString userFolder = UserDataFolder();
+    bool named = false;
+    {
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        if (reg.OpenKeyReadOnly(DataDir->GetRegistryKey())) {
+            named = reg.ValueExists("DataPath") && !reg.ReadString("DataPath").IsEmpty();
+            reg.CloseKey();
+        }
+    }
+    if (named || userFolder.IsEmpty()) return userFolder;
+    // The Linux form of "program folder + Data\": the user's own copy of
+    // the shipped data folder, which itself is never written.
+    AnsiString error;
+    if (!CopyShippedData(withSlash(ProgramFolder) + "Data/", userFolder, error)) {
+        Application->MessageBox(
+            (AnsiString("既定のデータフォルダを用意できませんでした。\n") + error).c_str(), "", MB_OK | MB_ICONINFORMATION);
+        // An empty value keeps the folder unnamed (the check does not
+        // record the default over it), so the next start copies again
+        // unless the user chooses a folder now.
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        if (reg.OpenKey(DataDir->GetRegistryKey(), true)) {
+            reg.WriteString("DataPath", "");
+            reg.CloseKey();
+        }
+        return userFolder;
+    }
+    DataDir->SetDataPath(userFolder);
+    return userFolder;
+}

@@ -1,0 +1,142 @@
+// The program "Corvane" as a user starts it: a first start on a fresh
+// home comes up on the user's copy of the default data folder, a second
+// start hands its command line over and ends at once, SIGTERM ends the
+// first cleanly.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <filesystem>
+#include <functional>
+
+#include "AppTestSupport.h"
+#include "FileSystem.h"
+#include "Registry.h"
+#include "SysUtils.h"
+#include "UiSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        ProcessEvents();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// A fresh user: home, data home, configuration, runtime folder and
+// registry, all in a temporary folder; the program folder a copy of the
+// build's.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = winfs::NativePath(dir.path());
+        for (const char* d : {"home", "xdg", "config", "run", "registry"}) fs::create_directory(root + "/" + d);
+        fs::permissions(root + "/run", fs::perms::owner_all, fs::perm_options::replace);
+        prog = CopyProgramFolder(dir, true);
+        // The test reads the same registry as the program.
+        env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
+    }
+    void TearDown() override {
+        for (QProcess* p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+    }
+
+    // Starts the program; without a display when display is false.
+    QProcess* Start(const QStringList& args, bool display = true) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HOME", QString::fromStdString(root + "/home"));
+        e.insert("XDG_DATA_HOME", QString::fromStdString(root + "/xdg"));
+        e.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "/config"));
+        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(root + "/run"));
+        e.insert("CORVANE_REGISTRY_DIR", QString::fromStdString(root + "/registry"));
+        e.remove("QT_QPA_PLATFORM");
+        e.remove("DISPLAY");
+        e.remove("WAYLAND_DISPLAY");
+        if (display) e.insert("QT_QPA_PLATFORM", "offscreen");
+        auto* p = new QProcess;
+        p->setProcessEnvironment(e);
+        p->setWorkingDirectory(QString::fromStdString(root + "/home"));
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QString::fromStdString(prog + "/Corvane"), args);
+        processes.push_back(p);
+        return p;
+    }
+
+    std::string StoredDataPath() {
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        if (!reg.OpenKeyReadOnly("\\Software\\Oxleyforge\\Corvane\\System")) return "";
+        std::string value = reg.ValueExists("DataPath") ? reg.ReadString("DataPath").std() : "";
+        reg.CloseKey();
+        return value;
+    }
+
+    TempDir dir;
+    ScopedEnv env;
+    std::string root, prog;
+    std::vector<QProcess*> processes;
+};
+
+TEST_F(ProgramTest, ComesUpOnTheUsersCopyTakesAHandOverAndEndsOnSigterm) {
+    const auto shipped = FolderContents(prog + "/Data");
+    ASSERT_FALSE(shipped.empty());
+    const std::string user = root + "/xdg/Corvane/Data/";
+
+    QProcess* first = Start({});
+    ASSERT_TRUE(first->waitForStarted(10000));
+    // Up once it has named the user's data folder and holds its files.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return first->state() == QProcess::NotRunning ||
+                   (StoredDataPath() == winfs::SystemPath(user) && fs::exists(user + "GParams.dat"));
+        },
+        30000));
+    ASSERT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(FolderContents(user), shipped);
+
+    // A second start, even without a display, hands over and ends at once.
+    QProcess* second = Start({"mail.kxs"}, /*display=*/false);
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    // The running one picks the hand-over up and deletes it.
+    const std::string handOver = prog + "/KX.cl";
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(handOver); }, 20000)) << ReadNative(handOver);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // SIGTERM ends it as closing its window does.
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(20000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+
+    // The shipped data folder was never written.
+    EXPECT_EQ(FolderContents(prog + "/Data"), shipped);
+    EXPECT_EQ(StoredDataPath(), winfs::SystemPath(user));
+
+    // Gone, it holds the lock no longer: the next start is a first one.
+    QProcess* again = Start({});
+    ASSERT_TRUE(WaitFor([&] { return again->state() == QProcess::Running; }, 10000));
+    EXPECT_FALSE(again->waitForFinished(1500)) << "a first start runs on";
+    again->terminate();
+    ASSERT_TRUE(again->waitForFinished(20000));
+    EXPECT_EQ(again->exitCode(), 0);
+}
+
+}  // namespace
