@@ -1,0 +1,488 @@
+// The main window on a copy of the default data folder: which folder it
+// shows and how (start page, mail list, count, title, commands enabled),
+// the font sizes, the send commands' messages, the command line a later
+// start hands over in "KX.cl", the question on closing, and what the
+// other windows reach through the main-window link. Real widgets, the
+// real mail store; the timers run on a test clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../Common/ui/DialogTestSupport.h"
+#include "AccountSetFile.h"
+#include "DocManagerForm.h"
+#include "ExchangePanelForm.h"
+#include "ExtCtrls.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "MailEditorLink.h"
+#include "MainForm.h"
+#include "MainWindowLink.h"
+#include "BodyViewerForm.h"
+#include "SysUtils.h"
+#include "UnitDM.h"
+#include "UnitEnvi.h"
+#include "UnitLVMDocMain.h"
+#include "UnitTVMFolder.h"
+#include "sysio.h"
+
+namespace {
+
+const std::string kShipped = std::string(CORVANE_SOURCE_DIR) + "/data/default/";
+
+// The mail editor as the store reaches it: what it was asked to open.
+class EditorLink : public TMailEditorLink {
+public:
+    void NewMail(const AnsiString& FromAccountID, const AnsiString& ToGroupID, const AnsiString& SendTime,
+                 const AnsiString& Subject, const AnsiString& Body) override {
+        (void)FromAccountID;
+        (void)SendTime;
+        (void)Body;
+        newMails.push_back(Subject.std() + "|" + ToGroupID.std());
+    }
+    std::vector<std::string> newMails;
+};
+
+std::vector<std::string> column(TListView* lv, int sub) {
+    std::vector<std::string> r;
+    for (int i = 0; i < lv->Items->Count; ++i) {
+        TListItem* item = lv->Items->Item[i];
+        r.push_back(sub < 0 ? item->Caption.std() : item->SubItems->Strings[sub].std());
+    }
+    return r;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    ManualTimerHost clock;
+    TempDir program;
+    TempDir registry;
+    std::string data;
+    TMain* main = nullptr;
+    TDM* dm = nullptr;
+    TDocManager* store = nullptr;
+    EditorLink editor;
+    AnsiString account;
+
+    std::string savedRegistry;
+    bool hadRegistry = false;
+    AnsiString savedExe, savedTitle;
+    TMainPaths* savedPaths = nullptr;
+    TDM* savedDM = nullptr;
+    TDocManager* savedStore = nullptr;
+
+    void SetUp() override {
+        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) {
+            hadRegistry = true;
+            savedRegistry = old;
+        }
+        ::setenv("CORVANE_REGISTRY_DIR", registry.path().c_str(), 1);
+        savedExe = Application->ExeName;
+        savedTitle = Application->Title;
+        savedPaths = MainPaths;
+        savedDM = DM;
+        savedStore = DocManager;
+        Application->ExeName = AnsiString(program.file("Corvane"));
+        Application->Title = "Corvane";
+        // The program started without arguments (not the test program's own).
+        _SetCommandLineArgs({program.file("Corvane")});
+
+        data = program.file("Data") + "/";
+        ASSERT_TRUE(winfs::MakeFolder(data, 0755));
+        ASSERT_TRUE(winfs::MakeFolder(program.file("System"), 0755));
+        ASSERT_TRUE(winfs::MakeFolder(program.file("System/Temp"), 0755));
+        // The suite's help project for the start page.
+        ASSERT_TRUE(winfs::MakeFolder(program.file("Help"), 0755));
+        WriteFile(program.file("Help/index.lnd"), ReadFile(std::string(CORVANE_SOURCE_DIR) + "/help/Help/index.lnd"));
+        for (const char* name : {"Envi.def", "Tags.def", "FTree.tv", "FParams.dat", "GTree.tv", "GParams.dat",
+                                 "GlobalID.id", "TIndex.dat", "TBody.dat"})
+            WriteFile(data + name, ReadFile(kShipped + name));
+        // A folder of the user's own beside the system folders.
+        WriteFile(data + "FTree.tv", ReadFile(kShipped + "FTree.tv") + "1,お客様,1,2,0,N_20260101000000\r\n");
+        TAccountSetFile accounts;
+        AccountParams p;
+        p.Name = "main";
+        p.FromAddress = "info@example.jp";
+        p.FromName = "山田";
+        p.SMTP = "localhost";
+        account = accounts.AddAccount(p);
+        accounts.SaveToFile(AnsiString(data + "AccountList.dat"));
+        Dialogs().Clear();
+    }
+
+    // The program's order: the window, then the settings, then the store.
+    void create() {
+        main = new TMain(nullptr);
+        dm = new TDM(nullptr);
+        DM = dm;
+        store = new TDocManager(nullptr);
+        DocManager = store;
+        SetMailEditorLink(&editor);
+    }
+    void createAndShow() {
+        create();
+        main->Show();
+        ProcessEvents();
+    }
+
+    void TearDown() override {
+        SetMailEditorLink(nullptr);
+        DocManager = savedStore;
+        delete store;
+        DM = savedDM;
+        delete dm;
+        delete main;
+        MainPaths = savedPaths;
+        Application->ExeName = savedExe;
+        Application->Title = savedTitle;
+        _SetCommandLineArgs({});
+        Dialogs().Clear();
+        if (hadRegistry) ::setenv("CORVANE_REGISTRY_DIR", savedRegistry.c_str(), 1);
+        else ::unsetenv("CORVANE_REGISTRY_DIR");
+    }
+
+    int add(const AnsiString& folder, const char* subject, const char* body = "本文です。") {
+        TStringList none;
+        return store->AddMail(folder, "2026/12/14 10:00:00", account, "山田", "a@example.jp", false, "お客様各位",
+                              "2026/12/24 09:00:00", subject, body, &none, 1);
+    }
+    std::string status(int panel) { return main->StatusBar->Panels->Items[panel]->Text.std(); }
+    std::string cmdLineFile() { return program.file("KX.cl"); }
+};
+
+TEST_F(MainWindowTest, HoldsTheProgramFoldersFromTheStartAndInstallsItsLinksUntilItGoes) {
+    TMainWindowLink* plain = MainWindowLink();
+    main = new TMain(nullptr);
+    // Before the settings and the store exist.
+    EXPECT_EQ(MainPaths, static_cast<TMainPaths*>(main));
+    EXPECT_EQ(Main, main);
+    EXPECT_EQ(main->ExePath.std(), program.path() + "/");
+    EXPECT_EQ(main->DataPath.std(), data);
+    EXPECT_EQ(main->SystemPath.std(), program.path() + "/System/");
+    EXPECT_EQ(main->TempPath.std(), program.path() + "/System/Temp/");
+    EXPECT_EQ(main->CmdLineFile.std(), cmdLineFile());
+    EXPECT_EQ(main->FolderTreeFile.std(), data + "FTree.tv");
+    EXPECT_EQ(main->TemplateIndexFile.std(), data + "TIndex.dat");
+    EXPECT_EQ(main->Caption.std(), std::string("Corvane"));
+    EXPECT_NE(MainWindowLink(), plain);
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{});
+
+    TStringList ids;
+    main->GetSubFolderIDs("S_KX", &ids);
+    EXPECT_EQ(ids.CommaText.std(), std::string("S_KX,S_SENDPOST,S_IMCOMPLETE,S_SENDED,S_TRASH,N_20260101000000"));
+    main->GetSubFolderIDs("S_TRASH", &ids);
+    EXPECT_EQ(ids.CommaText.std(), std::string("S_TRASH"));
+    EXPECT_EQ(main->GetFolderName("S_SENDPOST").std(), std::string("送信ポスト"));
+
+    delete main;
+    main = nullptr;
+    EXPECT_EQ(MainWindowLink(), plain);
+    EXPECT_EQ(MainPaths, nullptr);
+    EXPECT_EQ(Main, nullptr);
+}
+
+TEST_F(MainWindowTest, RootShowsTheStartPageAndAnyOtherFolderItsMailsWithCountAndTitle) {
+    create();
+    const int first = add("S_SENDPOST", "年末のご挨拶", "今年もお世話になりました。");
+    add("S_SENDPOST", "十二月のお知らせ");
+    add("S_SENDED", "先月のお知らせ");
+    main->Show();
+    ProcessEvents();
+
+    // The root: the start page in place of the mail panel.
+    EXPECT_EQ(main->GetSelectedFolderID().std(), std::string("S_KX"));
+    EXPECT_TRUE(main->StartPage->Exchanged);
+    EXPECT_NE(main->PanelMails->Parent, main->PanelRight);
+    EXPECT_EQ(status(0), std::string("0通のメール"));
+
+    main->ShowFolder("S_SENDPOST", first);
+    EXPECT_FALSE(main->StartPage->Exchanged);
+    EXPECT_EQ(main->PanelMails->Parent, main->PanelRight);
+    EXPECT_EQ(status(0), std::string("2通のメール"));
+    EXPECT_EQ(main->LabelFolderName->Caption.std(), std::string("送信ポスト"));
+    EXPECT_EQ(main->GetSelectedFolderID().std(), std::string("S_SENDPOST"));
+    EXPECT_EQ(main->DocList->GetSelectedID().std(), "S_SENDPOST," + std::to_string(first));
+    EXPECT_NE(main->BodyViewer->GetText().Pos("今年もお世話になりました。"), 0);
+    // The quiet selection of the tree does not show the folder again later.
+    clock.Advance(1000);
+    EXPECT_EQ(main->DocList->GetSelectedID().std(), "S_SENDPOST," + std::to_string(first));
+    SaveFormShot(main, "Main");
+
+    // The user selects folders in the tree.
+    main->TVFolders->Selected = main->FolderTree->GetIDNode("S_SENDED");
+    clock.Advance(300);
+    EXPECT_EQ(column(main->LVDocuments, 2), (std::vector<std::string>{"先月のお知らせ"}));
+    EXPECT_EQ(status(0), std::string("1通のメール"));
+    EXPECT_EQ(main->LabelFolderName->Caption.std(), std::string("送信済みメール"));
+    main->TVFolders->Selected = main->FolderTree->GetIDNode("S_KX");
+    clock.Advance(300);
+    EXPECT_TRUE(main->StartPage->Exchanged);
+
+    // An empty folder: no mail for the viewer.
+    main->ShowFolder("S_TRASH", -1);
+    EXPECT_EQ(status(0), std::string("0通のメール"));
+    EXPECT_EQ(main->BodyViewer->GetText().std(), std::string("メールが選択されていません。"));
+}
+
+TEST_F(MainWindowTest, CommandsFollowTheFolderShownAndTheSendPost) {
+    createAndShow();
+    struct Case {
+        const char* folder;
+        bool renameDelete;
+        bool openPrint;
+    };
+    // Without a mail in the send post, sending is off everywhere.
+    for (const Case& c : {Case{"S_SENDPOST", false, false}, Case{"N_20260101000000", true, false}}) {
+        main->ShowFolder(c.folder, -1);
+        EXPECT_EQ(main->mRenameFolder->Enabled, c.renameDelete) << c.folder;
+        EXPECT_EQ(main->mDeleteFolder->Enabled, c.renameDelete) << c.folder;
+        EXPECT_EQ(main->mOpenMail->Enabled, c.openPrint) << c.folder;
+        EXPECT_EQ(main->mPrintMail->Enabled, c.openPrint) << c.folder;
+        EXPECT_FALSE(main->TBSend->Enabled);
+        EXPECT_FALSE(main->mSend->Enabled);
+    }
+    add("N_20260101000000", "下書き");
+    main->ShowFolder("N_20260101000000", -1);
+    EXPECT_TRUE(main->mOpenMail->Enabled);
+    EXPECT_TRUE(main->mPrintMail->Enabled);
+    EXPECT_FALSE(main->TBSend->Enabled);
+    add("S_SENDPOST", "送る");
+    for (const char* folder : {"S_SENDED", "S_KX", "S_SENDPOST"}) {
+        main->ShowFolder(folder, -1);
+        EXPECT_TRUE(main->TBSend->Enabled) << folder;
+        EXPECT_TRUE(main->mSend->Enabled) << folder;
+        EXPECT_FALSE(main->mRenameFolder->Enabled) << folder;
+    }
+}
+
+TEST_F(MainWindowTest, EachFontSizeLeavesExactlyItsItemCheckedAndIsStored) {
+    create();
+    dm->FontSize = 14;
+    main->Show();
+    ProcessEvents();
+    TMenuItem* items[] = {main->mFontSizeSuperLarge, main->mFontSizeLarge, main->mFontSizeMiddle,
+                          main->mFontSizeSmall, main->mFontSizeSuperSmall};
+    const int sizes[] = {16, 14, 12, 10, 9};
+    auto checked = [&] {
+        std::vector<int> r;
+        for (int i = 0; i < 5; ++i)
+            if (items[i]->Checked) r.push_back(sizes[i]);
+        return r;
+    };
+    EXPECT_EQ(checked(), std::vector<int>{14});  // the stored size at the first show
+    EXPECT_EQ(main->BodyViewer->RichEdit->Font->Size, 14);
+    for (int i : {4, 0, 2, 3, 1, 1}) {
+        items[i]->Click();
+        EXPECT_EQ(checked(), std::vector<int>{sizes[i]});
+        EXPECT_EQ(dm->FontSize, sizes[i]);
+        EXPECT_EQ(main->BodyViewer->RichEdit->Font->Size, sizes[i]);
+    }
+}
+
+TEST_F(MainWindowTest, SelectedSendingAsksForMailsOfTheSendPost) {
+    createAndShow();
+    const int record = add("S_SENDPOST", "送る");
+    add("S_SENDED", "送った");
+
+    main->ShowFolder("S_SENDED", -1);  // a mail selected, but not in the send post
+    main->S2->Click();
+    main->ShowFolder("S_SENDPOST", record);
+    main->LVDocuments->ClearSelection();
+    main->pmSendSel->Click();
+    ASSERT_EQ(Dialogs().Count(), 2u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(), std::string("選択送信を行うには、送信ポスト内のメールを選択してください。"));
+    EXPECT_EQ(Dialogs().Shown()[1].text.std(), std::string("送信ポスト内のメールを選択してください。"));
+    for (const ShownMessageBox& box : Dialogs().Shown()) {
+        EXPECT_EQ(box.caption.std(), std::string(""));
+        EXPECT_EQ(box.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    }
+    // With a mail selected the store gets it and nothing is asked.
+    main->DocList->SelectID(TLVMDocuments::MakeItemID("S_SENDPOST", record));
+    main->SendSel(nullptr);
+    EXPECT_EQ(Dialogs().Count(), 2u);
+}
+
+class HandOverTest : public MainWindowTest {
+protected:
+    std::string script;
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(winfs::MakeFolder(program.file("my docs"), 0755));
+        script = program.file("my docs") + "/案内.kxs";
+        WriteFile(script, "[Head]\r\nSubject=総会のご案内\r\nTo=a@example.jp\r\n[Body]\r\n本文\r\n");
+        createAndShow();
+        Dialogs().Clear();
+    }
+    void handOver(const std::string& line) { WriteFile(cmdLineFile(), line + "\r\n"); }
+};
+
+TEST_F(HandOverTest, AMailScriptOpensAsANewMailAndAnythingElseOnlyBringsTheWindowForward) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> opened;
+        size_t boxes;
+    };
+    const std::string other = program.file("my docs") + "/案内.txt";
+    WriteFile(other, "[Head]\r\nSubject=開かない\r\n");
+    const Case cases[] = {
+        {program.file("Corvane") + " \"" + script + "\"", {"総会のご案内|a@example.jp"}, 0},
+        {program.file("Corvane"), {}, 0},
+        {"\"" + program.file("Corvane") + "\"", {}, 0},
+        // A file of another kind is refused as at the program's own start.
+        {program.file("Corvane") + " \"" + other + "\"", {}, 1},
+        // A script that is gone opens nothing.
+        {program.file("Corvane") + " " + program.file("gone.kxs"), {}, 0},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        editor.newMails.clear();
+        Dialogs().Clear();
+        main->HideApplication();
+        ASSERT_FALSE(main->Visible);
+        handOver(c.line);
+        clock.Advance(200);  // the window's look at the folder
+        EXPECT_FALSE(FileExists(AnsiString(cmdLineFile()))) << c.line;
+        EXPECT_EQ(editor.newMails, c.opened) << c.line;
+        EXPECT_EQ(Dialogs().Count(), c.boxes) << c.line;
+        EXPECT_TRUE(main->Visible) << c.line;
+    }
+    // Nothing waiting: nothing happens.
+    main->HideApplication();
+    clock.Advance(1000);
+    EXPECT_FALSE(main->Visible);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(MainWindowTest, AMailScriptAsTheProgramsArgumentOpensOnceAfterTheFirstShowThenSchedulingStarts) {
+    const std::string script = program.file("start.kxs");
+    WriteFile(script, "[Head]\r\nSubject=起動時の案内\r\n[Body]\r\n本文\r\n");
+    _SetCommandLineArgs({program.file("Corvane"), script});
+    createAndShow();
+    EXPECT_TRUE(main->StartScript);
+    EXPECT_TRUE(editor.newMails.empty());
+    EXPECT_EQ(store->ScheduleReady, 0);
+    clock.Advance(500);
+    EXPECT_EQ(editor.newMails, std::vector<std::string>{"起動時の案内|"});
+    EXPECT_EQ(store->ScheduleReady, 1);
+    // Shown again: neither the script nor the delay again.
+    main->HideApplication();
+    main->RestoreApplication();
+    clock.Advance(1000);
+    EXPECT_EQ(editor.newMails.size(), 1u);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(MainWindowTest, AnArgumentOfAnotherKindIsRefusedOnceAndOpensNothing) {
+    _SetCommandLineArgs({program.file("Corvane"), program.file("note.txt")});
+    createAndShow();
+    main->HideApplication();
+    main->RestoreApplication();
+    clock.Advance(1000);
+    EXPECT_FALSE(main->StartScript);
+    EXPECT_TRUE(editor.newMails.empty());
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("この拡張子のファイルには対応していません。"), 0);
+    EXPECT_EQ(store->ScheduleReady, 1);
+}
+
+TEST_F(MainWindowTest, ClosingAsksOnlyWithEndQueryAndOnlyYesCloses) {
+    createAndShow();
+    struct Case {
+        int endQuery;
+        int answer;
+        bool closes;
+        size_t boxes;
+    };
+    for (const Case& c : {Case{1, IDNO, false, 1}, Case{1, IDYES, true, 1}, Case{0, IDNO, true, 0}}) {
+        Dialogs().Clear();
+        dm->EndQuery = c.endQuery;
+        if (c.endQuery) Dialogs().Answer(c.answer);
+        EXPECT_EQ(main->CloseQuery(), c.closes);
+        ASSERT_EQ(Dialogs().Count(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(Dialogs().Last().text.std(), std::string("Corvaneを終了します。よろしいですか？"));
+            EXPECT_EQ(Dialogs().Last().caption.std(), std::string(""));
+            EXPECT_EQ(Dialogs().Last().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONQUESTION));
+            EXPECT_EQ(Dialogs().Last().flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+        }
+    }
+    // Esc closes the window too (asking first).
+    dm->EndQuery = 1;
+    Dialogs().Clear();
+    Dialogs().Answer(IDNO);
+    PressEsc(main);
+    EXPECT_EQ(Dialogs().Count(), 1u);
+    EXPECT_TRUE(main->Visible);
+    Dialogs().Answer(IDYES);
+    PressEsc(main);
+    EXPECT_FALSE(main->Visible);
+}
+
+TEST_F(MainWindowTest, OtherWindowsReachTheStatusBarToolsMenuAndMailListThroughTheLink) {
+    createAndShow();
+    main->ShowFolder("S_SENDPOST", -1);
+    MainWindowLink()->SetStatusText("送信中です。");
+    EXPECT_EQ(status(1), std::string("送信中です。"));
+    EXPECT_EQ(status(0), std::string("0通のメール"));
+
+    // The store adds a mail and asks for the list again.
+    add("S_SENDPOST", "追加");
+    MainWindowLink()->RefreshMail();
+    EXPECT_EQ(column(main->LVDocuments, 2), (std::vector<std::string>{"追加"}));
+    EXPECT_EQ(status(0), std::string("1通のメール"));
+    EXPECT_TRUE(main->TBSend->Enabled);
+
+    MainWindowLink()->SetToolMenuEnabled(false);
+    EXPECT_FALSE(main->Tool1->Enabled);
+    MainWindowLink()->SetToolMenuEnabled(true);
+    EXPECT_TRUE(main->Tool1->Enabled);
+
+    // The send window comes up while the options dialog is open: the
+    // dialog closes.
+    bool sawDialog = false;
+    WhileModal([&] {
+        sawDialog = main->EnvironmentForm != nullptr;
+        MainWindowLink()->SetToolMenuEnabled(false);
+    });
+    main->O1->Click();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_EQ(main->EnvironmentForm, nullptr);
+    EXPECT_FALSE(main->Tool1->Enabled);
+    ASSERT_EQ(Dialogs().ModalForms().size(), 1u);
+    EXPECT_EQ(Dialogs().ModalForms()[0].answer, 0);
+
+    MainWindowLink()->HideApplication();
+    EXPECT_FALSE(main->Visible);
+    MainWindowLink()->RestoreApplication();
+    EXPECT_TRUE(main->Visible);
+}
+
+TEST_F(MainWindowTest, AChangedMailIsRewrittenInItsRowWithoutShowingTheFolderAgain) {
+    createAndShow();
+    const int first = add("S_SENDPOST", "一通目");
+    add("S_SENDPOST", "二通目");
+    main->ShowFolder("S_SENDPOST", first);
+    store->SetMailField("S_SENDPOST", first, "DispSubject", "一通目（直し）");
+    main->RefreshMail(true, "S_SENDPOST", first);
+    EXPECT_EQ(column(main->LVDocuments, 2), (std::vector<std::string>{"一通目（直し）", "二通目"}));
+    EXPECT_EQ(main->DocList->GetSelectedID().std(), "S_SENDPOST," + std::to_string(first));
+}
+
+TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
+    createAndShow();
+    for (bool hide : {false, true}) {
+        main->RestoreApplication();
+        dm->HideMainWin = hide;
+        main->WindowState = wsMinimized;
+        ProcessEvents();
+        EXPECT_EQ(main->Visible, !hide) << hide;
+    }
+    main->RestoreApplication();
+    EXPECT_TRUE(main->Visible);
+    EXPECT_EQ(main->WindowState, wsNormal);
+}
+
+}  // namespace
