@@ -76,7 +76,7 @@ void TDocManager::FormCreate(TObject*) {
     FieldList->Add("Subject," + IntToStr(SubjectWidth));
     FieldList->Add("DispSubject," + IntToStr(SubjectWidth));
     FieldList->Add("ImageIndex,2");
-    TagEditor = new TTagEditor(Owner, nullptr, "タグ・エディター", "タグ", "パラメータ", "対応するタグ表記", nullptr,
+    TagEditor = new TTagEditor(this, nullptr, "タグ・エディター", "タグ", "パラメータ", "対応するタグ表記", nullptr,
                                false, true, 1);
     RootFolderID = "S_KX";
     SendPostID = "S_SENDPOST";

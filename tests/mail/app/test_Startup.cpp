@@ -11,12 +11,14 @@
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AppTestSupport.h"
 #include "FileSystem.h"
+#include "DocManagerForm.h"
 #include "Forms.h"
 #include "KXDataDir.h"
 #include "KXInstance.h"
 #include "KXStartup.h"
 #include "KXUserData.h"
 #include "MainForm.h"
+#include "MainPaths.h"
 #include "Registry.h"
 #include "RgnSplashForm.h"
 #include "SysUtils.h"
@@ -274,6 +276,29 @@ TEST(Splash, TheShippedBitmapShapesTheSplashWindow) {
     hint.LoadFromFile(AnsiString(std::string(CORVANE_SOURCE_DIR) + "/data/System/KXTrayHint.bmp"));
     EXPECT_EQ(hint.Width, 240);
     EXPECT_EQ(hint.Height, 130);
+}
+
+}  // namespace
+
+namespace {
+
+// The application owns the mail store; whatever the store made goes with
+// it, in any order the owner frees its components.
+TEST_F(StartupTest, TheMailStoreGoesWithItsOwnerAndTakesItsTagEditorAlong) {
+    const std::string prog = CopyProgramFolder(dir, false);
+    TMainPaths paths;
+    paths.SetExePath(AnsiString(winfs::SystemPath(prog)));
+    paths.SetDataPath(AnsiString(winfs::SystemPath(prog) + "/Data"));
+    MainPaths = &paths;
+    {
+        TComponent owner(nullptr);
+        TDocManager* store = new TDocManager(&owner);
+        ASSERT_NE(store->TagEditor, nullptr);
+        EXPECT_EQ(owner.ComponentCount, 1);
+        owner.DestroyComponents();
+        EXPECT_EQ(owner.ComponentCount, 0);
+    }
+    MainPaths = nullptr;
 }
 
 }  // namespace
