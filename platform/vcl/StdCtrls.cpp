@@ -372,6 +372,55 @@ public:
 
     void SetText(const AnsiString& text) override { memo_->SetText(text); }
 
+    void AppendAndTrim(const std::vector<AnsiString>& lines, int keep) {
+        const size_t total = items_.size() + lines.size();
+        const size_t drop = keep > 0 && total > static_cast<size_t>(keep) ? total - static_cast<size_t>(keep) : 0;
+        if (lines.empty() && drop == 0) return;
+        begin();
+        QTextDocument* doc = memo_->doc_;
+        QTextCursor c(doc);
+        c.beginEditBlock();
+        bool breaks = false;
+        if (!lines.empty()) {
+            QString text;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (i > 0) text += '\n';
+                text += ToQString(lines[i]);
+                breaks = breaks || hasLineBreak(lines[i]);
+            }
+            // Empty, or ending with a line break: the last paragraph is empty.
+            if (doc->lastBlock().length() == 1) {
+                c.setPosition(doc->lastBlock().position());
+                c.insertText(text + '\n');
+            } else {
+                c.movePosition(QTextCursor::End);
+                c.insertText('\n' + text);
+            }
+            for (const AnsiString& l : lines) items_.push_back(Item{l, nullptr});
+        }
+        if (breaks) {
+            // The mirror follows the paragraphs the text now has.
+            c.endEditBlock();
+            Reload();
+            end();
+            if (keep > 0)
+                while (GetCount() > keep) Delete(0);
+            return;
+        }
+        if (drop > 0) {
+            c.setPosition(0);
+            if (drop >= items_.size()) {
+                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            } else {
+                c.setPosition(doc->findBlockByNumber(static_cast<int>(drop)).position(), QTextCursor::KeepAnchor);
+            }
+            c.removeSelectedText();
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(std::min(drop, items_.size())));
+        }
+        c.endEditBlock();
+        end();
+    }
+
     void Reload() {
         std::vector<AnsiString> lines = linesOf(memo_->doc_->toPlainText());
         items_.clear();
@@ -448,6 +497,10 @@ void TCustomMemo::Change() {
 
 void TCustomMemo::ApplyColor() {
     SetBaseColor(widget_, GetColor());
+}
+
+void TCustomMemo::AppendLines(const std::vector<AnsiString>& lines, int keep) {
+    static_cast<TMemoStrings*>(Lines)->AppendAndTrim(lines, keep);
 }
 
 AnsiString TCustomMemo::GetText() const { return FromQString(crlfText(doc_->toPlainText())); }

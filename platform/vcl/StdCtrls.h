@@ -7,6 +7,7 @@
 // with the widget both ways. Memo lines are the paragraphs of the text
 // (a line broken only by word wrap stays one line).
 #pragma once
+#include <vector>
 #include "Controls.h"
 
 class QLabel;
@@ -194,6 +195,11 @@ public:
     // The lines, kept in step with the text both ways.
     TStrings* const Lines;
     TNotifyEvent OnChange;
+
+    // Adds the lines at the end, then lets the first lines go until at
+    // most keep are left (keep <= 0: none go), in one change of the text:
+    // one layout pass however many lines come and go.
+    void AppendLines(const std::vector<AnsiString>& lines, int keep);
 
 protected:
     // widget: a QPlainTextEdit or a QTextEdit.
