@@ -48,6 +48,8 @@ TSendMail* SendMail = nullptr;
 
 namespace {
 
+// The least time between two updates of the window while a session runs.
+const int kScreenIntervalMs = 100;
 // The envelope buffers of the session hold 255 bytes and a NUL.
 const int kMaxAddressBytes = 255;
 // Stands for the text part while the stored mail is split once per task.
@@ -129,7 +131,7 @@ TSendMail::TSendMail(TComponent* AOwner) : TForm(AOwner) {
     ProgressBarTotal->Height = 16;
     ProgressBarTotal->Align = alBottom;
     ProgressBarTotal->Parent = PanelBottom;
-    reLog = new TRichEdit(this);
+    reLog = new TMemo(this);
     reLog->Name = "reLog";
     reLog->ReadOnly = true;
     reLog->ScrollBars = ssVertical;
@@ -154,7 +156,7 @@ TSendMail::TSendMail(TComponent* AOwner) : TForm(AOwner) {
     TimerScreen = new TTimer(this);
     TimerScreen->Name = "TimerScreen";
     TimerScreen->Enabled = false;
-    TimerScreen->Interval = 50;
+    TimerScreen->Interval = kScreenIntervalMs;
 
     PMTray = new TPopupMenu(this);
     PMTray->Name = "PMTray";
@@ -369,9 +371,11 @@ void TSendMail::mRestartPosClick(TObject*) {
 
 bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last) {
     // Outside a session's dialogue the window follows every line; inside
-    // it, at most every 50 ms, so a fast send does not repaint per mail.
+    // it, at most as often as the session lets the windows run while it
+    // waits (every 100 ms), so a fast send does not lay out and paint per
+    // mail.
     const auto now = std::chrono::steady_clock::now();
-    if (inDialogue_ && now - Last < std::chrono::milliseconds(50)) return false;
+    if (inDialogue_ && now - Last < std::chrono::milliseconds(kScreenIntervalMs)) return false;
     Last = now;
     return true;
 }
@@ -382,35 +386,12 @@ void TSendMail::FlushScreen() {
     if (!pendingLines_.empty()) {
         const size_t keep = MaxLogLines > 0 ? static_cast<size_t>(MaxLogLines) : pendingLines_.size();
         const size_t from = pendingLines_.size() > keep ? pendingLines_.size() - keep : 0;
-        const size_t adding = pendingLines_.size() - from;
-        const size_t shown = static_cast<size_t>(reLog->Lines->Count);
         // The window keeps the last lines only; the store keeps them all.
-        // When lines have to go, the window is filled anew in one piece:
-        // line by line, each kept line would be laid out again.
-        if (MaxLogLines > 0 && shown + adding > keep + keep / 5) {
-            const size_t old = adding >= keep ? 0 : keep - adding;
-            std::string text;
-            for (size_t i = shown - std::min(old, shown); i < shown; ++i) {
-                text += reLog->Lines->Strings[static_cast<int>(i)].std();
-                text += "\r\n";
-            }
-            for (size_t i = from; i < pendingLines_.size(); ++i) {
-                text += pendingLines_[i].std();
-                text += "\r\n";
-            }
-            if (!text.empty()) text.resize(text.size() - 2);
-            reLog->Lines->SetText(AnsiString(std::move(text)));
-        } else if (adding == 1) {
-            reLog->Lines->Add(pendingLines_[from]);
-        } else {
-            // The new lines in one insertion: one layout pass for all of them.
-            std::string text;
-            for (size_t i = from; i < pendingLines_.size(); ++i) {
-                if (i > from) text += '\n';
-                text += pendingLines_[i].std();
-            }
-            reLog->Lines->Add(AnsiString(std::move(text)));
-        }
+        // The new lines go in and the oldest leave in one change of the
+        // view's text, so a flush costs the lines it brings, not the
+        // lines shown.
+        if (from > 0) pendingLines_.erase(pendingLines_.begin(), pendingLines_.begin() + static_cast<std::ptrdiff_t>(from));
+        reLog->AppendLines(pendingLines_, MaxLogLines > 0 ? MaxLogLines : 0);
         pendingLines_.clear();
         MemoCaretToEnd(reLog);
     }
@@ -570,6 +551,8 @@ void TSendMail::ReleaseTask() {
     dead_.clear();
     bodyCached_ = false;
     cachedBody_.clear();
+    formatCache_.clear();
+    formatCacheBytes_ = 0;
     MailText = "";
     BodyTemplate = "";
 }
@@ -852,34 +835,65 @@ void TSendMail::WriteDebugBody(const AnsiString& Body) {
     _AddLog(Str(AnsiString(folder + "test_divide_body.txt").c_str()), Str(Body.c_str()));
 }
 
+std::string TSendMail::FormatLine(const std::string& Line, bool Kana, int Width) {
+    // The line as the whole body's folding would treat it: kana widened,
+    // then cut at a NUL as the folder's strings are, then folded.
+    std::string line = Line;
+    if (Kana) {
+        if (!kanaConverter_) kanaConverter_ = std::make_unique<TTextConvert>();
+        line = kanaConverter_->ToFullWidthKana(AnsiString(line)).std();
+    }
+    StrList lines;
+    lines.Add(Str(line.c_str()));
+    lines.Fold(Width, StrList::FoldKeepURL);
+    std::string out;
+    for (StrNode* n = lines.Begin(); n != lines.End(); n = n->Next) {
+        out.append(n->Data.GetData() ? n->Data.GetData() : "", static_cast<size_t>(n->Data.Length()));
+        out += "\r\n";
+    }
+    return out;
+}
+
 AnsiString TSendMail::FormatBody(const AnsiString& Body) {
-    AnsiString body = Body;
-    if (DM && DM->AutoKana != 0) body = TTextConvert().ToFullWidthKana(body);
-    if (DM && DM->AutoPara != 0) {
-        // Line by line, whatever ends the lines.
-        StrList lines;
-        {
-            std::string text = body.std();
-            size_t start = 0;
-            while (start < text.size()) {
-                size_t brk = text.find_first_of("\r\n", start);
-                if (brk == std::string::npos) {
-                    lines.Add(Str(text.substr(start).c_str()));
-                    break;
-                }
-                lines.Add(Str(text.substr(start, brk - start).c_str()));
-                start = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);
+    const bool kana = DM && DM->AutoKana != 0;
+    if (!(DM && DM->AutoPara != 0)) return kana ? TTextConvert().ToFullWidthKana(Body) : Body;
+    // Line by line, whatever ends the lines. Widening the kana never
+    // reaches over a line break and every line folds on its own, so a line
+    // comes out the same wherever it stands: the lines that tags did not
+    // change are folded once per task and taken from the cache after that.
+    const int width = DM->LineCharCount;
+    if (width != formatWidth_ || kana != formatKana_) {
+        formatCache_.clear();
+        formatCacheBytes_ = 0;
+        formatWidth_ = width;
+        formatKana_ = kana;
+    }
+    const std::string& text = Body.std();
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 16);
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t brk = text.find_first_of("\r\n", start);
+        const size_t end = brk == std::string::npos ? text.size() : brk;
+        line.assign(text, start, end - start);
+        auto it = formatCache_.find(line);
+        if (it != formatCache_.end()) {
+            out += it->second;
+        } else {
+            std::string folded = FormatLine(line, kana, width);
+            out += folded;
+            // Bounded: lines that differ per recipient stop being kept.
+            if (formatCache_.size() < kFormatCacheLines && formatCacheBytes_ < kFormatCacheBytes) {
+                formatCacheBytes_ += line.size() + folded.size();
+                formatCache_.emplace(std::move(line), std::move(folded));
             }
         }
-        lines.Fold(DM->LineCharCount, StrList::FoldKeepURL);
-        std::string out;
-        for (StrNode* n = lines.Begin(); n != lines.End(); n = n->Next) {
-            out.append(n->Data.GetData() ? n->Data.GetData() : "", static_cast<size_t>(n->Data.Length()));
-            out += "\r\n";
-        }
-        body = AnsiString(std::move(out));
-        WriteDebugBody(body);
+        if (brk == std::string::npos) break;
+        start = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);
     }
+    AnsiString body(std::move(out));
+    WriteDebugBody(body);
     return body;
 }
 
@@ -952,7 +966,13 @@ bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringLi
         std::snprintf(To, 256, "%s", address.c_str());
         Header->Add(fromLine_);
         Header->Add("To: <" + address + ">");
-        Header->Add("Date: " + MimeEditor->GetRFC822Date(TTimeEdit().DateTimeToString(Now())));
+        // The date line changes once a second, not per mail.
+        const AnsiString stamp = TTimeEdit().DateTimeToString(Now());
+        if (stamp != dateStamp_) {
+            dateStamp_ = stamp;
+            dateLine_ = "Date: " + MimeEditor->GetRFC822Date(stamp);
+        }
+        Header->Add(dateLine_);
         Header->Add(subjectLine);
         Header->Add("MIME-Version: 1.0");
         Header->Add(contentLine_);

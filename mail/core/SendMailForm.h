@@ -53,6 +53,7 @@ class TMemberTable;
 class TSendHistory;
 class TSendProgress;
 class TTagExpander;
+class TTextConvert;
 
 class TSendMail : public TForm {
 public:
@@ -146,7 +147,7 @@ public:
     TPanel* PanelBottom;
     TLabel* LabelStatus;
     TLabel* LabelStatus2;
-    TRichEdit* reLog;
+    TMemo* reLog;
     TProgressBar* ProgressBarTotal;
     TImageList* ILToolBar;
     TImageList* ILToolBarD;
@@ -262,6 +263,19 @@ private:
     int pendingTotal_ = 0;
     std::chrono::steady_clock::time_point lastFlush_{}, lastPump_{};
     std::string cachedBody_;
+    // The folded form of each body line seen in the running task (with
+    // its CR LFs), for the width and kana setting it was folded with; kept
+    // up to a bound so that lines that differ per recipient do not pile up.
+    std::string FormatLine(const std::string& Line, bool Kana, int Width);
+    std::unordered_map<std::string, std::string> formatCache_;
+    size_t formatCacheBytes_ = 0;
+    int formatWidth_ = -1;
+    bool formatKana_ = false;
+    static constexpr size_t kFormatCacheLines = 4096;
+    static constexpr size_t kFormatCacheBytes = 4u << 20;
+    std::unique_ptr<TTextConvert> kanaConverter_;
+    // The Date line of the last mail and the local time it was made for.
+    AnsiString dateStamp_, dateLine_;
 };
 
 // The program's one send engine.

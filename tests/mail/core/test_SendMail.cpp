@@ -33,8 +33,10 @@
 #include "MMSystem.h"
 #include "SendMailForm.h"
 #include "SendProgress.h"
+#include "StrList.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
+#include "TextConv.h"
 #include "UiSupport.h"
 #include "UnitTrayHint.h"
 #include "UnitTrayIcon.h"
@@ -569,6 +571,75 @@ TEST_F(SendMailTest, BodiesAreFoldedKeepingURLsAndGoToTheDebugFileOnlyWhenAskedF
     ASSERT_EQ(::stat(data.file("Debug").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_NE(ReadFile(debug).find("abc"), std::string::npos);
+}
+
+namespace {
+
+// The body formatting done the plain way, for the whole body at once:
+// kana widened over the whole text, then every line folded.
+std::string WholeBodyFormat(const std::string& in, bool kana, bool para, int width) {
+    AnsiString body(in);
+    if (kana) body = TTextConvert().ToFullWidthKana(body);
+    if (!para) return body.std();
+    StrList lines;
+    const std::string text = body.std();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t brk = text.find_first_of("\r\n", start);
+        if (brk == std::string::npos) {
+            lines.Add(Str(text.substr(start).c_str()));
+            break;
+        }
+        lines.Add(Str(text.substr(start, brk - start).c_str()));
+        start = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);
+    }
+    lines.Fold(width, StrList::FoldKeepURL);
+    std::string out;
+    for (StrNode* n = lines.Begin(); n != lines.End(); n = n->Next) {
+        out.append(n->Data.GetData() ? n->Data.GetData() : "", static_cast<size_t>(n->Data.Length()));
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SendMailTest, EachBodyIsFormattedAsTheWholeBodyFormattedAtOnceWouldBe) {
+    const std::string common = "いつもお世話になっております。ｺﾙｳﾞｪｰﾝ通信第12号をお届けします。\r\n"
+                               "詳しくは https://www.example.co.jp/news/2026/12/index.html をご覧ください。\r\n\r\n";
+    static const char withNul[] = "a NUL\0cut here\r\nnext ｱ\0ｲ\r\n";
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "line " + std::to_string(i) + " ｱｲｳｴｵ\r\n";
+    // Bodies as tag expansion leaves them: the same lines for everyone,
+    // personal lines, field values of several lines, every kind of line end.
+    const std::vector<std::string> bodies = {
+        "山田 太郎様\r\n\r\n" + common,
+        "佐藤 花子様\r\n\r\n" + common,
+        "鈴木様\r\n東京都千代田区１－２－３\r\nｶﾞｷﾞｸﾞｹﾞｺﾞ ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ ﾞﾟ ｶﾞﾞ\r\n" + common,
+        "ＡＢＣ様\rCR only\nLF only\r\n\r\nlast line without a break",
+        common + "\r\n\r\n",
+        "あいうえおかきくけこさしすせそたちつてとなにぬねの12345678901234567890abcdefghij\r\n",
+        "a stray lead byte \x82\r\n\xB1\xDE at the next line\r\n\x82\n\xB6\xDE\r\x82\r\xDF",
+        std::string(withNul, sizeof withNul - 1),
+        "see http://example.jp/a/very/long/path/index.html?x=1&y=2 now and http://x.jp/ too\r\n",
+        "",
+        "\r\n",
+        many,
+    };
+    for (int para : {1, 0})
+        for (int kana : {1, 0})
+            for (int width : {2, 7, 20, 72}) {
+                (*dm)->AutoPara = para;
+                (*dm)->AutoKana = kana;
+                (*dm)->LineCharCount = width;
+                // Twice: the second round finds the lines folded before.
+                for (int round = 0; round < 2; ++round)
+                    for (size_t i = 0; i < bodies.size(); ++i)
+                        ASSERT_EQ(engine->FormatBody(AnsiString(bodies[i])).std(),
+                                  WholeBodyFormat(bodies[i], kana != 0, para != 0, width))
+                            << "body " << i << " width " << width << " kana " << kana << " para " << para
+                            << " round " << round;
+            }
 }
 
 TEST_F(SendMailTest, RestartingFromAChosenRecipientSendsFromThatMemberOfTheTask) {
