@@ -244,7 +244,9 @@ bool Store::lockedAppend(const std::string& records) {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return false;
     std::string out;
-    if (st.st_size > 0) {
+    // A store that ends where this handle's last record ended ends in that
+    // record's line break: nobody has written since.
+    if (st.st_size > 0 && st.st_size != knownEnd_) {
         char last = 0;
         ssize_t n;
         while ((n = ::pread(fd_, &last, 1, st.st_size - 1)) < 0 && errno == EINTR) {
@@ -253,7 +255,10 @@ bool Store::lockedAppend(const std::string& records) {
         if (last != '\n') out += "~\n";
     }
     out += records;
-    return writeAll(fd_, out);
+    knownEnd_ = -1;
+    if (!writeAll(fd_, out)) return false;
+    knownEnd_ = st.st_size + static_cast<off_t>(out.size());
+    return true;
 }
 
 bool Store::scanFile(const std::function<void(std::string_view, std::string_view)>& onLine) {

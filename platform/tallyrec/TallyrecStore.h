@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,8 @@ private:
     std::string folder_;  // Shift_JIS, ending in "/"
     std::string path_;    // on-disk (UTF-8) path of the store file
     int fd_ = -1;
+    // The store's size after this handle's last whole append (-1: unknown).
+    off_t knownEnd_ = -1;
 };
 
 }  // namespace tallyrec

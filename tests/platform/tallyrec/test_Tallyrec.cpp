@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -176,6 +177,23 @@ TEST_F(TallyrecTest, ATornLastRecordIsIgnoredAndWrittenPast) {
     tallyrec_AddLog(h, kId1, "after");
     tallyrec_Delete(h);
     EXPECT_EQ(logOf(kId1), "whole\r\nafter\r\n");
+}
+
+TEST_F(TallyrecTest, AHandleWritingOnSeesARecordTornByAnotherWriterSinceItsLastLine) {
+    int32_t h = open();
+    ASSERT_EQ(tallyrec_AddLog(h, kId1, "first"), 1);
+    const std::string whole = ReadNative(dir.file("kx.log"));
+    // Another writer killed in the middle of its record, while this handle
+    // stays open.
+    for (size_t cut : {whole.size() / 2, whole.size() - 1}) {
+        int fd = ::open(dir.file("kx.log").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, whole.data(), cut), static_cast<ssize_t>(cut));
+        ::close(fd);
+        ASSERT_EQ(tallyrec_AddLog(h, kId1, "next"), 1);
+    }
+    tallyrec_Delete(h);
+    EXPECT_EQ(logOf(kId1), "first\r\nnext\r\nnext\r\n");
 }
 
 TEST_F(TallyrecTest, GetLogFitsTheMeasuredSizeWhenLinesArriveInBetween) {
