@@ -12,19 +12,8 @@
 // which scripts/bench.sh installs without configuring a mail server) and
 // Debian's /usr/bin/python3 with python3-aiosmtpd. Usage:
 //   bench_engine [members]   (10000 by default)
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,97 +30,15 @@
 #include "MainPaths.h"
 #include "MainRoadSupport.h"
 #include "SendMailForm.h"
+#include "SmtpPeers.h"
 #include "Tallyrec.h"
 #include "UnitDM.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// A program with its standard output read through a pipe; ended with
-// SIGTERM when it goes out of scope.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    int in = -1;
-
-    explicit Child(std::vector<std::string> argv, bool quiet = false) {
-        int o[2], i[2];
-        if (pipe2(o, O_CLOEXEC) != 0 || pipe2(i, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(i[0], 0);
-            dup2(quiet ? open("/dev/null", O_WRONLY) : o[1], 1);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(o[1]);
-        close(i[0]);
-        out = o[0];
-        in = i[1];
-    }
-    std::string ReadLine(int timeoutMs) {
-        std::string line;
-        auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        char c;
-        while (Clock::now() < deadline) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            if (read(out, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return line;
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ~Child() {
-        close(in);
-        close(out);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("no free port");
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-bool WaitForListener(int port, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-        close(s);
-        if (ok) return true;
-        usleep(20000);
-    }
-    return false;
-}
+using bench::Child;
+using bench::Clock;
+using bench::Since;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -144,14 +51,6 @@ bool WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << bytes;
     return bool(f);
-}
-
-std::string WithoutCR(const std::string& s) {
-    std::string r;
-    r.reserve(s.size());
-    for (char c : s)
-        if (c != '\r') r += c;
-    return r;
 }
 
 const char* kSubject = "【コルヴェーン通信】{姓}{名}様へ今月のご案内";
@@ -223,9 +122,7 @@ int main(int argc, char** argv) {
     int members = 10000;
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] >= '1' && argv[i][0] <= '9') members = std::atoi(argv[i]);
-    const char* sinkPath = "/usr/sbin/smtp-sink";
-    const char* sourcePath = "/usr/sbin/smtp-source";
-    if (access(sinkPath, X_OK) != 0 || access(sourcePath, X_OK) != 0) {
+    if (!bench::HavePostfixTools()) {
         std::printf("smtp-sink/smtp-source not found: install postfix (scripts/bench.sh does it)\n");
         return 1;
     }
@@ -234,6 +131,8 @@ int main(int argc, char** argv) {
     char arg0[] = "bench_engine";
     char* qargv[] = {arg0, nullptr};
     QApplication app(qargc, qargv);
+    // The windows run while the session waits, as in the program.
+    Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
     const std::string dir = road::SourceDir();
     const std::string root = bench::Dir();
     std::string message;
@@ -266,19 +165,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string crlfFile = root + "/mail.eml", lfFile = root + "/mail.txt";
-    if (!WriteAll(crlfFile, sample) || !WriteAll(lfFile, WithoutCR(sample))) return 1;
+    if (!WriteAll(crlfFile, sample) || !WriteAll(lfFile, bench::WithoutCR(sample))) return 1;
 
-    const int port = FreePort();
-    std::vector<std::string> sinkArgs = {sinkPath};
-    if (geteuid() == 0) sinkArgs.insert(sinkArgs.end(), {"-u", "nobody"});
-    sinkArgs.insert(sinkArgs.end(), {"127.0.0.1:" + std::to_string(port), "256"});
-    Child sink(sinkArgs);
-    if (!WaitForListener(port, 10000)) {
+    bench::Sink sink;
+    if (!sink.Started()) {
         std::fprintf(stderr, "smtp-sink did not start\n");
         return 1;
     }
     road::Account account;
-    account.smtpPort = port;
+    account.smtpPort = sink.Port();
     account.auth = false;
     const AnsiString accountID = road::AddAccount(account);
     auto t = Clock::now();
@@ -289,23 +184,12 @@ int main(int argc, char** argv) {
     std::printf("Send engine: one task of %d members, interval 0, to Postfix smtp-sink (loopback); "
                 "%zu-byte mails; best of 3 rounds (members written in %.1f s)\n",
                 members, sample.size(), Since(t));
-    const std::string address = "127.0.0.1:" + std::to_string(port);
     double engine = 0, source = 0, smtplib = 0;
     for (int round = 0; round < 3; ++round) {
         engine = std::max(engine, program.Send(accountID, "G_BENCH", members));
-        // smtp-source appends CR LF to every line of its file itself.
-        auto s = Clock::now();
-        int rc = Child({sourcePath, "-d", "-s", "1", "-m", std::to_string(members), "-f", "info@example.jp", "-t",
-                        "m0001@example.jp", "-F", lfFile, address},
-                       true)
-                     .Wait();
-        double seconds = Since(s);
-        if (rc == 0) source = std::max(source, members / seconds);
-        Child python({"/usr/bin/python3", dir + "/bench/smtplib_send.py", std::to_string(port),
-                      std::to_string(members), crlfFile});
-        std::string took = python.ReadLine(600000);
-        double p = took.empty() ? 0 : std::atof(took.c_str());
-        if (p > 0) smtplib = std::max(smtplib, members / p);
+        source = std::max(source, bench::SmtpSourceRate(sink.Address(), members, lfFile, "info@example.jp",
+                                                        "m0001@example.jp"));
+        smtplib = std::max(smtplib, bench::SmtplibRate(sink.Port(), members, crlfFile));
     }
     std::printf("  Corvane send engine (whole task)  %8.1f mails/s\n", engine);
     std::printf("  Postfix smtp-source -d -s 1       %8.1f mails/s\n", source);

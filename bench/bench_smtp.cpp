@@ -14,83 +14,21 @@
 // part /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix, which
 // scripts/bench.sh installs without configuring a mail server). Usage:
 //   bench_smtp [count]   (2000 by default)
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "MailComposition.h"
 #include "SMTP.h"
+#include "SmtpPeers.h"
 
 namespace {
 
-// The source tree, from this file's own path.
-std::string SourceDir() {
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind("/bench/"));
-}
-
-// A program with its output read through a pipe.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    int in = -1;
-
-    explicit Child(std::vector<std::string> argv) {
-        int o[2], i[2];
-        if (pipe2(o, O_CLOEXEC) != 0 || pipe2(i, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        std::vector<char*> args;
-        for (std::string& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(i[0], 0);
-            dup2(o[1], 1);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(o[1]);
-        close(i[0]);
-        out = o[0];
-        in = i[1];
-    }
-    std::string ReadLine(int timeoutMs) {
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        char c;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{out, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            if (read(out, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return line;
-    }
-    ~Child() {
-        close(in);
-        close(out);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+using bench::Child;
+using bench::Clock;
+using bench::Since;
 
 struct Mail {
     std::string to;
@@ -104,60 +42,6 @@ Mail MakeMail(int i) {
             {"From: sender@example.com", "To: rcpt" + n + "@example.com", "Subject: Benchmark mail " + n,
              "Message-ID: <" + n + "@bench.corvane>"},
             {"Hello " + n + ",", "this is a small benchmark mail.", ".a line that begins with a dot", "Bye."}};
-}
-
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// A loopback TCP port that was free a moment ago.
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        throw std::runtime_error("no free port");
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// True once something accepts connections on the loopback port.
-bool WaitForListener(int port, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-        close(s);
-        if (ok) return true;
-        usleep(20000);
-    }
-    return false;
-}
-
-bool Executable(const char* path) { return access(path, X_OK) == 0; }
-
-// Runs a program to its end with its output thrown away; its exit status.
-int Run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -229,36 +113,21 @@ std::string SampleMail(bench::Composition& composition) {
     return header.Text.std() + "\r\n" + body.Text.std();
 }
 
-std::string WithoutCR(const std::string& s) {
-    std::string r;
-    r.reserve(s.size());
-    for (char c : s)
-        if (c != '\r') r += c;
-    return r;
-}
-
 // Part 2: composed mails against smtp-source and smtplib, both sizes.
-int CompareWithPostfix(const std::string& dir, int count) {
-    const char* sinkPath = "/usr/sbin/smtp-sink";
-    const char* sourcePath = "/usr/sbin/smtp-source";
-    if (!Executable(sinkPath) || !Executable(sourcePath)) {
+int CompareWithPostfix(int count) {
+    if (!bench::HavePostfixTools()) {
         std::printf("\nsmtp-sink/smtp-source not found: install postfix (scripts/bench.sh does it)\n");
         return 1;
     }
     char tmpl[] = "/tmp/corvane-bench-smtp-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string tmp = tmpl;
-    const int port = FreePort();
-    std::vector<std::string> sinkArgs = {sinkPath};
-    // smtp-sink refuses to keep super-user rights.
-    if (geteuid() == 0) sinkArgs.insert(sinkArgs.end(), {"-u", "nobody"});
-    sinkArgs.insert(sinkArgs.end(), {"127.0.0.1:" + std::to_string(port), "256"});
-    Child sink(sinkArgs);
-    if (!WaitForListener(port, 10000)) {
+    bench::Sink sink;
+    if (!sink.Started()) {
         std::fprintf(stderr, "smtp-sink did not start\n");
         return 1;
     }
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const int port = sink.Port();
     int result = 0;
     std::printf("\nSMTP: %d personal Japanese mails built inside the session, to Postfix smtp-sink (loopback), "
                 "no pause; best of 3 rounds\n", count);
@@ -266,7 +135,7 @@ int CompareWithPostfix(const std::string& dir, int count) {
         bench::Composition composition(bodyBytes);
         const std::string sample = SampleMail(composition);
         const std::string crlfFile = tmp + "/mail.eml", lfFile = tmp + "/mail.txt";
-        if (!WriteFile(crlfFile, sample) || !WriteFile(lfFile, WithoutCR(sample))) return 1;
+        if (!WriteFile(crlfFile, sample) || !WriteFile(lfFile, bench::WithoutCR(sample))) return 1;
         TStringList readyHeader, readyBody;
         {
             char sender[256], recipient[256];
@@ -276,17 +145,9 @@ int CompareWithPostfix(const std::string& dir, int count) {
         for (int round = 0; round < 3; ++round) {
             ours = std::max(ours, SendComposed(port, composition, count));
             ready = std::max(ready, SendReady(port, readyHeader, readyBody, count));
-            // smtp-source appends CR LF to every line of its file itself.
-            auto t = Clock::now();
-            int rc = Run({sourcePath, "-d", "-m", std::to_string(count), "-f", "sender@example.com", "-t",
-                          "rcpt@example.com", "-F", lfFile, address});
-            double s = Since(t);
-            if (rc == 0) source = std::max(source, count / s);
-            Child python({"/usr/bin/python3", dir + "/bench/smtplib_send.py", std::to_string(port),
-                          std::to_string(count), crlfFile});
-            std::string seconds = python.ReadLine(600000);
-            double p = seconds.empty() ? 0 : std::atof(seconds.c_str());
-            if (p > 0) smtplib = std::max(smtplib, count / p);
+            source = std::max(source, bench::SmtpSourceRate(sink.Address(), count, lfFile, "sender@example.com",
+                                                            "rcpt@example.com"));
+            smtplib = std::max(smtplib, bench::SmtplibRate(port, count, crlfFile));
         }
         std::printf("  %zu-byte mails (%zu-byte Shift_JIS body before conversion)\n", sample.size(), bodyBytes);
         std::printf("    Corvane TSMTP, built per mail  %8.1f mails/s\n", ours);
@@ -337,9 +198,8 @@ int CompareWithSmtplib(const std::string& dir, int count) {
     int sent = session->sent, failed = session->failed;
     delete session;
 
-    Child python({"/usr/bin/python3", dir + "/bench/smtplib_send.py", std::to_string(port), std::to_string(count)});
-    std::string seconds = python.ReadLine(600000);
-    double theirs = seconds.empty() ? 0 : std::atof(seconds.c_str());
+    const double rate = bench::SmtplibRate(port, count, "");
+    const double theirs = rate > 0 ? count / rate : 0;
 
     std::printf("SMTP: %d small mails over one session to aiosmtpd (loopback), no pause\n", count);
     std::printf("  Corvane TSMTP   %8.3f s  %8.1f mails/s  (%d accepted, %d failed)\n", ours, sent / ours, sent,
@@ -359,8 +219,8 @@ int main(int argc, char** argv) {
     int count = 2000;
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] >= '1' && argv[i][0] <= '9') count = std::atoi(argv[i]);
-    const std::string dir = SourceDir();
+    const std::string dir = bench::SourceDir();
     int result = CompareWithSmtplib(dir, count);
-    if (CompareWithPostfix(dir, count) != 0) result = 1;
+    if (CompareWithPostfix(count) != 0) result = 1;
     return result;
 }
