@@ -460,6 +460,38 @@ TEST_F(MainWindowTest, OtherWindowsReachTheStatusBarToolsMenuAndMailListThroughT
     EXPECT_TRUE(main->Visible);
 }
 
+TEST_F(MainWindowTest, ToolsOpenTheirWindowsModallyAndLetThemGo) {
+    createAndShow();
+    main->ShowFolder("S_SENDED", -1);
+    struct Case {
+        TMenuItem* item;
+        const char* className;
+    };
+    const Case cases[] = {{main->N6, "TMailTemplate"},
+                          {main->N10, "TDeadManager"},
+                          {main->mSearchMail, "TSearchMail"},
+                          {main->O1, "TEnvironment"}};
+    for (const Case& c : cases) {
+        std::string shown;
+        bool searchHeld = false;
+        bool optionsHeld = false;
+        WhileModal([&] {
+            const auto& forms = Dialogs().ModalForms();
+            shown = forms.empty() ? std::string() : forms.back().form->ClassName().std();
+            searchHeld = main->SearchMailForm != nullptr;
+            optionsHeld = main->EnvironmentForm != nullptr;
+        });
+        c.item->Click();
+        ProcessEvents();
+        EXPECT_EQ(shown, c.className);
+        EXPECT_EQ(searchHeld, std::string(c.className) == "TSearchMail");
+        EXPECT_EQ(optionsHeld, std::string(c.className) == "TEnvironment");
+        EXPECT_EQ(main->SearchMailForm, nullptr);
+        EXPECT_EQ(main->EnvironmentForm, nullptr);
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
 TEST_F(MainWindowTest, AChangedMailIsRewrittenInItsRowWithoutShowingTheFolderAgain) {
     createAndShow();
     const int first = add("S_SENDPOST", "一通目");
