@@ -1,0 +1,262 @@
+// The whole road through the program's windows, in-process on the real
+// start-up (RunKX: the forms in their order, the event loop): a user
+// makes a group in the group manager, adds three members in the member
+// editor, writes a mail with a tag in its subject, chooses the group as
+// its recipients and sends it; aiosmtpd receives three personal mails and
+// the mail lands in the sent folder. Boxes and modal windows are answered
+// through the scripted dialog host, as the user answers them.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include "../../Common/ui/DialogTestSupport.h"
+#include "AccountSetFile.h"
+#include "AppTestSupport.h"
+#include "BodyEditorForm.h"
+#include "DocManagerForm.h"
+#include "EditDoc.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "GroupManagerForm.h"
+#include "IDTVSelGroup.h"
+#include "KXStartup.h"
+#include "KXUserData.h"
+#include "MainForm.h"
+#include "NetServers.h"
+#include "Registry.h"
+#include "RichEditExForm.h"
+#include "SelectGroupForm.h"
+#include "QtSynchronize.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+#include "Thread.h"
+#include "TagEditorForm.h"
+#include "UnitEG.h"
+#include "UnitPersonalInfo.h"
+#include "UnitSetTo.h"
+
+namespace {
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Every message the server holds as Python's email package reads it
+// (tests/support/road_mails.py): key -> Shift_JIS value.
+std::vector<std::map<std::string, std::string>> ReadWithPython(const SmtpServer& server) {
+    TempDir dir;
+    std::vector<SmtpServer::Message> messages = server.Messages();
+    for (size_t i = 0; i < messages.size(); ++i) {
+        char base[32];
+        std::snprintf(base, sizeof base, "%04zu", i + 1);
+        std::string json = "{\"to\": [";
+        for (size_t k = 0; k < messages[i].to.size(); ++k) json += (k ? ", \"" : "\"") + messages[i].to[k] + "\"";
+        WriteNative(dir.file(std::string(base) + ".json"), json + "]}");
+        WriteNative(dir.file(std::string(base) + ".eml"), messages[i].data);
+    }
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {QString::fromStdString(SupportFile("road_mails.py")), QString::fromStdString(dir.path())});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    std::vector<std::map<std::string, std::string>> mails;
+    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        std::map<std::string, std::string> mail;
+        for (const QByteArray& field : line.split(' ')) {
+            const int eq = field.indexOf('=');
+            if (eq > 0) mail[field.left(eq).toStdString()] = FromHex(field.mid(eq + 1).toStdString());
+        }
+        mails.push_back(mail);
+    }
+    return mails;
+}
+
+// Runs the events until done() holds or ms have passed.
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return done();
+        CheckSynchronize(5);
+        ProcessEvents();
+    }
+    return true;
+}
+
+struct Person {
+    const char* sei;
+    const char* mei;
+    const char* mail;
+};
+const Person kPeople[] = {
+    {"佐藤", "一郎", "sato@example.jp"},
+    {"鈴木", "花子", "suzuki@example.jp"},
+    {"高橋", "次郎", "takahashi@example.jp"},
+};
+
+TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string root = winfs::NativePath(dir.path());
+    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
+    env.Set("HOME", root + "/home");
+    env.Set("XDG_DATA_HOME", root + "/xdg");
+    const std::string prog = CopyProgramFolder(dir, false);
+    SmtpServer smtp;
+
+    // The user's data folder as a first run leaves it, with the account
+    // the user set up for the SMTP server.
+    const AnsiString data = UserDataFolder();
+    AnsiString error;
+    ASSERT_TRUE(CopyShippedData(AnsiString(winfs::SystemPath(prog) + "/Data/"), data, error)) << error.c_str();
+    {
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Oxleyforge\\Corvane\\System", true));
+        reg.WriteString("DataPath", data);
+        reg.CloseKey();
+        TAccountSetFile accounts;
+        AccountParams a;
+        a.Name = "本社";
+        a.FromAddress = "info@example.jp";
+        a.FromName = "山田商店";
+        a.SMTP = "127.0.0.1";
+        a.SMTPPort = smtp.port();
+        a.Authorization = "yes";
+        a.UserID = "test";
+        a.Password = "secret";
+        a.PopBeforeSmtp = "no";
+        accounts.AddAccount(a);
+        accounts.SaveToFile(data + "AccountList.dat");
+    }
+    const AnsiString savedExe = Application->ExeName;
+    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+
+    AnsiString groupID;
+    int sentCount = -1;
+    bool roadRan = false;
+    // The user, once the main window is up and the store is ready.
+    QTimer::singleShot(1500, [&] {
+        roadRan = true;
+        ASSERT_NE(Main, nullptr);
+        EXPECT_EQ(Main->Caption, "Corvane");
+        EXPECT_EQ(Main->DataPath, data);
+
+        // The group manager: a new group on the account, three members.
+        Dialogs().AnswerModal([&](TForm* f) {
+            EXPECT_EQ(f, static_cast<TForm*>(GroupManager));
+            Dialogs().AnswerModal([](TForm* g) {
+                auto* dlg = dynamic_cast<TEditGroup*>(g);
+                EXPECT_NE(dlg, nullptr);
+                if (!dlg) return int(mrCancel);
+                dlg->EDGroupName->Text = "";
+                TypeText(dlg->EDGroupName, QString::fromUtf16(u"お得意様"));
+                dlg->CBAccount->ItemIndex = dlg->CBAccount->Items->Count - 1;
+                PressEnter(dlg->EDGroupName);
+                return int(mrNone);
+            });
+            GroupManager->mNewGroup->Click();
+            groupID = GroupManager->GetSelectedGroupID();
+            for (const Person& p : kPeople) {
+                // The group the member goes to: the one selected.
+                Dialogs().AnswerModal([&](TForm* f) {
+                    auto* chooser = dynamic_cast<TSelectGroup*>(f);
+                    EXPECT_NE(chooser, nullptr);
+                    if (!chooser) return int(mrCancel);
+                    EXPECT_EQ(chooser->Tree->GetSelectedID(), groupID);
+                    chooser->ButtonOK->Click();
+                    return int(mrNone);
+                });
+                Dialogs().AnswerModal([p](TForm* m) {
+                    auto* member = dynamic_cast<TPersonalInfo*>(m);
+                    EXPECT_NE(member, nullptr);
+                    if (!member) return int(mrCancel);
+                    member->EDSei->Text = p.sei;
+                    member->EDMei->Text = p.mei;
+                    member->EDMail[0]->Text = p.mail;
+                    member->ButtonOK->Click();
+                    return int(mrNone);
+                });
+                GroupManager->mNewMember->Click();
+            }
+            return int(mrOk);
+        });
+        Main->TBGM->Click();
+        ASSERT_FALSE(groupID.IsEmpty());
+        ASSERT_NE(groupID, "S_KX");
+
+        // A new mail with a tag in its subject, to the group.
+        Main->mNewMail->Click();
+        ProcessEvents();
+        ASSERT_EQ(TEditDocument::OpenEditors().size(), 1u);
+        TEditDocument* e = TEditDocument::OpenEditors()[0];
+        e->EDSubject->SetFocus();
+        TypeText(e->EDSubject, QString::fromUtf16(u"{姓}様へのお知らせ"));
+        e->BodyEditor->RichEdit->Text = "いつもありがとうございます。\r\n";
+        Dialogs().AnswerModal([&](TForm* f) {
+            auto* dlg = dynamic_cast<TSetTo*>(f);
+            EXPECT_NE(dlg, nullptr);
+            if (!dlg) return int(mrCancel);
+            dlg->SelectGroup->Tree->SelectID(groupID);
+            dlg->ButtonOK->Click();
+            return int(mrNone);
+        });
+        e->ButtonChangeTo->Click();
+        EXPECT_EQ(e->EDToGroup->Text, "お得意様");
+        e->mSend->Click();
+
+        // The send engine takes it from the send post to the sent folder.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                TStringList ids;
+                DocManager->GetMailIDList(DocManager->SentID, &ids);
+                return smtp.Messages().size() >= 3 && ids.Count == 1;
+            },
+            60000));
+        TStringList sent, post;
+        DocManager->GetMailIDList(DocManager->SentID, &sent);
+        DocManager->GetMailIDList(DocManager->SendPostID, &post);
+        sentCount = sent.Count;
+        EXPECT_EQ(post.Count, 0);
+        if (sent.Count == 1) {
+            // Stored with the tag's identifier, shown with its name.
+            const AnsiString subject = DocManager->GetMailField(DocManager->SentID, StrToInt(sent.Strings[0]), "Subject");
+            EXPECT_EQ(DocManager->TagEditor->TagIDsToNames(subject), "{姓}様へのお知らせ");
+        }
+
+        // The user ends the program and says yes to the question.
+        Dialogs().Answer(IDYES);
+        Main->mExit->Click();
+    });
+    // As the program's own entry does: what threads hand over runs in the
+    // event loop.
+    InstallQtSynchronize();
+    EXPECT_EQ(RunKX(), 0);
+    Application->ExeName = savedExe;
+
+    EXPECT_TRUE(roadRan);
+    EXPECT_EQ(sentCount, 1);
+    std::vector<std::string> texts = ShownTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Corvaneを終了します。よろしいですか？");
+
+    const auto mails = ReadWithPython(smtp);
+    ASSERT_EQ(mails.size(), 3u);
+    std::map<std::string, std::string> subjects;
+    for (const auto& m : mails) subjects[m.at("rcpt")] = m.at("subject");
+    for (const Person& p : kPeople) EXPECT_EQ(subjects[p.mail], std::string(p.sei) + "様へのお知らせ") << p.mail;
+    for (const auto& m : mails) {
+        EXPECT_EQ(m.at("from"), "info@example.jp");
+        EXPECT_NE(m.at("body").find("いつもありがとうございます。"), std::string::npos);
+    }
+    for (const SmtpServer::Message& m : smtp.Messages()) EXPECT_EQ(m.login, "test");
+}
+
+}  // namespace
