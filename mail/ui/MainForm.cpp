@@ -422,6 +422,7 @@ void TMain::FormDestroy(TObject* Sender) {
 
 void TMain::FormShow(TObject* Sender) {
     (void)Sender;
+    if (restoring_ && DelayArmed) return;
     if (!DelayArmed) {
         DelayArmed = true;
         // The program's own argument: a mail script opens once the window
@@ -601,7 +602,17 @@ void TMain::SetToolMenuEnabled(bool Enabled) {
 void TMain::HideApplication() { Hide(); }
 
 void TMain::RestoreApplication() {
-    if (!Visible) Show();
+    if (!Visible) {
+        // Brought back as it was hidden: the folder on show stays.
+        restoring_ = true;
+        try {
+            Show();
+        } catch (...) {
+            restoring_ = false;
+            throw;
+        }
+        restoring_ = false;
+    }
     if (WindowState == wsMinimized) WindowState = wsNormal;
     BringToFront();
 }

@@ -64,7 +64,7 @@ public:
     // Enables the Tools menu; disabling it closes the options dialog.
     void SetToolMenuEnabled(bool Enabled);
     // Hides the window (no task-bar button); RestoreApplication shows it
-    // again in front.
+    // again in front, on the folder it showed.
     void HideApplication();
     void RestoreApplication();
     void ShowAbout();
@@ -214,6 +214,8 @@ private:
     std::unique_ptr<TMainWindowLink> link_;
     QObject* minimizeWatch_ = nullptr;
     bool ownsExceptionInfo_ = false;
+    // RestoreApplication is showing the window again.
+    bool restoring_ = false;
 };
 
 // The program's main window (nullptr until it is created).

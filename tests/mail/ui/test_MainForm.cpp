@@ -454,10 +454,13 @@ TEST_F(MainWindowTest, OtherWindowsReachTheStatusBarToolsMenuAndMailListThroughT
     ASSERT_EQ(Dialogs().ModalForms().size(), 1u);
     EXPECT_EQ(Dialogs().ModalForms()[0].answer, 0);
 
+    // Hidden and restored, it shows what it showed.
+    main->ShowFolder("S_SENDED", -1);
     MainWindowLink()->HideApplication();
     EXPECT_FALSE(main->Visible);
     MainWindowLink()->RestoreApplication();
     EXPECT_TRUE(main->Visible);
+    EXPECT_EQ(main->GetSelectedFolderID().std(), std::string("S_SENDED"));
 }
 
 TEST_F(MainWindowTest, ToolsOpenTheirWindowsModallyAndLetThemGo) {
