@@ -142,15 +142,17 @@ TEST_F(LauncherTest, SetuprunStartsAPrivateCopyWithItsArgumentsUnchanged) {
     MakeFolder(info, CORVANE_SETUPRUN_EXE, "Setup.exe");
     winfs::MakeFolder(root_.file("temp"));
     // As the Uninstall entry's text splits: "-u" and the record path in
-    // one argument (quotes kept when they come), and a further one.
-    const std::vector<std::string> args = {"-u\"" + info + "/Setup.utk\"", "two words"};
+    // one argument (quotes kept when they come), a further one with a
+    // blank, and one that a command shell would run.
+    const std::vector<std::string> args = {"-u\"" + info + "/Setup.utk\"", "two words", "$(touch injected); :"};
     Result r = RunIn(info + "/Setup.exe", args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> seen = Lines(WaitForFile(record(), 10000));
     const std::set<std::string> made = Names(root_.file("temp"));
     ASSERT_EQ(made.size(), 1u);
     const std::string temp = root_.file("temp") + "/" + *made.begin();
-    EXPECT_EQ(seen, (std::vector<std::string>{temp, temp + "/Setup.exe", args[0], args[1]}));
+    EXPECT_EQ(seen, (std::vector<std::string>{temp, temp + "/Setup.exe", args[0], args[1], args[2]}));
+    EXPECT_EQ(Names(work()), std::set<std::string>{});
     EXPECT_EQ(Names(temp), (std::set<std::string>{"Setup.exe", "gzip.dll"}));
     EXPECT_EQ(ReadFile(temp + "/gzip.dll"), ReadFile(info + "/gzip.dll"));
     struct stat st {};
