@@ -398,8 +398,10 @@ void TMain::FormDestroy(TObject* Sender) {
     // The log manager puts the logs of this run into its store.
     if (TallyrecLoaded() && !DataPath.IsEmpty()) {
         const int32_t handle = tallyrec_Create(DataPath.c_str(), LogName.c_str());
-        tallyrec_GroupLog(handle);
-        tallyrec_Delete(handle);
+        if (handle != 0) {
+            tallyrec_GroupLog(handle);
+            tallyrec_Delete(handle);
+        }
     }
     if (DocList) {
         DocList->SaveColumnsWidth("KXMain");

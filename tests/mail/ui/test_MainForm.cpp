@@ -23,6 +23,7 @@
 #include "MainWindowLink.h"
 #include "BodyViewerForm.h"
 #include "SysUtils.h"
+#include "Tallyrec.h"
 #include "UnitDM.h"
 #include "UnitEnvi.h"
 #include "UnitLVMDocMain.h"
@@ -504,6 +505,21 @@ TEST_F(MainWindowTest, AChangedMailIsRewrittenInItsRowWithoutShowingTheFolderAga
     main->RefreshMail(true, "S_SENDPOST", first);
     EXPECT_EQ(column(main->LVDocuments, 2), (std::vector<std::string>{"一通目（直し）", "二通目"}));
     EXPECT_EQ(main->DocList->GetSelectedID().std(), "S_SENDPOST," + std::to_string(first));
+}
+
+TEST_F(MainWindowTest, GoingItHandsTheLogsOfTheRunToTheLogStore) {
+    std::string message;
+    ASSERT_TRUE(LoadTallyrec(LibraryFolder("tallyrec"), message)) << message;
+    createAndShow();
+    const std::string group = "202612141200000001";
+    WriteFile(data + group + ".tlog", "送信しました。\n");
+    delete main;
+    main = nullptr;
+    EXPECT_FALSE(FileExists(AnsiString(data + group + ".tlog")));
+    const int32_t handle = tallyrec_Create(data.c_str(), "kx.log");
+    ASSERT_NE(handle, 0);
+    EXPECT_NE(tallyrec_LogExists(handle, group.c_str()), 0);
+    tallyrec_Delete(handle);
 }
 
 TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
