@@ -14,6 +14,8 @@ namespace {
 // The signal handler only writes a byte into the pipe; the event loop
 // reads it on the main thread.
 int gPipe[2] = {-1, -1};
+// Lives as long as the process.
+QSocketNotifier* gNotifier = nullptr;
 
 void onSignal(int) {
     const int saved = errno;
@@ -27,8 +29,8 @@ void onSignal(int) {
 void EndOnTerminateSignal() {
     if (gPipe[0] >= 0) return;
     if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read);
+    QObject::connect(gNotifier, &QSocketNotifier::activated, [] {
         char bytes[16];
         while (::read(gPipe[0], bytes, sizeof bytes) > 0) {
         }
