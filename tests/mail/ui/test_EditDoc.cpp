@@ -30,6 +30,7 @@
 #include "MailTemplateForm.h"
 #include "SendMailForm.h"
 #include "TagEditorForm.h"
+#include "Thread.h"
 #include "SysUtils.h"
 #include "TimeEdit.h"
 #include "UnitLVMDocMain.h"
@@ -99,6 +100,9 @@ protected:
         std::vector<TEditDocument*> left = TEditDocument::OpenEditors();
         for (TEditDocument* e : left) delete e;
         ProcessEvents();
+        // Icon loaders the attachment lists cancelled still end (and free
+        // themselves) once the main thread takes their hand-over.
+        for (int i = 0; i < 20; ++i) CheckSynchronize(10);
         SetMailEditorLink(nullptr);
         delete SendMail;
         SendMail = savedEngine;
