@@ -25,3 +25,12 @@ if(TARGET test_setup AND TARGET corvane_remover_resource)
   add_dependencies(test_setup treeprune)
   target_compile_definitions(test_setup PRIVATE CORVANE_UNWINDER_EXE="$<TARGET_FILE:treeprune>")
 endif()
+
+# The install engine writes the installed launcher from Setup's resource
+# "IDR_LAUNCHSETUP_EXE" and packs Setup with the build's gzip.dll.
+if(TARGET test_setup AND TARGET corvane_launcher_resource AND TARGET gzip)
+  target_sources(test_setup PRIVATE $<TARGET_OBJECTS:corvane_launcher_resource>)
+  target_link_libraries(test_setup PRIVATE corvane_gzip)
+  add_dependencies(test_setup gzip setuprun)
+  target_compile_definitions(test_setup PRIVATE CORVANE_INSTALL_GZIP_DIR="$<TARGET_FILE_DIR:gzip>")
+endif()

@@ -1,0 +1,375 @@
+#include "InstallExecute.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+
+#include "AssociateExtensionList.h"
+#include "CopyFileTaskList.h"
+#include "CreateFolderTaskList.h"
+#include "CreateShortcutTaskList.h"
+#include "ExitProcessList.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "GZipLibrary.h"
+#include "InstallTask.h"
+#include "InstallationInformation.h"
+#include "RegFile.h"
+#include "Resources.h"
+#include "ShellExecList.h"
+#include "SoftInfoValueList.h"
+#include "StringListEx.h"
+#include "SysUtils.h"
+#include "TWDirectory.h"
+#include "TWUninstallFileList.h"
+#include "TaskOptions.h"
+#include "UninstallExe.h"
+#include "UninstallRegistry.h"
+#include "UninstallTask.h"
+
+namespace {
+
+bool PathExists(const AnsiString& path) {
+    struct stat st;
+    return winfs::Stat(path.std(), st);
+}
+
+void PumpFor(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        Application->ProcessMessages();
+        usleep(10000);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+}  // namespace
+
+bool GetLocalFileWriteTime(const AnsiString& Path, struct timespec& Time) {
+    const int fd = winfs::Open(Path.std(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        Application->MessageBox("ファイルが開けません", nullptr, MB_OK);
+        return false;
+    }
+    close(fd);
+    Time = st.st_mtim;
+    return true;
+}
+
+bool IsFileNotOlder(const AnsiString& Source, const AnsiString& Destination) {
+    struct timespec source {}, destination {};
+    if (!GetLocalFileWriteTime(Source, source) || !GetLocalFileWriteTime(Destination, destination)) return true;
+    if (source.tv_sec != destination.tv_sec) return source.tv_sec > destination.tv_sec;
+    return source.tv_nsec >= destination.tv_nsec;
+}
+
+TInstallExecute::TInstallExecute(TInstallTask* Task, TUninstallTask* Uninstall, TTWDirectory* Directory,
+                                 TSoftInfoValueList* SoftInfo, TInstallProgress* Progress)
+    : TThread(true),
+      Pause(PumpFor),
+      task_(Task),
+      uninstall_(Uninstall),
+      directory_(Directory),
+      softInfo_(SoftInfo),
+      progress_(Progress),
+      writeScript_(new TRegFile),
+      deleteScript_(new TRegFile),
+      closeList_(new TExitProcessList(Task->Folder)),
+      associations_(new TAssociateExtensionList),
+      actions_(new TShellExecList),
+      createdFolders_(new TStringListEx) {
+    const AnsiString folder = IncludeTrailingPathDelimiter(Task->Folder);
+    closeList_->LoadFromFile(folder + Task->GetIDFileName(CloseListID));
+    writeScript_->LoadFromFile(folder + Task->GetIDFileName(WriteScriptID));
+    deleteScript_->LoadFromFile(folder + Task->GetIDFileName(DeleteScriptID));
+    associations_->LoadFromFile(folder + Task->GetIDFileName(AssociationsID));
+    actions_->LoadFromFile(folder + Task->GetIDFileName(ActionsID));
+    closeList_->Sleep = [this](int ms) {
+        if (Pause) Pause(ms);
+    };
+}
+
+TInstallExecute::~TInstallExecute() = default;
+
+void TInstallExecute::SetEvents(std::function<void()> Done, std::function<void()> Failed) {
+    done_ = std::move(Done);
+    failed_ = std::move(Failed);
+}
+
+void TInstallExecute::Execute() {
+    Synchronize([this] { PrepareInstall(); });
+    Synchronize([this] { InstallProcedure(); });
+}
+
+void TInstallExecute::SetTask(const AnsiString& Task, const AnsiString& Status) {
+    if (progress_) progress_->SetTask(Task, Status);
+}
+
+void TInstallExecute::StepIt() {
+    if (progress_) progress_->StepIt();
+}
+
+int TInstallExecute::CountSteps() const {
+    int n = 1;
+    if (InstallOptions.ClosePrograms && closeList_->GetCount() > 0) ++n;
+    n += task_->CreateFolderTaskList->GetCount();
+    n += task_->CopyFileTaskList->GetCount();
+    if (writeScript_->Sections->Count > 0) ++n;
+    if (deleteScript_->Sections->Count > 0) ++n;
+    if (associations_->GetCount() > 0) ++n;
+    if (actions_->GetCount() > 0) ++n;
+    if (task_->CreateShortcutTaskList->HasShortcutsIn(ProgramsFolderID)) ++n;
+    return n;
+}
+
+void TInstallExecute::PrepareInstall() {
+    SetTask("インストールの準備しています。");
+    if (progress_) progress_->SetStepCount(CountSteps());
+}
+
+void TInstallExecute::AddUninstallPath(const AnsiString& Path) {
+    taskrecord::SetText(uninstall_->UninstallFileList->Append(), sizeof(TUninstallFile::Path), Path.c_str());
+}
+
+void TInstallExecute::AppendFolders() {
+    if (foldersAppended_) return;
+    foldersAppended_ = true;
+    createdFolders_->SortDescending();
+    for (int i = 0; i < createdFolders_->Count; ++i) AddUninstallPath(createdFolders_->Strings[i]);
+}
+
+bool TInstallExecute::Fail(const AnsiString& Task, const AnsiString& Status) {
+    const AnsiString task = Task, status = Status;
+    SetTask(task, status);
+    AppendFolders();
+    SaveRemovalState();
+    task_->DeleteTempFiles();
+    // The task line keeps the step that failed.
+    FailedTask = task;
+    FailedStatus = status;
+    SetTask(task, status);
+    if (failed_) failed_();
+    return false;
+}
+
+bool TInstallExecute::InstallProcedure() {
+    // 1. Programs of the product that are running.
+    if (InstallOptions.ClosePrograms && closeList_->GetCount() > 0) {
+        SetTask("プログラムのプロセスがすでに実行されているかを検出しています...");
+        closeList_->CloseAll();
+        StepIt();
+    }
+    // 2. Folders and files.
+    if (task_->CreateFolderTaskList->GetCount() > 0) SetTask("フォルダを作成しています。");
+    for (TCreateFolderTask* r = task_->CreateFolderTaskList->Head; r != task_->CreateFolderTaskList->Tail;
+         r = r->Next) {
+        const AnsiString folder = directory_->ExpandFolder(r->Folder);
+        if (folder.IsEmpty()) return Fail("フォルダの作成に失敗しました。", r->Folder);
+        if (!DirectoryExists(folder)) {
+            if (!directory_->CreateFolderTree(folder)) return Fail("フォルダの作成に失敗しました。", folder);
+            SetTask("フォルダを作成しています。", folder);
+            // Only a folder this install made is removed with it.
+            if (r->FolderID == TCreateFolderTaskList::InstallFolderID || !directory_->IsMacroOnly(r->Folder))
+                createdFolders_->Add(folder);
+        }
+        StepIt();
+        if (!CopyFolderFiles(r->FolderID, folder)) return false;
+    }
+    // 3. Shortcut paths and folders for the uninstall.
+    RecordShortcuts(createdFolders_.get());
+    Pause(100);
+    // 4. - 5. Registry scripts.
+    if (writeScript_->Sections->Count > 0) {
+        SetTask("レジストリへの書き込みを実行しています。");
+        if (!writeScript_->WriteAll()) return Fail("レジストリへの書き込みに失敗しました。", "");
+        StepIt();
+        Pause(100);
+    }
+    if (deleteScript_->Sections->Count > 0) {
+        SetTask("レジストリの削除を実行しています。");
+        if (!deleteScript_->DeleteAll()) return Fail("レジストリの削除に失敗しました。", "");
+        StepIt();
+        Pause(100);
+    }
+    // 6. File types.
+    if (associations_->GetCount() > 0) {
+        SetTask("ファイルの関連づけを実行しています。");
+        if (!AssociateFiles()) return false;
+        StepIt();
+        Pause(100);
+    }
+    // 7. Actions.
+    if (actions_->GetCount() > 0) {
+        SetTask("アクションを実行しています。");
+        RunActions();
+        StepIt();
+        Pause(100);
+    }
+    // 8. Program-menu shortcuts.
+    TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
+    if (shortcuts->HasShortcutsIn(ProgramsFolderID)) {
+        SetTask("プログラムフォルダへアイコンを登録しています。");
+        shortcuts->CreateShortcutsIn(ProgramsFolderID);
+        for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next) {
+            if (!shortcuts->HasFolderMacro(r->Folder, ProgramsFolderID)) continue;
+            if (!FileExists(directory_->ExpandPath(r->Target))) continue;
+            const AnsiString path = directory_->ExpandFolder(r->Folder) + r->FileName;
+            if (!PathExists(path)) return Fail("プログラムフォルダへのアイコンの登録に失敗しました。", path);
+        }
+        StepIt();
+        Pause(100);
+    }
+    // 9. - 12. What the removal needs.
+    if (!SaveRemovalState()) {
+        task_->DeleteTempFiles();
+        if (failed_) failed_();
+        return false;
+    }
+    // 13. Temporary files.
+    SetTask("一時ファイルを削除しています。");
+    task_->DeleteTempFiles();
+    Pause(100);
+    StepIt();
+    // 14. The install information key.
+    if (!SaveInstallInformation()) {
+        FailedTask = "インストール情報の保存に失敗しました。";
+        SetTask(FailedTask);
+        if (failed_) failed_();
+        return false;
+    }
+    // 15.
+    SetTask("すべてのタスクが完了しました。");
+    Pause(300);
+    if (done_) done_();
+    return true;
+}
+
+bool TInstallExecute::SaveRemovalState() {
+    const AnsiString product = softInfo_->GetValue(TSoftInfoValueList::ProductNameID);
+    const AnsiString info = directory_->GetInformationFolder(product);
+    auto failed = [this](const AnsiString& task, const AnsiString& status) {
+        FailedTask = task;
+        FailedStatus = status;
+        SetTask(task, status);
+        return false;
+    };
+    if (product.IsEmpty() || info.IsEmpty() || !directory_->CreateFolderTree(info))
+        return failed("インストール情報の保存に失敗しました。", info);
+    // 9. Setup itself.
+    const AnsiString setupExe = info + "Setup.exe";
+    if (!winfs::CopyFile(Application->ExeName.std(), setupExe.std(), false))
+        return failed("セットアップファイルのコピーに失敗しました", setupExe);
+    SetTask("セットアップファイルのコピーに成功しました");
+    // 10. Packed, with the launcher in its place and gzip.dll beside it.
+    SetTask("インストール情報を保存しています");
+    const AnsiString folder = IncludeTrailingPathDelimiter(task_->Folder);
+    TGZipLibrary gzip;
+    if (!gzip.Load(folder.std()) ||
+        !gzip.Compress(setupExe.std(), (info + "Setup.gz").std(), TGZipLibrary::BestCompression))
+        return failed("インストール情報の保存に失敗しました。", info + "Setup.gz");
+    winfs::RemoveFile(setupExe.std());
+    if (!CreateSetupExeLauncherFile(setupExe)) return failed("インストール情報の保存に失敗しました。", setupExe);
+    if (!winfs::CopyFile((folder + TGZipLibrary::FileName).std(), (info + TGZipLibrary::FileName).std(), false)) {
+        Application->MessageBox("内部エラーgzip.dllのコピーに失敗", "", MB_OK | MB_ICONINFORMATION);
+        return failed("インストール情報の保存に失敗しました。", info + TGZipLibrary::FileName);
+    }
+    // 11. The uninstall record and the Uninstall entry.
+    SetTask("アンインストール情報を保存しています。");
+    directory_->ExpandPathInPlace(UninstallOptions.UninstallProgram, sizeof UninstallOptions.UninstallProgram);
+    const AnsiString record = info + "Setup.utk";
+    if (!uninstall_->SaveToFile(record)) return failed("アンインストール情報の保存に失敗しました。", record);
+    const AnsiString arguments = AnsiString("-u") + "\"" + record + "\"";
+    TUninstallRegistry entry;
+    if (!entry.WriteEntry(product, product, setupExe, arguments))
+        return failed("アンインストール情報の保存に失敗しました。", product);
+    Pause(100);
+    // 12. The remover.
+    SetTask("アンインストール用実行ファイルを生成しています。");
+    TUninstallExe remover;
+    if (!remover.CreateUninstaExeFile())
+        return failed("アンインストール用実行ファイルの生成に失敗しました。", remover.GetUninstallExePath());
+    return true;
+}
+
+bool TInstallExecute::CopyFolderFiles(int FolderID, const AnsiString& Folder) {
+    TCopyFileTaskList* list = task_->CopyFileTaskList.get();
+    if (list->GetCount() == 0) return true;
+    SetTask("ファイルをコピーしています。");
+    const AnsiString setupFolder = IncludeTrailingPathDelimiter(task_->Folder);
+    for (TCopyFileTask* r = list->Head; r != list->Tail; r = r->Next) {
+        if (r->FolderID != FolderID) continue;
+        const AnsiString source = setupFolder + r->Source;
+        const AnsiString destination = Folder + r->Destination;
+        bool copy = true;
+        if (PathExists(destination)) {
+            if (r->Overwrite == TCopyFileTask::NeverReplace)
+                copy = false;
+            else if (r->Overwrite == TCopyFileTask::ReplaceIfNotOlder)
+                copy = IsFileNotOlder(source, destination);
+        }
+        if (copy) {
+            SetTask("ファイルをコピーしています。", r->Destination);
+            if (!winfs::CopyFile(source.std(), destination.std(), false))
+                return Fail("ファイルのコピーに失敗しました。", destination);
+            // Only a file this install wrote is removed with it.
+            AddUninstallPath(destination);
+        }
+        StepIt();
+    }
+    return true;
+}
+
+void TInstallExecute::RecordShortcuts(TStringListEx* Folders) {
+    TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
+    for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next) {
+        const AnsiString folder = directory_->ExpandFolder(r->Folder);
+        if (folder.IsEmpty()) continue;
+        // A shortcut's own folder goes with it when this install makes it.
+        if (!directory_->IsMacroOnly(r->Folder) && Folders->IndexOf(folder) < 0 && !PathExists(folder))
+            Folders->Add(folder);
+        AddUninstallPath(folder + r->FileName);
+    }
+    AppendFolders();
+}
+
+bool TInstallExecute::AssociateFiles() {
+    for (TAssociateExtension* r = associations_->Head; r != associations_->Tail; r = r->Next) {
+        directory_->ExpandPathInPlace(r->Command, sizeof r->Command);
+        directory_->ExpandPathInPlace(r->IconFile, sizeof r->IconFile);
+        if (!associations_->Associate(r)) return Fail("ファイルの関連づけに失敗しました。", r->Extension);
+    }
+    return true;
+}
+
+void TInstallExecute::RunActions() {
+    for (TShellExecItem* r = actions_->Head; r != actions_->Tail; r = r->Next) {
+        directory_->ExpandPathInPlace(r->File, sizeof r->File);
+        directory_->ExpandPathInPlace(r->Directory, sizeof r->Directory);
+        actions_->RunAction(r);
+    }
+}
+
+bool TInstallExecute::CreateSetupExeLauncherFile(const AnsiString& Path) {
+    std::string_view program;
+    if (!winres::FindResourceData("EXE", "IDR_LAUNCHSETUP_EXE", program)) {
+        ShowMessage("Resource Name Not Found!");
+        return false;
+    }
+    if (!winfs::ReplaceFileContents(Path.std(), program) || !winfs::SetPermissions(Path.std(), 0755)) {
+        Application->MessageBox("TInstallExecute::CreateSetupExeLauncherFile ファイルの作成に失敗", "",
+                                MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+bool TInstallExecute::SaveInstallInformation() {
+    InstallationInformation information(softInfo_->GetValue(TSoftInfoValueList::ProductNameID),
+                                        softInfo_->GetValue(TSoftInfoValueList::CompanyNameID));
+    return information.Write(softInfo_->GetValue(TSoftInfoValueList::ProductVersionID),
+                             directory_->ExpandPath(InstallOptions.Program));
+}

@@ -1,0 +1,123 @@
+// TInstallExecute: carries out a confirmed install. Closes running
+// programs, creates the folders, copies the product's files, applies the
+// registry scripts, registers file types, runs actions, creates the
+// program-menu shortcuts, and prepares the removal: the information folder
+// with the packed Setup, the installed launcher, gzip.dll and the uninstall
+// record, the Uninstall entry, the remover and the install information key.
+//
+// A thread only in form: Execute hands both steps to the main thread.
+// Progress goes to a TInstallProgress (the install wizard).
+//
+// The uninstall record lists only what this install wrote: the files it
+// copied, the shortcuts of the product and the folders it created, so that
+// an uninstall never removes a file or folder that was there before.
+//
+// A step that fails (a folder, a copy, the registry, a shortcut, the
+// information folder) stops the install there: the failure is shown as the
+// task line, what was written so far is recorded for the uninstall, and
+// the failed notification is called instead of the done notification.
+#pragma once
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include "AnsiString.h"
+#include "Thread.h"
+
+class TAssociateExtensionList;
+class TExitProcessList;
+class TInstallTask;
+class TRegFile;
+class TShellExecList;
+class TSoftInfoValueList;
+class TStringListEx;
+class TTWDirectory;
+class TUninstallTask;
+
+// What the engine reports to (the install wizard's page).
+class TInstallProgress {
+public:
+    virtual ~TInstallProgress() = default;
+    virtual void SetTask(const AnsiString& Task, const AnsiString& Status) = 0;
+    virtual void SetStepCount(int Count) = 0;
+    virtual void StepIt() = 0;
+};
+
+class TInstallExecute : public TThread {
+public:
+    // The attachment ids of the lists the engine loads from Setup's folder.
+    static constexpr int CloseListID = 25;
+    static constexpr int WriteScriptID = 7;
+    static constexpr int DeleteScriptID = 8;
+    static constexpr int AssociationsID = 9;
+    static constexpr int ActionsID = 10;
+    // The program-menu folder id of the shortcut records.
+    static constexpr int ProgramsFolderID = 2;
+
+    // Task: the loaded container (its lists and Setup's folder);
+    // Uninstall: the record the install fills and writes; Directory: the
+    // path macros (the install folder set); SoftInfo: the version values;
+    // Progress: where the steps are shown. None is owned.
+    TInstallExecute(TInstallTask* Task, TUninstallTask* Uninstall, TTWDirectory* Directory,
+                    TSoftInfoValueList* SoftInfo, TInstallProgress* Progress);
+    ~TInstallExecute() override;
+    AnsiString ClassName() const override { return "TInstallExecute"; }
+
+    void SetEvents(std::function<void()> Done, std::function<void()> Failed);
+
+    int CountSteps() const;
+    void PrepareInstall();
+    // The whole install; true when it ended with the done notification.
+    bool InstallProcedure();
+    bool CopyFolderFiles(int FolderID, const AnsiString& Folder);
+    void RecordShortcuts(TStringListEx* Folders);
+    bool AssociateFiles();
+    void RunActions();
+    bool CreateSetupExeLauncherFile(const AnsiString& Path);
+    bool SaveInstallInformation();
+
+    // The pauses between the groups of steps (ms); the default lets the
+    // message queue run for that long. Tests replace it.
+    std::function<void(int ms)> Pause;
+    // The task line of the step that failed ("" while none has).
+    AnsiString FailedTask;
+    AnsiString FailedStatus;
+
+protected:
+    void Execute() override;
+
+private:
+    void SetTask(const AnsiString& Task, const AnsiString& Status = AnsiString());
+    void StepIt();
+    void AddUninstallPath(const AnsiString& Path);
+    // Records the failure, writes what the uninstall needs for what was
+    // written so far, calls the failed notification; false.
+    bool Fail(const AnsiString& Task, const AnsiString& Status);
+    // The information folder, the uninstall record and entry and the
+    // remover; a failure is told as the task line and gives false.
+    bool SaveRemovalState();
+    void AppendFolders();
+
+    TInstallTask* task_;
+    TUninstallTask* uninstall_;
+    TTWDirectory* directory_;
+    TSoftInfoValueList* softInfo_;
+    TInstallProgress* progress_;
+    std::unique_ptr<TRegFile> writeScript_;
+    std::unique_ptr<TRegFile> deleteScript_;
+    std::unique_ptr<TExitProcessList> closeList_;
+    std::unique_ptr<TAssociateExtensionList> associations_;
+    std::unique_ptr<TShellExecList> actions_;
+    std::unique_ptr<TStringListEx> createdFolders_;
+    bool foldersAppended_ = false;
+    std::function<void()> done_;
+    std::function<void()> failed_;
+};
+
+// The file's last-write time; false (after the message "ファイルが開けません")
+// when the file cannot be opened for reading.
+bool GetLocalFileWriteTime(const AnsiString& Path, struct timespec& Time);
+// The source was last written no earlier than the destination. When either
+// time cannot be read the file counts as newer, so the product's file is
+// the one installed.
+bool IsFileNotOlder(const AnsiString& Source, const AnsiString& Destination);

@@ -1,0 +1,287 @@
+// The install engine on real files in a sandbox: the special folders, the
+// Windows folder and the registry store in a temporary folder, Setup's
+// folder holding the unpacked product files, the lists and gzip.dll.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "FileSystem.h"
+#include "Forms.h"
+#include "InstallExecute.h"
+#include "InstallTask.h"
+#include "Registry.h"
+#include "SetupDataSupport.h"
+#include "SoftInfoValueList.h"
+#include "SpecialFolders.h"
+#include "StringListEx.h"
+#include "TWDirectory.h"
+#include "TWUninstallFileList.h"
+#include "TaskOptions.h"
+#include "TaskRecordList.h"
+#include "TestSupport.h"
+#include "UninstallTask.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return winfs::Stat(path, st);
+}
+
+std::string Read(const std::string& path) {
+    std::string data;
+    winfs::ReadWholeFile(path, data);
+    return data;
+}
+
+struct Recorder : TInstallProgress {
+    void SetTask(const AnsiString& task, const AnsiString& status) override {
+        tasks.push_back(task.std());
+        statuses.push_back(status.std());
+    }
+    void SetStepCount(int n) override { count = n; }
+    void StepIt() override { ++steps; }
+    std::vector<std::string> tasks, statuses;
+    int count = -1;
+    int steps = 0;
+};
+
+class InstallExecuteTest : public ::testing::Test {
+protected:
+    InstallExecuteTest() {
+        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) savedRegistry_ = old, hadRegistry_ = true;
+        ::setenv("CORVANE_REGISTRY_DIR", dir_.file("registry").c_str(), 1);
+        winfs::SetWindowsFolder(dir_.file("win"));
+        winfs::MakeFolder(dir_.file("win"));
+        winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
+        winfs::SetSpecialFolder(CSIDL_PROGRAMS, dir_.file("menu"));
+        winfs::MakeFolder(dir_.file("menu"));
+        winfs::MakeFolder(setup_);
+        savedExe_ = Application->ExeName;
+        Application->ExeName = AnsiString(setup_ + "/Setup.exe");
+        WriteFile(setup_ + "/Setup.exe", "the setup program");
+        std::string gzip;
+        EXPECT_TRUE(winfs::ReadWholeFile(std::string(CORVANE_INSTALL_GZIP_DIR) + "/gzip.dll", gzip));
+        WriteFile(setup_ + "/gzip.dll", gzip);
+        directory_.SetInstallDir(AnsiString(install_));
+        savedInstall_ = InstallOptions;
+        savedUninstall_ = UninstallOptions;
+        InstallOptions = TInstallOptions{};
+        UninstallOptions = TUninstallOptions{};
+        taskrecord::SetText(InstallOptions.Program, sizeof InstallOptions.Program, "<INSTALL_DIR>a.txt");
+        Dialogs().Clear();
+    }
+    ~InstallExecuteTest() override {
+        Application->ExeName = savedExe_;
+        InstallOptions = savedInstall_;
+        UninstallOptions = savedUninstall_;
+        winfs::ResetFolders();
+        if (hadRegistry_) ::setenv("CORVANE_REGISTRY_DIR", savedRegistry_.c_str(), 1);
+        else ::unsetenv("CORVANE_REGISTRY_DIR");
+    }
+    void WriteFile(const std::string& path, const std::string& data) {
+        ASSERT_TRUE(winfs::WriteWholeFile(path, data)) << path;
+    }
+    // The lists of a product "Corvane" of "Maker": the install folder with
+    // a subfolder, three files, a program-menu shortcut; extra lists
+    // (JSON list entries) added.
+    void WriteLists(const std::string& copies, const std::string& extra = "") {
+        const std::string json = R"({"lists": [
+          {"file": "atSoftInfo.tmp", "kind": "softinfo", "records": [
+            {"id": 1, "value": "Maker"}, {"id": 7, "value": "Corvane"}, {"id": 8, "value": "1.2"}]},
+          {"file": "atCreateFolderTasks.tmp", "kind": "folders", "records": [
+            {"id": 100, "folder": "<INSTALL_DIR>"}, {"id": 5, "folder": "<INSTALL_DIR>Sub"},
+            {"id": 2, "folder": "<PROGRAMS_DIR>"}]},
+          {"file": "atCopyFileTasks.tmp", "kind": "copy", "records": [)" +
+                                 copies + R"(]},
+          {"file": "atShorcutTasks.tmp", "kind": "shortcuts", "records": [
+            {"folder": "<PROGRAMS_DIR>Corvane", "name": "Corvane.desktop", "target": "<INSTALL_DIR>a.txt"}]})" +
+                                 extra + "]}";
+        std::string errors;
+        ASSERT_EQ(RunSetupData(json, setup_, &errors), 0) << errors;
+        task_.SoftInfoValueList = &soft_;
+        task_.LoadLists();
+    }
+    std::unique_ptr<TInstallExecute> Engine() {
+        auto engine = std::make_unique<TInstallExecute>(&task_, &uninstall_, &directory_, &soft_, &progress_);
+        engine->Pause = [](int) {};
+        engine->SetEvents([this] { ++done_; }, [this] { ++failed_; });
+        return engine;
+    }
+    // An install with the extra list fails at the step of the task text.
+    void ExpectStopsAt(const std::string& extra, const char* task) {
+        WriteFile(setup_ + "/a.src", "a");
+        WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})", extra);
+        auto engine = Engine();
+        EXPECT_FALSE(engine->InstallProcedure());
+        EXPECT_EQ(done_, 0);
+        EXPECT_EQ(failed_, 1);
+        EXPECT_EQ(engine->FailedTask.std(), task);
+        // The shortcuts come after the registry: never made.
+        EXPECT_FALSE(Exists(dir_.file("menu") + "/Corvane/Corvane.desktop"));
+        EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt",
+                                                             dir_.file("menu") + "/Corvane/Corvane.desktop",
+                                                             dir_.file("menu") + "/Corvane/", install_ + "/Sub/",
+                                                             install_ + "/"}));
+    }
+    std::string Info() const { return dir_.file("pf") + "/Tarrow/Installation Information/Corvane/"; }
+    // The paths of the uninstall record written into the information folder.
+    std::vector<std::string> RecordedPaths() {
+        TempDir out;
+        TUninstallTask read(AnsiString(out.path()));
+        EXPECT_TRUE(read.LoadFromFile(AnsiString(Info() + "Setup.utk")));
+        std::vector<std::string> paths;
+        for (TUninstallFile* r = read.UninstallFileList->Head; r != read.UninstallFileList->Tail; r = r->Next)
+            paths.push_back(r->Path);
+        return paths;
+    }
+
+    TempDir dir_;
+    std::string setup_ = dir_.file("setup");
+    std::string install_ = dir_.file("inst");
+    TTWDirectory directory_;
+    TSoftInfoValueList soft_;
+    TInstallTask task_{AnsiString(setup_), &directory_};
+    TUninstallTask uninstall_{AnsiString(setup_)};
+    Recorder progress_;
+    int done_ = 0, failed_ = 0;
+    AnsiString savedExe_;
+    TInstallOptions savedInstall_;
+    TUninstallOptions savedUninstall_;
+    std::string savedRegistry_;
+    bool hadRegistry_ = false;
+};
+
+const char* const kCopies = R"(
+    {"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2},
+    {"folder_id": 5, "source": "b.src", "destination": "b.txt", "overwrite": 0},
+    {"folder_id": 5, "source": "c.src", "destination": "c.txt", "overwrite": 1},
+    {"folder_id": 77, "source": "d.src", "destination": "d.txt", "overwrite": 2})";
+
+TEST(StringListExTest, SortDescendingPutsAFolderAfterEveryPathBelowIt) {
+    TStringListEx list;
+    for (const char* s : {"/app/", "/app/sub/", "/b/", "/app/sub/x/", "/app/Sub/", "/ap/"}) list.Add(s);
+    list.SortDescending();
+    EXPECT_EQ(list.Text.std(), "/b/\r\n/app/sub/x/\r\n/app/sub/\r\n/app/Sub/\r\n/app/\r\n/ap/\r\n");
+}
+
+TEST_F(InstallExecuteTest, InstallsTheProductAndRecordsOnlyWhatItWrote) {
+    for (const char* f : {"a.src", "b.src", "c.src", "d.src"}) WriteFile(setup_ + "/" + f, std::string("new ") + f);
+    // The user's own files and folder are there before the install.
+    winfs::MakeFolder(install_);
+    winfs::MakeFolder(install_ + "/Sub");
+    WriteFile(install_ + "/Sub/b.txt", "the user's b");
+    WriteFile(install_ + "/mine.txt", "the user's file");
+    WriteLists(kCopies);
+    auto engine = Engine();
+    // 1 + three folders + four files + the program-menu shortcut.
+    EXPECT_EQ(engine->CountSteps(), 9);
+    engine->PrepareInstall();
+    EXPECT_TRUE(engine->InstallProcedure());
+
+    EXPECT_EQ(done_, 1);
+    EXPECT_EQ(failed_, 0);
+    EXPECT_EQ(progress_.count, 9);
+    // The file of no folder is counted but never reached.
+    EXPECT_EQ(progress_.steps, 8);
+    EXPECT_EQ(progress_.tasks.back(), "すべてのタスクが完了しました。");
+    EXPECT_EQ(Read(install_ + "/a.txt"), "new a.src");
+    EXPECT_EQ(Read(install_ + "/Sub/b.txt"), "the user's b");  // rule 0 keeps it
+    EXPECT_EQ(Read(install_ + "/Sub/c.txt"), "new c.src");
+    EXPECT_FALSE(Exists(install_ + "/d.txt"));
+    EXPECT_FALSE(Exists(install_ + "/Sub/d.txt"));
+    EXPECT_TRUE(Exists(dir_.file("menu") + "/Corvane/Corvane.desktop"));
+
+    // What the removal needs.
+    EXPECT_TRUE(Exists(Info() + "Setup.gz"));
+    EXPECT_TRUE(Exists(Info() + "Setup.exe"));
+    EXPECT_NE(Read(Info() + "Setup.exe"), "the setup program");  // the launcher
+    EXPECT_EQ(Read(Info() + "gzip.dll"), Read(setup_ + "/gzip.dll"));
+    EXPECT_TRUE(Exists(dir_.file("win") + "/unwinder.exe"));
+    EXPECT_FALSE(Exists(setup_ + "/atCopyFileTasks.tmp"));
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", install_ + "/Sub/c.txt",
+                                                         dir_.file("menu") + "/Corvane/Corvane.desktop",
+                                                         dir_.file("menu") + "/Corvane/"}));
+
+    TRegistry reg;
+    reg.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(reg.OpenKey("\\software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane", false));
+    EXPECT_EQ(reg.ReadString("UninstallString").std(),
+              "\"" + Info() + "Setup.exe\" -u\"" + Info() + "Setup.utk\"");
+    reg.CloseKey();
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Maker\\Install\\Corvane", false));
+    EXPECT_EQ(reg.ReadString("Version").std(), "1.2");
+    EXPECT_EQ(reg.ReadString("").std(), install_ + "/a.txt");
+}
+
+TEST_F(InstallExecuteTest, NewFoldersAreRecordedDeepestFirst) {
+    WriteFile(setup_ + "/a.src", "a");
+    WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})");
+    auto engine = Engine();
+    EXPECT_TRUE(engine->InstallProcedure());
+    EXPECT_EQ(RecordedPaths(),
+              (std::vector<std::string>{install_ + "/a.txt", dir_.file("menu") + "/Corvane/Corvane.desktop",
+                                        dir_.file("menu") + "/Corvane/", install_ + "/Sub/", install_ + "/"}));
+}
+
+TEST_F(InstallExecuteTest, AFailedCopyStopsTheInstallAndLeavesARemovableState) {
+    WriteFile(setup_ + "/a.src", "a");  // b.src is missing
+    WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2},
+                  {"folder_id": 5, "source": "b.src", "destination": "b.txt", "overwrite": 2},
+                  {"folder_id": 5, "source": "a.src", "destination": "later.txt", "overwrite": 2})");
+    auto engine = Engine();
+    EXPECT_FALSE(engine->InstallProcedure());
+    EXPECT_EQ(done_, 0);
+    EXPECT_EQ(failed_, 1);
+    EXPECT_EQ(engine->FailedTask.std(), "ファイルのコピーに失敗しました。");
+    EXPECT_EQ(engine->FailedStatus.std(), install_ + "/Sub/b.txt");
+    EXPECT_EQ(progress_.tasks.back(), "ファイルのコピーに失敗しました。");
+    EXPECT_FALSE(Exists(install_ + "/Sub/later.txt"));
+    EXPECT_FALSE(Exists(dir_.file("menu") + "/Corvane"));
+    // The uninstall can remove what was written.
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", install_ + "/Sub/", install_ + "/"}));
+    EXPECT_TRUE(Exists(Info() + "Setup.exe"));
+    EXPECT_TRUE(Exists(dir_.file("win") + "/unwinder.exe"));
+}
+
+TEST_F(InstallExecuteTest, AFailedRegistryWriteStopsTheInstall) {
+    ExpectStopsAt(R"(, {"file": "atWriteRegi.tmp", "kind": "text", "lines": ["[NOROOT\\Key]", "\"a\"=\"b\""]})",
+                  "レジストリへの書き込みに失敗しました。");
+}
+
+TEST_F(InstallExecuteTest, AFailedRegistryDeleteStopsTheInstall) {
+    ExpectStopsAt(R"(, {"file": "atDeleteRegi.tmp", "kind": "text", "lines": ["[HKEY_CURRENT_USER]"]})",
+                  "レジストリの削除に失敗しました。");
+}
+
+TEST_F(InstallExecuteTest, AFolderThatCannotBeMadeStopsTheInstall) {
+    WriteFile(setup_ + "/a.src", "a");
+    WriteFile(install_, "a file where the folder goes");
+    WriteLists(R"({"folder_id": 5, "source": "a.src", "destination": "a.txt", "overwrite": 2})");
+    auto engine = Engine();
+    EXPECT_FALSE(engine->InstallProcedure());
+    EXPECT_EQ(failed_, 1);
+    EXPECT_EQ(engine->FailedTask.std(), "フォルダの作成に失敗しました。");
+    EXPECT_EQ(Read(install_), "a file where the folder goes");
+    EXPECT_EQ(RecordedPaths(), std::vector<std::string>{});
+}
+
+TEST_F(InstallExecuteTest, IsFileNotOlderComparesTheLastWriteTimes) {
+    WriteFile(dir_.file("old"), "o");
+    WriteFile(dir_.file("new"), "n");
+    ASSERT_TRUE(winfs::SetModificationTime(dir_.file("old"), 1000000));
+    ASSERT_TRUE(winfs::SetModificationTime(dir_.file("new"), 2000000));
+    EXPECT_TRUE(IsFileNotOlder(AnsiString(dir_.file("new")), AnsiString(dir_.file("old"))));
+    EXPECT_FALSE(IsFileNotOlder(AnsiString(dir_.file("old")), AnsiString(dir_.file("new"))));
+    EXPECT_TRUE(IsFileNotOlder(AnsiString(dir_.file("old")), AnsiString(dir_.file("old"))));
+    EXPECT_TRUE(Dialogs().Shown().empty());
+    // A file that cannot be opened is told, and the product's file wins.
+    EXPECT_TRUE(IsFileNotOlder(AnsiString(dir_.file("missing")), AnsiString(dir_.file("old"))));
+    ASSERT_EQ(Dialogs().Shown().size(), 1u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(), "ファイルが開けません");
+}
+
+}  // namespace
