@@ -5,5 +5,8 @@ if(TARGET corvane_setup)
     EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/UiSupport.cpp)
   if(TARGET test_setup)
     target_include_directories(test_setup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+    # Setup's start-up unpacks with the build's gzip.dll.
+    add_dependencies(test_setup gzip)
+    target_compile_definitions(test_setup PRIVATE CORVANE_GZIP_DIR="$<TARGET_FILE_DIR:gzip>")
   endif()
 endif()

@@ -1,0 +1,90 @@
+#include "GZipDecompressFiles.h"
+
+#include "Forms.h"
+#include "GZipLibrary.h"
+#include "GzlArchive.h"
+#include "ProgressWinFrom.h"
+#include "SysUtils.h"
+#include "WinDefs.h"
+
+TGZipDecompressFiles::TGZipDecompressFiles() : TThread(true) { FreeOnTerminate = true; }
+
+TGZipDecompressFiles::~TGZipDecompressFiles() {
+    Terminate();
+    delete progress_;
+}
+
+void TGZipDecompressFiles::SetFiles(const AnsiString& ArchivePath, const AnsiString& DestFolder,
+                                    const AnsiString& LibraryFolder) {
+    archivePath_ = ArchivePath;
+    destFolder_ = DestFolder;
+    libraryFolder_ = LibraryFolder.IsEmpty() ? DestFolder : LibraryFolder;
+}
+
+void TGZipDecompressFiles::SetEvents(TFileDecompressedEvent OnFileDecompressed, TNotifyEvent OnDone,
+                                     TNotifyEvent OnCanceled, TNotifyEvent OnFailed) {
+    onFileDecompressed_ = std::move(OnFileDecompressed);
+    onDone_ = std::move(OnDone);
+    onCanceled_ = std::move(OnCanceled);
+    onFailed_ = std::move(OnFailed);
+}
+
+void TGZipDecompressFiles::Execute() {
+    Synchronize([this] { DecompressFiles(); });
+}
+
+void TGZipDecompressFiles::Fail(const AnsiString& Message) {
+    Application->MessageBox(Message.c_str(), "", MB_ICONINFORMATION);
+    if (onFailed_) onFailed_(this);
+}
+
+void TGZipDecompressFiles::DecompressFiles() {
+    TGZipLibrary gzip;
+    if (!gzip.Load(libraryFolder_.c_str())) {
+        Fail(AnsiString(gzip.Error().c_str()));
+        return;
+    }
+
+    TGzlEvents events;
+    events.Started = [this](int32_t count) {
+        progress_ = new TProgressWin(nullptr);
+        progress_->Start("ファイルを解凍しています", count, this);
+        progress_->Show();
+        Application->ProcessMessages();
+    };
+    events.Entry = [this](const std::string& name) {
+        if (Terminated) return false;
+        if (progress_) progress_->SetStatus(AnsiString(name.c_str()) + "を解凍中");
+        return true;
+    };
+    events.Unpacked = [this](const std::string& path) {
+        if (onFileDecompressed_) onFileDecompressed_(AnsiString(path.c_str()));
+        if (progress_) progress_->StepIt();
+        Application->ProcessMessages();
+    };
+
+    std::string entryName;
+    const TGzlStatus status =
+        UnpackGzlArchive(gzip, archivePath_.c_str(), IncludeTrailingPathDelimiter(destFolder_).c_str(), events,
+                         &entryName);
+
+    // The window goes before anything else is said: the run is over.
+    delete progress_;
+    progress_ = nullptr;
+
+    switch (status) {
+    case TGzlStatus::Done:
+        if (onDone_) onDone_(this);
+        break;
+    case TGzlStatus::Stopped:
+        if (onCanceled_) onCanceled_(this);
+        break;
+    case TGzlStatus::BadName:
+    case TGzlStatus::UnpackFailed:
+        Fail(AnsiString(GzlStatusMessage(status)) + "\n" + AnsiString(entryName.c_str()));
+        break;
+    default:
+        Fail(GzlStatusMessage(status));
+        break;
+    }
+}

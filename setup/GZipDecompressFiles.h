@@ -1,0 +1,52 @@
+// TGZipDecompressFiles: unpacks Setup's data archive into a folder behind
+// the progress window. A thread only in form: Execute hands the unpacking
+// to the main thread and waits, and the unpacking lets the window events
+// run after each file, so that Cancel is seen. Created suspended; frees
+// itself when it ends.
+//
+// Exactly one of the notifications ends every run: done (every file
+// unpacked), canceled (Cancel before a file) or failed (the archive could
+// not be opened, is no archive, is cut short, or a file in it could not be
+// unpacked; the reason was shown in a box first).
+#pragma once
+#include <functional>
+
+#include "AnsiString.h"
+#include "Thread.h"
+
+class TProgressWin;
+
+typedef std::function<void(const AnsiString& Path)> TFileDecompressedEvent;
+
+class TGZipDecompressFiles : public TThread {
+public:
+    TGZipDecompressFiles();
+    ~TGZipDecompressFiles() override;
+    AnsiString ClassName() const override { return "TGZipDecompressFiles"; }
+
+    // The archive and the folder it is unpacked into; gzip.dll is loaded
+    // from LibraryFolder (Setup's folder; the destination folder when
+    // empty). Paths are Shift_JIS.
+    void SetFiles(const AnsiString& ArchivePath, const AnsiString& DestFolder,
+                  const AnsiString& LibraryFolder = AnsiString());
+    void SetEvents(TFileDecompressedEvent OnFileDecompressed, TNotifyEvent OnDone, TNotifyEvent OnCanceled,
+                   TNotifyEvent OnFailed);
+
+    // The unpacking itself (main thread).
+    void DecompressFiles();
+
+protected:
+    void Execute() override;
+
+private:
+    void Fail(const AnsiString& Message);
+
+    AnsiString archivePath_;
+    AnsiString destFolder_;
+    AnsiString libraryFolder_;
+    TFileDecompressedEvent onFileDecompressed_;
+    TNotifyEvent onDone_;
+    TNotifyEvent onCanceled_;
+    TNotifyEvent onFailed_;
+    TProgressWin* progress_ = nullptr;
+};

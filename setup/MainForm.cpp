@@ -1,0 +1,171 @@
+#include "MainForm.h"
+
+#include "ExtCtrls.h"
+#include "FileCtrl.h"
+#include "Forms.h"
+#include "GZipDecompressFiles.h"
+#include "InstallTask.h"
+#include "LicenseData.h"
+#include "SoftInfoValueList.h"
+#include "SysUtils.h"
+#include "TWDirectory.h"
+#include "UninstallTask.h"
+#include "WinDefs.h"
+#include "WizardStepList.h"
+#include "sysio.h"
+
+TMain* Main = nullptr;
+
+TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
+    Name = "Main";
+    Caption = "Main";
+
+    TimerDelay = new TTimer(this);
+    TimerDelay->Name = "TimerDelay";
+    TimerDelay->Enabled = false;
+    TimerDelay->Interval = 1000;
+    TimerDelay->OnTimer = [this](TObject* Sender) { TimerDelayTimer(Sender); };
+
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    DoCreate();
+}
+
+TMain::~TMain() { BeforeDestruction(); }
+
+void TMain::FormCreate(TObject*) {
+    // This form is never shown: Setup's start runs the event loop without
+    // showing its main form.
+    Folder = IncludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName));
+
+    SoftInfoValueList = new TSoftInfoValueList;
+    TWDirectory = new TTWDirectory;
+    InstallTask = new TInstallTask(Folder, TWDirectory);
+    UninstallTask = new TUninstallTask(Folder);
+    InstallWizardStepList = new TWizardStepList;
+    UninstallWizardStepList = new TWizardStepList;
+    LicenseData = new TLicenseData;
+    InstallTask->SoftInfoValueList = SoftInfoValueList;
+    InstallTask->LicenseData = LicenseData;
+    InstallTask->WizardStepList = InstallWizardStepList;
+    UninstallTask->SoftInfoValueList = SoftInfoValueList;
+
+    UnpackedFiles = new TStringList;
+    TimerDelay->Enabled = true;
+}
+
+void TMain::FormDestroy(TObject*) {
+    // The archive is the distribution's: it goes only with an install
+    // that has succeeded, so that a cancelled or failed install can be
+    // started again from the same folder.
+    if (InstallSucceeded && !ArchivePath.IsEmpty()) DeleteFile(ArchivePath);
+    if (UnpackedFiles) {
+        for (int i = 0; i < UnpackedFiles->Count; ++i) DeleteFile(UnpackedFiles->Strings[i]);
+        delete UnpackedFiles;
+        UnpackedFiles = nullptr;
+    }
+    delete LicenseData;
+    delete UninstallWizardStepList;
+    delete InstallWizardStepList;
+    delete UninstallTask;
+    delete InstallTask;
+    delete TWDirectory;
+    delete SoftInfoValueList;
+    LicenseData = nullptr;
+    UninstallWizardStepList = InstallWizardStepList = nullptr;
+    UninstallTask = nullptr;
+    InstallTask = nullptr;
+    TWDirectory = nullptr;
+    SoftInfoValueList = nullptr;
+}
+
+void TMain::FormClose(TObject*, TCloseAction&) { Ended = true; }
+
+void TMain::TimerDelayTimer(TObject*) {
+    TimerDelay->Enabled = false;
+    Argument = AnsiString(_GetCommandLineArg(1).c_str());
+    const AnsiString option = GetOption();
+    if (option.IsEmpty()) {
+        StartInstall();
+    } else if (option == "-u") {
+        StartUninstall();
+    } else {
+        Application->MessageBox("コマンド引数が不正です", "", MB_ICONINFORMATION);
+        Close();
+    }
+}
+
+AnsiString TMain::GetOption() {
+    if (Argument.IsEmpty() || Argument[1] != '-') return "";
+    const AnsiString option = Argument.SubString(1, 2);
+    Argument.Delete(1, 2);
+    return option;
+}
+
+void TMain::StartInstall() {
+    ArchivePath = Argument.IsEmpty() ? Folder + InstallTask->ArchiveName : Argument;
+    if (!StartDecompress(ArchivePath)) Close();
+}
+
+bool TMain::StartDecompress(const AnsiString& Archive) {
+    if (!FileExists(Archive)) {
+        Application->MessageBox("データファイルが見つかりません", "", MB_ICONINFORMATION);
+        return false;
+    }
+    TGZipDecompressFiles* thread = new TGZipDecompressFiles;
+    thread->SetFiles(Archive, Folder);
+    thread->SetEvents([this](const AnsiString& Path) { OnFileDecompressed(Path); },
+                      [this](TObject* Sender) { OnDecompressDone(Sender); },
+                      [this](TObject* Sender) { OnDecompressCanceled(Sender); },
+                      [this](TObject* Sender) { OnDecompressFailed(Sender); });
+    thread->Resume();
+    return true;
+}
+
+void TMain::OnFileDecompressed(const AnsiString& Path) { UnpackedFiles->Add(Path); }
+
+void TMain::OnDecompressDone(TObject*) {
+    // A container that cannot be loaded has been told in a box: there is
+    // nothing to install from.
+    if (!InstallTask->LoadFromFile()) {
+        Close();
+        return;
+    }
+    RunInstallWizard();
+}
+
+void TMain::RunInstallWizard() {
+    Application->MessageBox("インストールウィザードがこのSetupに含まれていないため、インストールを中断します。", "",
+                            MB_ICONINFORMATION);
+    Close();
+}
+
+void TMain::OnDecompressCanceled(TObject*) {
+    Application->MessageBox("解凍処理が中断されました。インストールを中断します。", "インストールの中断",
+                            MB_ICONINFORMATION);
+    Close();
+}
+
+// The reason has been shown by the unpacking; the install cannot go on.
+void TMain::OnDecompressFailed(TObject*) { Close(); }
+
+void TMain::StartUninstall() {
+    if (!Argument.IsEmpty() && FileExists(Argument)) {
+        RunUninstallWizard(Argument);
+    } else {
+        Close();
+    }
+}
+
+void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
+    if (!UninstallTask->LoadFromFile(RecordPath)) {
+        Close();
+        return;
+    }
+    Application->MessageBox("アンインストールウィザードがこのSetupに含まれていないため、アンインストールを中断します。",
+                            "", MB_ICONINFORMATION);
+    Close();
+}
+
+void TMain::OnWizardClose() { Close(); }

@@ -1,0 +1,75 @@
+// TMain: Setup's main form, never shown. It owns the program's lists,
+// reads the command line a second after the start and then either unpacks
+// the data archive beside Setup and hands over to the install wizard, or,
+// given "-u" with an uninstall record ("-u\"<record>\""), hands over to
+// the uninstall wizard. When the wizard closes, TMain closes and the
+// program ends; the files unpacked from the archive go with it, and the
+// archive itself when the install succeeded.
+#pragma once
+#include "FormsUI.h"
+
+class TGZipDecompressFiles;
+class TInstallTask;
+class TLicenseData;
+class TSoftInfoValueList;
+class TStringList;
+class TTWDirectory;
+class TTimer;
+class TUninstallTask;
+class TWizardStepList;
+
+class TMain : public TForm {
+public:
+    explicit TMain(TComponent* AOwner);
+    ~TMain() override;
+    AnsiString ClassName() const override { return "TMain"; }
+
+    TTimer* TimerDelay;
+
+    // The archive being unpacked.
+    AnsiString ArchivePath;
+    // The first command-line argument (its option taken off by GetOption).
+    AnsiString Argument;
+    // The full path of every file unpacked from the archive.
+    TStringList* UnpackedFiles = nullptr;
+    // Setup's own folder (with a trailing delimiter).
+    AnsiString Folder;
+
+    // The program's lists, made in this order by FormCreate.
+    TSoftInfoValueList* SoftInfoValueList = nullptr;
+    TTWDirectory* TWDirectory = nullptr;
+    TInstallTask* InstallTask = nullptr;
+    TUninstallTask* UninstallTask = nullptr;
+    TWizardStepList* InstallWizardStepList = nullptr;
+    TWizardStepList* UninstallWizardStepList = nullptr;
+    TLicenseData* LicenseData = nullptr;
+
+    // Set by the install wizard when the install has succeeded: only then
+    // does the archive go when TMain goes.
+    bool InstallSucceeded = false;
+    // Set once TMain has closed (the program ends with it).
+    bool Ended = false;
+
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void TimerDelayTimer(TObject* Sender);
+
+    // "-x" taken off the front of Argument; "" when it holds no option.
+    AnsiString GetOption();
+    void StartInstall();
+    void StartUninstall();
+    void RunUninstallWizard(const AnsiString& RecordPath);
+    bool StartDecompress(const AnsiString& Archive);
+
+    void OnFileDecompressed(const AnsiString& Path);
+    void OnDecompressDone(TObject* Sender);
+    void OnDecompressCanceled(TObject* Sender);
+    void OnDecompressFailed(TObject* Sender);
+    void OnWizardClose();
+
+private:
+    void RunInstallWizard();
+};
+
+extern TMain* Main;

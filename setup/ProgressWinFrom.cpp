@@ -1,0 +1,154 @@
+#include "ProgressWinFrom.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+
+#include "ComCtrls.h"
+#include "ExtCtrls.h"
+#include "ImgList.h"
+#include "StdCtrls.h"
+#include "Thread.h"
+
+namespace {
+
+const int FrameCount = 8;
+const int FrameSize = 32;
+
+// One frame of the turning picture: a ring of eight dots, the dot of the
+// frame dark and the two before it fading.
+QPixmap RingFrame(int frame) {
+    QPixmap pixmap(FrameSize, FrameSize);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < FrameCount; ++i) {
+        const int age = (frame - i + FrameCount) % FrameCount;
+        const int shade = age == 0 ? 40 : age == 1 ? 110 : age == 2 ? 170 : 220;
+        painter.setBrush(QColor(shade, shade, 255 - (255 - shade) / 3));
+        const double angle = 2 * pi * i / FrameCount - pi / 2;
+        const double x = 16 + 11 * std::cos(angle), y = 16 + 11 * std::sin(angle);
+        painter.drawEllipse(QPointF(x, y), 3.2, 3.2);
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+TProgressWin::TProgressWin(TComponent* AOwner) : TForm(AOwner) {
+    Name = "ProgressWin";
+    Caption = "ProgressWin";
+    BorderStyle = bsDialog;
+    Position = poScreenCenter;
+    ClientWidth = 358;
+    ClientHeight = 161;
+
+    PanelCaption = new TPanel(this);
+    PanelCaption->Name = "PanelCaption";
+    PanelCaption->Parent = this;
+    PanelCaption->SetBounds(0, 0, 358, 44);
+    PanelCaption->Align = alTop;
+    PanelCaption->BevelOuter = bvNone;
+    PanelCaption->Caption = "";
+    PanelCaption->Color = clWhite;
+
+    Image = new TLabel(this);
+    Image->Name = "Image";
+    Image->Parent = PanelCaption;
+    Image->SetBounds(8, 6, 32, 32);
+    Image->Caption = "";
+
+    LabelTitle = new TLabel(this);
+    LabelTitle->Name = "LabelTitle";
+    LabelTitle->Parent = PanelCaption;
+    LabelTitle->SetBounds(52, 14, 296, 16);
+    LabelTitle->Caption = "";
+
+    PanelButtons = new TPanel(this);
+    PanelButtons->Name = "PanelButtons";
+    PanelButtons->Parent = this;
+    PanelButtons->SetBounds(0, 120, 358, 41);
+    PanelButtons->Align = alBottom;
+    PanelButtons->BevelOuter = bvNone;
+    PanelButtons->Caption = "";
+    PanelButtons->Color = clWhite;
+
+    ButtonCancel = new TButton(this);
+    ButtonCancel->Name = "ButtonCancel";
+    ButtonCancel->Parent = PanelButtons;
+    ButtonCancel->SetBounds(264, 8, 84, 25);
+    ButtonCancel->Caption = "キャンセル";
+    ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
+
+    PanelPregress = new TPanel(this);
+    PanelPregress->Name = "PanelPregress";
+    PanelPregress->Parent = this;
+    PanelPregress->SetBounds(0, 44, 358, 76);
+    PanelPregress->Align = alClient;
+    PanelPregress->BevelOuter = bvNone;
+    PanelPregress->Caption = "";
+
+    LabelStatus = new TLabel(this);
+    LabelStatus->Name = "LabelStatus";
+    LabelStatus->Parent = PanelPregress;
+    LabelStatus->SetBounds(16, 14, 326, 16);
+    LabelStatus->Caption = "";
+
+    ProgressBar = new TProgressBar(this);
+    ProgressBar->Name = "ProgressBar";
+    ProgressBar->Parent = PanelPregress;
+    ProgressBar->SetBounds(16, 38, 326, 18);
+    ProgressBar->Step = 1;
+
+    ImageList = new TImageList(this);
+    ImageList->Name = "ImageList";
+    ImageList->Width = FrameSize;
+    ImageList->Height = FrameSize;
+    for (int i = 0; i < FrameCount; ++i) ImageList->Add(RingFrame(i));
+
+    TimerImage = new TTimer(this);
+    TimerImage->Name = "TimerImage";
+    TimerImage->Interval = 100;
+    TimerImage->OnTimer = [this](TObject* Sender) { TimerImageTimer(Sender); };
+
+    OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+    DoCreate();
+}
+
+TProgressWin::~TProgressWin() { BeforeDestruction(); }
+
+void TProgressWin::Start(const AnsiString& Title, int Max, TThread* Thread) {
+    Caption = Title;
+    LabelTitle->Caption = Title;
+    ProgressBar->Max = Max;
+    thread_ = Thread;
+}
+
+void TProgressWin::StepIt() { ProgressBar->StepIt(); }
+
+void TProgressWin::SetStatus(const AnsiString& Text) { LabelStatus->Caption = Text; }
+
+void TProgressWin::DrawNextImage() {
+    QPixmap canvas(FrameSize, FrameSize);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        const QPixmap frame = ImageList->Pixmap(frame_);
+        if (!frame.isNull()) painter.drawPixmap(0, 0, frame);
+    }
+    if (QLabel* label = qobject_cast<QLabel*>(Image->Widget())) label->setPixmap(canvas);
+    ++frame_;
+    if (frame_ >= ImageList->Count) frame_ = 0;
+}
+
+void TProgressWin::ButtonCancelClick(TObject*) { Close(); }
+
+void TProgressWin::FormClose(TObject*, TCloseAction&) {
+    if (thread_) thread_->Terminate();
+}
+
+void TProgressWin::TimerImageTimer(TObject*) { DrawNextImage(); }

@@ -1,0 +1,328 @@
+// Setup's start: the command line read a second after the start, the data
+// archive unpacked beside Setup with gzip.dll (files with their times, the
+// unpacked files removed when Setup ends, the archive kept unless the
+// install succeeded), every way the unpacking can fail ending Setup with
+// its message, Cancel in the progress window, and the window itself.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ComCtrls.h"
+#include "DialogHost.h"
+#include "ExtCtrls.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "GZipDecompressFiles.h"
+#include "GZipLibrary.h"
+#include "ImgList.h"
+#include "MainForm.h"
+#include "ProgressWinFrom.h"
+#include "SpecialFolders.h"
+#include "StdCtrls.h"
+#include "TestSupport.h"
+#include "UiSupport.h"
+#include "sysio.h"
+
+namespace {
+
+const int32_t TimeA = 1600000000;  // 2020-09-13 12:26:40 UTC
+const int32_t TimeB = 1234567890;  // 2009-02-13 23:31:30 UTC
+
+std::string Le32(int32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string Header(int32_t count, const char* magic = "ZL") {
+    return std::string(magic, 2) + std::string(2, '\0') + Le32(count) + std::string(4, '\0');
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+class SetupStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gzip_.Load(CORVANE_GZIP_DIR)) << gzip_.Error();
+        // Setup's folder holds gzip.dll, as the distribution folder does.
+        WriteFile(dir_.file("gzip.dll"), ReadFile(std::string(CORVANE_GZIP_DIR) + "/gzip.dll"));
+        winfs::MakeFolder(dir_.file("temp"));
+        winfs::SetTempFolder(dir_.file("temp"));
+        savedExe_ = Application->ExeName;
+        Application->ExeName = AnsiString(dir_.file("Setup.exe"));
+        SetDialogHost(&host_);
+    }
+    void TearDown() override {
+        delete main_;
+        SetDialogHost(nullptr);
+        Application->ExeName = savedExe_;
+        _SetCommandLineArgs({});
+        winfs::ResetFolders();
+    }
+
+    // An entry: the file packed by gzip.dll under the name with the time.
+    std::string Entry(const std::string& name, const std::string& data, int32_t time) {
+        const std::string plain = dir_.file("temp/plain"), packed = dir_.file("temp/plain.gz");
+        WriteFile(plain, data);
+        EXPECT_TRUE(gzip_.Compress(plain, packed));
+        const std::string member = ReadFile(packed);
+        std::string h = name;
+        h.resize(64, '\0');
+        return h + Le32(time) + Le32(static_cast<int32_t>(member.size())) + member;
+    }
+    // The task container with its option blocks and nothing attached.
+    std::string EmptyContainer() { return std::string(1806, '\0'); }
+    std::string BinaryData() {
+        std::string s;
+        for (int i = 0; i < 3000; ++i) s += static_cast<char>((i * 7) & 0xFF);
+        return s;
+    }
+    std::string GoodArchive(int32_t count = 3) {
+        return Header(count) + Entry("a.txt", "line one\r\nline two\r\n", TimeA) +
+               Entry("b.bin", BinaryData(), TimeB) + Entry("Setup.itk", EmptyContainer(), TimeA);
+    }
+
+    // Makes TMain with the arguments after the program name, fires its
+    // delay timer and runs what it hands to the main thread until it has
+    // closed (a run that never ends fails here instead of hanging).
+    void Run(std::vector<std::string> args) {
+        args.insert(args.begin(), dir_.file("Setup.exe"));
+        _SetCommandLineArgs(args);
+        main_ = new TMain(nullptr);
+        ASSERT_TRUE(main_->TimerDelay->Enabled);
+        main_->TimerDelay->Fire();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!main_->Ended && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
+        ASSERT_TRUE(main_->Ended) << "Setup did not end";
+        // A thread freeing itself is let go.
+        for (int i = 0; i < 5; ++i) CheckSynchronize(10);
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> v;
+        for (const ShownMessageBox& b : host_.Shown()) v.push_back(b.text.c_str());
+        return v;
+    }
+
+    TGZipLibrary gzip_;
+    TempDir dir_;
+    ScriptedDialogHost host_;
+    AnsiString savedExe_;
+    TMain* main_ = nullptr;
+};
+
+TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
+    WriteFile(dir_.file("Install.gzl"), GoodArchive());
+    Run({});
+
+    // The times first: reading a file may move its access time.
+    for (const auto& [name, time] : std::vector<std::pair<std::string, int32_t>>{{"a.txt", TimeA}, {"b.bin", TimeB}}) {
+        struct stat st;
+        ASSERT_EQ(::stat(dir_.file(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mtime, time) << name;
+        EXPECT_EQ(st.st_atime, time) << name;
+    }
+    EXPECT_EQ(ReadFile(dir_.file("a.txt")), "line one\r\nline two\r\n");
+    EXPECT_EQ(ReadFile(dir_.file("b.bin")), BinaryData());
+    ASSERT_EQ(main_->UnpackedFiles->Count, 3);
+    EXPECT_EQ(std::string(main_->UnpackedFiles->Strings[0].c_str()), dir_.file("a.txt"));
+    // The container was loaded (and deleted by its loader); then the
+    // hand-over to the install wizard.
+    EXPECT_FALSE(Exists(dir_.file("Setup.itk")));
+    ASSERT_EQ(host_.Count(), 1u);
+    EXPECT_NE(Messages()[0].find("インストールウィザード"), std::string::npos);
+    // Nothing of the unpacking is left in the temporary folder.
+    std::vector<std::string> temp;
+    winfs::ListFolder(dir_.file("temp"), temp);
+    for (const std::string& n : temp) EXPECT_TRUE(n == "." || n == ".." || n == "plain" || n == "plain.gz") << n;
+
+    delete main_;
+    main_ = nullptr;
+    EXPECT_FALSE(Exists(dir_.file("a.txt")));
+    EXPECT_FALSE(Exists(dir_.file("b.bin")));
+    // The install did not succeed: the distribution keeps its archive.
+    EXPECT_TRUE(Exists(dir_.file("Install.gzl")));
+    EXPECT_TRUE(Exists(dir_.file("gzip.dll")));
+}
+
+TEST_F(SetupStartTest, ArchiveGoesOnlyWithAnInstallThatSucceeded) {
+    WriteFile(dir_.file("Install.gzl"), GoodArchive());
+    Run({});
+    main_->InstallSucceeded = true;
+    delete main_;
+    main_ = nullptr;
+    EXPECT_FALSE(Exists(dir_.file("Install.gzl")));
+    EXPECT_FALSE(Exists(dir_.file("a.txt")));
+}
+
+TEST_F(SetupStartTest, WrongCountAndEmptyArchiveAndQuotedPathWithBlank) {
+    // A count that is wrong only changes the bar; the entries decide.
+    WriteFile(dir_.file("Install.gzl"), GoodArchive(1));
+    Run({});
+    EXPECT_EQ(main_->UnpackedFiles->Count, 3);
+    delete main_;
+    main_ = nullptr;
+
+    // An archive given on the command line, its folder holding a blank;
+    // with no entries it goes straight on (and the missing container is
+    // told by its loader).
+    winfs::MakeFolder(dir_.file("my dist"));
+    WriteFile(dir_.file("my dist/Install.gzl"), Header(0));
+    host_.Clear();
+    Run({dir_.file("my dist/Install.gzl")});
+    EXPECT_EQ(std::string(main_->ArchivePath.c_str()), dir_.file("my dist/Install.gzl"));
+    EXPECT_EQ(main_->UnpackedFiles->Count, 0);
+    ASSERT_EQ(host_.Count(), 1u);
+    EXPECT_EQ(Messages()[0].find("インストールウィザード"), std::string::npos);
+}
+
+// Every failure of the unpacking ends Setup with one clear message; what
+// was unpacked before goes when Setup ends, the archive stays.
+TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
+    const std::string good = Entry("a.txt", "abc", TimeA);
+    const std::string cut = Entry("b.bin", BinaryData(), TimeB);
+    struct Case {
+        const char* what;
+        std::string archive;  // empty: no archive at all
+        const char* message;
+        int unpacked;
+    } cases[] = {
+        {"no archive", "", "データファイルが見つかりません", 0},
+        {"bad magic", Header(1, "ZX") + good, "ファイル形式が不正です", 0},
+        {"not even a header", "Z", "ファイル形式が不正です", 0},
+        {"data cut short", Header(2) + good + cut.substr(0, cut.size() - 10),
+         "TGZipDecompressFiles::DecompressFiles ファイルの取得に失敗", 1},
+        {"data that is no gzip", Header(1) + good.substr(0, 64) + Le32(TimeA) + Le32(4) + "junk",
+         "ファイルの解凍に失敗しました", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_.Clear();
+        ::unlink(dir_.file("Install.gzl").c_str());
+        if (!c.archive.empty()) WriteFile(dir_.file("Install.gzl"), c.archive);
+        Run({});
+        ASSERT_EQ(host_.Count(), 1u);
+        EXPECT_EQ(Messages()[0].substr(0, std::string(c.message).size()), c.message);
+        EXPECT_EQ(host_.Last().caption, "");
+        EXPECT_EQ(main_->UnpackedFiles->Count, c.unpacked);
+        EXPECT_EQ(Exists(dir_.file("a.txt")), c.unpacked > 0);
+        delete main_;
+        main_ = nullptr;
+        EXPECT_FALSE(Exists(dir_.file("a.txt")));
+        EXPECT_EQ(Exists(dir_.file("Install.gzl")), !c.archive.empty());
+        // No progress window is left behind.
+        for (int i = 0; i < Screen->FormCount; ++i) EXPECT_NE(Screen->Forms[i]->ClassName(), "TProgressWin");
+    }
+}
+
+TEST_F(SetupStartTest, CommandLineOptions) {
+    // Records of an install: the header and the uninstall options only;
+    // one in a folder with a blank in its name.
+    const std::string record = dir_.file("info dir/Setup.utk"), plainRecord = dir_.file("info/Setup.utk");
+    winfs::MakeFolder(dir_.file("info dir"));
+    winfs::MakeFolder(dir_.file("info"));
+    WriteFile(record, std::string("UT") + std::string(6 + 1028, '\0'));
+    WriteFile(plainRecord, ReadFile(record));
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;  // "" : Setup ends without one
+    } cases[] = {
+        {{"-x"}, "コマンド引数が不正です"},
+        {{"-ufoo"}, ""},
+        {{"-u"}, ""},
+        {{"-u", record}, ""},
+        {{"-u" + dir_.file("missing.utk")}, ""},
+        // The Uninstall entry's -u"<record>", as a shell hands it over
+        // (quotes gone, the blank kept) and as it stands.
+        {{"-u" + record}, "アンインストールウィザード"},
+        {{"-u\"" + plainRecord + "\""}, "アンインストールウィザード"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        host_.Clear();
+        Run(c.args);
+        if (*c.message == '\0') {
+            EXPECT_EQ(host_.Count(), 0u);
+        } else {
+            ASSERT_EQ(host_.Count(), 1u);
+            EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];
+        }
+        EXPECT_EQ(main_->UnpackedFiles->Count, 0);
+        delete main_;
+        main_ = nullptr;
+    }
+}
+
+// Cancel in the progress window: the file in hand is finished, no further
+// one is begun, and the canceled notification ends the run.
+TEST_F(SetupStartTest, CancelStopsBeforeTheNextFile) {
+    WriteFile(dir_.file("Install.gzl"), Header(3) + Entry("a.txt", "abc", TimeA) + Entry("b.bin", "def", TimeB) +
+                                            Entry("c.txt", "ghi", TimeA));
+    std::vector<std::string> unpacked;
+    int done = 0, canceled = 0, failed = 0;
+    TGZipDecompressFiles* thread = new TGZipDecompressFiles;
+    thread->SetFiles(dir_.file("Install.gzl").c_str(), dir_.path().c_str());
+    thread->SetEvents(
+        [&](const AnsiString& path) {
+            unpacked.push_back(path.c_str());
+            // The user presses Cancel while the first file is unpacked.
+            for (int i = 0; i < Screen->FormCount; ++i)
+                if (TProgressWin* w = dynamic_cast<TProgressWin*>(Screen->Forms[i])) {
+                    EXPECT_EQ(std::string(w->LabelStatus->Caption.c_str()), "a.txtを解凍中");
+                    EXPECT_EQ(std::string(w->Caption.c_str()), "ファイルを解凍しています");
+                    EXPECT_EQ(w->ProgressBar->Max, 3);
+                    w->ButtonCancelClick(nullptr);
+                }
+        },
+        [&](TObject*) { ++done; }, [&](TObject*) { ++canceled; }, [&](TObject*) { ++failed; });
+    thread->Resume();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (done + canceled + failed == 0 && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
+    EXPECT_EQ(canceled, 1);
+    EXPECT_EQ(done + failed, 0);
+    ASSERT_EQ(unpacked.size(), 1u);
+    EXPECT_EQ(ReadFile(dir_.file("a.txt")), "abc");
+    EXPECT_FALSE(Exists(dir_.file("b.bin")));
+    EXPECT_EQ(host_.Count(), 0u);
+
+    // Through TMain: the message of the stop, then the end.
+    host_.Clear();
+    main_ = new TMain(nullptr);
+    main_->OnDecompressCanceled(nullptr);
+    ASSERT_EQ(host_.Count(), 1u);
+    EXPECT_EQ(host_.Last().text, "解凍処理が中断されました。インストールを中断します。");
+    EXPECT_EQ(host_.Last().caption, "インストールの中断");
+    EXPECT_TRUE(main_->Ended);
+}
+
+TEST(SetupProgressWin, RendersAndTurnsItsPicture) {
+    TProgressWin* w = new TProgressWin(nullptr);
+    w->Start("ファイルを解凍しています", 4, nullptr);
+    w->SetStatus("b.binを解凍中");
+    w->StepIt();
+    w->StepIt();
+    EXPECT_EQ(w->ProgressBar->Position, 2);
+    EXPECT_EQ(w->ClientWidth, 358);
+    EXPECT_EQ(w->ClientHeight, 161);
+    EXPECT_EQ(w->PanelCaption->Height, 44);
+    // The frame counter starts at 1 and wraps to 0 after the last frame.
+    const int frames = w->ImageList->Count;
+    ASSERT_GT(frames, 1);
+    EXPECT_EQ(w->Frame(), 1);
+    for (int i = 1; i < frames; ++i) w->DrawNextImage();
+    EXPECT_EQ(w->Frame(), 0);
+    w->DrawNextImage();
+    EXPECT_EQ(w->Frame(), 1);
+    w->Show();
+    ProcessEvents();
+    SaveFormShot(w, "SetupProgressWin");
+    delete w;
+}
+
+}  // namespace
