@@ -49,7 +49,8 @@ UINT TExitProcessList::MessageOf(int Index) const {
 }
 
 void TExitProcessList::CloseWindows(const TExitProcess* Item) {
-    if (!Item) return;
+    // An empty caption is contained in every caption: it names no program.
+    if (!Item || Item->Caption[0] == '\0') return;
     UINT message = MessageOf(Item->Message);
     if (message == 0) return;
     TWindowEx windows;

@@ -34,7 +34,8 @@ public:
     bool LoadFromFile(const AnsiString& Path);
     // Posts the record's message (parameters 0) to every top-level window
     // that the record's caption names, except the windows of Setup's own
-    // forms. A message index outside the table posts nothing.
+    // forms. A message index outside the table, or an empty caption, posts
+    // nothing.
     void CloseWindows(const TExitProcess* Item);
     // CloseWindows of every record in order; then, when the list is not
     // empty, waits CloseWait ms for the programs to end.

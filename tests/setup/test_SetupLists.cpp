@@ -496,8 +496,8 @@ TEST(SetupListOps, CloseListPostsToMatchingWindowsButSetupsOwn) {
     } cases[] = {
         {R"([{"caption": "Corvane", "exact": true}])", {{H(2), WM_CLOSE}}},
         {R"([{"caption": "Corvane", "exact": false, "message": 1}])", {{H(1), WM_QUIT}, {H(2), WM_QUIT}}},
-        // An empty caption is in every caption: all but Setup's own.
-        {R"([{"caption": "", "exact": false}])", {{H(1), WM_CLOSE}, {H(2), WM_CLOSE}, {H(3), WM_CLOSE}}},
+        // An empty caption names no program (it is in every caption).
+        {R"([{"caption": "", "exact": false}, {"caption": "", "exact": true}])", {}},
         {R"([{"caption": "help", "exact": false}])", {}},
         // A message outside the table posts nothing.
         {R"([{"caption": "Help viewer", "exact": true, "message": 2}])", {}},
