@@ -48,7 +48,10 @@ void TUninstallExe::RemoveSetupFiles() const {
 
 void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders) const {
     if (recordPath.IsEmpty()) return;
+    // The program root may hold what the install did not write (the user's
+    // data among it): only the information folders are Setup's own. The
+    // program files go with the uninstall's path list.
     const AnsiString folder =
-        folders.CountInformationEntries() == 1 ? folders.GetProgramRoot() : ExtractFilePath(recordPath);
+        folders.CountInformationEntries() == 1 ? folders.GetInformationRoot() : ExtractFilePath(recordPath);
     StartRemover(folder);
 }

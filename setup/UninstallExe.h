@@ -32,9 +32,9 @@ public:
     // and for the "gzip.dll" beside it.
     void RemoveSetupFiles() const;
 
-    // Starts the remover for what an uninstall leaves: the whole program
-    // root when this product's information folder is the last one in the
-    // information root, else only the folder of the uninstall record.
+    // Starts the remover for what an uninstall leaves: the information root
+    // when this product's information folder is the last one in it, else
+    // only the folder of the uninstall record. Never the program root.
     // Nothing when the record path (as Setup's command line gave it) is
     // empty.
     void RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders) const;

@@ -86,7 +86,7 @@ TEST_F(UninstallExeTest, RemoveSetupFilesHandsOverSetupAndItsGzipDll) {
                                               {Remover(), "\"" + dist + "/gzip.dll\" -d3000"}}));
 }
 
-TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootOnlyForTheLastProduct) {
+TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheInformationRootOnlyForTheLastProduct) {
     Record();
     const std::string info = dir_.file("pf/Tarrow/Installation Information");
     winfs::MakeFolder(dir_.file("pf"));
@@ -96,14 +96,15 @@ TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootOnlyForTheLastProduct
     TTWDirectory folders;
     TUninstallExe exe;
     const AnsiString record = AnsiString(info + "/Corvane/Setup.utk");
-    // The last product: the whole program root goes.
+    // The last product: the information root goes, never the program root
+    // (it may hold what the install did not write).
     exe.RemoveRecordFolder(record, folders);
     // One of two: only its own information folder.
     winfs::MakeFolder(info + "/Other");
     exe.RemoveRecordFolder(record, folders);
     // No record on the command line: nothing.
     exe.RemoveRecordFolder("", folders);
-    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow/") + "\" -d3000"},
+    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + info + "/\" -d3000"},
                                               {Remover(), "\"" + info + "/Corvane/\" -d3000"}}));
 }
 
