@@ -1,0 +1,170 @@
+#include "UninstallExecute.h"
+
+#include <cerrno>
+#include <chrono>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "AssociateExtensionList.h"
+#include "ExitProcessList.h"
+#include "FileSystem.h"
+#include "ShellApi.h"
+#include "SysUtils.h"
+#include "TWUninstallFileList.h"
+#include "TaskOptions.h"
+#include "UninstallRegistry.h"
+#include "UninstallTask.h"
+#include "UninstallWizardForm.h"
+
+extern char** environ;
+
+std::function<void(int ms)> TUninstallExecute::Sleep = [](int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+};
+
+namespace {
+
+// Starts the program with its parameters split as the shell's "open"
+// splits them, in the folder given, and waits for it to end; false when it
+// could not be started.
+bool RunAndWait(const AnsiString& program, const AnsiString& parameters, const AnsiString& folder) {
+    const std::string file = winfs::NativePath(program.std());
+    std::vector<std::string> args{file};
+    for (const std::string& a : SplitParameters(parameters.std())) args.push_back(winfs::NativePath(a));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string dir = winfs::NativePath(folder.std());
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t child = 0;
+    int rc = posix_spawn(&child, file.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+}  // namespace
+
+TUninstallExecute::TUninstallExecute(bool CreateSuspended, TUninstallTask* Task, const AnsiString& ProductName)
+    : TThread(true),
+      ExitProcessList(new TExitProcessList(Task ? Task->Folder : AnsiString())),
+      AssociateExtensionList(new TAssociateExtensionList),
+      task_(Task),
+      productName_(ProductName) {
+    if (task_) {
+        ExitProcessList->LoadFromFile(task_->Folder + task_->GetIDFileName(27));
+        AssociateExtensionList->LoadFromFile(task_->Folder + task_->GetIDFileName(9));
+    }
+    ExitProcessList->Sleep = [](int ms) { Sleep(ms); };
+    if (!CreateSuspended) Resume();
+}
+
+TUninstallExecute::~TUninstallExecute() = default;
+
+void TUninstallExecute::SetEvents(TUninstallNotify Done, TUninstallWizard* DoneWizard, TUninstallNotify Failed,
+                                  TUninstallWizard* FailedWizard) {
+    done_ = Done;
+    doneWizard_ = DoneWizard;
+    failed_ = Failed;
+    failedWizard_ = FailedWizard;
+}
+
+void TUninstallExecute::Execute() {
+    Synchronize([this] { PrepareUninstall(); });
+    Synchronize([this] { UninstallProcedure(); });
+}
+
+void TUninstallExecute::notify(TUninstallNotify method, TUninstallWizard* wizard) {
+    if (method && wizard) (wizard->*method)();
+}
+
+void TUninstallExecute::setTask(const AnsiString& task, const AnsiString& status) {
+    if (doneWizard_) doneWizard_->SetTask(task, status);
+}
+
+void TUninstallExecute::stepIt() {
+    if (doneWizard_) doneWizard_->StepIt();
+}
+
+int TUninstallExecute::CountSteps() const {
+    int n = 0;
+    if (UninstallOptions.RunUninstallProgram) n += 2;
+    if (UninstallOptions.ClosePrograms && ExitProcessList->GetCount() > 0) n += 1;
+    if (task_) n += task_->UninstallFileList->GetCount();
+    if (AssociateExtensionList->GetCount() > 0) n += 1;
+    return n;
+}
+
+void TUninstallExecute::PrepareUninstall() {
+    setTask("アンインストールの準備しています。", "");
+    if (doneWizard_) doneWizard_->SetStepCount(CountSteps());
+}
+
+void TUninstallExecute::UninstallProcedure() {
+    if (UninstallOptions.RunUninstallProgram) {
+        setTask("アンインストールアクションを実行しています...", "");
+        RunUninstallAction();
+        stepIt();
+    }
+    if (UninstallOptions.ClosePrograms && ExitProcessList->GetCount() > 0) {
+        setTask("すでに実行しているプログラムのプロセスを終了させています...", "");
+        ExitProcessList->CloseAll();
+        stepIt();
+    }
+    DeleteFiles();
+    if (AssociateExtensionList->GetCount() > 0) {
+        setTask("ファイルの関連づけを削除しています...", "");
+        UnassociateFiles();
+        stepIt();
+    }
+    TUninstallRegistry().DeleteEntry(productName_);
+    setTask("一時ファイルを削除しています...", "");
+    if (task_) task_->DeleteTempFiles();
+    notify(done_, doneWizard_);
+}
+
+bool TUninstallExecute::RunUninstallAction() {
+    if (!UninstallOptions.RunUninstallProgram) return false;
+    const AnsiString program = AnsiString(UninstallOptions.UninstallProgram);
+    if (program.IsEmpty()) return false;
+    if (!RunAndWait(program, AnsiString(UninstallOptions.Parameters), ExtractFilePath(program))) return false;
+    Sleep(ProgramWait);
+    return true;
+}
+
+void TUninstallExecute::DeleteFiles() {
+    if (!task_) return;
+    TTWUninstallFileList* list = task_->UninstallFileList.get();
+    if (list->GetCount() > 0) setTask("ファイルを削除しています。", "");
+    for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) {
+        AnsiString path = r->Path;
+        if (path.Length() > 1 && path[path.Length()] == '/') path.SetLength(path.Length() - 1);
+        struct stat st {};
+        // Only absolute paths name what the install wrote; a relative one
+        // would depend on the folder Setup happens to run in.
+        if (!path.IsEmpty() && path[1] == '/' && path != "/" && winfs::LStat(path.std(), st)) {
+            if (S_ISDIR(st.st_mode)) {
+                setTask("ディレクトリを削除しています。", path);
+                winfs::RemoveFolder(path.std());
+            } else {
+                setTask("ファイルを削除しています。", path);
+                winfs::RemoveFile(path.std());
+            }
+        }
+        stepIt();
+    }
+}
+
+void TUninstallExecute::UnassociateFiles() {
+    for (TAssociateExtension* r = AssociateExtensionList->Head; r != AssociateExtensionList->Tail; r = r->Next)
+        AssociateExtensionList->Unassociate(r);
+}

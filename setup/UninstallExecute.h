@@ -1,0 +1,70 @@
+// TUninstallExecute: the uninstall engine. The uninstall page creates it
+// suspended and starts it; it hands the preparation and the removal to the
+// main thread and frees itself when it ends.
+//
+// What it removes comes from the uninstall record loaded by TUninstallTask:
+// the paths the install wrote (identifier 26), the programs to close (27)
+// and the file types (9), with the process-wide UninstallOptions.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "AnsiString.h"
+#include "Thread.h"
+
+class TAssociateExtensionList;
+class TExitProcessList;
+class TUninstallTask;
+class TUninstallWizard;
+
+typedef void (TUninstallWizard::*TUninstallNotify)();
+
+class TUninstallExecute : public TThread {
+public:
+    // Task: the loaded record (its path list, its temporary files in
+    // Setup's folder); ProductName: the product's Uninstall entry.
+    TUninstallExecute(bool CreateSuspended, TUninstallTask* Task, const AnsiString& ProductName);
+    ~TUninstallExecute() override;
+    AnsiString ClassName() const override { return "TUninstallExecute"; }
+
+    void SetEvents(TUninstallNotify Done, TUninstallWizard* DoneWizard, TUninstallNotify Failed,
+                   TUninstallWizard* FailedWizard);
+
+    // 2 for the uninstall program, 1 for the close list (when there is one
+    // and the option is set), one per path, 1 for the file types.
+    int CountSteps() const;
+    void PrepareUninstall();
+    void UninstallProcedure();
+    // Starts the uninstall program of the options in its own folder and
+    // waits for it to end, then ProgramWait ms more; false when the option
+    // is clear or the program could not be started.
+    bool RunUninstallAction();
+    // Removes the listed paths in list order: a file or link is deleted
+    // (a link never followed), a folder only when empty. A path that is
+    // missing or not absolute is skipped.
+    void DeleteFiles();
+    void UnassociateFiles();
+
+    // How long the uninstall gives its program after it ended (ms).
+    static constexpr int ProgramWait = 3000;
+    // The waits (tests replace it so that they do not sleep).
+    static std::function<void(int ms)> Sleep;
+
+    std::unique_ptr<TExitProcessList> ExitProcessList;
+    std::unique_ptr<TAssociateExtensionList> AssociateExtensionList;
+
+protected:
+    void Execute() override;
+
+private:
+    void notify(TUninstallNotify method, TUninstallWizard* wizard);
+    void setTask(const AnsiString& task, const AnsiString& status);
+    void stepIt();
+
+    TUninstallTask* task_;
+    AnsiString productName_;
+    TUninstallNotify done_ = nullptr;
+    TUninstallWizard* doneWizard_ = nullptr;
+    TUninstallNotify failed_ = nullptr;
+    TUninstallWizard* failedWizard_ = nullptr;
+};

@@ -1,0 +1,147 @@
+#include "UninstallWizardForm.h"
+
+#include "Forms.h"
+#include "TWDirectory.h"
+#include "UninstallExe.h"
+#include "UninstallExecute.h"
+
+namespace {
+
+TTabSheet* NewPage(TUninstallWizard* form, TPageControl* pages, const char* name) {
+    TTabSheet* page = new TTabSheet(form);
+    page->Name = name;
+    page->Caption = name;
+    page->PageControl = pages;
+    return page;
+}
+
+}  // namespace
+
+TUninstallWizard::TUninstallWizard(TComponent* AOwner, TUninstallTask* Task, const AnsiString& ProductName_,
+                                   const AnsiString& RecordPath_)
+    : TWizard(AOwner), ProductName(ProductName_), RecordPath(RecordPath_), UninstallTask(Task) {
+    Name = "UninstallWizard";
+    Color = clWhite;
+
+    TPageControl* pages = new TPageControl(this);
+    pages->Name = "PageControl";
+    pages->SetBounds(0, 0, 492, 280);
+    pages->Parent = this;
+
+    PID_START = NewPage(this, pages, "PID_START");
+    LabelUninstall = new TLabel(this);
+    LabelUninstall->Name = "LabelUninstall";
+    LabelUninstall->Caption = "実行したい場合は、[実行]ボタンを押してください。";
+    LabelUninstall->Left = 24;
+    LabelUninstall->Top = 24;
+    LabelUninstall->Parent = PID_START;
+
+    PID_UNINSTALL = NewPage(this, pages, "PID_UNINSTALL");
+    PanelInstall = new TPanel(this);
+    PanelInstall->Name = "PanelInstall";
+    PanelInstall->Caption = "";
+    PanelInstall->SetBounds(24, 24, 436, 97);
+    PanelInstall->Parent = PID_UNINSTALL;
+    LabelTask = new TLabel(this);
+    LabelTask->Name = "LabelTask";
+    LabelTask->Caption = "";
+    LabelTask->Left = 16;
+    LabelTask->Top = 16;
+    LabelTask->Parent = PanelInstall;
+    LabelStatus = new TLabel(this);
+    LabelStatus->Name = "LabelStatus";
+    LabelStatus->Caption = "";
+    LabelStatus->Left = 16;
+    LabelStatus->Top = 36;
+    LabelStatus->Parent = PanelInstall;
+    ProgressBar = new TProgressBar(this);
+    ProgressBar->Name = "ProgressBar";
+    ProgressBar->Step = 1;
+    ProgressBar->SetBounds(16, 60, 404, 17);
+    ProgressBar->Parent = PanelInstall;
+
+    PID_FAILURE = NewPage(this, pages, "PID_FAILURE");
+
+    PID_COMPLETE = NewPage(this, pages, "PID_COMPLETE");
+    LabelClose = new TLabel(this);
+    LabelClose->Name = "LabelClose";
+    LabelClose->Caption = "[完了]ボタンを押すことにより終了します。";
+    LabelClose->Left = 24;
+    LabelClose->Top = 24;
+    LabelClose->Parent = PID_COMPLETE;
+
+    OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = !Running; };
+    FormCreate(this);
+}
+
+void TUninstallWizard::FormCreate(TObject* Sender) {
+    (void)Sender;
+    Width = 500;
+    Height = 400;
+    Caption = ProductName + " のアンインストール";
+}
+
+void TUninstallWizard::SetTask(const AnsiString& Task, const AnsiString& Status) {
+    LabelTask->Caption = Task;
+    LabelStatus->Caption = Status;
+    Application->ProcessMessages();
+}
+
+void TUninstallWizard::SetStepCount(int Count) { ProgressBar->Max = Count; }
+
+void TUninstallWizard::StepIt() {
+    ProgressBar->StepIt();
+    Application->ProcessMessages();
+}
+
+void TUninstallWizard::showEnd(const char* id, bool failed, const char* error) {
+    Running = false;
+    ButtonCancel->Enabled = true;
+    WizardStep* step = ActiveStepList ? ActiveStepList->FindStep(id) : nullptr;
+    if (!step) {
+        Application->MessageBox(error, "", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (failed)
+        ShowFailureButtons();
+    else
+        ShowFinishButtons();
+    GoToStep(step);
+}
+
+void TUninstallWizard::UninstallSucceed() {
+    showEnd("PID_COMPLETE", false, "TUninstallWizard::UninstallSucceed 内部エラー　ページが見つかりません");
+}
+
+void TUninstallWizard::UninstallFailed() {
+    showEnd("PID_FAILURE", true, "TUninstallWizard::UninstallFailed 内部エラー　ページが見つかりません");
+}
+
+void TUninstallWizard::OnStepFirstShown(WizardStep* Step) {
+    if (!Step || AnsiString(Step->Id) != "PID_UNINSTALL") return;
+    TUninstallExecute* engine = new TUninstallExecute(true, UninstallTask, ProductName);
+    engine->SetEvents(&TUninstallWizard::UninstallSucceed, this, &TUninstallWizard::UninstallFailed, this);
+    engine->FreeOnTerminate = true;
+    Running = true;
+    ButtonCancel->Enabled = false;
+    engine->Start();
+}
+
+WizardStep* TUninstallWizard::GetNextStep(WizardStep* Step) {
+    if (!Step) return nullptr;
+    const AnsiString id = Step->Id;
+    if (id == "PID_START" || id == "PID_UNINSTALL" || id == "PID_FAILURE" || id == "PID_COMPLETE") {
+        WizardStep* next = Step->Next;
+        if (ActiveStepList && ActiveStepList->IsEnd(next)) return nullptr;
+        return next;
+    }
+    return nullptr;
+}
+
+void TUninstallWizard::OnFinished(WizardStep* Step) {
+    (void)Step;
+    TUninstallExe remover;
+    TTWDirectory folders;
+    remover.RemoveRecordFolder(RecordPath, folders);
+    remover.RemoveSetupFiles();
+}
