@@ -25,6 +25,7 @@
 #include "SysUtils.h"
 #include "TaskOptions.h"
 #include "TestSupport.h"
+#include "UninstallExe.h"
 #include "Thread.h"
 #include "UiSupport.h"
 #include "UninstallExecute.h"
@@ -402,4 +403,36 @@ TEST_F(UninstallTest, NotificationsFindTheirPagesOrSaySo) {
     EXPECT_EQ(w->ButtonCancel->Caption, AnsiString("中止"));
     SaveFormShot(w, "UninstallWizard_Failure");
     delete w;
+}
+
+// The real remover after the last product's uninstall: the information
+// root and Setup's copy go a few seconds after the wizard closed; the
+// program folder with the user's data stays.
+TEST_F(UninstallTest, TheRemoverLeavesTheDataFolder) {
+    Install("", PathList(), {"atUninstFileList.tmp"});
+    WriteFile(dir_.file("setup/Setup.exe"), "setup");
+    WriteFile(dir_.file("setup/gzip.dll"), "gzip");
+    SetShellOpener(nullptr);
+    ASSERT_TRUE(TUninstallExe().CreateUninstaExeFile());
+
+    TUninstallTask task{AnsiString(dir_.file("setup"))};
+    ASSERT_TRUE(task.LoadFromFile(AnsiString(record())));
+    TUninstallWizardStepList steps;
+    TUninstallWizard* w = new TUninstallWizard(Application, &task, "Corvane", AnsiString(record()));
+    w->WizardProcedure(&steps);
+    w->ButtonNext->Click();
+    RunEngine(w);
+    w->ButtonCancel->Click();
+    delete w;
+
+    auto gone = [&] {
+        return !exists(info()) && !exists(dir_.file("setup/Setup.exe")) && !exists(dir_.file("setup/gzip.dll"));
+    };
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!gone() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(gone());
+    EXPECT_EQ(ReadFile(prog("Data/Envi.def")), "the user's settings");
+    EXPECT_FALSE(exists(prog("Corvane")));
+    EXPECT_TRUE(exists(dir_.file("pf/Tarrow")));
 }
