@@ -1,5 +1,11 @@
 #include "GZipDecompressFiles.h"
 
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "FileSystem.h"
 #include "Forms.h"
 #include "GZipLibrary.h"
 #include "GzlArchive.h"
@@ -28,6 +34,29 @@ void TGZipDecompressFiles::SetEvents(TFileDecompressedEvent OnFileDecompressed, 
     onCanceled_ = std::move(OnCanceled);
     onFailed_ = std::move(OnFailed);
 }
+
+namespace {
+
+// The archive keeps no file modes: an unpacked file that is a program or
+// library of this system (an ELF image) is made executable, so that the
+// installed copies can be started.
+// Looking costs the file its access time, which is put back: an unpacked
+// file carries the entry's time as its access and write time.
+void MakeProgramsExecutable(const std::string& path) {
+    const std::string native = winfs::NativePath(path);
+    struct stat before;
+    if (::stat(native.c_str(), &before) != 0) return;
+    char magic[4] = {};
+    std::FILE* f = std::fopen(native.c_str(), "rb");
+    if (!f) return;
+    const bool elf = std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+    std::fclose(f);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, native.c_str(), times, 0);
+    if (elf) winfs::SetPermissions(path, 0755);
+}
+
+}  // namespace
 
 void TGZipDecompressFiles::Execute() {
     Synchronize([this] { DecompressFiles(); });
@@ -58,6 +87,7 @@ void TGZipDecompressFiles::DecompressFiles() {
         return true;
     };
     events.Unpacked = [this](const std::string& path) {
+        MakeProgramsExecutable(path);
         if (onFileDecompressed_) onFileDecompressed_(AnsiString(path.c_str()));
         if (progress_) progress_->StepIt();
         Application->ProcessMessages();

@@ -161,6 +161,26 @@ TEST_F(SetupStartTest, ArchiveGoesOnlyWithAnInstallThatSucceeded) {
     EXPECT_FALSE(Exists(dir_.file("a.txt")));
 }
 
+// The archive keeps no modes: programs (ELF images) come out executable,
+// so that the copies an install makes can be started; other files not.
+TEST_F(SetupStartTest, ProgramsComeOutExecutable) {
+    const std::string elf = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(100, '\0');
+    WriteFile(dir_.file("Install.gzl"), Header(4) + Entry("Corvane", elf, TimeA) + Entry("a.txt", "abc", TimeA) +
+                                            Entry("ELF", "ELF is no program", TimeA) +
+                                            Entry("Setup.itk", EmptyContainer(), TimeA));
+    Run({});
+    ASSERT_EQ(main_->UnpackedFiles->Count, 4);
+    for (const auto& [name, executable] :
+         std::vector<std::pair<std::string, bool>>{{"Corvane", true}, {"a.txt", false}, {"ELF", false}}) {
+        struct stat st;
+        ASSERT_EQ(::stat(dir_.file(name).c_str(), &st), 0) << name;
+        EXPECT_EQ((st.st_mode & 0111) != 0, executable) << name;
+        EXPECT_EQ(st.st_mtime, TimeA) << name;
+        EXPECT_EQ(st.st_atime, TimeA) << name;
+    }
+    EXPECT_EQ(ReadFile(dir_.file("Corvane")), elf);
+}
+
 TEST_F(SetupStartTest, WrongCountAndEmptyArchiveAndQuotedPathWithBlank) {
     // A count that is wrong only changes the bar; the entries decide.
     WriteFile(dir_.file("Install.gzl"), GoodArchive(1));
