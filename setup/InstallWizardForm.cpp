@@ -1,0 +1,342 @@
+#include "InstallWizardForm.h"
+
+#include <sys/stat.h>
+
+#include "CreateShortcutTaskList.h"
+#include "ExitWin.h"
+#include "FileControl.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "InstallTask.h"
+#include "LicenseData.h"
+#include "SelectFolder.h"
+#include "ShellApi.h"
+#include "SoftInfoValueList.h"
+#include "SysUtils.h"
+#include "TWDirectory.h"
+#include "TaskOptions.h"
+#include "UninstallExe.h"
+
+namespace {
+
+// The shortcut folder ids of the icon page.
+constexpr int DesktopFolderID = 0;
+constexpr int StartupFolderID = 7;
+// Paths this long or longer cannot be made.
+constexpr int MaxPath = 260;
+
+TTabSheet* NewPage(TInstallWizard* form, TPageControl* pages, const char* name) {
+    TTabSheet* page = new TTabSheet(form);
+    page->Name = name;
+    page->Caption = name;
+    page->PageControl = pages;
+    return page;
+}
+
+template <class T>
+T* NewControl(TInstallWizard* form, TWinControl* parent, const char* name, const char* caption, int left, int top,
+              int width, int height) {
+    T* c = new T(form);
+    c->Name = name;
+    c->Caption = caption;
+    c->SetBounds(left, top, width, height);
+    c->Parent = parent;
+    return c;
+}
+
+bool IsFolder(const AnsiString& path) {
+    struct stat st;
+    return winfs::Stat(path.std(), st) && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TInstallWizard::TInstallWizard(TComponent* AOwner, TInstallTask* Task, TUninstallTask* Uninstall,
+                               TTWDirectory* Directory, TSoftInfoValueList* SoftInfo, TLicenseData* License)
+    : TWizard(AOwner),
+      task_(Task),
+      uninstall_(Uninstall),
+      directory_(Directory),
+      softInfo_(SoftInfo),
+      license_(License) {
+    Name = "InstallWizard";
+    Color = clWhite;
+    ProductName = softInfo_ ? softInfo_->GetValue(TSoftInfoValueList::ProductNameID) : AnsiString();
+
+    TPageControl* pages = new TPageControl(this);
+    pages->Name = "PageControl";
+    pages->SetBounds(0, 0, 492, 280);
+    pages->Parent = this;
+
+    PID_WELCOME = NewPage(this, pages, "PID_WELCOME");
+    PanelInstallImage = NewControl<TPanel>(this, PID_WELCOME, "PanelInstallImage", "", 0, 0, 200, 272);
+    PanelInstallImage->Color = static_cast<TColor>(0xA05020);
+    Image1 = NewControl<TPanel>(this, PanelInstallImage, "Image1", "", 0, 0, 200, 272);
+    Image1->Color = static_cast<TColor>(0xA05020);
+    PanelWelcome = NewControl<TPanel>(this, PID_WELCOME, "PanelWelcome", "", 200, 0, 284, 272);
+    PanelWelcome->Color = clWhite;
+    Label1 = NewControl<TLabel>(this, PanelWelcome, "Label1", "ようこそ", 16, 16, 250, 24);
+    MemoWelcome = new TMemo(this);
+    MemoWelcome->Name = "MemoWelcome";
+    MemoWelcome->SetBounds(16, 48, 256, 200);
+    MemoWelcome->ReadOnly = true;
+    MemoWelcome->Parent = PanelWelcome;
+
+    PID_LICENSE = NewPage(this, pages, "PID_LICENSE");
+    reLicense = new TRichEdit(this);
+    reLicense->Name = "reLicense";
+    reLicense->SetBounds(16, 8, 452, 190);
+    reLicense->ReadOnly = true;
+    reLicense->ScrollBars = ssVertical;
+    reLicense->Parent = PID_LICENSE;
+    PanelRadios = NewControl<TPanel>(this, PID_LICENSE, "PanelRadios", "", 16, 204, 452, 60);
+    rbAgree = NewControl<TRadioButton>(this, PanelRadios, "rbAgree", "使用許諾条項に同意します(&A)", 8, 6, 400, 20);
+    rbDisagree =
+        NewControl<TRadioButton>(this, PanelRadios, "rbDisagree", "使用許諾条項に同意しません(&D)", 8, 32, 400, 20);
+    rbAgree->OnClick = [this](TObject* s) { rbAgreeClick(s); };
+    rbDisagree->OnClick = [this](TObject* s) { rbDisagreeClick(s); };
+
+    PID_USER = NewPage(this, pages, "PID_USER");
+    rbAllUser = NewControl<TRadioButton>(this, PID_USER, "rbAllUser", "rbAllUser", 24, 24, 300, 20);
+    RadioButton1 = NewControl<TRadioButton>(this, PID_USER, "RadioButton1", "RadioButton1", 24, 52, 300, 20);
+
+    PID_PATH = NewPage(this, pages, "PID_PATH");
+    edPath = new TEdit(this);
+    edPath->Name = "edPath";
+    edPath->MaxLength = 255;
+    edPath->SetBounds(24, 40, 340, 24);
+    edPath->Parent = PID_PATH;
+    ButtonRef = NewControl<TButton>(this, PID_PATH, "ButtonRef", "参照(&R)", 376, 40, 88, 26);
+    ButtonRef->OnClick = [this](TObject* s) { ButtonRefClick(s); };
+
+    PID_START = NewPage(this, pages, "PID_START");
+    LabelInstall = NewControl<TLabel>(this, PID_START, "LabelInstall",
+                                      "[インストール]ボタンを押すと、インストールを開始します。", 24, 24, 440, 20);
+    LabelInstall2 = NewControl<TLabel>(this, PID_START, "LabelInstall2",
+                                       "設定を変更したい場合は、[戻る]ボタンを押してください。", 24, 52, 440, 20);
+
+    PID_INSTALL = NewPage(this, pages, "PID_INSTALL");
+    PanelInstall = NewControl<TPanel>(this, PID_INSTALL, "PanelInstall", "", 24, 24, 436, 97);
+    LabelTask = NewControl<TLabel>(this, PanelInstall, "LabelTask", "", 16, 16, 404, 18);
+    LabelStatus = NewControl<TLabel>(this, PanelInstall, "LabelStatus", "", 16, 36, 404, 18);
+    ProgressBar = new TProgressBar(this);
+    ProgressBar->Name = "ProgressBar";
+    ProgressBar->Step = 1;
+    ProgressBar->SetBounds(16, 60, 404, 17);
+    ProgressBar->Parent = PanelInstall;
+
+    PID_ICON = NewPage(this, pages, "PID_ICON");
+    cbDesktop = NewControl<TCheckBox>(this, PID_ICON, "cbDesktop", "デスクトップにアイコンを作成する(&D)", 24, 24,
+                                      400, 20);
+    cbStartup = NewControl<TCheckBox>(this, PID_ICON, "cbStartup", "スタートアップにアイコンを作成する(&S)", 24,
+                                      52, 400, 20);
+
+    PID_REBOOT = NewPage(this, pages, "PID_REBOOT");
+    LabelReboot = NewControl<TLabel>(this, PID_REBOOT, "LabelReboot",
+                                     "設定を有効にするためには再起動する必要があります。", 24, 24, 440, 20);
+    cbReboot = NewControl<TCheckBox>(this, PID_REBOOT, "cbReboot", "今すぐ再起動する (&R)", 24, 56, 400, 20);
+
+    PID_COMPLETE = NewPage(this, pages, "PID_COMPLETE");
+    cbExecute = NewControl<TCheckBox>(this, PID_COMPLETE, "cbExecute", "プログラムを起動する (&E)", 24, 24, 400, 20);
+
+    PID_FAILURE = NewPage(this, pages, "PID_FAILURE");
+    LabelFailure = NewControl<TLabel>(this, PID_FAILURE, "LabelFailure", "インストールを中断しました。", 24, 24, 440,
+                                      20);
+
+    TimerInstallExecute = new TTimer(this);
+    TimerInstallExecute->Name = "TimerInstallExecute";
+    TimerInstallExecute->Enabled = false;
+    TimerInstallExecute->Interval = 100;
+    TimerInstallExecute->OnTimer = [this](TObject* s) { TimerInstallExecuteTimer(s); };
+
+    OnCloseQuery = [this](TObject* s, bool& CanClose) { FormCloseQuery(s, CanClose); };
+    FormCreate(this);
+}
+
+void TInstallWizard::FormCreate(TObject* Sender) {
+    (void)Sender;
+    Width = 500;
+    Height = 400;
+    Caption = ProductName + " のインストール";
+    LabelTask->Caption = "";
+    LabelStatus->Caption = "";
+}
+
+void TInstallWizard::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    (void)Sender;
+    // The engine works on this form until it tells its end.
+    if (Running) {
+        CanClose = false;
+        return;
+    }
+    if (Finished) return;
+    CanClose = Application->MessageBox("インストールウィザードを中断しようとしています。宜しいですか？", "確認",
+                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TInstallWizard::rbAgreeClick(TObject* Sender) {
+    (void)Sender;
+    SetNextEnabled(true);
+}
+
+void TInstallWizard::rbDisagreeClick(TObject* Sender) {
+    (void)Sender;
+    SetNextEnabled(false);
+}
+
+void TInstallWizard::ButtonRefClick(TObject* Sender) {
+    (void)Sender;
+    TSelectFolder select;
+    const char* folder = select.Execute(nullptr, "インストールフォルダの選択", edPath->Text);
+    if (folder) edPath->Text = AnsiString(folder);
+}
+
+void TInstallWizard::TimerInstallExecuteTimer(TObject* Sender) {
+    (void)Sender;
+    TimerInstallExecute->Enabled = false;
+    TInstallExecute* engine = new TInstallExecute(task_, uninstall_, directory_, softInfo_, this);
+    if (EnginePause) engine->Pause = EnginePause;
+    engine->SetEvents([this] { OnInstallDone(); }, [this] { OnInstallFailed(); });
+    engine->FreeOnTerminate = true;
+    Running = true;
+    ButtonCancel->Enabled = false;
+    engine->Start();
+}
+
+void TInstallWizard::SetTask(const AnsiString& Task, const AnsiString& Status) {
+    LabelTask->Caption = Task;
+    LabelStatus->Caption = Status;
+    Application->ProcessMessages();
+}
+
+void TInstallWizard::SetStepCount(int Count) {
+    ProgressBar->Max = Count;
+    ProgressBar->Position = 0;
+}
+
+void TInstallWizard::StepIt() {
+    ProgressBar->StepIt();
+    Application->ProcessMessages();
+}
+
+void TInstallWizard::OnInstallDone() {
+    Running = false;
+    ButtonCancel->Enabled = true;
+    // Installed: the distribution's launcher and packed Setup are done with.
+    const AnsiString folder = IncludeTrailingPathDelimiter(task_->Folder);
+    winfs::RemoveFile((folder + "Launch.exe").std());
+    winfs::RemoveFile((folder + "Setup.gz").std());
+    GoNext();
+}
+
+void TInstallWizard::OnInstallFailed() {
+    Running = false;
+    InstallFailed = true;
+    ButtonCancel->Enabled = true;
+    WizardStep* step = ActiveStepList ? ActiveStepList->FindStep("PID_FAILURE") : nullptr;
+    if (step) {
+        GoToStep(step);
+        return;
+    }
+    // A page list without the failure page: the install page says what
+    // failed, and the wizard can only be closed.
+    AnsiString text = AnsiString("インストールを中断しました。") + "\r\n" + LabelTask->Caption;
+    if (!LabelStatus->Caption.IsEmpty()) text = text + "\r\n" + LabelStatus->Caption;
+    Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONINFORMATION);
+    ShowFailureButtons();
+}
+
+void TInstallWizard::OnStepFirstShown(WizardStep* Step) {
+    if (!Step) return;
+    const AnsiString id = Step->Id;
+    if (id == "PID_WELCOME") {
+        MemoWelcome->Lines->Text = AnsiString(
+                                       "　Tarrow インストール・ウィザードを開始します。\r\n\r\nこのインストール・ウィザードは、"
+                                       "現在ご使用のコンピュータへ") +
+                                   ProductName +
+                                   "をインストールしようとしています。\r\n　続行する場合は、[次へ]のボタンをクリックしてください。";
+    } else if (id == "PID_LICENSE") {
+        reLicense->Lines->Text = license_ ? license_->Text : AnsiString();
+        SetNextEnabled(rbAgree->Checked);
+    } else if (id == "PID_PATH") {
+        edPath->Text = directory_->ExpandFolder(InstallOptions.DefaultFolder);
+    } else if (id == "PID_INSTALL") {
+        TimerInstallExecute->Enabled = true;
+    } else if (id == "PID_ICON") {
+        TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
+        const bool desktop = shortcuts->HasShortcutsIn(DesktopFolderID);
+        const bool startup = shortcuts->HasShortcutsIn(StartupFolderID);
+        cbDesktop->Visible = desktop;
+        cbDesktop->Checked = desktop;
+        cbStartup->Visible = startup;
+        cbStartup->Checked = startup;
+        if (!desktop && !startup) GoNext();
+    } else if (id == "PID_REBOOT") {
+        cbReboot->Checked = true;
+        ShowFinishButtons();
+    } else if (id == "PID_COMPLETE") {
+        const bool offer = InstallOptions.OfferStart != 0;
+        cbExecute->Visible = offer;
+        cbExecute->Checked = offer;
+        ShowFinishButtons();
+    } else if (id == "PID_FAILURE") {
+        ShowFailureButtons();
+    }
+}
+
+WizardStep* TInstallWizard::GetNextStep(WizardStep* Step) {
+    if (!Step) return nullptr;
+    const AnsiString id = Step->Id;
+    WizardStep* next = Step->Next;
+    if (ActiveStepList && ActiveStepList->IsEnd(next)) next = nullptr;
+    if (id == "PID_WELCOME" || id == "PID_START" || id == "PID_INSTALL") return next;
+    if (id == "PID_LICENSE") return rbAgree->Checked ? next : nullptr;
+    if (id == "PID_PATH") {
+        const AnsiString path = edPath->Text;
+        if (path.IsEmpty()) {
+            Application->MessageBox("パスが設定されていません", "", MB_OK | MB_ICONINFORMATION);
+            return nullptr;
+        }
+        if (path.Length() >= MaxPath) {
+            Application->MessageBox("パスが長すぎるため、作成できません", "", MB_OK | MB_ICONINFORMATION);
+            return nullptr;
+        }
+        TFileControl control;
+        if (!control.CheckPath(path)) return nullptr;
+        if (!IsFolder(path)) {
+            // Made as a test; the install makes it for good.
+            const AnsiString folder = ExcludeTrailingPathDelimiter(path);
+            if (!directory_->CreateFolderTree(folder) || !IsFolder(folder)) {
+                Application->MessageBox("このディレクトリを作成できません。", "", MB_OK | MB_ICONINFORMATION);
+                return nullptr;
+            }
+            winfs::RemoveFolder(folder.std());
+        }
+        directory_->SetInstallDir(path);
+        return next;
+    }
+    if (id == "PID_ICON") {
+        if (cbDesktop->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(DesktopFolderID);
+        if (cbStartup->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(StartupFolderID);
+        return next;
+    }
+    return nullptr;
+}
+
+void TInstallWizard::OnFinished(WizardStep* Step) {
+    // After a failed install the distribution stays whole for another try.
+    if (InstallFailed) return;
+    TUninstallExe remover;
+    remover.RemoveSetupFiles();
+    if (!Step) return;
+    const AnsiString id = Step->Id;
+    if (id == "PID_COMPLETE") {
+        if (!cbExecute->Visible || !cbExecute->Checked) return;
+        const AnsiString program = directory_->ExpandPath(InstallOptions.Program);
+        if (program.IsEmpty()) return;
+        ShellExecute(nullptr, "open", program.c_str(), InstallOptions.Parameters,
+                     ExtractFilePath(program).c_str(), SW_SHOWNORMAL);
+    } else if (id == "PID_REBOOT") {
+        if (cbReboot->Checked) TExitWin::ExitWindows(TExitWin::Reboot);
+    }
+}

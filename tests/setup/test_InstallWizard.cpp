@@ -1,0 +1,383 @@
+// The install wizard offscreen in a sandbox: the pages walked with their
+// checks, the engine run from the install page, the icon page, the last
+// page's program start and restart request, a failed and a cancelled
+// install that keep the distribution.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "AccessToken.h"
+#include "BackGroundForm.h"
+#include "ExitWin.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "InstallTask.h"
+#include "InstallWizardForm.h"
+#include "InstallWizardStepList.h"
+#include "LicenseData.h"
+#include "SetupDataSupport.h"
+#include "ShellApi.h"
+#include "SoftInfoValueList.h"
+#include "SpecialFolders.h"
+#include "TWDirectory.h"
+#include "TaskOptions.h"
+#include "TaskRecordList.h"
+#include "TestSupport.h"
+#include "Thread.h"
+#include "UiSupport.h"
+#include "UninstallTask.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return winfs::Stat(path, st);
+}
+
+struct Started {
+    std::string file, parameters, folder;
+    bool operator==(const Started& o) const {
+        return file == o.file && parameters == o.parameters && folder == o.folder;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Started& s) {
+    return os << s.file << " [" << s.parameters << "] in " << s.folder;
+}
+
+class InstallWizardTest : public ::testing::Test {
+protected:
+    InstallWizardTest() {
+        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) savedRegistry_ = old, hadRegistry_ = true;
+        ::setenv("CORVANE_REGISTRY_DIR", dir_.file("registry").c_str(), 1);
+        winfs::SetWindowsFolder(dir_.file("win"));
+        winfs::MakeFolder(dir_.file("win"));
+        winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
+        winfs::SetSpecialFolder(CSIDL_PROGRAMS, dir_.file("menu"));
+        winfs::SetSpecialFolder(CSIDL_DESKTOP, dir_.file("desk"));
+        for (const char* f : {"menu", "desk", "setup"}) winfs::MakeFolder(dir_.file(f));
+        savedExe_ = Application->ExeName;
+        Application->ExeName = AnsiString(setup_ + "/Setup.exe");
+        Write(setup_ + "/Setup.exe", "the setup program");
+        Write(setup_ + "/Launch.exe", "the launcher");
+        Write(setup_ + "/Setup.gz", "the packed setup");
+        std::string gzip;
+        EXPECT_TRUE(winfs::ReadWholeFile(std::string(CORVANE_INSTALL_GZIP_DIR) + "/gzip.dll", gzip));
+        Write(setup_ + "/gzip.dll", gzip);
+        savedInstall_ = InstallOptions;
+        savedUninstall_ = UninstallOptions;
+        InstallOptions = TInstallOptions{};
+        UninstallOptions = TUninstallOptions{};
+        taskrecord::SetText(InstallOptions.DefaultFolder, sizeof InstallOptions.DefaultFolder,
+                            (dir_.file("pf") + "/Corvane").c_str());
+        taskrecord::SetText(InstallOptions.Program, sizeof InstallOptions.Program, "<INSTALL_DIR>a.txt");
+        taskrecord::SetText(InstallOptions.Parameters, sizeof InstallOptions.Parameters, "-x");
+        SetShellOpener([this](const AnsiString& op, const AnsiString& file, const AnsiString& params,
+                              const AnsiString& folder) {
+            EXPECT_EQ(op, "open");
+            started_.push_back({file.std(), params.std(), folder.std()});
+            return true;
+        });
+        Dialogs().Clear();
+        licence_.Text = "第1条 使用許諾";
+    }
+    ~InstallWizardTest() override {
+        SetShellOpener(nullptr);
+        TExitWin::Hook = nullptr;
+        TAccessToken::Hook = nullptr;
+        Application->ExeName = savedExe_;
+        InstallOptions = savedInstall_;
+        UninstallOptions = savedUninstall_;
+        winfs::ResetFolders();
+        if (hadRegistry_) ::setenv("CORVANE_REGISTRY_DIR", savedRegistry_.c_str(), 1);
+        else ::unsetenv("CORVANE_REGISTRY_DIR");
+    }
+    void Write(const std::string& path, const std::string& data) {
+        ASSERT_TRUE(winfs::WriteWholeFile(path, data)) << path;
+    }
+    // A product "Corvane": one file into the install folder and the
+    // shortcuts given (JSON records).
+    void WriteLists(const std::string& shortcuts) {
+        const std::string json = R"({"lists": [
+          {"file": "atSoftInfo.tmp", "kind": "softinfo", "records": [
+            {"id": 1, "value": "Maker"}, {"id": 7, "value": "Corvane"}, {"id": 8, "value": "1.0"}]},
+          {"file": "atCreateFolderTasks.tmp", "kind": "folders", "records": [{"id": 100, "folder": "<INSTALL_DIR>"}]},
+          {"file": "atCopyFileTasks.tmp", "kind": "copy", "records": [
+            {"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2}]},
+          {"file": "atShorcutTasks.tmp", "kind": "shortcuts", "records": [)" +
+                                 shortcuts + "]}]}";
+        std::string errors;
+        ASSERT_EQ(RunSetupData(json, setup_, &errors), 0) << errors;
+        task_.SoftInfoValueList = &soft_;
+        task_.LoadLists();
+    }
+    TInstallWizard* NewWizard() {
+        TInstallWizard* w = new TInstallWizard(Application, &task_, &uninstall_, &directory_, &soft_, &licence_);
+        w->EnginePause = [](int) {};
+        return w;
+    }
+    void Steps(TWizardStepList& list, std::initializer_list<const char*> ids) {
+        TInstallWizardStepList defaults;
+        for (const char* id : ids) {
+            WizardStep* d = defaults.FindStep(id);
+            if (d)
+                list.AddStep(id, d->Title, d->Guide, d->BackCaption, d->NextCaption);
+            else
+                list.AddStep(id, "失敗", "", "", "");
+        }
+    }
+    void RunEngine(TInstallWizard* w) {
+        ASSERT_TRUE(w->TimerInstallExecute->Enabled);
+        w->TimerInstallExecute->Fire();
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (w->Running && std::chrono::steady_clock::now() < until) {
+            CheckSynchronize(50);
+            ProcessEvents();
+        }
+        ASSERT_FALSE(w->Running);
+    }
+    static std::string Page(TInstallWizard* w) { return w->CurrentStep ? w->CurrentStep->Id : ""; }
+
+    TempDir dir_;
+    std::string setup_ = dir_.file("setup");
+    TTWDirectory directory_;
+    TSoftInfoValueList soft_;
+    TLicenseData licence_;
+    TInstallTask task_{AnsiString(setup_), &directory_};
+    TUninstallTask uninstall_{AnsiString(setup_)};
+    std::vector<Started> started_;
+    AnsiString savedExe_;
+    TInstallOptions savedInstall_;
+    TUninstallOptions savedUninstall_;
+    std::string savedRegistry_;
+    bool hadRegistry_ = false;
+};
+
+TEST(InstallWizardStepListTest, DefaultStepsInOrder) {
+    TInstallWizardStepList list;
+    struct Row {
+        const char *id, *title, *back, *next;
+    } want[] = {
+        {"PID_WELCOME", "ようこそ", "", "次へ(&N) >"},
+        {"PID_LICENSE", "ライセンス規約", "< 戻る(&B)", "次へ(&N) >"},
+        {"PID_USER", "インストールユーザーの選択", "< 戻る(&B)", "次へ(&N) >"},
+        {"PID_PATH", "インストールフォルダの設定", "< 戻る(&B)", "次へ(&N) >"},
+        {"PID_START", "インストールの開始", "< 戻る(&B)", "インストール(&I)"},
+        {"PID_INSTALL", "インストール", "", ""},
+        {"PID_ICON", "アイコンの作成", "", "次へ(&N) >"},
+        {"PID_REBOOT", "再起動", "", ""},
+        {"PID_COMPLETE", "インストールの完了", "", ""},
+    };
+    ASSERT_EQ(list.GetCount(), 9);
+    WizardStep* s = list.GetFirst();
+    for (const Row& r : want) {
+        EXPECT_STREQ(s->Id, r.id);
+        EXPECT_STREQ(s->Title, r.title) << r.id;
+        EXPECT_STREQ(s->BackCaption, r.back) << r.id;
+        EXPECT_STREQ(s->NextCaption, r.next) << r.id;
+        s = s->Next;
+    }
+    EXPECT_STREQ(list.FindStep("PID_REBOOT")->Guide,
+                 "インストールが完了しました。インストールを有効にするには再起動する必要があります。");
+}
+
+TEST_F(InstallWizardTest, WalksThePagesInstallsAndStartsTheProgram) {
+    Write(setup_ + "/a.src", "a");
+    WriteLists(R"({"folder": "<DESKTOP_DIR>", "name": "Corvane.desktop", "target": "<INSTALL_DIR>a.txt"})");
+    InstallOptions.OfferStart = 1;
+    TWizardStepList steps;
+    Steps(steps, {"PID_WELCOME", "PID_LICENSE", "PID_PATH", "PID_START", "PID_INSTALL", "PID_ICON", "PID_COMPLETE"});
+    TInstallWizard* w = NewWizard();
+    EXPECT_EQ(w->Caption, AnsiString("Corvane のインストール"));
+    EXPECT_EQ(w->Width, 500);
+    EXPECT_EQ(w->Height, 400);
+    w->WizardProcedure(&steps);
+    EXPECT_EQ(Page(w), "PID_WELCOME");
+    EXPECT_NE(w->MemoWelcome->Lines->Text.Pos("現在ご使用のコンピュータへCorvaneをインストールしようとしています。"), 0);
+    SaveFormShot(w, "InstallWizard_Welcome");
+
+    // The licence: Next stays until "agree".
+    w->ButtonNext->Click();
+    EXPECT_EQ(Page(w), "PID_LICENSE");
+    EXPECT_EQ(w->reLicense->Lines->Text.Pos("第1条 使用許諾"), 1);
+    EXPECT_FALSE(w->ButtonNext->Enabled);
+    w->GoNext();
+    EXPECT_EQ(Page(w), "PID_LICENSE");
+    SaveFormShot(w, "InstallWizard_License");
+    w->rbAgree->Checked = true;
+    EXPECT_TRUE(w->ButtonNext->Enabled);
+    w->ButtonNext->Click();
+
+    // The folder: the default offered; an empty one and one that cannot be
+    // made keep the page; a new one passes and is not left behind.
+    EXPECT_EQ(Page(w), "PID_PATH");
+    EXPECT_EQ(w->edPath->Text.std(), dir_.file("pf") + "/Corvane/");
+    SaveFormShot(w, "InstallWizard_Path");
+    Write(dir_.file("blocker"), "a file");
+    const struct {
+        std::string path;
+        const char* message;
+    } refused[] = {{"", "パスが設定されていません"},
+                   {"/" + std::string(259, 'a'), "パスが長すぎるため、作成できません"},
+                   {dir_.file("blocker") + "/sub", "このディレクトリを作成できません。"}};
+    for (const auto& r : refused) {
+        w->edPath->Text = AnsiString(r.path);
+        w->ButtonNext->Click();
+        EXPECT_EQ(Page(w), "PID_PATH") << r.path;
+        ASSERT_FALSE(Dialogs().Shown().empty());
+        EXPECT_EQ(Dialogs().Last().text.std(), r.message);
+    }
+    const std::string inst = dir_.file("new/inst");
+    w->edPath->Text = AnsiString(inst);
+    w->ButtonNext->Click();
+    EXPECT_EQ(Page(w), "PID_START");
+    EXPECT_FALSE(Exists(inst));
+    EXPECT_EQ(directory_.ExpandFolder("<INSTALL_DIR>").std(), inst + "/");
+    SaveFormShot(w, "InstallWizard_Start");
+
+    // The install; the distribution stays until it has succeeded.
+    w->ButtonNext->Click();
+    EXPECT_EQ(Page(w), "PID_INSTALL");
+    EXPECT_TRUE(Exists(setup_ + "/Launch.exe"));
+    SaveFormShot(w, "InstallWizard_Install");
+    RunEngine(w);
+    EXPECT_EQ(Page(w), "PID_ICON");
+    EXPECT_EQ(w->ProgressBar->Position, w->ProgressBar->Max);
+    EXPECT_TRUE(Exists(inst + "/a.txt"));
+    EXPECT_FALSE(Exists(setup_ + "/Launch.exe"));
+    EXPECT_FALSE(Exists(setup_ + "/Setup.gz"));
+    EXPECT_TRUE(w->cbDesktop->Visible);
+    EXPECT_TRUE(w->cbDesktop->Checked);
+    EXPECT_FALSE(w->cbStartup->Visible);
+    SaveFormShot(w, "InstallWizard_Icon");
+
+    w->ButtonNext->Click();
+    EXPECT_TRUE(Exists(dir_.file("desk") + "/Corvane.desktop"));
+    EXPECT_EQ(Page(w), "PID_COMPLETE");
+    EXPECT_TRUE(w->Finished);
+    EXPECT_TRUE(w->cbExecute->Visible);
+    EXPECT_TRUE(w->cbExecute->Checked);
+    SaveFormShot(w, "InstallWizard_Complete");
+
+    const size_t boxes = Dialogs().Count();
+    w->Close();
+    EXPECT_EQ(Dialogs().Count(), boxes);  // no question once finished
+    ASSERT_FALSE(started_.empty());
+    EXPECT_EQ(started_.back(), (Started{inst + "/a.txt", "-x", inst + "/"}));
+    delete w;
+}
+
+TEST_F(InstallWizardTest, AFailedInstallShowsTheFailurePageAndKeepsTheDistribution) {
+    // a.src is missing: the copy fails.
+    WriteLists("");
+    directory_.SetInstallDir(AnsiString(dir_.file("inst")));
+    TWizardStepList steps;
+    Steps(steps, {"PID_START", "PID_INSTALL", "PID_COMPLETE", "PID_FAILURE"});
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    w->ButtonNext->Click();
+    RunEngine(w);
+    EXPECT_EQ(Page(w), "PID_FAILURE");
+    EXPECT_TRUE(w->Finished);
+    EXPECT_EQ(w->LabelTask->Caption.std(), "ファイルのコピーに失敗しました。");
+    SaveFormShot(w, "InstallWizard_Failure");
+    w->Close();
+    delete w;
+    EXPECT_TRUE(started_.empty());  // nothing removed, nothing started
+    for (const char* f : {"Launch.exe", "Setup.gz", "Setup.exe", "gzip.dll"}) EXPECT_TRUE(Exists(setup_ + "/" + f)) << f;
+}
+
+TEST_F(InstallWizardTest, AFailureWithoutItsPageIsToldAndTheWizardOnlyCloses) {
+    WriteLists("");
+    directory_.SetInstallDir(AnsiString(dir_.file("inst")));
+    TWizardStepList steps;
+    Steps(steps, {"PID_START", "PID_INSTALL", "PID_COMPLETE"});
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    w->ButtonNext->Click();
+    RunEngine(w);
+    EXPECT_EQ(Page(w), "PID_INSTALL");
+    EXPECT_TRUE(w->Finished);
+    ASSERT_FALSE(Dialogs().Shown().empty());
+    EXPECT_EQ(Dialogs().Last().text.std(),
+              "インストールを中断しました。\r\nファイルのコピーに失敗しました。\r\n" + dir_.file("inst") + "/a.txt");
+    w->Close();
+    delete w;
+    EXPECT_TRUE(Exists(setup_ + "/Launch.exe"));
+}
+
+TEST_F(InstallWizardTest, CancellingAsksAndKeepsTheDistribution) {
+    WriteLists("");
+    TInstallWizardStepList steps;
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    Dialogs().Answer(IDNO);
+    w->Close();
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "インストールウィザードを中断しようとしています。宜しいですか？");
+    EXPECT_EQ(Dialogs().Last().caption.std(), "確認");
+    EXPECT_TRUE(w->Visible);
+    Dialogs().Answer(IDYES);
+    w->Close();
+    EXPECT_FALSE(w->Visible);
+    delete w;
+    EXPECT_TRUE(started_.empty());
+    for (const char* f : {"Launch.exe", "Setup.gz", "Setup.exe", "gzip.dll"}) EXPECT_TRUE(Exists(setup_ + "/" + f)) << f;
+}
+
+TEST_F(InstallWizardTest, TheUserPageCannotBePassedAndTheIconPageIsSkippedWithoutShortcuts) {
+    Write(setup_ + "/a.src", "a");
+    WriteLists(R"({"folder": "<PROGRAMS_DIR>Corvane", "name": "Corvane.desktop", "target": "<INSTALL_DIR>a.txt"})");
+    directory_.SetInstallDir(AnsiString(dir_.file("inst")));
+    TWizardStepList steps;
+    Steps(steps, {"PID_USER", "PID_START", "PID_INSTALL", "PID_ICON", "PID_COMPLETE"});
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    w->ButtonNext->Click();
+    EXPECT_EQ(Page(w), "PID_USER");
+    w->GoToStep(steps.FindStep("PID_START"));
+    w->ButtonNext->Click();
+    RunEngine(w);
+    EXPECT_EQ(Page(w), "PID_COMPLETE");
+    // Offer-start clear: no check box, nothing started.
+    EXPECT_FALSE(w->cbExecute->Visible);
+    w->Close();
+    delete w;
+    for (const Started& s : started_) EXPECT_NE(s.file, dir_.file("inst") + "/a.txt");
+}
+
+TEST_F(InstallWizardTest, TheRestartPageHandsTheRestartRequestOver) {
+    Write(setup_ + "/a.src", "a");
+    WriteLists("");
+    directory_.SetInstallDir(AnsiString(dir_.file("inst")));
+    std::vector<UINT> restarts;
+    int privileges = 0;
+    TExitWin::Hook = [&](UINT flags) { restarts.push_back(flags); };
+    TAccessToken::Hook = [&] { ++privileges; };
+    TWizardStepList steps;
+    Steps(steps, {"PID_START", "PID_INSTALL", "PID_REBOOT"});
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    w->ButtonNext->Click();
+    RunEngine(w);
+    EXPECT_EQ(Page(w), "PID_REBOOT");
+    EXPECT_TRUE(w->cbReboot->Checked);
+    SaveFormShot(w, "InstallWizard_Reboot");
+    w->Close();
+    delete w;
+    EXPECT_EQ(restarts, std::vector<UINT>{2});
+    EXPECT_EQ(privileges, 1);
+}
+
+TEST(BackGroundTest, GradientFromWhiteToBlueWithTheProductName) {
+    TBackGround* b = new TBackGround(Application, "Corvane");
+    b->SetBounds(0, 0, 640, 480);
+    b->Paint(640, 480);
+    SaveFormShot(b, "BackGround");
+    delete b;
+}
+
+}  // namespace
