@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 #include "AssociateExtensionList.h"
 #include "CopyFileTaskList.h"
@@ -281,6 +283,7 @@ bool TInstallExecute::SaveRemovalState() {
     SetTask("アンインストール情報を保存しています。");
     directory_->ExpandPathInPlace(UninstallOptions.UninstallProgram, sizeof UninstallOptions.UninstallProgram);
     const AnsiString record = info + "Setup.utk";
+    KeepPreviousPaths(record);
     if (!uninstall_->SaveToFile(record)) return failed("アンインストール情報の保存に失敗しました。", record);
     const AnsiString arguments = AnsiString("-u") + "\"" + record + "\"";
     TUninstallRegistry entry;
@@ -293,6 +296,47 @@ bool TInstallExecute::SaveRemovalState() {
     if (!remover.CreateUninstaExeFile())
         return failed("アンインストール用実行ファイルの生成に失敗しました。", remover.GetUninstallExePath());
     return true;
+}
+
+void TInstallExecute::KeepPreviousPaths(const AnsiString& Record) {
+    if (!FileExists(Record)) return;
+    // Read in a folder of its own: its files must not replace this
+    // install's temporary files in Setup's folder.
+    const AnsiString temp = directory_->GetTempFolder();
+    if (temp.IsEmpty()) return;
+    const AnsiString folder = temp + "PreviousRecord/";
+    directory_->DeleteDirectory(folder);
+    if (!directory_->CreateFolderTree(folder)) return;
+    std::vector<std::string> previous;
+    {
+        TUninstallTask read(folder);
+        if (read.LoadFromFile(Record))
+            for (TUninstallFile* r = read.UninstallFileList->Head; r != read.UninstallFileList->Tail; r = r->Next)
+                previous.push_back(r->Path);
+    }
+    directory_->DeleteDirectory(folder);
+    if (previous.empty()) return;
+
+    // Files and shortcuts first (this install's, then the earlier ones
+    // still there), then every folder deepest first.
+    TTWUninstallFileList* list = uninstall_->UninstallFileList.get();
+    std::vector<std::string> files;
+    TStringListEx folders;
+    auto add = [&](const std::string& path) {
+        if (path.empty()) return;
+        if (path.back() == '/') {
+            if (folders.IndexOf(AnsiString(path)) < 0) folders.Add(AnsiString(path));
+        } else if (std::find(files.begin(), files.end(), path) == files.end()) {
+            files.push_back(path);
+        }
+    };
+    for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) add(r->Path);
+    for (const std::string& path : previous)
+        if (PathExists(AnsiString(path))) add(path);
+    list->Clear();
+    for (const std::string& path : files) AddUninstallPath(AnsiString(path));
+    folders.SortDescending();
+    for (int i = 0; i < folders.Count; ++i) AddUninstallPath(folders.Strings[i]);
 }
 
 bool TInstallExecute::CopyFolderFiles(int FolderID, const AnsiString& Folder) {

@@ -10,7 +10,8 @@
 //
 // The uninstall record lists only what this install wrote: the files it
 // copied, the shortcuts of the product and the folders it created, so that
-// an uninstall never removes a file or folder that was there before.
+// an uninstall never removes a file or folder that was there before. A
+// reinstall keeps listing what the earlier install of the product wrote.
 //
 // A step that fails (a folder, a copy, the registry, a shortcut, the
 // information folder) stops the install there: the failure is shown as the
@@ -97,6 +98,9 @@ private:
     // remover; a failure is told as the task line and gives false.
     bool SaveRemovalState();
     void AppendFolders();
+    // A reinstall: the paths of the product's earlier uninstall record
+    // that are still there stay listed, as an earlier install wrote them.
+    void KeepPreviousPaths(const AnsiString& Record);
 
     TInstallTask* task_;
     TUninstallTask* uninstall_;

@@ -88,7 +88,8 @@ protected:
     // The lists of a product "Corvane" of "Maker": the install folder with
     // a subfolder, three files, a program-menu shortcut; extra lists
     // (JSON list entries) added.
-    void WriteLists(const std::string& copies, const std::string& extra = "") {
+    void WriteLists(const std::string& copies, const std::string& extra = "", TInstallTask* task = nullptr) {
+        if (!task) task = &task_;
         const std::string json = R"({"lists": [
           {"file": "atSoftInfo.tmp", "kind": "softinfo", "records": [
             {"id": 1, "value": "Maker"}, {"id": 7, "value": "Corvane"}, {"id": 8, "value": "1.2"}]},
@@ -102,11 +103,12 @@ protected:
                                  extra + "]}";
         std::string errors;
         ASSERT_EQ(RunSetupData(json, setup_, &errors), 0) << errors;
-        task_.SoftInfoValueList = &soft_;
-        task_.LoadLists();
+        task->SoftInfoValueList = &soft_;
+        task->LoadLists();
     }
-    std::unique_ptr<TInstallExecute> Engine() {
-        auto engine = std::make_unique<TInstallExecute>(&task_, &uninstall_, &directory_, &soft_, &progress_);
+    std::unique_ptr<TInstallExecute> Engine(TInstallTask* task = nullptr, TUninstallTask* uninstall = nullptr) {
+        auto engine = std::make_unique<TInstallExecute>(task ? task : &task_, uninstall ? uninstall : &uninstall_,
+                                                        &directory_, &soft_, &progress_);
         engine->Pause = [](int) {};
         engine->SetEvents([this] { ++done_; }, [this] { ++failed_; });
         return engine;
@@ -224,6 +226,25 @@ TEST_F(InstallExecuteTest, NewFoldersAreRecordedDeepestFirst) {
     EXPECT_TRUE(engine->InstallProcedure());
     EXPECT_EQ(RecordedPaths(),
               (std::vector<std::string>{install_ + "/a.txt", dir_.file("menu") + "/Corvane/Corvane.desktop",
+                                        dir_.file("menu") + "/Corvane/", install_ + "/Sub/", install_ + "/"}));
+}
+
+TEST_F(InstallExecuteTest, AReinstallKeepsListingWhatTheEarlierInstallWrote) {
+    for (const char* f : {"a.src", "b.src", "c.src"}) WriteFile(setup_ + "/" + f, std::string("new ") + f);
+    WriteLists(kCopies);
+    ASSERT_TRUE(Engine()->InstallProcedure());
+    WriteFile(install_ + "/mine.txt", "the user's file");
+
+    // The same product again: its folders and the file it keeps are there.
+    TInstallTask task{AnsiString(setup_), &directory_};
+    TUninstallTask uninstall{AnsiString(setup_)};
+    for (const char* f : {"a.src", "b.src", "c.src"}) WriteFile(setup_ + "/" + f, std::string("new ") + f);
+    WriteLists(kCopies, "", &task);
+    ASSERT_TRUE(Engine(&task, &uninstall)->InstallProcedure());
+    EXPECT_EQ(done_, 2);
+    EXPECT_EQ(RecordedPaths(),
+              (std::vector<std::string>{install_ + "/a.txt", install_ + "/Sub/c.txt",
+                                        dir_.file("menu") + "/Corvane/Corvane.desktop", install_ + "/Sub/b.txt",
                                         dir_.file("menu") + "/Corvane/", install_ + "/Sub/", install_ + "/"}));
 }
 
