@@ -290,6 +290,26 @@ TEST_F(InstallExecuteTest, AFolderThatCannotBeMadeStopsTheInstall) {
     EXPECT_EQ(RecordedPaths(), std::vector<std::string>{});
 }
 
+TEST_F(InstallExecuteTest, TheCloseStepRunsOnlyWhenAskedAndTheListHoldsPrograms) {
+    WriteFile(setup_ + "/a.src", "a");
+    WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})",
+               R"(, {"file": "atInsallExitProcessList.tmp", "kind": "close", "records": [{"caption": "Corvane - "}]})");
+    for (int close : {0, 1}) {
+        SCOPED_TRACE(close);
+        InstallOptions.ClosePrograms = static_cast<std::uint8_t>(close);
+        auto engine = Engine();
+        std::vector<int> paused;
+        engine->Pause = [&](int ms) { paused.push_back(ms); };
+        // 1 + two folders (the program-menu one too) + a file + the shortcut (+ the close step).
+        EXPECT_EQ(engine->CountSteps(), 6 + close);
+        if (close) {
+            ASSERT_TRUE(engine->InstallProcedure());
+            EXPECT_EQ(progress_.tasks.front(), "プログラムのプロセスがすでに実行されているかを検出しています...");
+            EXPECT_EQ(paused.front(), 3000);
+        }
+    }
+}
+
 TEST_F(InstallExecuteTest, IsFileNotOlderComparesTheLastWriteTimes) {
     WriteFile(dir_.file("old"), "o");
     WriteFile(dir_.file("new"), "n");

@@ -372,6 +372,29 @@ TEST_F(InstallWizardTest, TheRestartPageHandsTheRestartRequestOver) {
     EXPECT_EQ(privileges, 1);
 }
 
+TEST_F(InstallWizardTest, TheFolderButtonOffersTheTypedFolder) {
+    WriteLists("");
+    TWizardStepList steps;
+    Steps(steps, {"PID_PATH", "PID_START"});
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    const std::string start = dir_.file("pf") + "/Corvane/";
+    EXPECT_EQ(w->edPath->Text.std(), start);
+    Dialogs().AnswerFolder(AnsiString(dir_.file("chosen") + "/"));
+    Dialogs().CancelFolder();
+    w->ButtonRef->Click();
+    EXPECT_EQ(w->edPath->Text.std(), dir_.file("chosen") + "/");
+    w->ButtonRef->Click();  // cancelled: the text stays
+    EXPECT_EQ(w->edPath->Text.std(), dir_.file("chosen") + "/");
+    ASSERT_EQ(Dialogs().FolderPickers().size(), 2u);
+    EXPECT_EQ(Dialogs().FolderPickers()[0].title.std(), "インストールフォルダの選択");
+    EXPECT_EQ(Dialogs().FolderPickers()[0].startFolder.std(), start);
+    EXPECT_EQ(Dialogs().FolderPickers()[1].startFolder.std(), dir_.file("chosen") + "/");
+    Dialogs().Answer(IDYES);
+    w->Close();
+    delete w;
+}
+
 TEST(BackGroundTest, GradientFromWhiteToBlueWithTheProductName) {
     TBackGround* b = new TBackGround(Application, "Corvane");
     b->SetBounds(0, 0, 640, 480);
