@@ -8,5 +8,8 @@ if(TARGET corvane_setup)
     # Setup's start-up unpacks with the build's gzip.dll.
     add_dependencies(test_setup gzip)
     target_compile_definitions(test_setup PRIVATE CORVANE_GZIP_DIR="$<TARGET_FILE_DIR:gzip>")
+    # The distribution script runs on this build's programs.
+    add_dependencies(test_setup setup_program launch_program gzlwrite corvane_program help_viewer)
+    target_compile_definitions(test_setup PRIVATE CORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}")
   endif()
 endif()
