@@ -24,6 +24,7 @@ TBackGround::TBackGround(TComponent* AOwner, const AnsiString& ProductName_)
     Image->Align = alClient;
     Image->Parent = this;
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
 }
 
 void TBackGround::FormShow(TObject* Sender) {

@@ -1,6 +1,6 @@
 // TBackGround: the full-screen background behind the install wizard: a
 // gradient from white to blue with the product name in large white
-// letters.
+// letters. Closing it frees it.
 #pragma once
 #include "ExtCtrls.h"
 #include "FormsUI.h"

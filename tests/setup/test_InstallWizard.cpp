@@ -403,4 +403,15 @@ TEST(BackGroundTest, GradientFromWhiteToBlueWithTheProductName) {
     delete b;
 }
 
+TEST(BackGroundTest, ShownItFillsTheScreenAndClosedItGoes) {
+    TBackGround* b = new TBackGround(Application, "Corvane");
+    b->Show();
+    EXPECT_EQ(b->Width, Screen->Width);
+    EXPECT_EQ(b->Height, Screen->Height);
+    TCloseAction action = caHide;
+    b->OnClose(b, action);
+    EXPECT_EQ(action, caFree);
+    delete b;
+}
+
 }  // namespace
