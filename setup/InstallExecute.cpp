@@ -373,7 +373,8 @@ void TInstallExecute::RecordShortcuts(TStringListEx* Folders) {
         const AnsiString folder = directory_->ExpandFolder(r->Folder);
         if (folder.IsEmpty()) continue;
         // A shortcut's own folder goes with it when this install makes it.
-        if (!directory_->IsMacroOnly(r->Folder) && Folders->IndexOf(folder) < 0 && !PathExists(folder))
+        if (!directory_->IsMacroOnly(r->Folder) && Folders->IndexOf(folder) < 0 &&
+            !PathExists(ExcludeTrailingPathDelimiter(folder)))
             Folders->Add(folder);
         AddUninstallPath(folder + r->FileName);
     }

@@ -278,6 +278,23 @@ TEST_F(InstallExecuteTest, AFailedRegistryDeleteStopsTheInstall) {
                   "レジストリの削除に失敗しました。");
 }
 
+TEST_F(InstallExecuteTest, AProgramMenuShortcutThatCannotBeMadeStopsTheInstall) {
+    WriteFile(setup_ + "/a.src", "a");
+    WriteFile(dir_.file("menu") + "/Corvane", "a file where the shortcut folder goes");
+    WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})");
+    auto engine = Engine();
+    EXPECT_FALSE(engine->InstallProcedure());
+    EXPECT_EQ(done_, 0);
+    EXPECT_EQ(failed_, 1);
+    EXPECT_EQ(engine->FailedTask.std(), "プログラムフォルダへのアイコンの登録に失敗しました。");
+    EXPECT_EQ(engine->FailedStatus.std(), dir_.file("menu") + "/Corvane/Corvane.desktop");
+    EXPECT_EQ(Read(dir_.file("menu") + "/Corvane"), "a file where the shortcut folder goes");
+    // The user's file is not listed as a folder of the product.
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt",
+                                                         dir_.file("menu") + "/Corvane/Corvane.desktop",
+                                                         install_ + "/Sub/", install_ + "/"}));
+}
+
 TEST_F(InstallExecuteTest, AFolderThatCannotBeMadeStopsTheInstall) {
     WriteFile(setup_ + "/a.src", "a");
     WriteFile(install_, "a file where the folder goes");
