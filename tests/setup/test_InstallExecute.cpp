@@ -278,6 +278,11 @@ TEST_F(InstallExecuteTest, AFailedRegistryDeleteStopsTheInstall) {
                   "レジストリの削除に失敗しました。");
 }
 
+TEST_F(InstallExecuteTest, AFileTypeThatCannotBeRegisteredStopsTheInstall) {
+    ExpectStopsAt(R"(, {"file": "atAssoExt.tmp", "kind": "associations", "records": [{"type": "Corvane.Script"}]})",
+                  "ファイルの関連づけに失敗しました。");
+}
+
 TEST_F(InstallExecuteTest, AProgramMenuShortcutThatCannotBeMadeStopsTheInstall) {
     WriteFile(setup_ + "/a.src", "a");
     WriteFile(dir_.file("menu") + "/Corvane", "a file where the shortcut folder goes");
