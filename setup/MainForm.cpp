@@ -1,15 +1,20 @@
 #include "MainForm.h"
 
+#include "BackGroundForm.h"
 #include "ExtCtrls.h"
 #include "FileCtrl.h"
 #include "Forms.h"
 #include "GZipDecompressFiles.h"
 #include "InstallTask.h"
+#include "InstallWizardForm.h"
+#include "InstallWizardStepList.h"
 #include "LicenseData.h"
 #include "SoftInfoValueList.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
 #include "UninstallTask.h"
+#include "UninstallWizardForm.h"
+#include "UninstallWizardStepList.h"
 #include "WinDefs.h"
 #include "WizardStepList.h"
 #include "sysio.h"
@@ -43,8 +48,8 @@ void TMain::FormCreate(TObject*) {
     TWDirectory = new TTWDirectory;
     InstallTask = new TInstallTask(Folder, TWDirectory);
     UninstallTask = new TUninstallTask(Folder);
-    InstallWizardStepList = new TWizardStepList;
-    UninstallWizardStepList = new TWizardStepList;
+    InstallWizardStepList = new TInstallWizardStepList;
+    UninstallWizardStepList = new TUninstallWizardStepList;
     LicenseData = new TLicenseData;
     InstallTask->SoftInfoValueList = SoftInfoValueList;
     InstallTask->LicenseData = LicenseData;
@@ -65,6 +70,13 @@ void TMain::FormDestroy(TObject*) {
         delete UnpackedFiles;
         UnpackedFiles = nullptr;
     }
+    // The windows go before the lists they work on.
+    delete InstallWizard;
+    delete UninstallWizard;
+    delete BackGround;
+    InstallWizard = nullptr;
+    UninstallWizard = nullptr;
+    BackGround = nullptr;
     delete LicenseData;
     delete UninstallWizardStepList;
     delete InstallWizardStepList;
@@ -136,9 +148,17 @@ void TMain::OnDecompressDone(TObject*) {
 }
 
 void TMain::RunInstallWizard() {
-    Application->MessageBox("インストールウィザードがこのSetupに含まれていないため、インストールを中断します。", "",
-                            MB_ICONINFORMATION);
-    Close();
+    const AnsiString product = SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID);
+    BackGround = new TBackGround(this, product);
+    // The background frees itself when it is closed.
+    BackGround->OnDestroy = [this](TObject*) { BackGround = nullptr; };
+    BackGround->Show();
+    InstallWizard = new TInstallWizard(this, InstallTask, UninstallTask, TWDirectory, SoftInfoValueList, LicenseData);
+    InstallWizard->SetOnClose([this] { OnWizardClose(); });
+    InstallWizard->WizardProcedure(InstallWizardStepList);
+    // A wizard that could not show its first page has said why; with no
+    // window left, Setup ends instead of waiting unseen.
+    if (!InstallWizard->Visible) Close();
 }
 
 void TMain::OnDecompressCanceled(TObject*) {
@@ -163,9 +183,14 @@ void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
         Close();
         return;
     }
-    Application->MessageBox("アンインストールウィザードがこのSetupに含まれていないため、アンインストールを中断します。",
-                            "", MB_ICONINFORMATION);
-    Close();
+    const AnsiString product = SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID);
+    UninstallWizard = new TUninstallWizard(this, UninstallTask, product, RecordPath);
+    UninstallWizard->SetOnClose([this] { OnWizardClose(); });
+    UninstallWizard->WizardProcedure(UninstallWizardStepList);
+    if (!UninstallWizard->Visible) Close();
 }
 
-void TMain::OnWizardClose() { Close(); }
+void TMain::OnWizardClose() {
+    if (InstallWizard && InstallWizard->Finished && !InstallWizard->InstallFailed) InstallSucceeded = true;
+    Close();
+}

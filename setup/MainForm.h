@@ -8,14 +8,17 @@
 #pragma once
 #include "FormsUI.h"
 
+class TBackGround;
 class TGZipDecompressFiles;
 class TInstallTask;
+class TInstallWizard;
 class TLicenseData;
 class TSoftInfoValueList;
 class TStringList;
 class TTWDirectory;
 class TTimer;
 class TUninstallTask;
+class TUninstallWizard;
 class TWizardStepList;
 
 class TMain : public TForm {
@@ -44,8 +47,13 @@ public:
     TWizardStepList* UninstallWizardStepList = nullptr;
     TLicenseData* LicenseData = nullptr;
 
-    // Set by the install wizard when the install has succeeded: only then
-    // does the archive go when TMain goes.
+    // The wizard of the mode and the install's background, owned by TMain.
+    TBackGround* BackGround = nullptr;
+    TInstallWizard* InstallWizard = nullptr;
+    TUninstallWizard* UninstallWizard = nullptr;
+
+    // Set when the install wizard closes after an install that succeeded:
+    // only then does the archive go when TMain goes.
     bool InstallSucceeded = false;
     // Set once TMain has closed (the program ends with it).
     bool Ended = false;

@@ -19,7 +19,9 @@
 #include "GZipDecompressFiles.h"
 #include "GZipLibrary.h"
 #include "ImgList.h"
+#include "InstallWizardForm.h"
 #include "MainForm.h"
+#include "UninstallWizardForm.h"
 #include "ProgressWinFrom.h"
 #include "SpecialFolders.h"
 #include "StdCtrls.h"
@@ -77,8 +79,15 @@ protected:
         h.resize(64, '\0');
         return h + Le32(time) + Le32(static_cast<int32_t>(member.size())) + member;
     }
-    // The task container with its option blocks and nothing attached.
-    std::string EmptyContainer() { return std::string(1806, '\0'); }
+    // The task container: its option blocks and a page list of one page.
+    std::string Container() {
+        std::string page(364, '\0');
+        page.replace(0, 11, "PID_WELCOME");
+        page.replace(32, 8, "ようこそ");
+        std::string name = "atWizStepList.tmp";
+        name.resize(32, '\0');
+        return std::string(1806, '\0') + name + Le32(static_cast<int32_t>(page.size())) + page;
+    }
     std::string BinaryData() {
         std::string s;
         for (int i = 0; i < 3000; ++i) s += static_cast<char>((i * 7) & 0xFF);
@@ -86,7 +95,7 @@ protected:
     }
     std::string GoodArchive(int32_t count = 3) {
         return Header(count) + Entry("a.txt", "line one\r\nline two\r\n", TimeA) +
-               Entry("b.bin", BinaryData(), TimeB) + Entry("Setup.itk", EmptyContainer(), TimeA);
+               Entry("b.bin", BinaryData(), TimeB) + Entry("Setup.itk", Container(), TimeA);
     }
 
     // Makes TMain with the arguments after the program name, fires its
@@ -99,10 +108,22 @@ protected:
         ASSERT_TRUE(main_->TimerDelay->Enabled);
         main_->TimerDelay->Fire();
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!main_->Ended && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
-        ASSERT_TRUE(main_->Ended) << "Setup did not end";
+        while (!main_->Ended && !WizardShown() && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
+        ASSERT_TRUE(main_->Ended || WizardShown()) << "Setup neither ended nor showed a wizard";
         // A thread freeing itself is let go.
         for (int i = 0; i < 5; ++i) CheckSynchronize(10);
+    }
+    bool WizardShown() const {
+        return (main_->InstallWizard && main_->InstallWizard->Visible) ||
+               (main_->UninstallWizard && main_->UninstallWizard->Visible);
+    }
+    // The user closes the wizard shown (and confirms when asked): Setup ends.
+    void CloseWizard() {
+        ASSERT_TRUE(WizardShown());
+        host_.Answer(IDYES);
+        if (main_->InstallWizard) main_->InstallWizard->Close();
+        else main_->UninstallWizard->Close();
+        EXPECT_TRUE(main_->Ended);
     }
     std::vector<std::string> Messages() const {
         std::vector<std::string> v;
@@ -135,13 +156,18 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
     // The container was loaded (and deleted by its loader); then the
     // hand-over to the install wizard.
     EXPECT_FALSE(Exists(dir_.file("Setup.itk")));
-    ASSERT_EQ(host_.Count(), 1u);
-    EXPECT_NE(Messages()[0].find("インストールウィザード"), std::string::npos);
+    EXPECT_EQ(host_.Count(), 0u);
+    ASSERT_NE(main_->InstallWizard, nullptr);
+    EXPECT_TRUE(main_->InstallWizard->Visible);
+    EXPECT_FALSE(main_->Ended);
     // Nothing of the unpacking is left in the temporary folder.
     std::vector<std::string> temp;
     winfs::ListFolder(dir_.file("temp"), temp);
     for (const std::string& n : temp) EXPECT_TRUE(n == "." || n == ".." || n == "plain" || n == "plain.gz") << n;
 
+    // The user leaves the wizard before installing.
+    CloseWizard();
+    EXPECT_FALSE(main_->InstallSucceeded);
     delete main_;
     main_ = nullptr;
     EXPECT_FALSE(Exists(dir_.file("a.txt")));
@@ -153,6 +179,19 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
 
 TEST_F(SetupStartTest, ArchiveGoesOnlyWithAnInstallThatSucceeded) {
     WriteFile(dir_.file("Install.gzl"), GoodArchive());
+    // A failed install: the wizard closes finished from its failure page.
+    Run({});
+    ASSERT_TRUE(WizardShown());
+    main_->InstallWizard->InstallFailed = true;
+    main_->InstallWizard->Finished = true;
+    main_->InstallWizard->Close();
+    EXPECT_TRUE(main_->Ended);
+    EXPECT_FALSE(main_->InstallSucceeded);
+    delete main_;
+    main_ = nullptr;
+    EXPECT_TRUE(Exists(dir_.file("Install.gzl")));
+
+    // One that succeeded.
     Run({});
     main_->InstallSucceeded = true;
     delete main_;
@@ -167,7 +206,7 @@ TEST_F(SetupStartTest, ProgramsComeOutExecutable) {
     const std::string elf = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(100, '\0');
     WriteFile(dir_.file("Install.gzl"), Header(4) + Entry("Corvane", elf, TimeA) + Entry("a.txt", "abc", TimeA) +
                                             Entry("ELF", "ELF is no program", TimeA) +
-                                            Entry("Setup.itk", EmptyContainer(), TimeA));
+                                            Entry("Setup.itk", Container(), TimeA));
     Run({});
     ASSERT_EQ(main_->UnpackedFiles->Count, 4);
     for (const auto& [name, executable] :
@@ -251,17 +290,18 @@ TEST_F(SetupStartTest, CommandLineOptions) {
     WriteFile(plainRecord, ReadFile(record));
     struct Case {
         std::vector<std::string> args;
-        const char* message;  // "" : Setup ends without one
+        const char* message;  // "" : none
+        bool wizard;          // the uninstall wizard is shown
     } cases[] = {
-        {{"-x"}, "コマンド引数が不正です"},
-        {{"-ufoo"}, ""},
-        {{"-u"}, ""},
-        {{"-u", record}, ""},
-        {{"-u" + dir_.file("missing.utk")}, ""},
+        {{"-x"}, "コマンド引数が不正です", false},
+        {{"-ufoo"}, "", false},
+        {{"-u"}, "", false},
+        {{"-u", record}, "", false},
+        {{"-u" + dir_.file("missing.utk")}, "", false},
         // The Uninstall entry's -u"<record>", as a shell hands it over
         // (quotes gone, the blank kept) and as it stands.
-        {{"-u" + record}, "アンインストールウィザード"},
-        {{"-u\"" + plainRecord + "\""}, "アンインストールウィザード"},
+        {{"-u" + record}, "", true},
+        {{"-u\"" + plainRecord + "\""}, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -273,6 +313,10 @@ TEST_F(SetupStartTest, CommandLineOptions) {
             ASSERT_EQ(host_.Count(), 1u);
             EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];
         }
+        EXPECT_EQ(main_->UninstallWizard != nullptr, c.wizard);
+        EXPECT_EQ(main_->InstallWizard, nullptr);
+        if (c.wizard) CloseWizard();
+        EXPECT_TRUE(main_->Ended);
         EXPECT_EQ(main_->UnpackedFiles->Count, 0);
         delete main_;
         main_ = nullptr;

@@ -21,6 +21,7 @@
 #include "Forms.h"
 #include "GZipLibrary.h"
 #include "InstallTask.h"
+#include "InstallWizardForm.h"
 #include "MainForm.h"
 #include "SoftInfoValueList.h"
 #include "SpecialFolders.h"
@@ -63,11 +64,12 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     TMain* main = new TMain(nullptr);
     main->TimerDelay->Fire();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!main->Ended && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
+    auto shown = [&] { return main->InstallWizard && main->InstallWizard->Visible; };
+    while (!main->Ended && !shown() && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
     for (int i = 0; i < 5; ++i) CheckSynchronize(10);
-    EXPECT_TRUE(main->Ended);
-    ASSERT_EQ(host.Count(), 1u);
-    EXPECT_NE(std::string(host.Last().text.c_str()).find("インストールウィザード"), std::string::npos);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(host.Count(), 0u);
+    EXPECT_EQ(std::string(main->InstallWizard->Caption.c_str()), "Corvane のインストール");
 
     // Every file of the program folder, flattened, plus the container.
     std::vector<std::string> program;
@@ -112,6 +114,10 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     EXPECT_NE(main->InstallWizardStepList->FindStep("PID_INSTALL"), nullptr);
     EXPECT_NE(main->InstallWizardStepList->FindStep("PID_FAILURE"), nullptr);
 
+    // The user leaves before installing (and confirms).
+    host.Answer(IDYES);
+    main->InstallWizard->Close();
+    EXPECT_TRUE(main->Ended);
     delete main;
     // The unpacked files go with Setup; the distribution stays whole.
     EXPECT_NE(::stat((dist + "/Corvane").c_str(), &st), 0);
