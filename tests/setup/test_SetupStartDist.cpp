@@ -106,7 +106,9 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
             EXPECT_EQ(std::string(c->Destination), "index.lnd");
             EXPECT_NE(c->FolderID, 100);
         }
-        if (std::string(c->Source) == "Corvane") EXPECT_EQ(c->FolderID, 100);
+        if (std::string(c->Source) == "Corvane") {
+            EXPECT_EQ(c->FolderID, 100);
+        }
     }
     EXPECT_TRUE(helpCopied);
     EXPECT_EQ(task->CreateShortcutTaskList->GetCount(), 2);
