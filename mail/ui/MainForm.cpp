@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include <memory>
+
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
@@ -322,14 +324,8 @@ void TMain::FormCreate(TObject* Sender) {
 
     SetExePath(ExtractFilePath(Application->ExeName));
     {
-        TKXDataDir* dataDir = new TKXDataDir(nullptr, "");
-        try {
-            SetDataPath(dataDir->GetDataPath(ExePath + "Data/"));
-        } catch (...) {
-            delete dataDir;
-            throw;
-        }
-        delete dataDir;
+        std::unique_ptr<TKXDataDir> dataDir(new TKXDataDir(nullptr, ""));
+        SetDataPath(dataDir->GetDataPath(ExePath + "Data/"));
     }
     LogName = "kx.log";
     if (!ExceptionInfo) {
@@ -620,14 +616,8 @@ void TMain::RestoreApplication() {
 }
 
 void TMain::ShowAbout() {
-    TAbout* about = new TAbout(this);
-    try {
-        about->Execute(Application->ExeName);
-    } catch (...) {
-        delete about;
-        throw;
-    }
-    delete about;
+    std::unique_ptr<TAbout> about(new TAbout(this));
+    about->Execute(Application->ExeName);
 }
 
 void TMain::SetFontSize(int Size) {
@@ -685,26 +675,14 @@ void TMain::TBGMClick(TObject* Sender) {
 
 void TMain::TBTMClick(TObject* Sender) {
     (void)Sender;
-    TMailTemplate* manager = new TMailTemplate(this, TemplateIndexFile, TemplateBodyFile);
-    try {
-        manager->ShowModal();
-    } catch (...) {
-        delete manager;
-        throw;
-    }
-    delete manager;
+    std::unique_ptr<TMailTemplate> manager(new TMailTemplate(this, TemplateIndexFile, TemplateBodyFile));
+    manager->ShowModal();
 }
 
 void TMain::TBDeadClick(TObject* Sender) {
     (void)Sender;
-    TDeadManager* manager = new TDeadManager(this);
-    try {
-        manager->ShowModal();
-    } catch (...) {
-        delete manager;
-        throw;
-    }
-    delete manager;
+    std::unique_ptr<TDeadManager> manager(new TDeadManager(this));
+    manager->ShowModal();
 }
 
 void TMain::TBTagEditorClick(TObject* Sender) {
