@@ -1,0 +1,311 @@
+// Install and uninstall from the distribution this build makes, in a
+// sandbox (home, XDG folders, program files, desktop, program menu,
+// Windows and temporary folders, and the registry store all in a temporary
+// folder): Setup driven through its wizards offscreen, the installed
+// program started once as a process of its own, then the uninstall on the
+// record the install left. What the install wrote goes; the user's file in
+// the program folder and the user's data stay.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DialogHost.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "GZipLibrary.h"
+#include "InstallWizardForm.h"
+#include "MainForm.h"
+#include "Registry.h"
+#include "ShellApi.h"
+#include "SpecialFolders.h"
+#include "TaskRecordList.h"
+#include "TestSupport.h"
+#include "Thread.h"
+#include "TWUninstallFileList.h"
+#include "UiSupport.h"
+#include "UninstallTask.h"
+#include "UninstallWizardForm.h"
+#include "sysio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kEntry = "\\software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane";
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        CheckSynchronize(10);
+        ProcessEvents();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Every regular file under a folder, as paths relative to it.
+std::set<std::string> FilesUnder(const std::string& root) {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) files.insert(fs::relative(e.path(), root).string());
+    return files;
+}
+
+std::string RegString(HKEY root, const char* key, const char* name) {
+    TRegistry reg;
+    reg.RootKey = root;
+    if (!reg.OpenKeyReadOnly(key)) return "";
+    std::string value = reg.ValueExists(name) ? reg.ReadString(name).std() : "";
+    reg.CloseKey();
+    return value;
+}
+
+bool KeyExists(HKEY root, const char* key) {
+    TRegistry reg;
+    reg.RootKey = root;
+    return reg.KeyExists(key);
+}
+
+class Env {
+public:
+    ~Env() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
+            else ::unsetenv(it->name.c_str());
+        }
+    }
+    void Set(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    struct Saved {
+        std::string name, value;
+        bool had;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
+    TempDir dir;
+    const std::string root = dir.path();
+    for (const char* d : {"home", "xdg", "config", "run", "registry", "pf", "desk", "menu", "win", "temp"})
+        fs::create_directories(root + "/" + d);
+    fs::permissions(root + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    Env env;
+    env.Set("HOME", root + "/home");
+    env.Set("XDG_DATA_HOME", root + "/xdg");
+    env.Set("XDG_CONFIG_HOME", root + "/config");
+    env.Set("XDG_RUNTIME_DIR", root + "/run");
+    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
+    winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, root + "/pf");
+    winfs::SetSpecialFolder(CSIDL_DESKTOP, root + "/desk");
+    winfs::SetSpecialFolder(CSIDL_PROGRAMS, root + "/menu");
+    winfs::SetWindowsFolder(root + "/win");
+    winfs::SetTempFolder(root + "/temp");
+    ScriptedDialogHost host;
+    SetDialogHost(&host);
+    // Put back on every way out, a failed check included.
+    struct Restore {
+        AnsiString exe = Application->ExeName;
+        ~Restore() {
+            SetShellOpener(nullptr);
+            SetDialogHost(nullptr);
+            Application->ExeName = exe;
+            _SetCommandLineArgs({});
+            winfs::ResetFolders();
+        }
+    } restore;
+
+    // The distribution, and the Setup the launcher would unpack from it.
+    const std::string dist = root + "/dist";
+    const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" + CORVANE_SOURCE_DIR +
+                                "/scripts/make-dist.sh' '" + dist + "' > '" + root + "/log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root + "/log");
+    {
+        TGZipLibrary gzip;
+        ASSERT_TRUE(gzip.Load(dist)) << gzip.Error();
+        ASSERT_TRUE(gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe"));
+    }
+    const std::string bin = std::string(CORVANE_BUILD_DIR) + "/bin";
+    const std::set<std::string> program = FilesUnder(bin);
+    ASSERT_TRUE(program.count("Corvane"));
+
+    // Setup: unpacking, then the install wizard walked with its buttons.
+    std::vector<std::string> started;
+    SetShellOpener([&](const AnsiString&, const AnsiString& file, const AnsiString&, const AnsiString&) {
+        started.push_back(file.std());
+        return true;
+    });
+    Application->ExeName = AnsiString(dist + "/Setup.exe");
+    _SetCommandLineArgs({dist + "/Setup.exe"});
+    TMain* main = new TMain(nullptr);
+    main->TimerDelay->Fire();
+    auto shown = [&] { return main->InstallWizard && main->InstallWizard->Visible; };
+    ASSERT_TRUE(WaitFor([&] { return main->Ended || shown(); }, 60000));
+    ASSERT_TRUE(shown());
+    TInstallWizard* w = main->InstallWizard;
+    w->EnginePause = [](int) {};
+    auto page = [](TWizard* f) { return std::string(f->CurrentStep ? f->CurrentStep->Id : ""); };
+    EXPECT_EQ(page(w), "PID_WELCOME");
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_PATH");
+    const std::string inst = root + "/pf/Corvane/";
+    EXPECT_EQ(w->edPath->Text.std(), inst);
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_START");
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_INSTALL");
+    w->TimerInstallExecute->Fire();
+    ASSERT_TRUE(WaitFor([&] { return !w->Running; }, 60000));
+    ASSERT_EQ(page(w), "PID_ICON") << w->LabelTask->Caption.std() << " / " << host.Count();
+    EXPECT_TRUE(w->cbDesktop->Checked);
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_COMPLETE");
+    EXPECT_TRUE(w->cbExecute->Checked);
+    w->Close();
+    EXPECT_TRUE(main->Ended);
+    EXPECT_TRUE(main->InstallSucceeded);
+    delete main;
+    // The program offered on the last page is started (besides the remover
+    // Setup hands its own unpacked files to).
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.back(), inst + "Corvane");
+    for (size_t i = 0; i + 1 < started.size(); ++i) EXPECT_EQ(started[i], root + "/win/unwinder.exe");
+    EXPECT_EQ(host.Count(), 0u);
+
+    // Every program file in its folder, byte for byte.
+    EXPECT_EQ(FilesUnder(inst), program);
+    for (const std::string& f : program) EXPECT_TRUE(ReadFile(inst + f) == ReadFile(bin + "/" + f)) << f;
+    EXPECT_NE(fs::status(inst + "Corvane").permissions() & fs::perms::owner_exec, fs::perms::none);
+    // The shortcuts on the desktop and in the program menu.
+    const std::vector<std::string> shortcuts = {root + "/desk/Corvane.desktop", root + "/menu/Corvane.desktop"};
+    for (const std::string& s : shortcuts) {
+        const std::string text = ReadFile(s);
+        EXPECT_NE(text.find("[Desktop Entry]"), std::string::npos) << s;
+        EXPECT_NE(text.find("Exec="), std::string::npos) << s;
+        EXPECT_NE(text.find(inst + "Corvane"), std::string::npos) << text;
+    }
+    // The Uninstall entry names Setup's copy with "-u" and the record.
+    const std::string info = root + "/pf/Tarrow/Installation Information/Corvane/";
+    const std::string record = info + "Setup.utk";
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kEntry, "DisplayName"), "Corvane");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kEntry, "UninstallString"),
+              "\"" + info + "Setup.exe\" -u\"" + record + "\"");
+    for (const char* f : {"Setup.exe", "Setup.gz", "gzip.dll", "Setup.utk"})
+        EXPECT_TRUE(fs::exists(info + f)) << f;
+    EXPECT_TRUE(fs::exists(root + "/win/unwinder.exe"));
+    // The distribution's archive went with the install that succeeded.
+    EXPECT_FALSE(fs::exists(dist + "/Install.gzl"));
+
+    // The record lists exactly what the install wrote: the program files,
+    // the shortcuts, the folders it made.
+    std::set<std::string> listed;
+    {
+        fs::create_directories(root + "/read");
+        TUninstallTask read(AnsiString(root + "/read/"));
+        ASSERT_TRUE(read.LoadFromFile(AnsiString(record)));
+        TTWUninstallFileList* list = read.UninstallFileList.get();
+        for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) listed.insert(r->Path);
+    }
+    std::set<std::string> wrote;
+    for (const std::string& f : program) {
+        wrote.insert(inst + f);
+        for (fs::path p = fs::path(f).parent_path(); !p.empty(); p = p.parent_path())
+            wrote.insert(inst + p.string() + "/");
+    }
+    wrote.insert(inst);
+    wrote.insert(shortcuts.begin(), shortcuts.end());
+    EXPECT_EQ(listed, wrote);
+
+    // The installed program, started as a user would on a fresh home:
+    // it comes up on the user's copy of its data and ends on SIGTERM.
+    const std::string user = root + "/xdg/Corvane/Data/";
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("HOME", QString::fromStdString(root + "/home"));
+        e.insert("XDG_DATA_HOME", QString::fromStdString(root + "/xdg"));
+        e.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "/config"));
+        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(root + "/run"));
+        e.insert("CORVANE_REGISTRY_DIR", QString::fromStdString(root + "/registry"));
+        e.remove("DISPLAY");
+        e.remove("WAYLAND_DISPLAY");
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(QString::fromStdString(root + "/home"));
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QString::fromStdString(inst + "Corvane"), {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const bool up = WaitFor(
+            [&] {
+                return p.state() == QProcess::NotRunning ||
+                       (!RegString(HKEY_CURRENT_USER, "\\Software\\Oxleyforge\\Corvane\\System", "DataPath")
+                             .empty() &&
+                        fs::exists(user + "GParams.dat"));
+            },
+            30000);
+        EXPECT_TRUE(up);
+        ASSERT_EQ(p.state(), QProcess::Running);
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    const std::set<std::string> userData = FilesUnder(user);
+    ASSERT_FALSE(userData.empty());
+
+    // A file of the user's in the program folder.
+    ASSERT_TRUE(winfs::WriteWholeFile(inst + "mine.txt", "the user's own file"));
+
+    // The uninstall as the entry starts it: Setup's copy with "-u" and the
+    // record, the wizard run through, the remover started on closing.
+    SetShellOpener(nullptr);
+    Application->ExeName = AnsiString(info + "Setup.exe");
+    _SetCommandLineArgs({info + "Setup.exe", "-u" + record});
+    main = new TMain(nullptr);
+    main->TimerDelay->Fire();
+    ASSERT_TRUE(main->UninstallWizard && main->UninstallWizard->Visible);
+    TUninstallWizard* u = main->UninstallWizard;
+    EXPECT_EQ(page(u), "PID_START");
+    u->ButtonNext->Click();
+    ASSERT_TRUE(WaitFor([&] { return !u->Running; }, 60000));
+    ASSERT_EQ(page(u), "PID_COMPLETE");
+    u->ButtonCancel->Click();
+    EXPECT_TRUE(main->Ended);
+    delete main;
+    EXPECT_EQ(host.Count(), 0u);
+
+    // Everything listed is gone but the program folder, which holds the
+    // user's file; the Uninstall entry is gone; the remover takes the
+    // information folder a few seconds later.
+    for (const std::string& path : wrote)
+        if (path != inst) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    EXPECT_EQ(ReadFile(inst + "mine.txt"), "the user's own file");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(info); }, 15000));
+    EXPECT_FALSE(fs::exists(root + "/pf/Tarrow/Installation Information"));
+    // The user's data and settings stay.
+    EXPECT_EQ(FilesUnder(user), userData);
+    EXPECT_FALSE(RegString(HKEY_CURRENT_USER, "\\Software\\Oxleyforge\\Corvane\\System", "DataPath").empty());
+    // Of the program folder only the user's file is left.
+    EXPECT_EQ(FilesUnder(inst), std::set<std::string>{"mine.txt"});
+}
+
+}  // namespace
