@@ -274,11 +274,22 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     // A file of the user's in the program folder.
     ASSERT_TRUE(winfs::WriteWholeFile(inst + "mine.txt", "the user's own file"));
 
-    // The uninstall as the entry starts it: Setup's copy with "-u" and the
-    // record, the wizard run through, the remover started on closing.
+    // The uninstall as the entry starts it: the installed launcher unpacks
+    // the saved Setup into a temporary folder with gzip.dll beside it and
+    // starts it there with "-u" and the record; the wizard is run through,
+    // the remover started on closing.
+    const std::string copy = root + "/temp/setuprun/";
+    fs::create_directories(copy);
+    {
+        TGZipLibrary gzip;
+        ASSERT_TRUE(gzip.Load(info)) << gzip.Error();
+        ASSERT_TRUE(gzip.Decompress(info + "Setup.gz", copy + "Setup.exe"));
+    }
+    EXPECT_TRUE(ReadFile(copy + "Setup.exe") == ReadFile(std::string(CORVANE_BUILD_DIR) + "/setup/Setup.exe"));
+    ASSERT_TRUE(winfs::CopyFile(info + "gzip.dll", copy + "gzip.dll", false));
     SetShellOpener(nullptr);
-    Application->ExeName = AnsiString(info + "Setup.exe");
-    _SetCommandLineArgs({info + "Setup.exe", "-u" + record});
+    Application->ExeName = AnsiString(copy + "Setup.exe");
+    _SetCommandLineArgs({copy + "Setup.exe", "-u" + record});
     main = new TMain(nullptr);
     main->TimerDelay->Fire();
     ASSERT_TRUE(main->UninstallWizard && main->UninstallWizard->Visible);
@@ -299,7 +310,9 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
         if (path != inst) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
     EXPECT_EQ(ReadFile(inst + "mine.txt"), "the user's own file");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntry));
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(info); }, 15000));
+    EXPECT_TRUE(WaitFor(
+        [&] { return !fs::exists(info) && !fs::exists(copy + "Setup.exe") && !fs::exists(copy + "gzip.dll"); },
+        15000));
     EXPECT_FALSE(fs::exists(root + "/pf/Tarrow/Installation Information"));
     // The user's data and settings stay.
     EXPECT_EQ(FilesUnder(user), userData);
