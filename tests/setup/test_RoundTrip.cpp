@@ -306,8 +306,11 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     // Everything listed is gone but the program folder, which holds the
     // user's file; the Uninstall entry is gone; the remover takes the
     // information folder a few seconds later.
-    for (const std::string& path : wrote)
-        if (path != inst) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    for (const std::string& path : wrote) {
+        if (path != inst) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+        }
+    }
     EXPECT_EQ(ReadFile(inst + "mine.txt"), "the user's own file");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntry));
     EXPECT_TRUE(WaitFor(
