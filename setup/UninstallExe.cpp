@@ -1,6 +1,8 @@
 #include "UninstallExe.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileSystem.h"
 #include "Forms.h"
@@ -49,9 +51,20 @@ void TUninstallExe::RemoveSetupFiles() const {
 void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders) const {
     if (recordPath.IsEmpty()) return;
     // The program root may hold what the install did not write (the user's
-    // data among it): only the information folders are Setup's own. The
-    // program files go with the uninstall's path list.
-    const AnsiString folder =
-        folders.CountInformationEntries() == 1 ? folders.GetInformationRoot() : ExtractFilePath(recordPath);
+    // data among it): only the information folders are Setup's own, and the
+    // program root goes only when it holds nothing but the information root.
+    // The program files go with the uninstall's path list.
+    AnsiString folder = ExtractFilePath(recordPath);
+    if (folders.CountInformationEntries() == 1) {
+        folder = folders.GetInformationRoot();
+        const AnsiString root = folders.GetProgramRoot();
+        std::vector<std::string> names;
+        if (!root.IsEmpty() && winfs::ListFolder(root.std(), names)) {
+            std::vector<std::string> entries;
+            for (const std::string& n : names)
+                if (n != "." && n != "..") entries.push_back(n);
+            if (entries.size() == 1 && root + AnsiString(entries[0]) + "/" == folder) folder = root;
+        }
+    }
     StartRemover(folder);
 }

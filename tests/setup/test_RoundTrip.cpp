@@ -313,10 +313,13 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     }
     EXPECT_EQ(ReadFile(inst + "mine.txt"), "the user's own file");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+    // The program root held nothing but the information root: it goes too.
     EXPECT_TRUE(WaitFor(
-        [&] { return !fs::exists(info) && !fs::exists(copy + "Setup.exe") && !fs::exists(copy + "gzip.dll"); },
+        [&] {
+            return !fs::exists(root + "/pf/Tarrow") && !fs::exists(copy + "Setup.exe") &&
+                   !fs::exists(copy + "gzip.dll");
+        },
         15000));
-    EXPECT_FALSE(fs::exists(root + "/pf/Tarrow/Installation Information"));
     // The user's data and settings stay.
     EXPECT_EQ(FilesUnder(user), userData);
     EXPECT_FALSE(RegString(HKEY_CURRENT_USER, "\\Software\\Oxleyforge\\Corvane\\System", "DataPath").empty());

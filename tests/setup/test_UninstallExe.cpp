@@ -86,7 +86,7 @@ TEST_F(UninstallExeTest, RemoveSetupFilesHandsOverSetupAndItsGzipDll) {
                                               {Remover(), "\"" + dist + "/gzip.dll\" -d3000"}}));
 }
 
-TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheInformationRootOnlyForTheLastProduct) {
+TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootsOnlyForTheLastProduct) {
     Record();
     const std::string info = dir_.file("pf/Tarrow/Installation Information");
     winfs::MakeFolder(dir_.file("pf"));
@@ -96,15 +96,20 @@ TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheInformationRootOnlyForThe
     TTWDirectory folders;
     TUninstallExe exe;
     const AnsiString record = AnsiString(info + "/Corvane/Setup.utk");
-    // The last product: the information root goes, never the program root
-    // (it may hold what the install did not write).
+    // The last product, the program root holding only the information
+    // root: the program root goes.
+    exe.RemoveRecordFolder(record, folders);
+    // The program root holds something the install did not write: only the
+    // information root goes.
+    WriteFile(dir_.file("pf/Tarrow/notes.txt"), "the user's");
     exe.RemoveRecordFolder(record, folders);
     // One of two: only its own information folder.
     winfs::MakeFolder(info + "/Other");
     exe.RemoveRecordFolder(record, folders);
     // No record on the command line: nothing.
     exe.RemoveRecordFolder("", folders);
-    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + info + "/\" -d3000"},
+    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000"},
+                                              {Remover(), "\"" + info + "/\" -d3000"},
                                               {Remover(), "\"" + info + "/Corvane/\" -d3000"}}));
 }
 
