@@ -206,9 +206,10 @@ void TMailEdit::CreateMultipartBody(TStrings* header, TStrings* body, TStrings* 
 
 AnsiString TMailEdit::CreateTextPart(const AnsiString& body) {
     return AnsiString("Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n") +
-           "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF +
-           CloseJIS(ToISO2022JP(*this, body));
+           "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF + EncodeTextBody(body);
 }
+
+AnsiString TMailEdit::EncodeTextBody(const AnsiString& body) const { return CloseJIS(ToISO2022JP(*this, body)); }
 
 AnsiString TMailEdit::CreateAttachmentPart(AnsiString path) {
     const AnsiString name = ExtractFileName(path);
@@ -521,7 +522,7 @@ AnsiString TMailEdit::SetTextBody(const AnsiString& mail, const AnsiString& body
         const std::vector<int> delimiters = FindDelimiters(mail, boundary);
         return Rebuild(mail, boundary, delimiters, CountParts(mail, boundary, delimiters), CreateTextPart(body), 0);
     }
-    return GetHeader(mail) + "\r\n\r\n" + CloseJIS(ToISO2022JP(*this, body));
+    return GetHeader(mail) + "\r\n\r\n" + EncodeTextBody(body);
 }
 
 AnsiString TMailEdit::RebuildMultipart(const AnsiString& mail, const AnsiString& boundary,

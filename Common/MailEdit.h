@@ -96,6 +96,8 @@ public:
     AnsiString GetMailAddress(AnsiString text);
     // The mail with its text body replaced (converted to ISO-2022-JP).
     AnsiString SetTextBody(const AnsiString& mail, const AnsiString& body);
+    // A Shift_JIS text as a text body: ISO-2022-JP, back in ASCII at the end.
+    AnsiString EncodeTextBody(const AnsiString& body) const;
     AnsiString RebuildMultipart(const AnsiString& mail, const AnsiString& boundary, const AnsiString& textPart,
                                 int index);
     void DeleteFolder(AnsiString path);

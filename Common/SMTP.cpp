@@ -121,14 +121,13 @@ bool IsExtension(const std::string& line, const char* name) {
 
 }  // namespace
 
-bool TSMTP::SendCommand(const char* line) {
-    bool ok = SendLine(line);
+bool TSMTP::SendCommand(const char* line) { return SendOnly(line) && TakeReply(); }
+
+bool TSMTP::SendOnly(const char* line) {
+    const bool ok = SendLine(line);
     OnSend(ok, SentText(line));
-    if (!ok) {
-        lastReply_.clear();
-        return false;
-    }
-    return TakeReply();
+    if (!ok) lastReply_.clear();
+    return ok;
 }
 
 bool TSMTP::TakeReply() {
@@ -305,7 +304,8 @@ bool TSMTP::RefuseUnsafeAddress(const char* role, const char* address) {
     return true;
 }
 
-int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body) {
+int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body,
+                    const TComposeMailEvent& compose) {
     State = StateMailFrom;
     addressRefused_ = false;
     if (!sender || !*sender) return ErrorNoSender;
@@ -313,7 +313,20 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
     // nothing of such a mail goes out.
     if (RefuseUnsafeAddress("差出人", sender)) return ErrorMailFrom;
     if (RefuseUnsafeAddress("宛先", recipient)) return ErrorRcptTo;
-    if (!Command("MAIL FROM:", (std::string("<") + sender + ">").c_str())) return ErrorMailFrom;
+    if (compose) {
+        if (!SendOnly(CommandLine("MAIL FROM:", (std::string("<") + sender + ">").c_str()).c_str()))
+            return ErrorMailFrom;
+        const bool made = compose(header, body);
+        if (!TakeReply()) return ErrorMailFrom;
+        if (!made) {
+            // Reported as a refused DATA: the server has the envelope's
+            // first line only, which the RSET after the failure drops.
+            lastReply_.clear();
+            return ErrorData;
+        }
+    } else if (!Command("MAIL FROM:", (std::string("<") + sender + ">").c_str())) {
+        return ErrorMailFrom;
+    }
     State = StateRcptTo;
     if (!Command("RCPT TO:", (std::string("<") + (recipient ? recipient : "") + ">").c_str())) return ErrorRcptTo;
     State = StateData;
@@ -339,7 +352,9 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
     std::snprintf(CommandName, sizeof(CommandName), ".");
     OnSend(true, SentText("."));
     if (!TakeReply()) return ErrorEndOfData;
-    Application->ProcessMessages();
+    // A fast server never makes the session wait a slice: the windows run
+    // here too, as often as while it waits.
+    PumpIfDue();
     return 0;
 }
 
@@ -375,7 +390,7 @@ void TSMTP::SendLoop() {
             if (cancelled) break;
             OnStatus("");
         }
-        int code = SendMail(Sender, Recipient, HeaderLines, BodyLines);
+        int code = SendMail(Sender, Recipient, HeaderLines, BodyLines, OnComposeMail);
         if (code != 0) {
             OnSendFailure(Recipient, code, lastReply_.data());
             if (IsConnectionLost()) {

@@ -17,6 +17,9 @@
 // none is left.
 typedef std::function<bool(char* sender, char* recipient, TStringList* header, TStringList* body)>
     TGetNextMailEvent;
+// Fills the lines of the mail whose envelope OnGetNextMail gave last; false
+// when it cannot be made (nothing of it goes out then).
+typedef std::function<bool(TStringList* header, TStringList* body)> TComposeMailEvent;
 
 class TSMTP : public TWinsock {
 public:
@@ -68,8 +71,11 @@ public:
     bool Connect();
     bool Ehlo();
     bool Authenticate();
-    // 0 or an error code 1-5.
-    int SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body);
+    // 0 or an error code 1-5. With compose, the header and body lines are
+    // made by it once MAIL FROM is on its way and before its reply is read:
+    // the mail is made while the server reads the command.
+    int SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body,
+                 const TComposeMailEvent& compose = nullptr);
     void SendLoop();
     void SMTPProcedure();
 
@@ -87,6 +93,9 @@ public:
     int Wait = 0;
     TSessionFinishedEvent OnFinished;
     TGetNextMailEvent OnGetNextMail;
+    // When set, OnGetNextMail gives the envelope only and this makes the
+    // mail's lines (see SendMail).
+    TComposeMailEvent OnComposeMail;
 
 protected:
     void Execute() override;
@@ -110,6 +119,9 @@ private:
     // Reads the reply to what was just sent, checks it and reports it
     // (OnReceive, one call per line); false when it is no success.
     bool TakeReply();
+    // Sends a command line and reports it (OnSend); false when it did not
+    // go out.
+    bool SendOnly(const char* line);
     static std::string Base64(const std::string& bytes);
 
     // OnError and true when the address is not safe to send.

@@ -106,15 +106,17 @@ bool TWinsock::SendSecret(const char* line) {
     return result;
 }
 
-bool TWinsock::Command(const char* word, const char* argument) {
+std::string TWinsock::CommandLine(const char* word, const char* argument) {
     std::snprintf(CommandName, sizeof(CommandName), "%s", word ? word : "");
     std::string line(word ? word : "");
     if (argument && *argument) {
         line += ' ';
         line += argument;
     }
-    return SendCommand(line.c_str());
+    return line;
 }
+
+bool TWinsock::Command(const char* word, const char* argument) { return SendCommand(CommandLine(word, argument).c_str()); }
 
 bool TWinsock::Quit() {
     State = StateQuit;

@@ -54,6 +54,8 @@ public:
     bool SendLine(const char* text);
     // "word" or "word argument" through SendCommand.
     bool Command(const char* word, const char* argument);
+    // The line of Command, with CommandName set to word.
+    std::string CommandLine(const char* word, const char* argument);
     bool Quit();
     // Closes the socket, ends the socket library, then OnDisconnected.
     void Disconnect();

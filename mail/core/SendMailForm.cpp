@@ -544,6 +544,8 @@ void TSendMail::FailTask(const AnsiString& Reason) {
 }
 
 void TSendMail::ReleaseTask() {
+    composePending_ = false;
+    composeTable_ = nullptr;
     tables_.clear();
     bodyExpander_.reset();
     subjectExpander_.reset();
@@ -678,6 +680,9 @@ void TSendMail::BeginTask(int Task) {
     session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : Position; };
     session->OnOutcome = [this](bool sent, bool lost) { MailOutcome(sent, lost); };
     session->OnStatusText = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
+    // Each mail is made while the server reads its MAIL FROM.
+    session->OnComposeMail = [this](TStringList* h, TStringList* b) { return ComposeMail(h, b); };
+    composeLater_ = true;
     session->OnTerminate = [this](TObject*) {
         // On the main thread after the session's work: it is deleted once
         // this call has returned to the session's thread.
@@ -795,9 +800,6 @@ void TSendMail::PrepareMail() {
         const size_t at = body.find(kTextPartMark);
         bodyPrefix_ = body.substr(0, at);
         bodySuffix_ = at == std::string::npos ? std::string() : body.substr(at + std::strlen(kTextPartMark));
-    } else {
-        headerOnly_ = MimeEditor->GetHeader(MailText).std() + "\r\n\r\n";
-        headerOnlyLength_ = headerOnly_.size();
     }
 }
 
@@ -810,8 +812,7 @@ std::string TSendMail::BuildBody(const AnsiString& FormattedBody) {
         body += part.std();
         body += bodySuffix_;
     } else {
-        const AnsiString mail = MimeEditor->SetTextBody(AnsiString(headerOnly_), FormattedBody);
-        body = mail.std().substr(std::min(headerOnlyLength_, mail.std().size()));
+        body = MimeEditor->EncodeTextBody(FormattedBody).std();
     }
     return body;
 }
@@ -942,52 +943,67 @@ bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringLi
             continue;
         }
 
-        AnsiString body;
-        AnsiString subjectLine = fixedSubjectLine_;
-        if (subjectLine.IsEmpty()) {
-            const AnsiString subject = table && index >= 0
-                                           ? TTagExpander::SubjectLine(subjectExpander_->Expand(*table, index))
-                                           : TTagExpander::SubjectLine(SubjectTemplate);
-            subjectLine = "Subject: " + MimeEditor->EncodeHeaderWord(subject);
-        }
-        std::string text;
-        if (bodyCached_) {
-            text = cachedBody_;
-        } else {
-            const bool personal = table && index >= 0 && bodyExpander_->HasTags();
-            body = personal ? bodyExpander_->Expand(*table, index) : BodyTemplate;
-            text = BuildBody(FormatBody(body));
-            if (!personal) {
-                bodyCached_ = true;
-                cachedBody_ = text;
-            }
-        }
         std::snprintf(From, 256, "%s", Account.FromAddress.c_str());
         std::snprintf(To, 256, "%s", address.c_str());
-        Header->Add(fromLine_);
-        Header->Add("To: <" + address + ">");
-        // The date line changes once a second, not per mail.
-        const AnsiString stamp = TTimeEdit().DateTimeToString(Now());
-        if (stamp != dateStamp_) {
-            dateStamp_ = stamp;
-            dateLine_ = "Date: " + MimeEditor->GetRFC822Date(stamp);
-        }
-        Header->Add(dateLine_);
-        Header->Add(subjectLine);
-        Header->Add("MIME-Version: 1.0");
-        Header->Add(contentLine_);
-        Header->Add(replyLine_);
-        Header->Add(mailerLine_);
-        // The body as one item: the session sends its lines as they are.
-        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-        else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        if (!text.empty()) Body->Add(AnsiString(std::move(text)));
+        composeTable_ = table;
+        composeRow_ = index;
+        composeAddress_ = address;
+        composePending_ = true;
+        // Made now, or by the session once MAIL FROM is on its way.
+        if (!composeLater_) ComposeMail(Header, Body);
         SendHistory->Add(address);
         ShowProgress(Position + 1, RecipientCount);
         // The position moves on when the server has answered for this mail.
         handed_ = Position;
         return true;
     }
+}
+
+bool TSendMail::ComposeMail(TStringList* Header, TStringList* Body) {
+    if (!composePending_) return false;
+    composePending_ = false;
+    TMemberTable* const table = composeTable_;
+    const int index = composeRow_;
+    const AnsiString& address = composeAddress_;
+    AnsiString body;
+    AnsiString subjectLine = fixedSubjectLine_;
+    if (subjectLine.IsEmpty()) {
+        const AnsiString subject = table && index >= 0
+                                       ? TTagExpander::SubjectLine(subjectExpander_->Expand(*table, index))
+                                       : TTagExpander::SubjectLine(SubjectTemplate);
+        subjectLine = "Subject: " + MimeEditor->EncodeHeaderWord(subject);
+    }
+    std::string text;
+    if (bodyCached_) {
+        text = cachedBody_;
+    } else {
+        const bool personal = table && index >= 0 && bodyExpander_->HasTags();
+        body = personal ? bodyExpander_->Expand(*table, index) : BodyTemplate;
+        text = BuildBody(FormatBody(body));
+        if (!personal) {
+            bodyCached_ = true;
+            cachedBody_ = text;
+        }
+    }
+    Header->Add(fromLine_);
+    Header->Add("To: <" + address + ">");
+    // The date line changes once a second, not per mail.
+    const AnsiString stamp = TTimeEdit().DateTimeToString(Now());
+    if (stamp != dateStamp_) {
+        dateStamp_ = stamp;
+        dateLine_ = "Date: " + MimeEditor->GetRFC822Date(stamp);
+    }
+    Header->Add(dateLine_);
+    Header->Add(subjectLine);
+    Header->Add("MIME-Version: 1.0");
+    Header->Add(contentLine_);
+    Header->Add(replyLine_);
+    Header->Add(mailerLine_);
+    // The body as one item: the session sends its lines as they are.
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+    else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) Body->Add(AnsiString(std::move(text)));
+    return true;
 }
 
 void TSendMail::MailOutcome(bool Sent, bool Lost) {

@@ -81,6 +81,10 @@ public:
     // The session's request for the next mail (sender and recipient:
     // 256-byte buffers); false when the session is to end.
     bool GetNextMail(char* From, char* To, TStringList* Header, TStringList* Body);
+    // The header and body lines of the mail GetNextMail handed out last;
+    // false when there is none to make. GetNextMail makes them itself
+    // unless the session asks for them apart (composeLater_).
+    bool ComposeMail(TStringList* Header, TStringList* Body);
     // The session's finish callback: false when it begins, true when it ends.
     void SessionFinished(bool Ok);
     // The body as it is sent (Shift_JIS): kana widened, lines folded.
@@ -240,6 +244,12 @@ private:
     bool inDialogue_ = false;
     bool resumePending_ = false;
     int handed_ = -1;  // index of the recipient whose mail the session holds
+    // The recipient of the mail handed out and not yet made.
+    bool composeLater_ = false;
+    bool composePending_ = false;
+    TMemberTable* composeTable_ = nullptr;
+    int composeRow_ = -1;
+    AnsiString composeAddress_;
     bool lost_ = false;
     std::unordered_set<std::string> dead_;
     std::unordered_map<std::string, std::unique_ptr<TMemberTable>> tables_;
@@ -252,8 +262,7 @@ private:
     // The encoded subject when it has no tags ("" otherwise).
     AnsiString fixedSubjectLine_;
     bool multipart_ = false;
-    std::string bodyPrefix_, bodySuffix_, headerOnly_;
-    size_t headerOnlyLength_ = 0;
+    std::string bodyPrefix_, bodySuffix_;
     // The body of a mail without tags, composed once per task.
     bool bodyCached_ = false;
     std::vector<AnsiString> pendingLines_;

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,6 +96,13 @@ SOCKET OpenSocket() {
     // for the peer to acknowledge the one before.
     int on = 1;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    // Receive waits in recv for one slice at most, then lets the windows
+    // run.
+    timeval slice{0, sliceMs * 1000};
+    if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof(slice)) != 0) {
+        ::close(s);
+        return INVALID_SOCKET;
+    }
     return s;
 }
 
@@ -147,8 +155,14 @@ Result SendAll(SOCKET s, const char* data, size_t n, int timeoutMs, const Pump& 
 
 Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump) {
     received = 0;
+    // A socket of OpenSocket waits inside recv itself, one slice at most
+    // (its receive time-out): a reply on its way costs one call instead of
+    // three (a refused read, a poll, the read). Under one slice the read
+    // does not wait; a non-blocking socket never does.
+    const bool inRecv = timeoutMs >= sliceMs;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
-        ssize_t r = ::recv(s, buffer, n, MSG_DONTWAIT);
+        ssize_t r = ::recv(s, buffer, n, inRecv ? 0 : MSG_DONTWAIT);
         if (r > 0) {
             received = static_cast<size_t>(r);
             return Result::Ok;
@@ -156,7 +170,9 @@ Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs
         if (r == 0) return Result::Closed;
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return Result::Failed;
-        Result w = WaitFor(s, POLLIN, timeoutMs, pump);
+        const int left = RemainingMs(deadline);
+        if (left == 0) return Result::TimedOut;
+        Result w = WaitFor(s, POLLIN, left, pump);
         if (w != Result::Ok) return w;
     }
 }

@@ -48,6 +48,9 @@ bool ResolveHost(const char* host, in_addr& address, const Pump& pump);
 // 443...); 0 for a name it does not know.
 int ServicePort(const char* name);
 
+// A TCP socket whose reads wait one slice at most (the only kind Receive
+// may be given besides a non-blocking one: a blocking socket without a
+// receive time-out would hold Receive past its time-out).
 SOCKET OpenSocket();
 void CloseSocket(SOCKET s);
 // Connects to address:port (host order).

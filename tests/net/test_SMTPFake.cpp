@@ -379,3 +379,80 @@ TEST(SMTPFake, TerminateDuringThePauseCancelsBeforeTheNextStep) {
     ASSERT_TRUE(server.WaitClosed(2000));
     EXPECT_EQ(server.Heard(), (std::vector<std::string>{"EHLO 127.0.0.1", "QUIT"}));
 }
+
+// Mails made apart from their envelope (OnComposeMail): the session asks
+// for a mail's lines once its MAIL FROM is out and before the reply is
+// read; nothing of a mail whose MAIL FROM was refused, or that could not
+// be made, goes out or reaches the next mail.
+TEST(SMTPFake, MailIsMadeWhileTheServerReadsMailFrom) {
+    struct MadeCase {
+        const char* name;
+        std::vector<F::Step> script;
+        std::vector<bool> makeable;
+        std::vector<std::string> log;
+        std::vector<std::string> heard;
+        std::string beforeSecond;  // the last reply read when mail 2 is made
+    };
+    const std::vector<F::Step> refuseFrom = {F::Hear(), F::Say("550 5.7.1 not you\r\n")};
+    const std::vector<F::Step> takeFrom = {F::Hear(), F::Say("250 ok\r\n")};
+    const std::vector<F::Step> rset = {F::Hear(), F::Say("250 flushed\r\n")};
+    const std::vector<std::string> data2 = {"DATA", "Subject: 2", "", "body 2", ".", "QUIT"};
+    auto heard = [&data2](std::initializer_list<std::string> first) {
+        std::vector<std::string> v = {"EHLO 127.0.0.1"};
+        v.insert(v.end(), first.begin(), first.end());
+        v.insert(v.end(), {"MAIL FROM: <from@example.com>", "RCPT TO: <two@example.com>"});
+        v.insert(v.end(), data2.begin(), data2.end());
+        return v;
+    };
+    const std::vector<MadeCase> cases = {
+        {"BothAccepted", Join({Greeting(), Accept(), Accept(), Quit()}), {true, true},
+         Opened({"Success:(1)one@example.com", "Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}),
+         heard({"MAIL FROM: <from@example.com>", "RCPT TO: <one@example.com>", "DATA", "Subject: 1", "", "body 1",
+                "."}),
+         "250 queued"},
+        {"RefusedMailFrom", Join({Greeting(), refuseFrom, rset, Accept(), Quit()}), {true, true},
+         Opened({"recv:550 5.7.1 not you", "Failure:(1)one@example.com -Error:MAIL FROM:550 5.7.1 not you",
+                 "Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}),
+         heard({"MAIL FROM: <from@example.com>", "RSET"}), "250 flushed"},
+        {"MailThatCannotBeMade", Join({Greeting(), takeFrom, rset, Accept(), Quit()}), {false, true},
+         Opened({"Failure:(1)one@example.com -Error:DATA:", "Success:(2)two@example.com", "Disconnected:" + H,
+                 "[complete]"}),
+         heard({"MAIL FROM: <from@example.com>", "RSET"}), "250 flushed"},
+    };
+    for (const MadeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server(c.script);
+        SessionLog log;
+        LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+        // The envelope from the test's list; the lines wait for the session.
+        TStringList header, body;
+        const TGetNextMailEvent envelope = s->OnGetNextMail;
+        s->OnGetNextMail = [&](char* f, char* t, TStringList* h, TStringList* b) {
+            header.Clear();
+            body.Clear();
+            const bool more = envelope(f, t, &header, &body);
+            EXPECT_EQ(h->Count + b->Count, 0);
+            return more;
+        };
+        std::vector<std::string> sentBefore, repliesBefore;
+        size_t made = 0;
+        s->OnComposeMail = [&](TStringList* h, TStringList* b) {
+            sentBefore.push_back(log.sent.empty() ? "" : log.sent.back());
+            repliesBefore.push_back(log.received.empty() ? "" : log.received.back());
+            if (!c.makeable[made++]) return false;
+            h->Assign(&header);
+            b->Assign(&body);
+            return true;
+        };
+        s->SMTPProcedure();
+        delete s;
+        ASSERT_TRUE(server.WaitClosed(2000));
+        EXPECT_EQ(log.lines, c.log);
+        EXPECT_EQ(server.Heard(), c.heard);
+        ASSERT_EQ(made, 2u);
+        // Made after its MAIL FROM went out, before that command's reply
+        // was read.
+        EXPECT_EQ(sentBefore, (std::vector<std::string>(2, "MAIL FROM: <from@example.com>")));
+        EXPECT_EQ(repliesBefore, (std::vector<std::string>{"250 HELP", c.beforeSecond}));
+    }
+}
