@@ -338,8 +338,15 @@ TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner, new QProgre
 }
 
 void TProgressBar::apply() {
+    if (bar_->minimum() == min_ && bar_->maximum() == max_ && bar_->value() == position_) return;
+    // Drawn with the next paint of the window rather than at once (Qt's
+    // bar paints itself on the spot when it moves visibly): a bar moved
+    // thousands of times a second costs one paint per screen update.
+    const bool painting = bar_->updatesEnabled();
+    if (painting) bar_->setUpdatesEnabled(false);
     bar_->setRange(min_, max_);
     bar_->setValue(position_);
+    if (painting) bar_->setUpdatesEnabled(true);
 }
 
 void TProgressBar::SetMin(const int& v) {

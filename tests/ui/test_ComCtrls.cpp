@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QProgressBar>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -172,6 +175,32 @@ TEST(TProgressBar, PositionStaysInRangeAndStepItStartsOver) {
     bar.StepBy(3);
     bar.StepIt();
     EXPECT_EQ(bar.Position, 8);
+}
+
+// A bar moved many times between two passes of the event loop is painted
+// once, with the last position, at the next pass: never on the spot.
+TEST(TProgressBar, MovesArePaintedAtTheNextPassOfTheEventLoop) {
+    TForm form(nullptr);
+    auto* bar = new TProgressBar(&form);
+    bar->Parent = &form;
+    bar->Max = 1000;
+    form.Show();
+    QCoreApplication::processEvents();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    bar->Widget()->installEventFilter(&paints);
+    for (int p = 100; p <= 900; p += 100) bar->Position = p;
+    EXPECT_EQ(paints.count, 0);
+    QCoreApplication::processEvents();
+    EXPECT_GE(paints.count, 1);
+    EXPECT_LE(paints.count, 2);
+    EXPECT_EQ(static_cast<QProgressBar*>(bar->Widget())->value(), 900);
+    bar->Widget()->removeEventFilter(&paints);
 }
 
 TEST(TRichEdit, LinesAndEditingCommands) {
