@@ -60,6 +60,10 @@ bool checkDataFolder(const AnsiString& programFolder) {
 
 int RunKX() {
     try {
+        // From the first step: a signal during start-up (while the user's
+        // data folder is copied, say) ends the program once it is up
+        // instead of killing it halfway.
+        EndOnTerminateSignal();
         const AnsiString programFolder = ExtractFilePath(Application->ExeName);
         if (!loadLibraries(programFolder)) return 0;
 
@@ -76,7 +80,6 @@ int RunKX() {
 
         Application->Initialize();
         Application->Title = "Corvane";
-        EndOnTerminateSignal();
 
         // The splash stays up while the forms are made. The options dialog
         // switches it off by renaming the bitmap.

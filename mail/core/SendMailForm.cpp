@@ -369,15 +369,21 @@ void TSendMail::mRestartPosClick(TObject*) {
 
 // ---------------------------------------------------------------- log
 
-bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last) {
+bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last, int Intervals) {
     // Outside a session's dialogue the window follows every line; inside
     // it, at most as often as the session lets the windows run while it
     // waits (every 100 ms), so a fast send does not lay out and paint per
     // mail.
     const auto now = std::chrono::steady_clock::now();
-    if (inDialogue_ && now - Last < std::chrono::milliseconds(kScreenIntervalMs)) return false;
+    if (inDialogue_ && now - Last < std::chrono::milliseconds(kScreenIntervalMs * Intervals)) return false;
     Last = now;
     return true;
+}
+
+void TSendMail::UpdateScreenIfDue(int Intervals) {
+    if (ScreenDue(lastFlush_, Intervals)) FlushScreen();
+    else TimerScreen->Enabled = true;
+    if (ScreenDue(lastPump_, Intervals)) Application->ProcessMessages();
 }
 
 void TSendMail::FlushScreen() {
@@ -420,9 +426,11 @@ void TSendMail::AddLog(const AnsiString& Line, bool Show) {
     }
     pendingStatus_ = Line;
     statusPending_ = true;
-    if (ScreenDue(lastFlush_)) FlushScreen();
-    else TimerScreen->Enabled = true;
-    if (ScreenDue(lastPump_)) Application->ProcessMessages();
+    // While mails are made apart, the screen is brought up to date as a
+    // mail is made (the server is busy with its MAIL FROM then); a line
+    // does it only when that has not happened for two intervals (a run
+    // of skipped recipients, say).
+    UpdateScreenIfDue(composeLater_ ? 2 : 1);
 }
 
 void TSendMail::SetStatus(const AnsiString& Text) {
@@ -434,7 +442,7 @@ void TSendMail::SetStatus(const AnsiString& Text) {
 void TSendMail::ShowProgress(int Pos, int Total) {
     pendingPos_ = Pos;
     pendingTotal_ = Total;
-    if (ScreenDue(lastFlush_)) FlushScreen();
+    if (ScreenDue(lastFlush_, composeLater_ ? 2 : 1)) FlushScreen();
     else TimerScreen->Enabled = true;
 }
 
@@ -1003,6 +1011,7 @@ bool TSendMail::ComposeMail(TStringList* Header, TStringList* Body) {
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
     else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (!text.empty()) Body->Add(AnsiString(std::move(text)));
+    if (composeLater_) UpdateScreenIfDue(1);
     return true;
 }
 

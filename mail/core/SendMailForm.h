@@ -198,7 +198,11 @@ private:
     void FlushScreen();
     // Whether the window may be updated (or the messages run) now; sets
     // Last to now when it may.
-    bool ScreenDue(std::chrono::steady_clock::time_point& Last);
+    // True (and Last now) when Intervals screen intervals have passed
+    // since Last, or outside a session's dialogue.
+    bool ScreenDue(std::chrono::steady_clock::time_point& Last, int Intervals = 1);
+    // Flushes the pending lines and lets the windows run when due.
+    void UpdateScreenIfDue(int Intervals);
     bool IsDead(const AnsiString& Address) const;
     void WriteDebugBody(const AnsiString& Body);
     void NextWaitingTask();
