@@ -4,9 +4,11 @@
 // loopback, next to Postfix's smtp-source (-d -s 1, no pipelining) and
 // Python's smtplib sending the same number of mails of the same bytes (the
 // engine's own mail to the first member, caught first) to the same sink
-// in the same run. Each rate is the best of three rounds; the ratios are
-// the engine's over theirs (1.0 = as fast). Targets: >= 0.90 of
-// smtp-source, >= 1.0 of smtplib.
+// in the same run. Each rate is the best of five rounds in which the
+// three take turns, so that a busy spell of the machine costs each of
+// them a round rather than the ratio; the ratios are the engine's over
+// theirs (1.0 = as fast). Targets: >= 0.90 of smtp-source, >= 1.0 of
+// smtplib.
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
 // which scripts/bench.sh installs without configuring a mail server) and
@@ -95,15 +97,19 @@ public:
         MainPaths = nullptr;
     }
     // Stores the mail to the group for the account and sends it; mails
-    // per second over the whole task (queue to the mail in the sent
+    // per second over the whole task (its start to the mail in the sent
     // folder), 0 when it did not end.
     double Send(const AnsiString& account, const AnsiString& group, int members) {
         const int sentBefore = DocManager->GetMailCount(DocManager->SentID);
         int record = road::StoreMail(DocManager, account, group, false, kSubject, Body(), nullptr);
         if (record < 0) return 0;
-        auto start = Clock::now();
         SendMail->AddTask(record);
         SendMail->StartSending();
+        // From the scheduler's tick (70 ms after queueing, a pause of the
+        // window's own) on: the task's set-up, every mail and the move to
+        // the sent folder count.
+        auto start = Clock::now();
+        SendMail->TimerTaskTimer(nullptr);
         bool done = road::PumpUntil(
             [&] { return DocManager->GetMailCount(DocManager->SentID) > sentBefore; }, 600000);
         double seconds = Since(start);
@@ -119,6 +125,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int kRounds = 5;
     int members = 10000;
     for (int i = 1; i < argc; ++i)
         if (argv[i][0] >= '1' && argv[i][0] <= '9') members = std::atoi(argv[i]);
@@ -182,10 +189,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Send engine: one task of %d members, interval 0, to Postfix smtp-sink (loopback); "
-                "%zu-byte mails; best of 3 rounds (members written in %.1f s)\n",
-                members, sample.size(), Since(t));
+                "%zu-byte mails; best of %d rounds (members written in %.1f s)\n",
+                members, sample.size(), kRounds, Since(t));
     double engine = 0, source = 0, smtplib = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         engine = std::max(engine, program.Send(accountID, "G_BENCH", members));
         source = std::max(source, bench::SmtpSourceRate(sink.Address(), members, lfFile, "info@example.jp",
                                                         "m0001@example.jp"));

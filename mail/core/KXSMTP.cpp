@@ -20,6 +20,7 @@ TKXSMTP::~TKXSMTP() {
 
 void TKXSMTP::Detach() {
     OnLog = nullptr;
+    OnSuccessLog = nullptr;
     RecipientNumber = nullptr;
     OnOutcome = nullptr;
     OnStatusText = nullptr;
@@ -62,8 +63,12 @@ void TKXSMTP::OnDisconnected() { Log("Disconnected:" + HostName()); }
 
 void TKXSMTP::OnSendSuccess(char* recipient) {
     const int n = RecipientNumber ? RecipientNumber() : 0;
-    Log("Success:(" + IntToStr(n) + ")" + AnsiString(recipient ? recipient : ""));
+    // The position before the line: a mail known to have arrived is never
+    // sent again, even when the program dies between the two.
     if (OnOutcome) OnOutcome(true, false);
+    const AnsiString line = "Success:(" + IntToStr(n) + ")" + AnsiString(recipient ? recipient : "");
+    if (OnSuccessLog) OnSuccessLog(line);
+    else Log(line);
 }
 
 AnsiString TKXSMTP::FailureReason(int code, const char* reply) {

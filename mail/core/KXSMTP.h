@@ -51,6 +51,9 @@ public:
 
     // One line of the send log (shown).
     std::function<void(const AnsiString& Line)> OnLog;
+    // The line of a mail's success, given after OnOutcome (the position
+    // first); OnLog when not set.
+    std::function<void(const AnsiString& Line)> OnSuccessLog;
     // The number (from 1) of the recipient whose mail is being sent.
     std::function<int()> RecipientNumber;
     // The outcome of the mail handed over: sent (250 to its end of data),

@@ -201,6 +201,7 @@ void TSendMail::FormCreate(TObject*) {
     TaskListView = new TIDLVSendMail(LVTaskList, "タスク");
     TaskList = new TMailTaskList();
     TaskList->OnLog = [this](const AnsiString& globalID, const AnsiString& line) {
+        StoreKeptLog();
         LogViewer->SetGroup(globalID);
         AddLog(line, true);
     };
@@ -414,12 +415,32 @@ void TSendMail::FlushScreen() {
     }
 }
 
+void TSendMail::StoreKeptLog() {
+    if (!logKept_) return;
+    logKept_ = false;
+    LogViewer->AddLog(keptLog_, nullptr);
+}
+
+void TSendMail::AddSuccessLog(const AnsiString& Line) {
+    StoreKeptLog();
+    // Shown as any line; the store gets it a moment later, in its order.
+    const AnsiString previous = LogViewer->PrevLine;
+    keptLog_ = Line;
+    logKept_ = true;
+    ShowLogLine(Line, previous, true);
+}
+
 void TSendMail::AddLog(const AnsiString& Line, bool Show) {
-    // The log store gets every line at once; the window gets it with the
-    // next screen update.
+    // The log store gets every line at once (after a kept success line);
+    // the window gets it with the next screen update.
+    StoreKeptLog();
     const AnsiString previous = LogViewer->PrevLine;
     LogViewer->AddLog(Line, nullptr);
-    if (Show && !(Line == previous && Line.Pos("から切断されました") > 0)) {
+    ShowLogLine(Line, previous, Show);
+}
+
+void TSendMail::ShowLogLine(const AnsiString& Line, const AnsiString& Previous, bool Show) {
+    if (Show && !(Line == Previous && Line.Pos("から切断されました") > 0)) {
         pendingLines_.push_back(Line);
         if (MaxLogLines > 0 && pendingLines_.size() > static_cast<size_t>(MaxLogLines) * 2)
             pendingLines_.erase(pendingLines_.begin(), pendingLines_.end() - MaxLogLines);
@@ -541,6 +562,7 @@ void TSendMail::NextWaitingTask() {
 }
 
 void TSendMail::FailTask(const AnsiString& Reason) {
+    StoreKeptLog();
     outcome_ = Outcome::Paused;
     failReason_ = Reason;
     AddLog(Reason, true);
@@ -552,6 +574,7 @@ void TSendMail::FailTask(const AnsiString& Reason) {
 }
 
 void TSendMail::ReleaseTask() {
+    StoreKeptLog();
     composePending_ = false;
     composeTable_ = nullptr;
     tables_.clear();
@@ -685,6 +708,7 @@ void TSendMail::BeginTask(int Task) {
     session->CAFile = CAFile;
     session->Account = Account;
     session->OnLog = [this](const AnsiString& line) { AddLog(line, true); };
+    session->OnSuccessLog = [this](const AnsiString& line) { AddSuccessLog(line); };
     session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : Position; };
     session->OnOutcome = [this](bool sent, bool lost) { MailOutcome(sent, lost); };
     session->OnStatusText = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
@@ -968,6 +992,9 @@ bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringLi
 }
 
 bool TSendMail::ComposeMail(TStringList* Header, TStringList* Body) {
+    // The last mail's success line goes to the store while the server
+    // reads this mail's MAIL FROM.
+    StoreKeptLog();
     if (!composePending_) return false;
     composePending_ = false;
     TMemberTable* const table = composeTable_;
@@ -1045,6 +1072,7 @@ void TSendMail::TimerSessionEndTimer(TObject*) {
 }
 
 void TSendMail::SessionEnded() {
+    StoreKeptLog();
     // The journal of a task that stops here is compacted to its position.
     progress_->Close();
     if (Session) {
@@ -1093,6 +1121,7 @@ void TSendMail::SessionEnded() {
 void TSendMail::MoveToSent(int Record) { DocManager->MailSent(Record, true); }
 
 void TSendMail::TaskFinished(int Task) {
+    StoreKeptLog();
     outcome_ = Outcome::Finished;
     TaskList->Remove(Task);
     TaskListView->SetTaskState(Task, TIDLVSendMail::tsDone);
@@ -1107,6 +1136,7 @@ void TSendMail::TaskFinished(int Task) {
 }
 
 void TSendMail::PauseTask(int Task, int Pos) {
+    StoreKeptLog();
     TaskList->SetData(Task, Pos);
     TaskList->SetState(Task, 3);
     TaskListView->SetTaskState(Task, TIDLVSendMail::tsPaused);

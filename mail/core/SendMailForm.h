@@ -76,6 +76,14 @@ public:
     // Show, into the window's log), to the status label; then the
     // windows run once.
     void AddLog(const AnsiString& Line, bool Show);
+    // A mail's success line: shown at once, kept for the store until the
+    // next line, the next mail's making (while the server reads its MAIL
+    // FROM) or the end of the task, whichever comes first.
+    void AddSuccessLog(const AnsiString& Line);
+    // Writes the kept success line to the store.
+    void StoreKeptLog();
+    // The window's part of a log line: its list (with Show), the status.
+    void ShowLogLine(const AnsiString& Line, const AnsiString& Previous, bool Show);
     void SetStatus(const AnsiString& Text);
     void ShowProgress(int Position, int Total);
     // The session's request for the next mail (sender and recipient:
@@ -250,6 +258,9 @@ private:
     int handed_ = -1;  // index of the recipient whose mail the session holds
     // The recipient of the mail handed out and not yet made.
     bool composeLater_ = false;
+    // The success line not yet in the store (AddSuccessLog).
+    bool logKept_ = false;
+    AnsiString keptLog_;
     bool composePending_ = false;
     TMemberTable* composeTable_ = nullptr;
     int composeRow_ = -1;

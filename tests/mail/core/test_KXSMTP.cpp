@@ -35,6 +35,28 @@ TEST(KXSMTP, FailureLinesNameTheStepAndTheReply) {
     }
 }
 
+// A mail's success: the position is reported before the line, so that a
+// mail known to have arrived is never sent again, whatever becomes of the
+// line; the line goes to its own hook when there is one.
+TEST(KXSMTP, SuccessReportsTheOutcomeBeforeItsLine) {
+    for (bool ownHook : {false, true}) {
+        SCOPED_TRACE(ownHook ? "success hook" : "log hook");
+        TKXSMTP session;
+        std::vector<std::string> events;
+        session.OnLog = [&](const AnsiString& line) { events.push_back("log " + line.std()); };
+        if (ownHook)
+            session.OnSuccessLog = [&](const AnsiString& line) { events.push_back("success " + line.std()); };
+        session.RecipientNumber = [] { return 7; };
+        session.OnOutcome = [&](bool sent, bool lost) {
+            events.push_back(std::string("outcome ") + (sent ? "sent" : "failed") + (lost ? " lost" : ""));
+        };
+        char to[] = "x@example.jp";
+        session.OnSendSuccess(to);
+        EXPECT_EQ(events, (std::vector<std::string>{"outcome sent", std::string(ownHook ? "success" : "log") +
+                                                                         " Success:(7)x@example.jp"}));
+    }
+}
+
 TEST(KXSMTP, AuthenticationDataComeFromTheAccountAndAnEmptyPasswordIsLogged) {
     TKXSMTP session;
     std::vector<std::string> lines;
