@@ -1,6 +1,5 @@
 #include "KXUserData.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +13,13 @@
 #include "FileSystem.h"
 #include "Forms.h"
 #include "Registry.h"
+#include "SpecialFolders.h"
 
 namespace {
 
 AnsiString withSlash(const AnsiString& dir) {
     if (dir.IsEmpty() || dir[dir.Length()] != '/') return dir + "/";
     return dir;
-}
-
-// The home folder (on-disk text): $HOME, else the password entry's.
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return home;
-    if (const passwd* pw = ::getpwuid(::getuid()))
-        if (pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
-    return std::string();
 }
 
 // Creates the folder and every missing one above it, private to the user.
@@ -106,16 +97,8 @@ std::string bare(const AnsiString& dir) {
 }  // namespace
 
 AnsiString UserDataFolder() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const std::string home = homeFolder();
-        if (home.empty()) return AnsiString();
-        base = home + "/.local/share";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string base = winfs::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    if (base.empty()) return AnsiString();
     return AnsiString(winfs::SystemPath(base + "/Corvane/Data/"));
 }
 

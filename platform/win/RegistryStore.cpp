@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileHandle.h"
 #include "FileSystem.h"
+#include "SpecialFolders.h"
 
 namespace winreg {
 
@@ -420,19 +420,16 @@ const char* RootName(HKEY root) {
 std::string StoreFolder() {
     const char* dir = std::getenv("CORVANE_REGISTRY_DIR");
     if (dir && *dir) return dir;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return std::string(xdg) + "/corvane/registry";
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        struct passwd* pw = ::getpwuid(::getuid());
-        home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
-    }
-    return std::string(home) + "/.config/corvane/registry";
+    // Without a home there is no store (never a shared folder such as
+    // /tmp, where another user could have put one first).
+    const std::string config = winfs::XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? std::string() : config + "/corvane/registry";
 }
 
 std::string StoreFile(HKEY root) {
     std::string name = rootFileName(root);
-    return name.empty() ? std::string() : StoreFolder() + "/" + name;
+    const std::string folder = StoreFolder();
+    return name.empty() || folder.empty() ? std::string() : folder + "/" + name;
 }
 
 bool Load(HKEY root, Hive& hive) {

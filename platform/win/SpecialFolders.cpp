@@ -36,36 +36,24 @@ std::string env(const char* name) {
     return v ? withoutSlash(v) : std::string();
 }
 
-std::string homeNative() {
-    std::string home = env("HOME");
-    if (!home.empty()) return home;
-    if (struct passwd* pw = ::getpwuid(::getuid())) {
-        if (pw->pw_dir) return pw->pw_dir;
-    }
-    return "/";
-}
+// base + rest; "" without a base.
+std::string below(const std::string& base, const char* rest) { return base.empty() ? std::string() : base + rest; }
 
-// An XDG base folder: the variable when it holds an absolute path, else
-// the fallback below the home folder.
-std::string xdgBase(const char* variable, const char* fallback) {
-    std::string v = env(variable);
-    if (!v.empty() && v[0] == '/') return v;
-    return homeNative() + "/" + fallback;
-}
+std::string xdgBase(const char* variable, const char* fallback) { return winfs::XdgBaseFolder(variable, fallback); }
 
 // One entry of user-dirs.dirs (XDG_DESKTOP_DIR="$HOME/Desktop").
 std::string xdgUserDir(const char* key, const char* fallback) {
-    std::ifstream in(xdgBase("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::ifstream in(below(xdgBase("XDG_CONFIG_HOME", ".config"), "/user-dirs.dirs"));
     std::string line;
     std::string prefix = std::string(key) + "=";
     while (std::getline(in, line)) {
         if (line.compare(0, prefix.size(), prefix) != 0) continue;
         std::string v = line.substr(prefix.size());
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.compare(0, 5, "$HOME") == 0) v = homeNative() + v.substr(5);
+        if (v.compare(0, 5, "$HOME") == 0) v = below(winfs::HomeFolder(), v.c_str() + 5);
         if (!v.empty() && v[0] == '/') return v;
     }
-    return homeNative() + "/" + fallback;
+    return below(winfs::HomeFolder(), (std::string("/") + fallback).c_str());
 }
 
 // mkdir -p of an on-disk path, owner-only for the folders it makes.
@@ -79,7 +67,7 @@ void makeTree(const std::string& native) {
 }
 
 std::string windowsDefaultNative() {
-    return xdgBase("XDG_DATA_HOME", ".local/share") + "/corvane/windows";
+    return below(xdgBase("XDG_DATA_HOME", ".local/share"), "/corvane/windows");
 }
 
 // The private temporary folder of this process.
@@ -121,20 +109,20 @@ ShellPlace shellPlace(int csidl) {
         return {"CommonDesktop", xdgUserDir("XDG_DESKTOP_DIR", "Desktop")};
     case CSIDL_PROGRAMS:
     case CSIDL_STARTMENU:
-        return {"Programs", xdgBase("XDG_DATA_HOME", ".local/share") + "/applications"};
+        return {"Programs", below(xdgBase("XDG_DATA_HOME", ".local/share"), "/applications")};
     case CSIDL_COMMON_PROGRAMS:
     case CSIDL_COMMON_STARTMENU:
-        return {"CommonPrograms", xdgBase("XDG_DATA_HOME", ".local/share") + "/applications"};
+        return {"CommonPrograms", below(xdgBase("XDG_DATA_HOME", ".local/share"), "/applications")};
     case CSIDL_STARTUP:
-        return {"Startup", xdgBase("XDG_CONFIG_HOME", ".config") + "/autostart"};
+        return {"Startup", below(xdgBase("XDG_CONFIG_HOME", ".config"), "/autostart")};
     case CSIDL_COMMON_STARTUP:
-        return {"CommonStartup", xdgBase("XDG_CONFIG_HOME", ".config") + "/autostart"};
+        return {"CommonStartup", below(xdgBase("XDG_CONFIG_HOME", ".config"), "/autostart")};
     case CSIDL_PERSONAL:
         return {"Personal", xdgUserDir("XDG_DOCUMENTS_DIR", "Documents")};
     case CSIDL_TEMPLATES:
         return {"Templates", xdgUserDir("XDG_TEMPLATES_DIR", "Templates")};
     case CSIDL_FONTS:
-        return {"Fonts", xdgBase("XDG_DATA_HOME", ".local/share") + "/fonts"};
+        return {"Fonts", below(xdgBase("XDG_DATA_HOME", ".local/share"), "/fonts")};
     case CSIDL_APPDATA:
         return {"AppData", xdgBase("XDG_DATA_HOME", ".local/share")};
     case CSIDL_LOCAL_APPDATA:
@@ -142,7 +130,7 @@ ShellPlace shellPlace(int csidl) {
     case CSIDL_COMMON_APPDATA:
         return {"CommonAppData", xdgBase("XDG_DATA_HOME", ".local/share")};
     case CSIDL_PROGRAM_FILES:
-        return {"ProgramFiles", xdgBase("XDG_DATA_HOME", ".local/share") + "/corvane/program-files"};
+        return {"ProgramFiles", below(xdgBase("XDG_DATA_HOME", ".local/share"), "/corvane/program-files")};
     case CSIDL_INTERNET_CACHE:
         return {"InternetCache", xdgBase("XDG_CACHE_HOME", ".cache")};
     default:
@@ -161,6 +149,20 @@ UINT copyOut(const std::string& path, char* buffer, UINT size) {
 }  // namespace
 
 namespace winfs {
+
+std::string HomeFolder() {
+    const std::string home = env("HOME");
+    if (!home.empty() && home[0] == '/') return home;
+    if (const passwd* pw = ::getpwuid(::getuid()))
+        if (pw->pw_dir && pw->pw_dir[0] == '/') return withoutSlash(pw->pw_dir);
+    return std::string();
+}
+
+std::string XdgBaseFolder(const char* variable, const char* fallback) {
+    const std::string v = env(variable);
+    if (!v.empty() && v[0] == '/') return v;
+    return below(HomeFolder(), (std::string("/") + fallback).c_str());
+}
 
 std::string WindowsFolder() {
     if (!moves().windows.empty()) return moves().windows;

@@ -73,6 +73,14 @@ BOOL SHGetSpecialFolderPath(HWND owner, char* path, int csidl, BOOL create);
 
 namespace winfs {
 
+// The user's home folder (on-disk path): $HOME when it is an absolute
+// path, else the password entry's when that is; "" when neither is.
+std::string HomeFolder();
+// An XDG base folder (on-disk path, no trailing "/"): the variable when
+// it holds an absolute path, else the fallback below the home folder
+// (".local/share" for XDG_DATA_HOME); "" without a home.
+std::string XdgBaseFolder(const char* variable, const char* fallback);
+
 // The folders themselves (Shift_JIS, no trailing "/"; "" when none).
 std::string WindowsFolder();
 std::string SystemFolder();

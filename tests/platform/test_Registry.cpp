@@ -234,6 +234,14 @@ TEST(RegistryStore, FolderFollowsTheEnvironment) {
     ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
     EXPECT_EQ(winreg::StoreFolder(), "/x/config/corvane/registry");
     EXPECT_EQ(winreg::StoreFile(HKEY_LOCAL_MACHINE), "/x/config/corvane/registry/HKEY_LOCAL_MACHINE.txt");
+    // A relative one does not count: the store goes below the home.
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("XDG_CONFIG_HOME", "x/config", 1);
+    ::setenv("HOME", "/h", 1);
+    EXPECT_EQ(winreg::StoreFolder(), "/h/.config/corvane/registry");
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+    else ::unsetenv("HOME");
     ::setenv("CORVANE_REGISTRY_DIR", "/y/reg", 1);
     EXPECT_EQ(winreg::StoreFolder(), "/y/reg");
     EXPECT_EQ(winreg::StoreFile(reinterpret_cast<HKEY>(42)), "");

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "SpecialFolders.h"
 #include "TestSupport.h"
@@ -139,4 +141,34 @@ TEST_F(SpecialFolders, DefaultsFollowTheXdgFolders) {
     // The default Windows folder exists once asked for.
     EXPECT_EQ(windowsDirectory(), dir.path() + "/data/corvane/windows");
     EXPECT_TRUE(fs::is_directory(dir.path() + "/data/corvane/windows"));
+}
+
+// The base folders every part of the system finds the user's files by:
+// an XDG variable counts only as an absolute path; the home comes from
+// $HOME when that is absolute, else from the password entry.
+TEST(XdgBaseFolder, AbsoluteVariableElseBelowTheHome) {
+    ScopedEnv data("XDG_DATA_HOME"), home("HOME");
+    const passwd* pw = ::getpwuid(::getuid());
+    const std::string entry = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string base;
+    } cases[] = {
+        {"/x/data", "/h", "/x/data"},
+        {"/x/data/", "/h", "/x/data"},
+        {"rel/data", "/h", "/h/.local/share"},
+        {"", "/h/", "/h/.local/share"},
+        {nullptr, "/h", "/h/.local/share"},
+        {nullptr, "relative", entry.empty() ? "" : entry + "/.local/share"},
+        {nullptr, nullptr, entry.empty() ? "" : entry + "/.local/share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
+        else ::unsetenv("XDG_DATA_HOME");
+        if (c.home) ::setenv("HOME", c.home, 1);
+        else ::unsetenv("HOME");
+        EXPECT_EQ(winfs::XdgBaseFolder("XDG_DATA_HOME", ".local/share"), c.base);
+    }
 }
