@@ -88,6 +88,20 @@ bool TAttachmentFileList::IsPlainName(const std::string& Name) {
     return true;
 }
 
+bool TAttachmentFileList::LoadContainer(const AnsiString& Path, size_t AttachmentsAt,
+                                        const std::function<void(const char* Head)>& ReadHead) {
+    std::string data;
+    bool ok = winfs::ReadWholeFile(Path.std(), data) && data.size() >= AttachmentsAt;
+    if (ok) {
+        ReadHead(data.data());
+        // What could be extracted goes again; the container stays.
+        ok = LoadFromStream(data, AttachmentsAt);
+        if (!ok) DeleteFiles();
+    }
+    if (!ok) Application->MessageBox("TInstallTask::LoadFromFile ファイルの読み込みに失敗", "", MB_ICONINFORMATION);
+    return ok;
+}
+
 bool TAttachmentFileList::LoadFromStream(const std::string& Stream, size_t At) {
     DeleteFiles();
     bool ok = true;

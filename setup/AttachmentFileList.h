@@ -7,6 +7,7 @@
 // An attachment record: the name (32 bytes, zero-terminated), the size
 // (int32, little-endian) and that many bytes of data.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ public:
     // refused and told, and the next one is read. False when a file could
     // not be written (told as well).
     bool LoadFromStream(const std::string& Stream, size_t At);
+    // Reads a whole container file (task container or uninstall record):
+    // its first AttachmentsAt bytes go to Head (which reads its header and
+    // option blocks from them), the attachments after them to their files
+    // (LoadFromStream). A file that cannot be read, is too short or whose
+    // attachments cannot all be written is told as a failed read and
+    // gives false; nothing of its attachments is left then.
+    bool LoadContainer(const AnsiString& Path, size_t AttachmentsAt,
+                       const std::function<void(const char* Head)>& ReadHead);
     // Deletes Folder + the name of every registered identifier.
     void DeleteFiles() const;
 

@@ -33,20 +33,12 @@ bool TInstallTask::LoadFromFile() {
                                 MB_ICONINFORMATION);
         return false;
     }
-    std::string data;
-    if (!winfs::ReadWholeFile(path.std(), data) || data.size() < static_cast<size_t>(AttachmentsOffset)) {
-        Application->MessageBox("TInstallTask::LoadFromFile ファイルの読み込みに失敗", "", MB_ICONINFORMATION);
+    if (!Attachments->LoadContainer(path, AttachmentsOffset, [this](const char* head) {
+            std::memcpy(Header, head, HeaderSize);
+            InstallOptions.Read(head + InstallOptionsOffset);
+            UninstallOptions.Read(head + UninstallOptionsOffset);
+        }))
         return false;
-    }
-    std::memcpy(Header, data.data(), HeaderSize);
-    InstallOptions.Read(data.data() + InstallOptionsOffset);
-    UninstallOptions.Read(data.data() + UninstallOptionsOffset);
-    if (!Attachments->LoadFromStream(data, AttachmentsOffset)) {
-        // What could be extracted goes again; the container stays.
-        Attachments->DeleteFiles();
-        Application->MessageBox("TInstallTask::LoadFromFile ファイルの読み込みに失敗", "", MB_ICONINFORMATION);
-        return false;
-    }
     LoadLists();
     winfs::RemoveFile(path.std());
     return true;

@@ -21,18 +21,11 @@ TUninstallTask::TUninstallTask(const AnsiString& Folder_)
 TUninstallTask::~TUninstallTask() = default;
 
 bool TUninstallTask::LoadFromFile(const AnsiString& RecordPath) {
-    std::string data;
-    if (!winfs::ReadWholeFile(RecordPath.std(), data) || data.size() < static_cast<size_t>(AttachmentsOffset)) {
-        Application->MessageBox("TInstallTask::LoadFromFile ファイルの読み込みに失敗", "", MB_ICONINFORMATION);
+    if (!Attachments->LoadContainer(RecordPath, AttachmentsOffset, [this](const char* head) {
+            std::memcpy(Header, head, HeaderSize);
+            UninstallOptions.Read(head + UninstallOptionsOffset);
+        }))
         return false;
-    }
-    std::memcpy(Header, data.data(), HeaderSize);
-    UninstallOptions.Read(data.data() + UninstallOptionsOffset);
-    if (!Attachments->LoadFromStream(data, AttachmentsOffset)) {
-        Attachments->DeleteFiles();
-        Application->MessageBox("TInstallTask::LoadFromFile ファイルの読み込みに失敗", "", MB_ICONINFORMATION);
-        return false;
-    }
     LoadLists();
     return true;
 }
