@@ -390,7 +390,9 @@ void TSMTP::SendLoop() {
             if (cancelled) break;
             OnStatus("");
         }
-        int code = SendMail(Sender, Recipient, HeaderLines, BodyLines, OnComposeMail);
+        // A copy: the owner may let go of its hooks while the mail is made.
+        const TComposeMailEvent compose = OnComposeMail;
+        int code = SendMail(Sender, Recipient, HeaderLines, BodyLines, compose);
         if (code != 0) {
             OnSendFailure(Recipient, code, lastReply_.data());
             if (IsConnectionLost()) {

@@ -25,12 +25,13 @@ CORVANE_VERSION_BLOCK(
     CORVANE_VERSION_VALUE("LegalCopyright", "Copyright (C) Oxleyforge"));
 
 int main(int argc, char** argv) {
-    // One program per user. The mutex is held until the process ends. A
-    // later start only hands its command line over, before any window
-    // system is touched: it needs no display.
-    auto* running = new winfs::NamedMutex(KXMutexName);
+    // One program per user. The mutex is held until main returns, after
+    // the application and every window have gone. A later start only
+    // hands its command line over, before any window system is touched:
+    // it needs no display.
+    winfs::NamedMutex running(KXMutexName);
     Application->ExeName = AnsiString(winfs::ExecutablePath());
-    if (running->AlreadyExisted()) {
+    if (running.AlreadyExisted()) {
         const AnsiString path = ExtractFilePath(Application->ExeName) + KXCmdLineFileName;
         char cwd[4096];
         const std::string folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
@@ -42,9 +43,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     InstallQtPlatform();
-    if (!running->Owned()) {
+    if (!running.Owned()) {
         Application->MessageBox(
-            (AnsiString("Corvaneの二重起動を確かめられないため、起動できません。\n") + AnsiString(running->Error())).c_str(), "",
+            (AnsiString("Corvaneの二重起動を確かめられないため、起動できません。\n") + AnsiString(running.Error())).c_str(), "",
             MB_OK | MB_ICONSTOP);
         return 0;
     }

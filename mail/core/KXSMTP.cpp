@@ -26,6 +26,7 @@ void TKXSMTP::Detach() {
     OnStatusText = nullptr;
     OnFinished = nullptr;
     OnGetNextMail = nullptr;
+    OnComposeMail = nullptr;
 }
 
 void TKXSMTP::Log(const AnsiString& line) {
