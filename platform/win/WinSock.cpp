@@ -157,10 +157,10 @@ Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs
     received = 0;
     // A socket of OpenSocket waits inside recv itself, one slice at most
     // (its receive time-out): a reply on its way costs one call instead of
-    // three (a refused read, a poll, the read). Under one slice the read
-    // does not wait; a non-blocking socket never does.
-    const bool inRecv = timeoutMs >= sliceMs;
+    // three (a refused read, a poll, the read). With less than a slice
+    // left the read does not wait; a non-blocking socket never does.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    bool inRecv = timeoutMs >= sliceMs;
     for (;;) {
         ssize_t r = ::recv(s, buffer, n, inRecv ? 0 : MSG_DONTWAIT);
         if (r > 0) {
@@ -174,6 +174,8 @@ Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs
         if (left == 0) return Result::TimedOut;
         Result w = WaitFor(s, POLLIN, left, pump);
         if (w != Result::Ok) return w;
+        // Never past the time-out by more than the read itself.
+        inRecv = RemainingMs(deadline) >= sliceMs;
     }
 }
 
