@@ -294,6 +294,9 @@ struct PopLogin {
 PopLogin PopLogIn(SessionLog& log, int port, bool implicit, const std::string& host = L, bool trust = true) {
     PopLogin r;
     LoggingPOP* p = new LoggingPOP(log);
+    // A real dovecot: its handshake may take a while on a loaded machine
+    // (the sanitizer run), and no case here is about a time-out.
+    p->Timeout = 10000;
     p->SetServer(host.c_str(), static_cast<WORD>(port), "test", "secret", nullptr, nullptr);
     p->ImplicitTLS = implicit;
     if (trust) p->CAFile = AnsiString(Certs().caFile);
