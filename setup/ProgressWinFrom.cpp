@@ -47,56 +47,31 @@ TProgressWin::TProgressWin(TComponent* AOwner) : TForm(AOwner) {
     ClientWidth = 358;
     ClientHeight = 161;
 
-    PanelCaption = new TPanel(this);
-    PanelCaption->Name = "PanelCaption";
-    PanelCaption->Parent = this;
+    PanelCaption = NewPanel(this, this, "PanelCaption");
     PanelCaption->SetBounds(0, 0, 358, 44);
     PanelCaption->Align = alTop;
-    PanelCaption->BevelOuter = bvNone;
-    PanelCaption->Caption = "";
     PanelCaption->Color = clWhite;
 
-    Image = new TLabel(this);
-    Image->Name = "Image";
-    Image->Parent = PanelCaption;
+    Image = NewLabel(this, PanelCaption, "Image", "", 8, 6);
     Image->SetBounds(8, 6, 32, 32);
-    Image->Caption = "";
 
-    LabelTitle = new TLabel(this);
-    LabelTitle->Name = "LabelTitle";
-    LabelTitle->Parent = PanelCaption;
+    LabelTitle = NewLabel(this, PanelCaption, "LabelTitle", "", 52, 14);
     LabelTitle->SetBounds(52, 14, 296, 16);
-    LabelTitle->Caption = "";
 
-    PanelButtons = new TPanel(this);
-    PanelButtons->Name = "PanelButtons";
-    PanelButtons->Parent = this;
+    PanelButtons = NewPanel(this, this, "PanelButtons");
     PanelButtons->SetBounds(0, 120, 358, 41);
     PanelButtons->Align = alBottom;
-    PanelButtons->BevelOuter = bvNone;
-    PanelButtons->Caption = "";
     PanelButtons->Color = clWhite;
 
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Parent = PanelButtons;
-    ButtonCancel->SetBounds(264, 8, 84, 25);
-    ButtonCancel->Caption = "キャンセル";
+    ButtonCancel = NewButton(this, PanelButtons, "ButtonCancel", "キャンセル", 264, 8, 84);
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
-    PanelPregress = new TPanel(this);
-    PanelPregress->Name = "PanelPregress";
-    PanelPregress->Parent = this;
+    PanelPregress = NewPanel(this, this, "PanelPregress");
     PanelPregress->SetBounds(0, 44, 358, 76);
     PanelPregress->Align = alClient;
-    PanelPregress->BevelOuter = bvNone;
-    PanelPregress->Caption = "";
 
-    LabelStatus = new TLabel(this);
-    LabelStatus->Name = "LabelStatus";
-    LabelStatus->Parent = PanelPregress;
+    LabelStatus = NewLabel(this, PanelPregress, "LabelStatus", "", 16, 14);
     LabelStatus->SetBounds(16, 14, 326, 16);
-    LabelStatus->Caption = "";
 
     ProgressBar = new TProgressBar(this);
     ProgressBar->Name = "ProgressBar";

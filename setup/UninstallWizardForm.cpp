@@ -29,12 +29,7 @@ TUninstallWizard::TUninstallWizard(TComponent* AOwner, TUninstallTask* Task, con
     pages->Parent = this;
 
     PID_START = NewPage(this, pages, "PID_START");
-    LabelUninstall = new TLabel(this);
-    LabelUninstall->Name = "LabelUninstall";
-    LabelUninstall->Caption = "実行したい場合は、[実行]ボタンを押してください。";
-    LabelUninstall->Left = 24;
-    LabelUninstall->Top = 24;
-    LabelUninstall->Parent = PID_START;
+    LabelUninstall = NewLabel(this, PID_START, "LabelUninstall", "実行したい場合は、[実行]ボタンを押してください。", 24, 24);
 
     PID_UNINSTALL = NewPage(this, pages, "PID_UNINSTALL");
     PanelInstall = new TPanel(this);
@@ -42,18 +37,8 @@ TUninstallWizard::TUninstallWizard(TComponent* AOwner, TUninstallTask* Task, con
     PanelInstall->Caption = "";
     PanelInstall->SetBounds(24, 24, 436, 97);
     PanelInstall->Parent = PID_UNINSTALL;
-    LabelTask = new TLabel(this);
-    LabelTask->Name = "LabelTask";
-    LabelTask->Caption = "";
-    LabelTask->Left = 16;
-    LabelTask->Top = 16;
-    LabelTask->Parent = PanelInstall;
-    LabelStatus = new TLabel(this);
-    LabelStatus->Name = "LabelStatus";
-    LabelStatus->Caption = "";
-    LabelStatus->Left = 16;
-    LabelStatus->Top = 36;
-    LabelStatus->Parent = PanelInstall;
+    LabelTask = NewLabel(this, PanelInstall, "LabelTask", "", 16, 16);
+    LabelStatus = NewLabel(this, PanelInstall, "LabelStatus", "", 16, 36);
     ProgressBar = new TProgressBar(this);
     ProgressBar->Name = "ProgressBar";
     ProgressBar->Step = 1;
@@ -63,12 +48,7 @@ TUninstallWizard::TUninstallWizard(TComponent* AOwner, TUninstallTask* Task, con
     PID_FAILURE = NewPage(this, pages, "PID_FAILURE");
 
     PID_COMPLETE = NewPage(this, pages, "PID_COMPLETE");
-    LabelClose = new TLabel(this);
-    LabelClose->Name = "LabelClose";
-    LabelClose->Caption = "[完了]ボタンを押すことにより終了します。";
-    LabelClose->Left = 24;
-    LabelClose->Top = 24;
-    LabelClose->Parent = PID_COMPLETE;
+    LabelClose = NewLabel(this, PID_COMPLETE, "LabelClose", "[完了]ボタンを押すことにより終了します。", 24, 24);
 
     OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = !Running; };
     FormCreate(this);
