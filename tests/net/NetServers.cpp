@@ -1,5 +1,7 @@
 #include "NetServers.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -166,7 +168,7 @@ bool WaitForPort(int port, int timeoutMs) {
     return false;
 }
 
-bool RunProgram(const std::vector<std::string>& argv) {
+bool RunProgram(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -175,8 +177,8 @@ bool RunProgram(const std::vector<std::string>& argv) {
     if (pid == 0) {
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(out.empty() ? null : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(err.empty() ? null : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         ::execv(args[0], args.data());
         ::_exit(127);
     }
@@ -382,4 +384,45 @@ std::vector<std::string> HttpServer::Requests() const {
     std::string line;
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
+}
+
+namespace {
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<ReadMail> ReadWithPython(const SmtpServer& server) {
+    TempDir dir;
+    std::vector<SmtpServer::Message> messages = server.Messages();
+    for (size_t i = 0; i < messages.size(); ++i) {
+        char base[32];
+        std::snprintf(base, sizeof base, "%04zu", i + 1);
+        std::string json = "{\"to\": [";
+        for (size_t k = 0; k < messages[i].to.size(); ++k) json += (k ? ", \"" : "\"") + messages[i].to[k] + "\"";
+        WriteNative(dir.file(std::string(base) + ".json"), json + "]}");
+        WriteNative(dir.file(std::string(base) + ".eml"), messages[i].data);
+    }
+    const std::string out = dir.file("mails.txt"), err = dir.file("errors.txt");
+    EXPECT_TRUE(RunProgram({"/usr/bin/python3", SupportFile("road_mails.py"), dir.path()}, out, err))
+        << ReadNative(err);
+    std::vector<ReadMail> mails;
+    std::istringstream lines(ReadNative(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        ReadMail mail;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ' ')) {
+            const size_t eq = field.find('=');
+            if (eq != std::string::npos && eq > 0) mail[field.substr(0, eq)] = FromHex(field.substr(eq + 1));
+        }
+        mails.push_back(mail);
+    }
+    return mails;
 }

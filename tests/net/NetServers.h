@@ -6,6 +6,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,9 @@ bool WaitForPort(int port, int timeoutMs);
 std::string SupportFile(const char* name);
 
 // Runs a program with an argument vector (no shell) and waits for it;
-// true when it exited with 0.
-bool RunProgram(const std::vector<std::string>& argv);
+// true when it exited with 0. Its output and errors go to the files
+// named (made anew), else nowhere.
+bool RunProgram(const std::vector<std::string>& argv, const std::string& out = "", const std::string& err = "");
 
 // A throwaway certificate authority and certificates for one test run,
 // made with the openssl program: the authority's certificate (ca.crt), a
@@ -85,6 +87,14 @@ private:
     TempDir dir_;
     ChildProcess process_;
 };
+
+// One received mail as Python's email package reads it
+// (tests/support/road_mails.py): key -> value (Shift_JIS texts, raw
+// attachment bytes).
+using ReadMail = std::map<std::string, std::string>;
+// Every message the server holds, read by road_mails.py in arrival order
+// (a failure of the script fails the test).
+std::vector<ReadMail> ReadWithPython(const SmtpServer& server);
 
 // dovecot's POP3 server with one user "test" / "secret" whose maildir
 // holds the given messages.

@@ -7,7 +7,6 @@
 // through the scripted dialog host, as the user answers them.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -41,43 +40,6 @@
 #include "UnitSetTo.h"
 
 namespace {
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-// Every message the server holds as Python's email package reads it
-// (tests/support/road_mails.py): key -> Shift_JIS value.
-std::vector<std::map<std::string, std::string>> ReadWithPython(const SmtpServer& server) {
-    TempDir dir;
-    std::vector<SmtpServer::Message> messages = server.Messages();
-    for (size_t i = 0; i < messages.size(); ++i) {
-        char base[32];
-        std::snprintf(base, sizeof base, "%04zu", i + 1);
-        std::string json = "{\"to\": [";
-        for (size_t k = 0; k < messages[i].to.size(); ++k) json += (k ? ", \"" : "\"") + messages[i].to[k] + "\"";
-        WriteNative(dir.file(std::string(base) + ".json"), json + "]}");
-        WriteNative(dir.file(std::string(base) + ".eml"), messages[i].data);
-    }
-    QProcess python;
-    python.start("/usr/bin/python3",
-                 {QString::fromStdString(SupportFile("road_mails.py")), QString::fromStdString(dir.path())});
-    EXPECT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    std::vector<std::map<std::string, std::string>> mails;
-    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
-        if (line.isEmpty()) continue;
-        std::map<std::string, std::string> mail;
-        for (const QByteArray& field : line.split(' ')) {
-            const int eq = field.indexOf('=');
-            if (eq > 0) mail[field.left(eq).toStdString()] = FromHex(field.mid(eq + 1).toStdString());
-        }
-        mails.push_back(mail);
-    }
-    return mails;
-}
 
 // Runs the events until done() holds or ms have passed.
 bool PumpUntil(const std::function<bool()>& done, int ms) {

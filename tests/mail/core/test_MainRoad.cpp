@@ -4,7 +4,6 @@
 // Python's email package, as the members' mail programs would read it.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <climits>
@@ -27,49 +26,9 @@
 
 namespace {
 
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 std::string WithoutTrailingNewlines(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
-}
-
-// One received mail as Python's email package reads it (road_mails.py):
-// key -> value (Shift_JIS texts, raw attachment bytes).
-using ReadMail = std::map<std::string, std::string>;
-
-// Every message the server holds, read by road_mails.py in arrival order.
-std::vector<ReadMail> ReadWithPython(const SmtpServer& server) {
-    TempDir dir;
-    std::vector<SmtpServer::Message> messages = server.Messages();
-    for (size_t i = 0; i < messages.size(); ++i) {
-        char base[32];
-        std::snprintf(base, sizeof base, "%04zu", i + 1);
-        std::string json = "{\"to\": [";
-        for (size_t k = 0; k < messages[i].to.size(); ++k) json += (k ? ", \"" : "\"") + messages[i].to[k] + "\"";
-        WriteNative(dir.file(std::string(base) + ".json"), json + "]}");
-        WriteNative(dir.file(std::string(base) + ".eml"), messages[i].data);
-    }
-    QProcess python;
-    python.start("/usr/bin/python3", {QString::fromStdString(SupportFile("road_mails.py")),
-                                      QString::fromStdString(dir.path())});
-    EXPECT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    std::vector<ReadMail> mails;
-    for (const QByteArray& line : python.readAllStandardOutput().split('\n')) {
-        if (line.isEmpty()) continue;
-        ReadMail mail;
-        for (const QByteArray& field : line.split(' ')) {
-            int eq = field.indexOf('=');
-            if (eq > 0) mail[field.left(eq).toStdString()] = FromHex(field.mid(eq + 1).toStdString());
-        }
-        mails.push_back(mail);
-    }
-    return mails;
 }
 
 // The index of the first line that begins with prefix; INT_MAX when none.
