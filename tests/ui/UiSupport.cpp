@@ -10,6 +10,7 @@
 
 #include "Controls.h"
 #include "FileSystem.h"
+#include "ListViews.h"
 
 namespace {
 
@@ -64,4 +65,13 @@ bool SaveFormShot(TControl* control, const char* name) {
     if (!folder || !*folder) return false;
     std::string path = winfs::SystemPath(std::string(folder) + "/" + name + ".png");
     return RenderToPng(control, AnsiString(path));
+}
+
+std::vector<std::string> ListColumn(TListView* list, int sub) {
+    std::vector<std::string> column;
+    for (int i = 0; i < list->Items->Count; ++i) {
+        TListItem* item = list->Items->Item[i];
+        column.push_back(sub < 0 ? item->Caption.std() : item->SubItems->Strings[sub].std());
+    }
+    return column;
 }

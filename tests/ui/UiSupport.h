@@ -4,8 +4,11 @@
 #pragma once
 #include <QString>
 #include <Qt>
+#include <string>
+#include <vector>
 
 class TControl;
+class TListView;
 class TWinControl;
 
 // Sends a key press and release to the widget that has the focus in the
@@ -19,3 +22,6 @@ void ProcessEvents();
 // Writes <name>.png of a control (a form) into the folder named by
 // CORVANE_FORM_SHOTS, when that variable is set; true when written.
 bool SaveFormShot(TControl* control, const char* name);
+// One column of a list view, top to bottom: the captions (sub < 0) or
+// sub-item sub of every row.
+std::vector<std::string> ListColumn(TListView* list, int sub);

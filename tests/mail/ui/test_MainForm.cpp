@@ -47,15 +47,6 @@ public:
     std::vector<std::string> newMails;
 };
 
-std::vector<std::string> column(TListView* lv, int sub) {
-    std::vector<std::string> r;
-    for (int i = 0; i < lv->Items->Count; ++i) {
-        TListItem* item = lv->Items->Item[i];
-        r.push_back(sub < 0 ? item->Caption.std() : item->SubItems->Strings[sub].std());
-    }
-    return r;
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
     ManualTimerHost clock;
@@ -215,7 +206,7 @@ TEST_F(MainWindowTest, RootShowsTheStartPageAndAnyOtherFolderItsMailsWithCountAn
     // The user selects folders in the tree.
     main->TVFolders->Selected = main->FolderTree->GetIDNode("S_SENDED");
     clock.Advance(300);
-    EXPECT_EQ(column(main->LVDocuments, 2), (std::vector<std::string>{"先月のお知らせ"}));
+    EXPECT_EQ(ListColumn(main->LVDocuments, 2), (std::vector<std::string>{"先月のお知らせ"}));
     EXPECT_EQ(status(0), std::string("1通のメール"));
     EXPECT_EQ(main->LabelFolderName->Caption.std(), std::string("送信済みメール"));
     main->TVFolders->Selected = main->FolderTree->GetIDNode("S_KX");
@@ -432,7 +423,7 @@ TEST_F(MainWindowTest, OtherWindowsReachTheStatusBarToolsMenuAndMailListThroughT
     // The store adds a mail and asks for the list again.
     add("S_SENDPOST", "追加");
     MainWindowLink()->RefreshMail();
-    EXPECT_EQ(column(main->LVDocuments, 2), (std::vector<std::string>{"追加"}));
+    EXPECT_EQ(ListColumn(main->LVDocuments, 2), (std::vector<std::string>{"追加"}));
     EXPECT_EQ(status(0), std::string("1通のメール"));
     EXPECT_TRUE(main->TBSend->Enabled);
 
@@ -503,7 +494,7 @@ TEST_F(MainWindowTest, AChangedMailIsRewrittenInItsRowWithoutShowingTheFolderAga
     main->ShowFolder("S_SENDPOST", first);
     store->SetMailField("S_SENDPOST", first, "DispSubject", "一通目（直し）");
     main->RefreshMail(true, "S_SENDPOST", first);
-    EXPECT_EQ(column(main->LVDocuments, 2), (std::vector<std::string>{"一通目（直し）", "二通目"}));
+    EXPECT_EQ(ListColumn(main->LVDocuments, 2), (std::vector<std::string>{"一通目（直し）", "二通目"}));
     EXPECT_EQ(main->DocList->GetSelectedID().std(), "S_SENDPOST," + std::to_string(first));
 }
 

@@ -104,14 +104,7 @@ protected:
         WriteFile(file, bytes);
     }
 
-    std::vector<std::string> column(int sub) const {
-        std::vector<std::string> r;
-        for (int i = 0; i < LVMembers->Items->Count; ++i) {
-            TListItem* item = LVMembers->Items->Item[i];
-            r.push_back(sub < 0 ? item->Caption.std() : item->SubItems->Strings[sub].std());
-        }
-        return r;
-    }
+    std::vector<std::string> column(int sub) const { return ListColumn(LVMembers, sub); }
     std::string firstAndLast() const {
         const int n = LVMembers->Items->Count;
         if (n == 0) return "";

@@ -40,15 +40,6 @@ public:
     TEditCloseEvent onClose;
 };
 
-std::vector<std::string> column(TListView* lv, int sub) {
-    std::vector<std::string> r;
-    for (int i = 0; i < lv->Items->Count; ++i) {
-        TListItem* item = lv->Items->Item[i];
-        r.push_back(sub < 0 ? item->Caption.std() : item->SubItems->Strings[sub].std());
-    }
-    return r;
-}
-
 class MailSearchTest : public ::testing::Test {
 protected:
     DataFolder data;
@@ -101,8 +92,8 @@ TEST_F(MailSearchTest, SubjectAloneFindsItsMailsFolderByFolderInTreeOrder) {
     char enter = '\r';
     w->EditKeyPress(w->EDSubject, enter);
     EXPECT_EQ(enter, 0);  // the Enter itself is dropped
-    EXPECT_EQ(column(w->LVResult, 2), (std::vector<std::string>{"会議のお知らせ", "お知らせ二"}));
-    EXPECT_EQ(column(w->LVResult, 4), (std::vector<std::string>{"送信ポスト", "送信済みメール"}));
+    EXPECT_EQ(ListColumn(w->LVResult, 2), (std::vector<std::string>{"会議のお知らせ", "お知らせ二"}));
+    EXPECT_EQ(ListColumn(w->LVResult, 4), (std::vector<std::string>{"送信ポスト", "送信済みメール"}));
     EXPECT_EQ(w->StatusBar->SimpleText.std(), std::string("2個のメールが見つかりました。"));
     EXPECT_TRUE(w->ButtonSearchStart->Enabled);
     EXPECT_FALSE(w->ButtonSearchEnd->Enabled);
@@ -112,7 +103,7 @@ TEST_F(MailSearchTest, SubjectAloneFindsItsMailsFolderByFolderInTreeOrder) {
     w->EDSubject->Text = "";
     w->EDBody->Text = "だけ";
     w->ButtonSearchStartClick(nullptr);
-    EXPECT_EQ(column(w->LVResult, 2), (std::vector<std::string>{"別件"}));
+    EXPECT_EQ(ListColumn(w->LVResult, 2), (std::vector<std::string>{"別件"}));
     w->CBSub->Checked = false;
     w->ButtonSearchStartClick(nullptr);
     EXPECT_EQ(w->LVResult->Items->Count, 0);
@@ -169,7 +160,7 @@ TEST_F(MemberSearchTest, NameAndFirstAddressOnlyOverTheGroupAndItsSubgroups) {
     w->EDName->Text = "山田";
     w->EDMail->Text = "yamada";
     w->ButtonSearchStartClick(nullptr);
-    EXPECT_EQ(column(w->LVResult, -1), (std::vector<std::string>{"山田太郎", "山田次郎"}));
+    EXPECT_EQ(ListColumn(w->LVResult, -1), (std::vector<std::string>{"山田太郎", "山田次郎"}));
     EXPECT_EQ(w->StatusBar->SimpleText.std(), std::string("2件見つかりました。"));
     EXPECT_TRUE(w->ButtonSearchStart->Enabled);
     SaveFormShot(w, "SearchMember");
@@ -178,7 +169,7 @@ TEST_F(MemberSearchTest, NameAndFirstAddressOnlyOverTheGroupAndItsSubgroups) {
     w->EDMail->Text = "hanako";
     w->CBSub->Checked = false;
     w->ButtonSearchStartClick(nullptr);
-    EXPECT_EQ(column(w->LVResult, 0), (std::vector<std::string>{"hanako@example.jp"}));
+    EXPECT_EQ(ListColumn(w->LVResult, 0), (std::vector<std::string>{"hanako@example.jp"}));
     delete w;
 }
 
