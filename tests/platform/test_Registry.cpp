@@ -15,14 +15,8 @@ namespace {
 class RegistryTest : public ::testing::Test {
 protected:
     RegistryTest() {
-        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-        if (old) saved_ = old, hadOld_ = true;
         folder_ = winfs::NativePath(dir_.path()) + "/registry";
-        ::setenv("CORVANE_REGISTRY_DIR", folder_.c_str(), 1);
-    }
-    ~RegistryTest() override {
-        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
+        env_.Set("CORVANE_REGISTRY_DIR", folder_);
     }
     std::string fileText(const char* root) { return ReadNative(folder_ + "/" + root + ".txt"); }
     // The folder's entries: no temporary file is ever left behind.
@@ -40,8 +34,7 @@ protected:
     }
     TempDir dir_;
     std::string folder_;
-    std::string saved_;
-    bool hadOld_ = false;
+    ScopedEnv env_;
 };
 
 std::vector<std::string> namesOf(TStrings& list) {
@@ -226,27 +219,16 @@ TEST_F(RegistryTest, TheStoreIsPlainTextWrittenWholeOrNotAtAll) {
 }
 
 TEST(RegistryStore, FolderFollowsTheEnvironment) {
-    const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-    std::string saved = old ? old : "";
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    std::string savedXdg = oldXdg ? oldXdg : "";
-    ::unsetenv("CORVANE_REGISTRY_DIR");
-    ::setenv("XDG_CONFIG_HOME", "/x/config", 1);
+    ScopedEnv env;
+    env.Set("CORVANE_REGISTRY_DIR", nullptr);
+    env.Set("XDG_CONFIG_HOME", "/x/config");
     EXPECT_EQ(winreg::StoreFolder(), "/x/config/corvane/registry");
     EXPECT_EQ(winreg::StoreFile(HKEY_LOCAL_MACHINE), "/x/config/corvane/registry/HKEY_LOCAL_MACHINE.txt");
     // A relative one does not count: the store goes below the home.
-    const char* oldHome = std::getenv("HOME");
-    const std::string savedHome = oldHome ? oldHome : "";
-    ::setenv("XDG_CONFIG_HOME", "x/config", 1);
-    ::setenv("HOME", "/h", 1);
+    env.Set("XDG_CONFIG_HOME", "x/config");
+    env.Set("HOME", "/h");
     EXPECT_EQ(winreg::StoreFolder(), "/h/.config/corvane/registry");
-    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
-    else ::unsetenv("HOME");
-    ::setenv("CORVANE_REGISTRY_DIR", "/y/reg", 1);
+    env.Set("CORVANE_REGISTRY_DIR", "/y/reg");
     EXPECT_EQ(winreg::StoreFolder(), "/y/reg");
     EXPECT_EQ(winreg::StoreFile(reinterpret_cast<HKEY>(42)), "");
-    if (old) ::setenv("CORVANE_REGISTRY_DIR", saved.c_str(), 1);
-    else ::unsetenv("CORVANE_REGISTRY_DIR");
-    if (oldXdg) ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
 }

@@ -26,25 +26,6 @@ protected:
     void TearDown() override { SetUp(); }
 };
 
-// Restores an environment variable when the test ends.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name) : name_(name) {
-        const char* v = std::getenv(name);
-        had_ = v != nullptr;
-        if (v) value_ = v;
-    }
-    ~ScopedEnv() {
-        if (had_) ::setenv(name_, value_.c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    std::string value_;
-};
-
 std::string windowsDirectory() {
     char buf[MAX_PATH];
     UINT n = GetWindowsDirectory(buf, MAX_PATH);
@@ -130,9 +111,9 @@ TEST_F(SpecialFolders, ShellFoldersMapToTheirPlacesAndCanBeMoved) {
 
 TEST_F(SpecialFolders, DefaultsFollowTheXdgFolders) {
     TempDir dir;
-    ScopedEnv data("XDG_DATA_HOME"), config("XDG_CONFIG_HOME");
-    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir.path() + "/config").c_str(), 1);
+    ScopedEnv env;
+    env.Set("XDG_DATA_HOME", dir.path() + "/data");
+    env.Set("XDG_CONFIG_HOME", dir.path() + "/config");
     char buf[MAX_PATH];
     ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, buf, CSIDL_PROGRAMS, FALSE));
     EXPECT_EQ(std::string(buf), dir.path() + "/data/applications");
@@ -147,7 +128,6 @@ TEST_F(SpecialFolders, DefaultsFollowTheXdgFolders) {
 // an XDG variable counts only as an absolute path; the home comes from
 // $HOME when that is absolute, else from the password entry.
 TEST(XdgBaseFolder, AbsoluteVariableElseBelowTheHome) {
-    ScopedEnv data("XDG_DATA_HOME"), home("HOME");
     const passwd* pw = ::getpwuid(::getuid());
     const std::string entry = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
     struct Case {
@@ -165,10 +145,9 @@ TEST(XdgBaseFolder, AbsoluteVariableElseBelowTheHome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-        if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
-        else ::unsetenv("XDG_DATA_HOME");
-        if (c.home) ::setenv("HOME", c.home, 1);
-        else ::unsetenv("HOME");
+        ScopedEnv local;
+        local.Set("XDG_DATA_HOME", c.xdg);
+        local.Set("HOME", c.home);
         EXPECT_EQ(winfs::XdgBaseFolder("XDG_DATA_HOME", ".local/share"), c.base);
     }
 }

@@ -52,8 +52,7 @@ struct Recorder : TInstallProgress {
 class InstallExecuteTest : public ::testing::Test {
 protected:
     InstallExecuteTest() {
-        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) savedRegistry_ = old, hadRegistry_ = true;
-        ::setenv("CORVANE_REGISTRY_DIR", dir_.file("registry").c_str(), 1);
+        env_.Set("CORVANE_REGISTRY_DIR", dir_.file("registry"));
         winfs::SetWindowsFolder(dir_.file("win"));
         winfs::MakeFolder(dir_.file("win"));
         winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
@@ -79,8 +78,6 @@ protected:
         InstallOptions = savedInstall_;
         UninstallOptions = savedUninstall_;
         winfs::ResetFolders();
-        if (hadRegistry_) ::setenv("CORVANE_REGISTRY_DIR", savedRegistry_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
     void WriteFile(const std::string& path, const std::string& data) {
         ASSERT_TRUE(winfs::WriteWholeFile(path, data)) << path;
@@ -153,8 +150,7 @@ protected:
     AnsiString savedExe_;
     TInstallOptions savedInstall_;
     TUninstallOptions savedUninstall_;
-    std::string savedRegistry_;
-    bool hadRegistry_ = false;
+    ScopedEnv env_;
 };
 
 const char* const kCopies = R"(

@@ -51,8 +51,7 @@ std::ostream& operator<<(std::ostream& os, const Started& s) {
 class InstallWizardTest : public ::testing::Test {
 protected:
     InstallWizardTest() {
-        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) savedRegistry_ = old, hadRegistry_ = true;
-        ::setenv("CORVANE_REGISTRY_DIR", dir_.file("registry").c_str(), 1);
+        env_.Set("CORVANE_REGISTRY_DIR", dir_.file("registry"));
         winfs::SetWindowsFolder(dir_.file("win"));
         winfs::MakeFolder(dir_.file("win"));
         winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
@@ -92,8 +91,6 @@ protected:
         InstallOptions = savedInstall_;
         UninstallOptions = savedUninstall_;
         winfs::ResetFolders();
-        if (hadRegistry_) ::setenv("CORVANE_REGISTRY_DIR", savedRegistry_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
     void Write(const std::string& path, const std::string& data) {
         ASSERT_TRUE(winfs::WriteWholeFile(path, data)) << path;
@@ -152,8 +149,7 @@ protected:
     AnsiString savedExe_;
     TInstallOptions savedInstall_;
     TUninstallOptions savedUninstall_;
-    std::string savedRegistry_;
-    bool hadRegistry_ = false;
+    ScopedEnv env_;
 };
 
 TEST(InstallWizardStepListTest, DefaultStepsInOrder) {

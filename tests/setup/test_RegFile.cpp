@@ -13,14 +13,7 @@ namespace {
 // there.
 class RegFileTest : public ::testing::Test {
 protected:
-    RegFileTest() {
-        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) saved_ = old, hadOld_ = true;
-        ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir_.path()) + "/registry").c_str(), 1);
-    }
-    ~RegFileTest() override {
-        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
-    }
+    RegFileTest() { env_.Set("CORVANE_REGISTRY_DIR", winfs::NativePath(dir_.path()) + "/registry"); }
     // The script (lines joined with CR LF) loaded into reg_.
     void Load(std::initializer_list<const char*> lines) {
         std::string text;
@@ -30,8 +23,7 @@ protected:
     }
     TempDir dir_;
     TRegFile reg_;
-    std::string saved_;
-    bool hadOld_ = false;
+    ScopedEnv env_;
 };
 
 // A key's string value as a fresh registry object reads it; "<none>" when
@@ -228,7 +220,7 @@ TEST_F(RegFileTest, WriteAllSkipsSectionsWithoutARootAndLinesOfNoKnownForm) {
 TEST_F(RegFileTest, WriteAllReportsAStoreThatCannotBeWritten) {
     Load({"[HKEY_CURRENT_USER\\Software\\A]", "\"a\"=\"1\""});
     WriteFile(dir_.file("plain"), "x");
-    ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir_.path()) + "/plain/registry").c_str(), 1);
+    env_.Set("CORVANE_REGISTRY_DIR", winfs::NativePath(dir_.path()) + "/plain/registry");
     EXPECT_FALSE(reg_.WriteAll());
 }
 

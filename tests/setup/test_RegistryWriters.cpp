@@ -16,23 +16,15 @@ const char* const kUninstall = "\\software\\Microsoft\\Windows\\CurrentVersion\\
 // A registry store of its own in a temporary folder for each test.
 class RegistryWritersTest : public ::testing::Test {
 protected:
-    RegistryWritersTest() {
-        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) saved_ = old, hadOld_ = true;
-        UseStore(winfs::NativePath(dir_.path()) + "/registry");
-    }
-    ~RegistryWritersTest() override {
-        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
-    }
-    void UseStore(const std::string& native) { ::setenv("CORVANE_REGISTRY_DIR", native.c_str(), 1); }
+    RegistryWritersTest() { UseStore(winfs::NativePath(dir_.path()) + "/registry"); }
+    void UseStore(const std::string& native) { env_.Set("CORVANE_REGISTRY_DIR", native); }
     // A store that cannot be made: its folder would lie below a file.
     void BreakStore() {
         WriteFile(dir_.file("plain"), "x");
         UseStore(winfs::NativePath(dir_.path()) + "/plain/registry");
     }
     TempDir dir_;
-    std::string saved_;
-    bool hadOld_ = false;
+    ScopedEnv env_;
 };
 
 // A value as a fresh registry object reads it; "<none>" when the key or the

@@ -80,35 +80,13 @@ bool KeyExists(HKEY root, const char* key) {
     return reg.KeyExists(key);
 }
 
-class Env {
-public:
-    ~Env() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
-            else ::unsetenv(it->name.c_str());
-        }
-    }
-    void Set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.push_back({name, old ? old : "", old != nullptr});
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
-private:
-    struct Saved {
-        std::string name, value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
-};
-
 TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     TempDir dir;
     const std::string root = dir.path();
     for (const char* d : {"home", "xdg", "config", "run", "registry", "pf", "desk", "menu", "win", "temp"})
         fs::create_directories(root + "/" + d);
     fs::permissions(root + "/run", fs::perms::owner_all, fs::perm_options::replace);
-    Env env;
+    ScopedEnv env;
     env.Set("HOME", root + "/home");
     env.Set("XDG_DATA_HOME", root + "/xdg");
     env.Set("XDG_CONFIG_HOME", root + "/config");

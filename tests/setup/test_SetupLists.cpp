@@ -377,9 +377,8 @@ TEST(SetupListOps, ActionsOpenTheirFile) {
 
 TEST(SetupListOps, FileTypesAreRegisteredAndRemoved) {
     TempDir dir;
-    const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-    std::string saved = old ? old : "";
-    ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir.path()) + "/registry").c_str(), 1);
+    ScopedEnv env;
+    env.Set("CORVANE_REGISTRY_DIR", winfs::NativePath(dir.path()) + "/registry");
     WriteFile(dir.file("types"), SetupFixture("association.hex"));
     {
         TAssociateExtensionList types;
@@ -390,8 +389,6 @@ TEST(SetupListOps, FileTypesAreRegisteredAndRemoved) {
         EXPECT_TRUE(types.Unassociate(types.GetItem(0)));
         EXPECT_EQ("", shell.GetFileTypeName("cvm"));
     }
-    if (old) ::setenv("CORVANE_REGISTRY_DIR", saved.c_str(), 1);
-    else ::unsetenv("CORVANE_REGISTRY_DIR");
 }
 
 // Shortcuts land as desktop entries in the folder the macro stands for,

@@ -84,8 +84,7 @@ std::ostream& operator<<(std::ostream& os, const Started& s) { return os << s.fi
 class UninstallTest : public ::testing::Test {
 protected:
     UninstallTest() {
-        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) savedReg_ = old, hadReg_ = true;
-        ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir_.path()) + "/registry").c_str(), 1);
+        env_.Set("CORVANE_REGISTRY_DIR", winfs::NativePath(dir_.path()) + "/registry");
         for (const char* f : {"pf", "desktop", "win", "setup", "out"}) winfs::MakeFolder(dir_.file(f));
         winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
         winfs::SetWindowsFolder(dir_.file("win"));
@@ -108,8 +107,6 @@ protected:
         Application->ExeName = savedExe_;
         winfs::ResetFolders();
         UninstallOptions = {};
-        if (hadReg_) ::setenv("CORVANE_REGISTRY_DIR", savedReg_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
 
     std::string prog(const std::string& name = "") const { return dir_.file("pf/Tarrow/Corvane/" + name); }
@@ -180,8 +177,7 @@ protected:
     std::vector<Started> started_;
     std::vector<int> slept_;
     AnsiString savedExe_;
-    std::string savedReg_;
-    bool hadReg_ = false;
+    ScopedEnv env_;
 };
 
 }  // namespace

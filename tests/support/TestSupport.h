@@ -1,7 +1,8 @@
 // Shared helpers of the tests: the scripted dialog host that every test
-// gets fresh, private temporary folders, and files read and written
-// without the file-system layer.
+// gets fresh, private temporary folders, environment variables set for
+// one test, and files read and written without the file-system layer.
 #pragma once
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +13,35 @@
 
 // The dialog host of the running test (reset before every test).
 ScriptedDialogHost& Dialogs();
+
+// Sets the variables (unset for a null value) and restores them on
+// destruction.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
+            else ::unsetenv(it->name.c_str());
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    void Set(const std::string& name, const char* value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        if (value) ::setenv(name.c_str(), value, 1);
+        else ::unsetenv(name.c_str());
+    }
+    void Set(const std::string& name, const std::string& value) { Set(name, value.c_str()); }
+
+private:
+    struct Saved {
+        std::string name, value;
+        bool had;
+    };
+    std::vector<Saved> saved_;
+};
 
 // A private temporary folder, removed with everything in it on destruction.
 class TempDir {

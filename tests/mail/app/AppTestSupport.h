@@ -1,6 +1,6 @@
-// Helpers of the mail program's tests: environment variables set for one
-// test, and a copy of the built program folder in a temporary folder, so
-// that a test's run never writes into the build's own program folder.
+// Helpers of the mail program's tests: a copy of the built program folder
+// in a temporary folder, so that a test's run never writes into the
+// build's own program folder.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -9,35 +9,6 @@
 
 #include "FileSystem.h"
 #include "TestSupport.h"
-
-// Sets the variables (unset for a null value) and restores them on
-// destruction.
-class ScopedEnv {
-public:
-    ScopedEnv() = default;
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
-            else ::unsetenv(it->name.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    void Set(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.push_back({name, old ? old : "", old != nullptr});
-        if (value) ::setenv(name.c_str(), value, 1);
-        else ::unsetenv(name.c_str());
-    }
-    void Set(const std::string& name, const std::string& value) { Set(name, value.c_str()); }
-
-private:
-    struct Saved {
-        std::string name, value;
-        bool had;
-    };
-    std::vector<Saved> saved_;
-};
 
 // The program folder of the build copied into dir/prog: the program, the
 // two libraries, Data/, System/, Help/ (each only when asked for). Returns
