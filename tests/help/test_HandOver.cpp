@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <functional>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -52,17 +50,6 @@ QProcess* StartViewer(const RuntimeFolder& runtime, const QStringList& args) {
     p->setProcessChannelMode(QProcess::ForwardedChannels);
     p->start(CORVANE_HELP_EXE, args);
     return p;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        ProcessEvents();
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 TEST(NamedMutex, TheSecondOfTheSameNameFindsItHeld) {

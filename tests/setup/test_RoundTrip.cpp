@@ -7,10 +7,8 @@
 // the program folder and the user's data stay.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,18 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kEntry = "\\software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Corvane";
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        CheckSynchronize(10);
-        ProcessEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 // Every regular file under a folder, as paths relative to it.
 std::set<std::string> FilesUnder(const std::string& root) {

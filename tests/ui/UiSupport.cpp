@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QThread>
 #include <QWidget>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "Controls.h"
 #include "FileSystem.h"
 #include "ListViews.h"
+#include "Thread.h"
 
 namespace {
 
@@ -65,6 +68,18 @@ bool SaveFormShot(TControl* control, const char* name) {
     if (!folder || !*folder) return false;
     std::string path = winfs::SystemPath(std::string(folder) + "/" + name + ".png");
     return RenderToPng(control, AnsiString(path));
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        CheckSynchronize(10);
+        ProcessEvents();
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 std::vector<std::string> ListColumn(TListView* list, int sub) {

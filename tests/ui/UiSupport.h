@@ -4,6 +4,7 @@
 #pragma once
 #include <QString>
 #include <Qt>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ void PressKey(TWinControl* control, int qtKey, Qt::KeyboardModifiers modifiers =
 void TypeText(TWinControl* control, const QString& text);
 // Runs the pending events.
 void ProcessEvents();
+// Runs the calls waiting for the main thread and the pending events, in
+// 10 ms steps, until done() holds (true) or ms have passed (false).
+bool WaitFor(const std::function<bool()>& done, int ms);
 // Writes <name>.png of a control (a form) into the folder named by
 // CORVANE_FORM_SHOTS, when that variable is set; true when written.
 bool SaveFormShot(TControl* control, const char* name);

@@ -6,10 +6,8 @@
 
 #include <sys/stat.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <filesystem>
 #include <functional>
 
@@ -22,17 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        ProcessEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // A fresh user: home, data home, configuration, runtime folder and
 // registry, all in a temporary folder; the program folder a copy of the
