@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <chrono>
 #include <cstdlib>
@@ -202,17 +201,8 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     // it comes up on the user's copy of its data and ends on SIGTERM.
     const std::string user = root + "/xdg/Corvane/Data/";
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("HOME", QString::fromStdString(root + "/home"));
-        e.insert("XDG_DATA_HOME", QString::fromStdString(root + "/xdg"));
-        e.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "/config"));
-        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(root + "/run"));
-        e.insert("CORVANE_REGISTRY_DIR", QString::fromStdString(root + "/registry"));
-        e.remove("DISPLAY");
-        e.remove("WAYLAND_DISPLAY");
-        e.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess p;
-        p.setProcessEnvironment(e);
+        p.setProcessEnvironment(FreshHomeEnvironment(root));
         p.setWorkingDirectory(QString::fromStdString(root + "/home"));
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(QString::fromStdString(inst + "Corvane"), {});

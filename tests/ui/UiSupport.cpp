@@ -90,3 +90,17 @@ std::vector<std::string> ListColumn(TListView* list, int sub) {
     }
     return column;
 }
+
+QProcessEnvironment FreshHomeEnvironment(const std::string& root, bool display) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("HOME", QString::fromStdString(root + "/home"));
+    e.insert("XDG_DATA_HOME", QString::fromStdString(root + "/xdg"));
+    e.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "/config"));
+    e.insert("XDG_RUNTIME_DIR", QString::fromStdString(root + "/run"));
+    e.insert("CORVANE_REGISTRY_DIR", QString::fromStdString(root + "/registry"));
+    e.remove("QT_QPA_PLATFORM");
+    e.remove("DISPLAY");
+    e.remove("WAYLAND_DISPLAY");
+    if (display) e.insert("QT_QPA_PLATFORM", "offscreen");
+    return e;
+}

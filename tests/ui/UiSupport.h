@@ -2,6 +2,7 @@
 // first test, on the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise), keys as the keyboard sends them, pictures of forms.
 #pragma once
+#include <QProcessEnvironment>
 #include <QString>
 #include <Qt>
 #include <functional>
@@ -29,3 +30,8 @@ bool SaveFormShot(TControl* control, const char* name);
 // One column of a list view, top to bottom: the captions (sub < 0) or
 // sub-item sub of every row.
 std::vector<std::string> ListColumn(TListView* list, int sub);
+// The environment of a program started as on a fresh home below root:
+// HOME (root/home), the XDG data, config and runtime folders (root/xdg,
+// root/config, root/run) and the registry store (root/registry); no
+// display, the offscreen platform when display is true.
+QProcessEnvironment FreshHomeEnvironment(const std::string& root, bool display = true);

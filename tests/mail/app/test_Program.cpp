@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <filesystem>
 #include <functional>
 
@@ -46,18 +45,8 @@ protected:
 
     // Starts the program; without a display when display is false.
     QProcess* Start(const QStringList& args, bool display = true) {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("HOME", QString::fromStdString(root + "/home"));
-        e.insert("XDG_DATA_HOME", QString::fromStdString(root + "/xdg"));
-        e.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "/config"));
-        e.insert("XDG_RUNTIME_DIR", QString::fromStdString(root + "/run"));
-        e.insert("CORVANE_REGISTRY_DIR", QString::fromStdString(root + "/registry"));
-        e.remove("QT_QPA_PLATFORM");
-        e.remove("DISPLAY");
-        e.remove("WAYLAND_DISPLAY");
-        if (display) e.insert("QT_QPA_PLATFORM", "offscreen");
         auto* p = new QProcess;
-        p->setProcessEnvironment(e);
+        p->setProcessEnvironment(FreshHomeEnvironment(root, display));
         p->setWorkingDirectory(QString::fromStdString(root + "/home"));
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QString::fromStdString(prog + "/Corvane"), args);
