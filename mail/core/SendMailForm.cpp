@@ -447,11 +447,11 @@ void TSendMail::ShowLogLine(const AnsiString& Line, const AnsiString& Previous, 
     }
     pendingStatus_ = Line;
     statusPending_ = true;
-    // While mails are made apart, the screen is brought up to date as a
-    // mail is made (the server is busy with its MAIL FROM then); a line
-    // does it only when that has not happened for two intervals (a run
-    // of skipped recipients, say).
-    UpdateScreenIfDue(composeLater_ ? 2 : 1);
+    // In a session the screen is brought up to date as a mail is made
+    // (the server is busy with its MAIL FROM then); a line does it only
+    // when that has not happened for two intervals (a run of skipped
+    // recipients, say).
+    UpdateScreenIfDue(2);
 }
 
 void TSendMail::SetStatus(const AnsiString& Text) {
@@ -463,7 +463,7 @@ void TSendMail::SetStatus(const AnsiString& Text) {
 void TSendMail::ShowProgress(int Pos, int Total) {
     pendingPos_ = Pos;
     pendingTotal_ = Total;
-    if (ScreenDue(lastFlush_, composeLater_ ? 2 : 1)) FlushScreen();
+    if (ScreenDue(lastFlush_, 2)) FlushScreen();
     else TimerScreen->Enabled = true;
 }
 
@@ -714,7 +714,6 @@ void TSendMail::BeginTask(int Task) {
     session->OnStatusText = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
     // Each mail is made while the server reads its MAIL FROM.
     session->OnComposeMail = [this](TStringList* h, TStringList* b) { return ComposeMail(h, b); };
-    composeLater_ = true;
     session->OnTerminate = [this](TObject*) {
         // On the main thread after the session's work: it is deleted once
         // this call has returned to the session's thread.
@@ -723,7 +722,7 @@ void TSendMail::BeginTask(int Task) {
     };
     if (!session->SetServer(Account.SMTP.c_str(), static_cast<WORD>(Account.SMTPPort),
                             [this](bool ok) { SessionFinished(ok); },
-                            [this](char* f, char* t, TStringList* h, TStringList* b) { return GetNextMail(f, t, h, b); })) {
+                            [this](char* f, char* t, TStringList*, TStringList*) { return GetNextMail(f, t); })) {
         const AnsiString reason = session->LastError;
         delete session;
         FailTask(reason.IsEmpty() ? AnsiString("SMTPホスト名が正しくありません:") + Account.SMTP : reason);
@@ -930,7 +929,7 @@ AnsiString TSendMail::FormatBody(const AnsiString& Body) {
     return body;
 }
 
-bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringList* Body) {
+bool TSendMail::GetNextMail(char* From, char* To) {
     if (PauseRequested) return false;
     if (StopRequested) {
         AddLog("送信を中断しました", true);
@@ -980,9 +979,8 @@ bool TSendMail::GetNextMail(char* From, char* To, TStringList* Header, TStringLi
         composeTable_ = table;
         composeRow_ = index;
         composeAddress_ = address;
+        // Made by the session once MAIL FROM is on its way (ComposeMail).
         composePending_ = true;
-        // Made now, or by the session once MAIL FROM is on its way.
-        if (!composeLater_) ComposeMail(Header, Body);
         SendHistory->Add(address);
         ShowProgress(Position + 1, RecipientCount);
         // The position moves on when the server has answered for this mail.
@@ -1038,7 +1036,7 @@ bool TSendMail::ComposeMail(TStringList* Header, TStringList* Body) {
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
     else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (!text.empty()) Body->Add(AnsiString(std::move(text)));
-    if (composeLater_) UpdateScreenIfDue(1);
+    UpdateScreenIfDue(1);
     return true;
 }
 

@@ -86,12 +86,13 @@ public:
     void ShowLogLine(const AnsiString& Line, const AnsiString& Previous, bool Show);
     void SetStatus(const AnsiString& Text);
     void ShowProgress(int Position, int Total);
-    // The session's request for the next mail (sender and recipient:
-    // 256-byte buffers); false when the session is to end.
-    bool GetNextMail(char* From, char* To, TStringList* Header, TStringList* Body);
-    // The header and body lines of the mail GetNextMail handed out last;
-    // false when there is none to make. GetNextMail makes them itself
-    // unless the session asks for them apart (composeLater_).
+    // The session's request for the next mail: its envelope (sender and
+    // recipient: 256-byte buffers; the lines come from ComposeMail);
+    // false when the session is to end.
+    bool GetNextMail(char* From, char* To);
+    // The header and body lines of the mail GetNextMail handed out last,
+    // made while the server reads its MAIL FROM; false when there is none
+    // to make.
     bool ComposeMail(TStringList* Header, TStringList* Body);
     // The session's finish callback: false when it begins, true when it ends.
     void SessionFinished(bool Ok);
@@ -256,11 +257,10 @@ private:
     bool inDialogue_ = false;
     bool resumePending_ = false;
     int handed_ = -1;  // index of the recipient whose mail the session holds
-    // The recipient of the mail handed out and not yet made.
-    bool composeLater_ = false;
     // The success line not yet in the store (AddSuccessLog).
     bool logKept_ = false;
     AnsiString keptLog_;
+    // The recipient of the mail handed out and not yet made.
     bool composePending_ = false;
     TMemberTable* composeTable_ = nullptr;
     int composeRow_ = -1;
