@@ -562,7 +562,6 @@ void TSendMail::NextWaitingTask() {
 }
 
 void TSendMail::FailTask(const AnsiString& Reason) {
-    StoreKeptLog();
     outcome_ = Outcome::Paused;
     failReason_ = Reason;
     AddLog(Reason, true);
