@@ -278,6 +278,15 @@ bool CommitRewrite(winfs::ReplacementFile& next, TableCache& c, int count, const
     return true;
 }
 
+// The index of the record an operation acts on: with a position, the
+// record there, when it still holds the ID (-1 when the file has changed
+// since the position was found); without one (-1), the ID's first record.
+int RecordAt(const TableCache& c, int position, int id) {
+    if (position < 0) return c.IndexOf(id);
+    if (static_cast<size_t>(position) >= c.ids.size() || c.ids[static_cast<size_t>(position)] != id) return -1;
+    return position;
+}
+
 }  // namespace
 
 // ---- construction ----
@@ -458,18 +467,24 @@ void TQuickDB::GetIDList(TStrings* IDs) {
 }
 
 int TQuickDB::GetRecordID(const AnsiString& FieldName, const AnsiString& Value) {
-    return LocateRecord(FieldName, Value, nullptr);
+    return LocateRecord(FieldName, Value, nullptr, nullptr);
 }
 
 int TQuickDB::FindRecord(const AnsiString& FieldName, const AnsiString& Value, TStrings* Values) {
     std::string rec;
-    int id = LocateRecord(FieldName, Value, &rec);
+    int id = LocateRecord(FieldName, Value, &rec, nullptr);
     if (id >= 0) FillValues(rec, Values);
     else Values->Clear();
     return id;
 }
 
-int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record) {
+int TQuickDB::FindRecordPosition(const AnsiString& FieldName, const AnsiString& Value, int& ID) {
+    int position = -1;
+    ID = LocateRecord(FieldName, Value, nullptr, &position);
+    return ID >= 0 ? position : -1;
+}
+
+int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record, int* position) {
     int pos = GetFieldPos(FieldName);
     if (pos < 0) {
         InfoBox("TQuickDB::GetFieldList 指定されたフィールドが見つかりません。 : " + FieldName);
@@ -496,6 +511,7 @@ int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value,
             LockedRead(*t.file, &rec[0], rec.size(), static_cast<long long>(k) * RecordSize) &&
             TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std() == key) {
             if (record) *record = std::move(rec);
+            if (position) *position = k;
             return t.cache->ids[static_cast<size_t>(k)];
         }
         t.cache->fields.erase(std::make_pair(pos, width));
@@ -703,25 +719,29 @@ void TQuickDB::SetRecord(int ID, TStrings* Values) {
 }
 
 void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiString& Value) {
+    (void)SetFieldDataAt(-1, ID, FieldName, Value);
+}
+
+bool TQuickDB::SetFieldDataAt(int Position, int ID, const AnsiString& FieldName, const AnsiString& Value) {
     OpenTable t(NativeName(), RecordSize, Cache());
     bool writable = t.Open(OpenTable::Write);
     if ((!writable && !t.Open(OpenTable::Read)) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
-        return;
+        return false;
     }
-    int idx = t.cache->IndexOf(ID);
+    int idx = RecordAt(*t.cache, Position, ID);
     t.Unlock();
-    if (idx < 0) return;
+    if (idx < 0) return false;
     int pos = GetFieldPos(FieldName);
     if (pos < 0) {
         InfoBox("TQuickDB->SetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
-        return;
+        return false;
     }
     if (!writable) {
         t.Close();
         CantOpen("TQuickDB::SetFieldData", DBFileName);
-        return;
+        return false;
     }
     int width = GetFieldSize(FieldName);
     std::string buf(static_cast<size_t>(std::max(width, 0)), '\0');
@@ -746,16 +766,19 @@ void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiStrin
     }
     t.Close();
     for (int i = 0; i < failed; ++i) ShowMessage("EOF");
+    return failed == 0;
 }
 
-bool TQuickDB::DeleteRecord(int ID) {
+bool TQuickDB::DeleteRecord(int ID) { return DeleteRecordAt(-1, ID); }
+
+bool TQuickDB::DeleteRecordAt(int Position, int ID) {
     OpenTable t(NativeName(), RecordSize, Cache());
     if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return false;
     }
-    int idx = t.cache->IndexOf(ID);
+    int idx = RecordAt(*t.cache, Position, ID);
     if (idx < 0) return false;
     const int count = t.Count();
     winfs::ReplacementFile next;
@@ -780,7 +803,9 @@ bool TQuickDB::DeleteRecord(int ID) {
     return true;
 }
 
-int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
+int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) { return ReplaceRecordAt(-1, OldID, Values); }
+
+int TQuickDB::ReplaceRecordAt(int Position, int OldID, TStrings* Values) {
     if (Values->Count != FieldCount) {
         InfoBox("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
         return -1;
@@ -792,7 +817,7 @@ int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
         return -1;
     }
     TableCache& c = *t.cache;
-    int idx = c.IndexOf(OldID);
+    int idx = RecordAt(c, Position, OldID);
     if (idx < 0) return -1;
     const int count = t.Count();
     // The IDs as they are once the old record is gone.
@@ -827,6 +852,70 @@ int TQuickDB::ReplaceRecord(int OldID, TStrings* Values) {
         return -1;
     }
     return id;
+}
+
+int TQuickDB::CountRepeatedIDs() {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
+        t.Close();
+        return -1;
+    }
+    const TableCache& c = *t.cache;
+    int repeated = 0;
+    for (size_t i = 0; i < c.ids.size(); ++i)
+        if (c.ids[i] >= 0 && c.IndexOf(c.ids[i]) != static_cast<int>(i)) ++repeated;
+    return repeated;
+}
+
+int TQuickDB::RenumberRepeatedIDs() {
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(OpenTable::Read) || !t.Sync()) {
+        t.Close();
+        CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+        return -1;
+    }
+    TableCache& c = *t.cache;
+    const int count = t.Count();
+    std::vector<int32_t> ids = c.ids;
+    TableCache after;
+    after.ids = ids;
+    after.IndexIds();
+    int renumbered = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] < 0 || c.IndexOf(ids[i]) == static_cast<int>(i)) continue;
+        int id = after.LowestFree(std::min(kIdTableSize, IDLimit));
+        if (id < 0) return -1;
+        after.Mark(id, static_cast<int>(i));
+        ids[i] = id;
+        ++renumbered;
+    }
+    if (renumbered == 0) return 0;
+    winfs::ReplacementFile next;
+    if (!next.Create(DBFileName.std())) {
+        t.Close();
+        CantOpen("TQuickDB::DeleteRecord", DBFileName);
+        return -1;
+    }
+    // The records as they are, each with its ID; what is written aside is
+    // dropped by next unless it is switched in.
+    bool written = true;
+    std::string out;
+    const bool read = t.ForEachRecord([&](int i, const char* rec) {
+        const size_t at = out.size();
+        out.append(rec, static_cast<size_t>(RecordSize));
+        PutId(&out[at], ids[static_cast<size_t>(i)]);
+        if (out.size() >= kChunkBytes) {
+            written = written && next.Write(out);
+            out.clear();
+        }
+    });
+    const bool ok = read && written && static_cast<int>(ids.size()) == count && next.Write(out);
+    if (!ok || !CommitRewrite(next, c, count, NativeName(), [&](std::vector<int32_t>& cached) { cached = ids; })) {
+        t.Close();
+        Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
+        return -1;
+    }
+    return renumbered;
 }
 
 void TQuickDB::UpdateDB() {

@@ -83,6 +83,31 @@ public:
     bool PutField(std::string& Record, const AnsiString& FieldName, const AnsiString& Value) const;
     // The text of one field inside a record's bytes (up to the first NUL).
     AnsiString TakeField(const std::string& Record, const AnsiString& FieldName) const;
+
+    // Acting on one record that a lookup found. IDs are unique in a sound
+    // table, but a damaged one (a crash of another program, files copied
+    // in by hand) may hold an ID twice, and a second lookup by the ID
+    // would then find another record than the first one did. So a lookup
+    // gives the record's position (its index in file order) and the write
+    // acts on the record there, refusing (false, -1) when that record no
+    // longer holds the ID (the file changed in between). A position of -1
+    // stands for the ID's first record, as the ID-only calls above take it.
+    //
+    // The position of the first record whose field equals the value (as
+    // GetRecordID finds it) and its ID in ID; -1 (ID -1) when none.
+    int FindRecordPosition(const AnsiString& FieldName, const AnsiString& Value, int& ID);
+    bool SetFieldDataAt(int Position, int ID, const AnsiString& FieldName, const AnsiString& Value);
+    bool DeleteRecordAt(int Position, int ID);
+    int ReplaceRecordAt(int Position, int OldID, TStrings* Values);
+    // The number of records whose ID (0 or more) an earlier record already
+    // holds; -1 when the file cannot be read.
+    int CountRepeatedIDs();
+    // Gives every such record the lowest ID still free, in one rewrite of
+    // the file (written aside and renamed in); the number of records
+    // renumbered, or -1 (table unchanged) when the rewrite fails or no ID
+    // is left.
+    int RenumberRepeatedIDs();
+
     int GetRecordSize() const { return RecordSize; }
     int GetFieldPos(const AnsiString& FieldName) const;
     int GetFieldSize(const AnsiString& FieldName) const;
@@ -91,7 +116,7 @@ public:
 
 private:
     void CreateDBFile();
-    int LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record);
+    int LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record, int* position);
     void FillValues(const std::string& record, TStrings* Values);
     void SetFieldInfo(TStrings* FieldInfo);
     // Where a Shift_JIS text goes into a field: cut at the width (or at an

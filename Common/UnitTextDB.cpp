@@ -34,6 +34,7 @@ TTextDB::TTextDB(const AnsiString& BasePath)
     // meet a switch half done.
     Recover();
     QDB = new TQuickDB(IndexPath, FieldInfo);
+    CheckIndex();
     FileIO = new TFileIO;
     FileIO->FileExistsEx(DataPath);
     winfs::RemoveStaleTemporaries(DataPath.std());
@@ -87,6 +88,7 @@ bool TTextDB::SetText(const AnsiString& ID, const AnsiString& Text) { return Set
 bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool New, const AnsiString& Text) {
     // An ID the index cannot hold whole would be stored cut and never
     // found again.
+    if (!Writable("TTextDB::SetText")) return false;
     if (ID.Length() > QDB->GetFieldSize("ID")) {
         InfoBox("TTextDB::SetText IDが長すぎます。\nID:" + ID);
         return false;
@@ -130,17 +132,17 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
     values.Add(IntToStr(static_cast<long long>(start)));
     values.Add(IntToStr(static_cast<long long>(entry.size())));
     // No record, or only one with a negative record number (damage that
-    // no lookup finds): a new record.
-    int rec = QDB->GetRecordID("ID", ID);
+    // no lookup finds): a new record. The record found is the one written,
+    // by its place in the index (see FindRecordPosition).
+    int rec = -1;
+    const int at = QDB->FindRecordPosition("ID", ID, rec);
     bool ok;
     if (New) {
-        ok = (rec >= 0 ? QDB->ReplaceRecord(rec, &values) : QDB->AddRecord(&values)) >= 0;
+        const int added = at >= 0 ? QDB->ReplaceRecordAt(at, rec, &values) : QDB->AddRecord(&values);
+        ok = added >= 0 && DropOtherRecords(ID, added);
     } else {
-        ok = rec >= 0;
-        if (ok) {
-            QDB->SetFieldData(rec, "StartPos", values.Strings[1]);
-            QDB->SetFieldData(rec, "Size", values.Strings[2]);
-        }
+        ok = at >= 0 && QDB->SetFieldDataAt(at, rec, "StartPos", values.Strings[1]) &&
+             QDB->SetFieldDataAt(at, rec, "Size", values.Strings[2]);
     }
     if (!ok) InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
     return ok;
@@ -223,9 +225,46 @@ AnsiString TTextDB::GetText(const AnsiString& ID) {
 }
 
 bool TTextDB::DeleteText(const AnsiString& ID) {
-    int rec = QDB->GetRecordID("ID", ID);
-    if (rec < 0) return false;
-    return QDB->DeleteRecord(rec);
+    if (!Writable("TTextDB::DeleteText")) return false;
+    int rec = -1;
+    const int at = QDB->FindRecordPosition("ID", ID, rec);
+    if (at < 0) return false;
+    return QDB->DeleteRecordAt(at, rec) && DropOtherRecords(ID, -1);
+}
+
+bool TTextDB::DropOtherRecords(const AnsiString& ID, int Keep) {
+    // A damaged index may hold a second record under the same ID, hidden
+    // behind the first: once the first is replaced or deleted, the hidden
+    // one would be found in its place and give an old text.
+    int rec = -1;
+    for (int at = QDB->FindRecordPosition("ID", ID, rec); at >= 0 && rec != Keep;
+         at = QDB->FindRecordPosition("ID", ID, rec)) {
+        if (!QDB->DeleteRecordAt(at, rec)) return false;
+    }
+    return true;
+}
+
+void TTextDB::CheckIndex() {
+    // Two index records under one record number: an index damaged outside
+    // this program. Every text stays readable by its ID either way; the
+    // numbers are made unique again before anything is written.
+    const int repeated = QDB->CountRepeatedIDs();
+    if (repeated <= 0) return;
+    const int renumbered = QDB->RenumberRepeatedIDs();
+    if (renumbered == repeated) {
+        InfoBox("TTextDB 索引ファイルに重複したレコード番号がありました(" + IntToStr(repeated) +
+                "件)。番号を付け直しました。\n" + IndexPath);
+        return;
+    }
+    damaged_ = true;
+    InfoBox("TTextDB 索引ファイルに重複したレコード番号があり、修復できませんでした。"
+            "この保存先には書き込みません。\n" + IndexPath);
+}
+
+bool TTextDB::Writable(const char* operation) {
+    if (!damaged_) return true;
+    InfoBox(AnsiString(operation) + " 索引ファイルが壊れているため書き込めません。\n" + IndexPath);
+    return false;
 }
 
 bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::function<void(int)>& SetPosition,

@@ -13,6 +13,11 @@
 // ".new" files that have none, so a store killed at any point opens as it
 // was before or after the optimisation. Opening also removes the private
 // files that processes now gone left beside the store's files.
+// An index that holds one record number twice (damage from outside: the
+// numbers are the index's own and never repeat) is given unique numbers
+// again when the store opens, with a box saying so; should that fail, the
+// store is read but never written, so that no write can act on the wrong
+// record.
 // Main thread only; neither file is locked (record locks aside, UnitQDB).
 #pragma once
 #include <functional>
@@ -79,6 +84,14 @@ private:
     winfs::File* DataFile(bool write, winfs::FileStatus& st);
     void CloseDataFile();
 
+    // Makes the index's record numbers unique again (see the top of the
+    // file); on failure the store is marked read-only.
+    void CheckIndex();
+    // Deletes the ID's records other than the one numbered Keep (-1: all).
+    bool DropOtherRecords(const AnsiString& ID, int Keep);
+    // False (with a box naming the operation) for a store marked read-only.
+    bool Writable(const char* operation);
+
     // Finishes a switch of Optimize that has its mark, or drops the new
     // files of one that has none; false when a committed switch could not
     // be finished (it is tried again at the next open).
@@ -105,4 +118,7 @@ private:
     winfs::FileStatus dataId_;
     TStringList record_;  // an index record read by GetTextInfo
     std::string entry_;   // an entry read by GetText
+    bool damaged_ = false;  // an index with repeated numbers left as it was
+
+    friend struct TextDBTestAccess;
 };

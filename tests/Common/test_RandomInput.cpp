@@ -436,7 +436,9 @@ TEST_F(RandomInput, TextStoreReader) {
             if (r.OneIn(3)) startText = NumberText(r, data.size());
             if (r.OneIn(3)) sizeText = NumberText(r, data.size());
             std::string rec(4, '\0');
-            const std::uint32_t recID = static_cast<std::uint32_t>(i);
+            // Now and then a record number an earlier record holds (an
+            // index damaged outside the program).
+            const std::uint32_t recID = static_cast<std::uint32_t>(r.OneIn(4) ? r.Below(i + 1) : i);
             std::memcpy(&rec[0], &recID, 4);
             rec += Field(r.OneIn(8) ? r.Bytes(r.Below(60)) : id, 50) + Field(startText, 10) + Field(sizeText, 10);
             index += rec;
@@ -460,6 +462,23 @@ TEST_F(RandomInput, TextStoreReader) {
                 // Writing over a damaged store reads back what was written.
                 if (store.SetText("F9,9", "新しい本文")) {
                     EXPECT_EQ(store.GetText("F9,9"), "新しい本文");
+                }
+            }
+            if (n % 5 == 1 && entries > 0) {
+                // Writing or deleting one text leaves every other text as
+                // it read before, and the written one reads back.
+                std::vector<AnsiString> before;
+                for (const std::string& id : ids) before.push_back(store.GetText(id.c_str()));
+                const size_t k = r.Below(entries);
+                const bool remove = r.OneIn(3);
+                const bool done = remove ? store.DeleteText(ids[k].c_str()) : store.SetText(ids[k].c_str(), "別の本文");
+                for (size_t j = 0; j < ids.size(); ++j) {
+                    const AnsiString now = store.GetText(ids[j].c_str());
+                    if (j != k && ids[j] != ids[k]) {
+                        EXPECT_EQ(now, before[j]) << "case " << n << " seed " << Seed() << " text " << ids[j];
+                    } else if (done) {
+                        EXPECT_EQ(now, remove ? AnsiString() : AnsiString("別の本文")) << "case " << n << " seed " << Seed();
+                    }
                 }
             }
             if (n % 10 == 3) store.Optimize(nullptr, nullptr, 1, 0);

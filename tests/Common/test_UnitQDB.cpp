@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <random>
 #include <sys/stat.h>
@@ -504,4 +505,72 @@ TEST_F(QDBTest, ATableRewrittenUnderAnEarlierInodeIsSeenWhereTimeStampsAreCoarse
     EXPECT_EQ(a->GetRecordIndex(1), 2);
     EXPECT_EQ(a->GetNewID(), 3);
     EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(QDBTest, AWriteByPositionActsOnTheRecordFoundEvenWhereTheTableRepeatsAnId) {
+    // Records "a", "b", "c" where "c" repeats the ID of "b" (damage).
+    const std::string file = "00000000 610000000000 00000000"
+                             "01000000 620000000000 00000000"
+                             "01000000 630000000000 00000000";
+    struct Case {
+        const char* what;
+        std::function<bool(TQuickDB&, int at, int id)> write;
+        std::vector<std::string> names;  // the Name column afterwards
+    };
+    const Case cases[] = {
+        {"SetFieldDataAt", [](TQuickDB& db, int at, int id) { return db.SetFieldDataAt(at, id, "Name", "z"); },
+         {"a", "b", "z"}},
+        {"DeleteRecordAt", [](TQuickDB& db, int at, int id) { return db.DeleteRecordAt(at, id); }, {"a", "b"}},
+        {"ReplaceRecordAt",
+         [](TQuickDB& db, int at, int id) {
+             TStringList v;
+             Fill(&v, {"z", ""});
+             return db.ReplaceRecordAt(at, id, &v) == 2;  // the lowest ID left free
+         },
+         {"a", "b", "z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir_.file("t.qdb"), Bytes(file.c_str()));
+        auto db = Table();
+        EXPECT_EQ(db->CountRepeatedIDs(), 1);
+        int id = -1;
+        const int at = db->FindRecordPosition("Name", "C", id);
+        EXPECT_EQ(at, 2);
+        EXPECT_EQ(id, 1);
+        EXPECT_TRUE(c.write(*db, at, id));
+        TStringList names;
+        db->GetFieldList("Name", &names);
+        EXPECT_EQ(LinesOf(&names), c.names);
+        // A position that no longer holds the ID is refused.
+        EXPECT_FALSE(db->SetFieldDataAt(0, 7, "Name", "q"));
+        EXPECT_FALSE(db->DeleteRecordAt(9, 1));
+        EXPECT_EQ(Dialogs().Count(), 0u);
+        winfs::RemoveFile(dir_.file("t.qdb"));
+    }
+    int id = 5;
+    EXPECT_EQ(Table()->FindRecordPosition("Name", "none", id), -1);
+    EXPECT_EQ(id, -1);
+}
+
+TEST_F(QDBTest, RenumberingGivesRepeatedIdsTheLowestFreeOnesAndKeepsEverythingElse) {
+    // IDs 3, 3, -1, 0, 3: the second and the last 3 repeat it; -1 is
+    // damage no lookup finds and stays as it is.
+    WriteFile(dir_.file("t.qdb"), Bytes("03000000 610000000000 00000000"
+                                        "03000000 620000000000 00000000"
+                                        "FFFFFFFF 630000000000 00000000"
+                                        "00000000 640000000000 00000000"
+                                        "03000000 650000000000 00000000"));
+    auto db = Table();
+    EXPECT_EQ(db->CountRepeatedIDs(), 2);
+    EXPECT_EQ(db->RenumberRepeatedIDs(), 2);
+    EXPECT_EQ(ReadFile(dir_.file("t.qdb")), Bytes("03000000 610000000000 00000000"
+                                                  "01000000 620000000000 00000000"
+                                                  "FFFFFFFF 630000000000 00000000"
+                                                  "00000000 640000000000 00000000"
+                                                  "02000000 650000000000 00000000"));
+    EXPECT_EQ(db->CountRepeatedIDs(), 0);
+    EXPECT_EQ(db->RenumberRepeatedIDs(), 0);
+    EXPECT_EQ(db->GetFieldData(2, "Name").std(), "e");
+    EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"t.qdb"}));
 }

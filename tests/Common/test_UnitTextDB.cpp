@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "StorageTestSupport.h"
 #include "UnitQDB.h"
 #include "UnitTextDB.h"
@@ -215,4 +217,118 @@ TEST_F(TextDBTest, AnIndexRecordWithANegativeNumberCountsAsMissing) {
         winfs::RemoveFile(Base() + ".qdb");
         winfs::RemoveFile(Base() + ".tdb");
     }
+}
+
+// The private worker with the new-record flag clear, and the store's
+// read-only mark, as a store whose index could not be mended has it.
+struct TextDBTestAccess {
+    static bool Repoint(TTextDB& db, const AnsiString& ID, const AnsiString& Text) {
+        return db.SetText(db.DataPath, ID, false, Text);
+    }
+    static void MarkDamaged(TTextDB& db) { db.damaged_ = true; }
+};
+
+namespace {
+
+// Three texts "A", "B", "C"; with repeated numbers the index gives "C"
+// the record number of "B" (damage from outside the program).
+void WriteThreeTexts(const std::string& base, bool repeated) {
+    const std::string data = std::string("<TDBID:A>alpha") + '\0' + "<TDBID:B>beta" + '\0' + "<TDBID:C>gamma" + '\0';
+    WriteFile(base + ".tdb", data);
+    WriteFile(base + ".qdb", IndexRecord(0, "A", "0", "15") + IndexRecord(1, "B", "15", "14") +
+                                 IndexRecord(repeated ? 1 : 2, "C", "29", "15"));
+}
+
+std::vector<int> RecordNumbers(const std::string& index) {
+    std::vector<int> numbers;
+    for (size_t at = 0; at + 77 <= index.size(); at += 77) numbers.push_back(static_cast<unsigned char>(index[at]));
+    return numbers;
+}
+
+}  // namespace
+
+TEST_F(TextDBTest, EveryWriteActsOnTheRecordItFoundWhetherOrNotTheIndexRepeatsANumber) {
+    struct Case {
+        const char* what;
+        std::function<bool(TTextDB&)> write;
+        const char* a;
+        const char* b;
+        const char* c;  // nullptr: "C" is gone
+    };
+    const Case cases[] = {
+        {"SetText", [](TTextDB& db) { return db.SetText("C", "new"); }, "alpha", "beta", "new"},
+        {"SetText, record repointed",
+         [](TTextDB& db) { return TextDBTestAccess::Repoint(db, "C", "new"); }, "alpha", "beta", "new"},
+        {"DeleteText", [](TTextDB& db) { return db.DeleteText("C"); }, "alpha", "beta", nullptr},
+        {"SetText of the first holder", [](TTextDB& db) { return db.SetText("B", "new"); }, "alpha", "new", "gamma"},
+    };
+    for (bool repeated : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (repeated ? ", repeated numbers" : ", distinct numbers"));
+            WriteThreeTexts(Base(), repeated);
+            Dialogs().Clear();
+            TTextDB db{AnsiString(Base())};
+            if (repeated) {
+                // Said once, and the numbers are unique from then on.
+                ASSERT_EQ(Dialogs().Count(), 1u);
+                EXPECT_EQ(Dialogs().Last().text.std(),
+                          "TTextDB 索引ファイルに重複したレコード番号がありました(1件)。番号を付け直しました。\n" +
+                              Base() + ".qdb");
+                EXPECT_EQ(RecordNumbers(Index()), (std::vector<int>{0, 1, 2}));
+            }
+            Dialogs().Clear();
+            EXPECT_TRUE(c.write(db));
+            EXPECT_EQ(db.GetText("A").std(), c.a);
+            EXPECT_EQ(db.GetText("B").std(), c.b);
+            if (c.c) {
+                EXPECT_EQ(db.GetText("C").std(), c.c);
+                EXPECT_EQ(Dialogs().Count(), 0u);
+            } else {
+                EXPECT_EQ(db.GetText("C").std(), "");
+                EXPECT_FALSE(db.DeleteText("C"));
+            }
+            // A second store on the files reads the same and says nothing.
+            Dialogs().Clear();
+            TTextDB again{AnsiString(Base())};
+            EXPECT_EQ(again.GetText("A").std(), c.a);
+            EXPECT_EQ(again.GetText("B").std(), c.b);
+            EXPECT_EQ(Dialogs().Count(), 0u);
+            winfs::RemoveFile(Base() + ".qdb");
+            winfs::RemoveFile(Base() + ".tdb");
+        }
+    }
+}
+
+TEST_F(TextDBTest, ARecordHiddenBehindAnotherOfTheSameIdNeverComesBackAfterAWrite) {
+    // Two records under the ID "C" (the second one no lookup finds).
+    WriteFile(Base() + ".tdb", std::string("<TDBID:C>old") + '\0' + "<TDBID:C>older" + '\0');
+    WriteFile(Base() + ".qdb", IndexRecord(0, "C", "0", "13") + IndexRecord(1, "c", "13", "15"));
+    {
+        TTextDB db{AnsiString(Base())};
+        EXPECT_EQ(db.GetText("C").std(), "old");
+        EXPECT_TRUE(db.SetText("C", "new"));
+        EXPECT_EQ(db.GetText("C").std(), "new");
+    }
+    WriteFile(Base() + ".qdb", IndexRecord(0, "C", "0", "13") + IndexRecord(1, "c", "13", "15"));
+    TTextDB db{AnsiString(Base())};
+    EXPECT_TRUE(db.DeleteText("C"));
+    Dialogs().Clear();
+    EXPECT_EQ(db.GetText("C").std(), "");
+    EXPECT_EQ(Dialogs().Count(), 1u);
+}
+
+TEST_F(TextDBTest, AStoreWhoseIndexCannotBeMendedIsReadButNeverWritten) {
+    WriteThreeTexts(Base(), true);
+    TTextDB db{AnsiString(Base())};
+    TextDBTestAccess::MarkDamaged(db);
+    const std::string index = Index(), data = Data();
+    Dialogs().Clear();
+    EXPECT_FALSE(db.SetText("C", "new"));
+    EXPECT_FALSE(db.DeleteText("C"));
+    ASSERT_EQ(Dialogs().Count(), 2u);
+    EXPECT_EQ(Dialogs().Last().text.std(),
+              "TTextDB::DeleteText 索引ファイルが壊れているため書き込めません。\n" + Base() + ".qdb");
+    EXPECT_EQ(Index(), index);
+    EXPECT_EQ(Data(), data);
+    EXPECT_EQ(db.GetText("C").std(), "gamma");
 }
