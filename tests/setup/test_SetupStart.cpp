@@ -5,10 +5,15 @@
 // its message, Cancel in the progress window, and the window itself.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,7 +96,14 @@ protected:
         page.replace(32, 8, "ようこそ");
         std::string name = "atWizStepList.tmp";
         name.resize(32, '\0');
-        return std::string(1806, '\0') + name + Le32(static_cast<int32_t>(page.size())) + page;
+        // The version values: one record of 1032 bytes, the product name.
+        std::string values(1032, '\0');
+        values[0] = 7;
+        values.replace(2 + 256 + 256, 7, "Corvane");
+        std::string valuesName = "atSoftInfo.tmp";
+        valuesName.resize(32, '\0');
+        return std::string(1806, '\0') + name + Le32(static_cast<int32_t>(page.size())) + page + valuesName +
+               Le32(static_cast<int32_t>(values.size())) + values;
     }
     std::string BinaryData() {
         std::string s;
@@ -198,6 +210,10 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
     winfs::ListFolder(dir_.file("temp"), temp);
     for (const std::string& n : temp) EXPECT_TRUE(n == "." || n == ".." || n == "plain" || n == "plain.gz") << n;
 
+    // The container's lists lie beside Setup while the wizard runs.
+    EXPECT_TRUE(Exists(dir_.file("atWizStepList.tmp")));
+    EXPECT_TRUE(Exists(dir_.file("atSoftInfo.tmp")));
+
     // The user leaves the wizard before installing.
     CloseWizard();
     EXPECT_FALSE(main_->InstallSucceeded);
@@ -205,6 +221,12 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
     main_ = nullptr;
     EXPECT_FALSE(Exists(dir_.file("a.txt")));
     EXPECT_FALSE(Exists(dir_.file("b.bin")));
+    // Nothing of the cancelled install is left in the distribution folder:
+    // neither the unpacked files nor the lists taken out of the container.
+    std::vector<std::string> left;
+    winfs::ListFolder(dir_.path(), left);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".", "..", "Install.gzl", "gzip.dll", "temp"}));
     // The install did not succeed: the distribution keeps its archive.
     EXPECT_TRUE(Exists(dir_.file("Install.gzl")));
     EXPECT_TRUE(Exists(dir_.file("gzip.dll")));
@@ -459,6 +481,67 @@ TEST_F(SetupStartTest, CancelStopsBeforeTheNextFile) {
     EXPECT_EQ(host_.Last().text, "解凍処理が中断されました。インストールを中断します。");
     EXPECT_EQ(host_.Last().caption, "インストールの中断");
     EXPECT_TRUE(main_->Ended);
+}
+
+// A large entry takes a while to unpack: the window's events go on all the
+// while (a timer of the test keeps ticking, the picture keeps turning), so
+// the window is painted from the start and Cancel is heard.
+TEST_F(SetupStartTest, TheProgressWindowStaysAliveThroughALargeEntry) {
+    std::string big(48 << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : big) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>('a' + ((x >> 16) % 26));
+    }
+    WriteFile(dir_.file("Install.gzl"), Header(2) + Entry("big.bin", big, TimeA) + Entry("a.txt", "abc", TimeA));
+    big.clear();
+    // The message pump of the program (the test's own has none).
+    struct Pump {
+        std::function<void()> saved = Application->MessagePump;
+        Pump() { Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }; }
+        ~Pump() { Application->MessagePump = saved; }
+    } pump;
+    TGZipDecompressFiles* thread = new TGZipDecompressFiles;
+    thread->SetFiles(dir_.file("Install.gzl").c_str(), dir_.path().c_str());
+    int ticks = 0, ticksAtFirstFile = -1, framesAtFirstFile = -1, firstFrame = -1, ends = 0;
+    bool shot = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        TProgressWin* w = thread ? thread->ProgressWindow() : nullptr;
+        if (!w) return;
+        if (firstFrame < 0) firstFrame = w->Frame();
+        ++ticks;
+        if (ticks == 30 && !shot) {
+            shot = true;
+            SaveFormShot(w, "SetupProgressWin_LargeEntry");
+        }
+    });
+    timer.start();
+    thread->SetEvents(
+        [&](const AnsiString& path) {
+            if (ticksAtFirstFile >= 0) return;
+            ticksAtFirstFile = ticks;
+            framesAtFirstFile = thread->ProgressWindow()->Frame();
+            EXPECT_EQ(std::string(path.c_str()), dir_.file("big.bin"));
+        },
+        [&](TObject*) {
+            ++ends;
+            thread = nullptr;
+        },
+        [&](TObject*) { ++ends; }, [&](TObject*) { ++ends; });
+    thread->Resume();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ends == 0 && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(thread, nullptr);  // done
+    // The first file alone kept the events going for many ticks, and the
+    // turning picture moved on meanwhile.
+    EXPECT_GE(ticksAtFirstFile, 5);
+    EXPECT_NE(framesAtFirstFile, firstFrame);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(ReadFile(dir_.file("a.txt")), "abc");
+    ::unlink(dir_.file("big.bin").c_str());
 }
 
 TEST(SetupProgressWin, RendersAndTurnsItsPicture) {
