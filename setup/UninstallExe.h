@@ -43,9 +43,8 @@ public:
     // remover also takes the program-files folder when removing the
     // program root leaves it empty. Nothing when the record path (as
     // Setup's command line gave it) is empty; a record that does not lie
-    // in a folder of the information root gets the message "アンインスト
-    // ール情報がインストール情報フォルダの中にないため、フォルダを削除しませ
-    // ん。" with its path, and nothing is started.
+    // in a folder of the information root gets a message with its path
+    // (the folder is not removed), and nothing is started.
     void RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders,
                             bool programFilesMade = false) const;
 
