@@ -513,7 +513,8 @@ TEST_F(SetupStartTest, TheProgressWindowStaysAliveThroughALargeEntry) {
         // Only the ticks while the large entry is being unpacked count.
         if (!w || ticksAtFirstFile >= 0 || w->LabelStatus->Caption != AnsiString("big.binを解凍中")) return;
         ++ticks;
-        if (ticks == 2 && !shot) {
+        // (Shot again later, once the picture has turned.)
+        if (ticks == 2 || ticks == 20) {
             shot = true;
             SaveFormShot(w, "SetupProgressWin_LargeEntry");
         }
