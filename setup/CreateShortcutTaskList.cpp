@@ -1,6 +1,7 @@
 #include "CreateShortcutTaskList.h"
 
 #include "FileSystem.h"
+#include "Classes.h"
 #include "Link.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
@@ -33,7 +34,7 @@ bool TCreateShortcutTaskList::HasShortcutsIn(int FolderID) const {
     return false;
 }
 
-void TCreateShortcutTaskList::CreateShortcutsIn(int FolderID) {
+void TCreateShortcutTaskList::CreateShortcutsIn(int FolderID, TStringList* Written) {
     for (TCreateShortcutTask* r = Head; r != Tail; r = r->Next) {
         if (!HasFolderMacro(r->Folder, FolderID)) continue;
         AnsiString folder = directory_->ExpandFolder(r->Folder);
@@ -43,6 +44,8 @@ void TCreateShortcutTaskList::CreateShortcutsIn(int FolderID) {
         AnsiString workFolder = directory_->ExpandFolder(r->WorkFolder);
         if (!FileExists(target)) continue;
         TLink link;
-        link.CreateLink(folder + r->FileName, target, r->Arguments, workFolder, r->Description);
+        const AnsiString path = folder + r->FileName;
+        if (link.CreateLink(path, target, r->Arguments, workFolder, r->Description) == TLink::S_OK_ && Written)
+            Written->Add(path);
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "TaskRecordList.h"
 
+class TStringList;
 class TTWDirectory;
 
 struct TCreateShortcutTask {
@@ -32,8 +33,9 @@ public:
     bool HasShortcutsIn(int FolderID) const;
     // Creates, in list order, the shortcut of every record whose folder
     // holds the macro text of the folder id and whose target exists; a
-    // missing target creates nothing and tells nothing.
-    void CreateShortcutsIn(int FolderID);
+    // missing target creates nothing and tells nothing. The path of every
+    // shortcut written is added to Written when one is given.
+    void CreateShortcutsIn(int FolderID, TStringList* Written = nullptr);
 
 private:
     const TTWDirectory* directory_;

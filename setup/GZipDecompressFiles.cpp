@@ -86,6 +86,9 @@ void TGZipDecompressFiles::DecompressFiles() {
         if (progress_) progress_->SetStatus(AnsiString(name.c_str()) + "を解凍中");
         return true;
     };
+    // The window stays alive (painted, its picture turning, Cancel
+    // heard) while a large entry is unpacked.
+    events.Busy = [] { Application->ProcessMessages(); };
     events.Unpacked = [this](const std::string& path) {
         MakeProgramsExecutable(path);
         if (onFileDecompressed_) onFileDecompressed_(AnsiString(path.c_str()));

@@ -1,8 +1,10 @@
 // TGZipDecompressFiles: unpacks Setup's data archive into a folder behind
 // the progress window. A thread only in form: Execute hands the unpacking
-// to the main thread and waits, and the unpacking lets the window events
-// run after each file, so that Cancel is seen. Created suspended; frees
-// itself when it ends.
+// to the main thread and waits. The window events run while each file is
+// unpacked (its data is read and unpacked on a helper thread meanwhile),
+// so the window stays painted through a large file and Cancel is seen; a
+// Cancel stops before the next file. Created suspended; frees itself when
+// it ends.
 //
 // Exactly one of the notifications ends every run: done (every file
 // unpacked), canceled (Cancel before a file) or failed (the archive could
@@ -34,6 +36,8 @@ public:
 
     // The unpacking itself (main thread).
     void DecompressFiles();
+    // The progress window while the unpacking runs (NULL before and after).
+    TProgressWin* ProgressWindow() const { return progress_; }
 
 protected:
     void Execute() override;

@@ -19,6 +19,7 @@
 #include "GZipLibrary.h"
 #include "InstallTask.h"
 #include "InstallationInformation.h"
+#include "Link.h"
 #include "RegFile.h"
 #include "Resources.h"
 #include "ShellExecList.h"
@@ -147,7 +148,6 @@ void TInstallExecute::AppendFolders() {
 bool TInstallExecute::Fail(const AnsiString& Task, const AnsiString& Status) {
     const AnsiString task = Task, status = Status;
     SetTask(task, status);
-    AppendFolders();
     SaveRemovalState();
     task_->DeleteTempFiles();
     // The task line keeps the step that failed.
@@ -172,11 +172,12 @@ bool TInstallExecute::InstallProcedure() {
         const AnsiString folder = directory_->ExpandFolder(r->Folder);
         if (folder.IsEmpty()) return Fail("フォルダの作成に失敗しました。", r->Folder);
         if (!DirectoryExists(folder)) {
+            // Only a folder this install made is removed with it, the
+            // missing folders above it included.
+            if (r->FolderID == TCreateFolderTaskList::InstallFolderID || !directory_->IsMacroOnly(r->Folder))
+                NoteMissingFolders(folder);
             if (!directory_->CreateFolderTree(folder)) return Fail("フォルダの作成に失敗しました。", folder);
             SetTask("フォルダを作成しています。", folder);
-            // Only a folder this install made is removed with it.
-            if (r->FolderID == TCreateFolderTaskList::InstallFolderID || !directory_->IsMacroOnly(r->Folder))
-                createdFolders_->Add(folder);
         }
         StepIt();
         if (!CopyFolderFiles(r->FolderID, folder)) return false;
@@ -215,12 +216,15 @@ bool TInstallExecute::InstallProcedure() {
     TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
     if (shortcuts->HasShortcutsIn(ProgramsFolderID)) {
         SetTask("プログラムフォルダへアイコンを登録しています。");
-        shortcuts->CreateShortcutsIn(ProgramsFolderID);
+        TStringList written;
+        shortcuts->CreateShortcutsIn(ProgramsFolderID, &written);
+        // What was written is removed with the install, whatever follows.
+        for (int i = 0; i < written.Count; ++i) AddUninstallPath(written.Strings[i]);
         for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next) {
             if (!shortcuts->HasFolderMacro(r->Folder, ProgramsFolderID)) continue;
             if (!FileExists(directory_->ExpandPath(r->Target))) continue;
             const AnsiString path = directory_->ExpandFolder(r->Folder) + r->FileName;
-            if (!PathExists(path)) return Fail("プログラムフォルダへのアイコンの登録に失敗しました。", path);
+            if (written.IndexOf(path) < 0) return Fail("プログラムフォルダへのアイコンの登録に失敗しました。", path);
         }
         StepIt();
         Pause(100);
@@ -259,8 +263,13 @@ bool TInstallExecute::SaveRemovalState() {
         SetTask(task, status);
         return false;
     };
-    if (product.IsEmpty() || info.IsEmpty() || !directory_->CreateFolderTree(info))
-        return failed("インストール情報の保存に失敗しました。", info);
+    if (product.IsEmpty() || info.IsEmpty()) return failed("インストール情報の保存に失敗しました。", info);
+    // The program root and what is below it go with the remover; missing
+    // folders above it (the program-files folder) are this install's.
+    const AnsiString programRoot = directory_->GetProgramRoot();
+    const AnsiString programFiles = ExtractFilePath(ExcludeTrailingPathDelimiter(programRoot));
+    if (!programFiles.IsEmpty() && !DirectoryExists(programFiles)) NoteMissingFolders(programFiles);
+    if (!directory_->CreateFolderTree(info)) return failed("インストール情報の保存に失敗しました。", info);
     // 9. Setup itself.
     const AnsiString setupExe = info + "Setup.exe";
     if (!winfs::CopyFile(Application->ExeName.std(), setupExe.std(), false))
@@ -283,9 +292,14 @@ bool TInstallExecute::SaveRemovalState() {
     SetTask("アンインストール情報を保存しています。");
     directory_->ExpandPathInPlace(UninstallOptions.UninstallProgram, sizeof UninstallOptions.UninstallProgram);
     const AnsiString record = info + "Setup.utk";
+    const AnsiString arguments = AnsiString("-u") + "\"" + record + "\"";
+    // The way a user finds the uninstall: a program-menu entry. Without
+    // it the uninstall is still there (the Uninstall entry below).
+    if (!WriteUninstallMenuEntry(product, setupExe, arguments))
+        SetTask("アンインストールのアイコンを登録できませんでした。", UninstallMenuEntryPath(product));
+    AppendFolders();
     KeepPreviousPaths(record);
     if (!uninstall_->SaveToFile(record)) return failed("アンインストール情報の保存に失敗しました。", record);
-    const AnsiString arguments = AnsiString("-u") + "\"" + record + "\"";
     TUninstallRegistry entry;
     if (!entry.WriteEntry(product, product, setupExe, arguments))
         return failed("アンインストール情報の保存に失敗しました。", product);
@@ -376,9 +390,51 @@ void TInstallExecute::RecordShortcuts(TStringListEx* Folders) {
         if (!directory_->IsMacroOnly(r->Folder) && Folders->IndexOf(folder) < 0 &&
             !PathExists(ExcludeTrailingPathDelimiter(folder)))
             Folders->Add(folder);
-        AddUninstallPath(folder + r->FileName);
     }
-    AppendFolders();
+}
+
+void TInstallExecute::NoteMissingFolders(const AnsiString& Folder) {
+    AnsiString folder = IncludeTrailingPathDelimiter(Folder);
+    while (folder.Length() > 1 && !PathExists(ExcludeTrailingPathDelimiter(folder))) {
+        if (createdFolders_->IndexOf(folder) < 0) createdFolders_->Add(folder);
+        folder = ExtractFilePath(ExcludeTrailingPathDelimiter(folder));
+    }
+}
+
+AnsiString TInstallExecute::UninstallMenuFolder(bool* bareMacro) const {
+    TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
+    for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next) {
+        if (!shortcuts->HasFolderMacro(r->Folder, ProgramsFolderID)) continue;
+        if (bareMacro) *bareMacro = directory_->IsMacroOnly(r->Folder);
+        return directory_->ExpandFolder(r->Folder);
+    }
+    if (bareMacro) *bareMacro = true;
+    return directory_->ExpandFolder(directory_->GetMacroText(ProgramsFolderID));
+}
+
+AnsiString TInstallExecute::UninstallMenuEntryPath(const AnsiString& Product) const {
+    const AnsiString folder = UninstallMenuFolder(nullptr);
+    if (folder.IsEmpty()) return AnsiString();
+    return folder + Product + " のアンインストール.desktop";
+}
+
+bool TInstallExecute::WriteUninstallMenuEntry(const AnsiString& Product, const AnsiString& Launcher,
+                                              const AnsiString& Arguments) {
+    const AnsiString path = UninstallMenuEntryPath(Product);
+    if (path.IsEmpty()) return false;
+    // The folder one level, as the program's own entry has it; made here,
+    // it goes with the install (a system folder never does).
+    bool bareMacro = true;
+    const AnsiString folder = UninstallMenuFolder(&bareMacro);
+    if (!bareMacro && !PathExists(ExcludeTrailingPathDelimiter(folder)) && createdFolders_->IndexOf(folder) < 0)
+        createdFolders_->Add(folder);
+    winfs::MakeFolder(folder.std());
+    TLink link;
+    if (link.CreateLink(path, Launcher, Arguments, ExtractFilePath(Launcher), Product + " のアンインストール") !=
+        TLink::S_OK_)
+        return false;
+    AddUninstallPath(path);
+    return true;
 }
 
 bool TInstallExecute::AssociateFiles() {

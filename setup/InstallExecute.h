@@ -71,7 +71,22 @@ public:
     // The whole install; true when it ended with the done notification.
     bool InstallProcedure();
     bool CopyFolderFiles(int FolderID, const AnsiString& Folder);
+    // Adds the folder of every shortcut that is no bare macro and does
+    // not exist yet to the folders the install makes. The shortcuts
+    // themselves are listed for the uninstall only once written.
     void RecordShortcuts(TStringListEx* Folders);
+    // The program-menu entry "<product> のアンインストール" that runs the
+    // installed launcher with the uninstall arguments, written beside the
+    // program's own menu entry (the folder of the first program-menu
+    // shortcut, else the program-menu folder) and listed for the
+    // uninstall. False when it could not be written (the install goes on
+    // without it: the Uninstall entry stays the way in).
+    bool WriteUninstallMenuEntry(const AnsiString& Product, const AnsiString& Launcher,
+                                 const AnsiString& Arguments);
+    // The path of that entry ("" when there is no program-menu folder).
+    AnsiString UninstallMenuEntryPath(const AnsiString& Product) const;
+    // Its folder; *bareMacro tells whether that is a system folder.
+    AnsiString UninstallMenuFolder(bool* bareMacro) const;
     bool AssociateFiles();
     void RunActions();
     bool CreateSetupExeLauncherFile(const AnsiString& Path);
@@ -98,6 +113,9 @@ private:
     // remover; a failure is told as the task line and gives false.
     bool SaveRemovalState();
     void AppendFolders();
+    // Adds the folder and every missing folder above it to the folders the
+    // install makes, as they are before the folder is made.
+    void NoteMissingFolders(const AnsiString& Folder);
     // A reinstall: the paths of the product's earlier uninstall record
     // that are still there stay listed, as an earlier install wrote them.
     void KeepPreviousPaths(const AnsiString& Record);

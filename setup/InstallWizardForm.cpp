@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "CreateShortcutTaskList.h"
 #include "ExitWin.h"
 #include "FileControl.h"
@@ -16,6 +18,7 @@
 #include "TWDirectory.h"
 #include "TaskOptions.h"
 #include "UninstallExe.h"
+#include "UninstallTask.h"
 
 namespace {
 
@@ -47,6 +50,12 @@ T* NewControl(TInstallWizard* form, TWinControl* parent, const char* name, const
 bool IsFolder(const AnsiString& path) {
     struct stat st;
     return winfs::Stat(path.std(), st) && S_ISDIR(st.st_mode);
+}
+
+// Something (a folder, a file, a link) is at the path.
+bool PathThere(const AnsiString& path) {
+    struct stat st;
+    return winfs::LStat(path.std(), st);
 }
 
 }  // namespace
@@ -301,23 +310,50 @@ WizardStep* TInstallWizard::GetNextStep(WizardStep* Step) {
             Application->MessageBox("パスが長すぎるため、作成できません", "", MB_OK | MB_ICONINFORMATION);
             return nullptr;
         }
+        // There are no drives here: a path is absolute when it begins
+        // with "/", and only an absolute one names a folder for good.
+        if (path[1] != '/') {
+            Application->MessageBox("インストール先のパスは / で始まる絶対パスで指定してください。", "",
+                                    MB_OK | MB_ICONINFORMATION);
+            return nullptr;
+        }
         TFileControl control;
         if (!control.CheckPath(path)) return nullptr;
         if (!IsFolder(path)) {
-            // Made as a test; the install makes it for good.
+            // Made as a test; the install makes it for good. Every level
+            // the test made goes again (deepest first), so that the install
+            // finds the missing ones missing and takes them as its own.
             const AnsiString folder = ExcludeTrailingPathDelimiter(path);
-            if (!directory_->CreateFolderTree(folder) || !IsFolder(folder)) {
+            std::vector<AnsiString> missing;
+            for (AnsiString f = folder; f.Length() > 1 && !PathThere(f);
+                 f = ExcludeTrailingPathDelimiter(ExtractFilePath(f)))
+                missing.push_back(f);
+            const bool made = directory_->CreateFolderTree(folder) && IsFolder(folder);
+            for (const AnsiString& f : missing) winfs::RemoveFolder(f.std());
+            if (!made) {
                 Application->MessageBox("このディレクトリを作成できません。", "", MB_OK | MB_ICONINFORMATION);
                 return nullptr;
             }
-            winfs::RemoveFolder(folder.std());
         }
         directory_->SetInstallDir(path);
         return next;
     }
     if (id == "PID_ICON") {
-        if (cbDesktop->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(DesktopFolderID);
-        if (cbStartup->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(StartupFolderID);
+        TStringList written;
+        if (cbDesktop->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(DesktopFolderID, &written);
+        if (cbStartup->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(StartupFolderID, &written);
+        // The uninstall removes these shortcuts, and only these: a declined
+        // one was never written, and a file of the user's at its place
+        // stays.
+        if (written.Count > 0) {
+            const AnsiString record = directory_->GetInformationFolder(ProductName) + "Setup.utk";
+            const AnsiString temp = directory_->GetTempFolder();
+            if (temp.IsEmpty() || !TUninstallTask::AddWrittenFiles(record, written, temp + "IconRecord/"))
+                Application->MessageBox(
+                    (AnsiString("アイコンをアンインストール情報に登録できませんでした。") + "\r\n" + written.Text)
+                        .c_str(),
+                    "", MB_OK | MB_ICONINFORMATION);
+        }
         return next;
     }
     return nullptr;

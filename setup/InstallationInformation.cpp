@@ -1,5 +1,6 @@
 #include "InstallationInformation.h"
 
+#include "Classes.h"
 #include "sysio.h"
 
 InstallationInformation::InstallationInformation(const AnsiString& product, const AnsiString& company) {
@@ -21,4 +22,32 @@ bool InstallationInformation::Write(const AnsiString& version, const AnsiString&
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The key, when it holds neither values nor subkeys, is deleted.
+bool DeleteIfEmpty(const AnsiString& key) {
+    TRegistry registry;
+    registry.RootKey = HKEY_LOCAL_MACHINE;
+    if (!registry.OpenKeyReadOnly(key)) return false;
+    TStringList values;
+    registry.GetValueNames(&values);
+    const bool empty = values.Count == 0 && !registry.HasSubKeys();
+    registry.CloseKey();
+    return empty && registry.DeleteKey(key);
+}
+
+}  // namespace
+
+bool InstallationInformation::Delete(const AnsiString& product, const AnsiString& company) {
+    if (winreg::SplitPath(product.std()).empty()) return false;
+    const AnsiString companyKey = "\\SOFTWARE\\" + company;
+    const AnsiString installKey = companyKey + "\\Install";
+    TRegistry registry;
+    registry.RootKey = HKEY_LOCAL_MACHINE;
+    const bool deleted = registry.DeleteKey(installKey + "\\" + product);
+    registry.CloseKey();
+    if (DeleteIfEmpty(installKey) && !winreg::SplitPath(company.std()).empty()) DeleteIfEmpty(companyKey);
+    return deleted;
 }

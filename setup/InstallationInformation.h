@@ -19,6 +19,12 @@ public:
     bool Write(const AnsiString& version, const AnsiString& programPath);
     bool IsOpen() const { return open_; }
 
+    // What the install wrote, gone again: the product's key, then the
+    // company's "Install" key and the company's key when that leaves them
+    // empty (no values, no subkeys). False when the product's key was not
+    // there to delete (nothing is done for an empty product name).
+    static bool Delete(const AnsiString& product, const AnsiString& company);
+
 private:
     bool open_ = false;
     TRegistry registry_;

@@ -12,6 +12,7 @@
 #include "SoftInfoValueList.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
+#include "UninstallRegistry.h"
 #include "UninstallTask.h"
 #include "UninstallWizardForm.h"
 #include "UninstallWizardStepList.h"
@@ -65,6 +66,10 @@ void TMain::FormDestroy(TObject*) {
     // that has succeeded, so that a cancelled or failed install can be
     // started again from the same folder.
     if (InstallSucceeded && !ArchivePath.IsEmpty()) DeleteFile(ArchivePath);
+    // The lists taken out of the container or the record, when the wizard
+    // ended before its engine deleted them (a cancelled install).
+    if (InstallTask) InstallTask->DeleteTempFiles();
+    if (UninstallTask) UninstallTask->DeleteTempFiles();
     if (UnpackedFiles) {
         for (int i = 0; i < UnpackedFiles->Count; ++i) DeleteFile(UnpackedFiles->Strings[i]);
         delete UnpackedFiles;
@@ -179,15 +184,46 @@ void TMain::StartUninstall() {
 }
 
 void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
+    // Only the record of an installed product, in its own information
+    // folder, is acted on: the uninstall removes what the record lists and
+    // hands the record's folder to the remover.
+    const AnsiString folderName = TWDirectory->InformationFolderName(RecordPath);
+    if (folderName.IsEmpty()) {
+        refuseUninstall(AnsiString("アンインストール情報がインストール情報フォルダの中にないため、"
+                                   "アンインストールを中止します。") +
+                        "\r\n" + RecordPath);
+        return;
+    }
+    if (!TUninstallRegistry().EntryExists(folderName)) {
+        refuseUninstall(AnsiString("この製品はインストールされていないため、アンインストールを中止します。") + "\r\n" +
+                        folderName);
+        return;
+    }
     if (!UninstallTask->LoadFromFile(RecordPath)) {
         Close();
         return;
     }
     const AnsiString product = SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID);
+    if (product.IsEmpty()) {
+        refuseUninstall("アンインストール情報に製品名がないため、アンインストールを中止します。");
+        return;
+    }
+    if (product != folderName) {
+        refuseUninstall(AnsiString("アンインストール情報の製品名がインストール情報フォルダと異なるため、"
+                                   "アンインストールを中止します。") +
+                        "\r\n" + product + "\r\n" + RecordPath);
+        return;
+    }
     UninstallWizard = new TUninstallWizard(this, UninstallTask, product, RecordPath);
+    UninstallWizard->CompanyName = SoftInfoValueList->GetValue(TSoftInfoValueList::CompanyNameID);
     UninstallWizard->SetOnClose([this] { OnWizardClose(); });
     UninstallWizard->WizardProcedure(UninstallWizardStepList);
     if (!UninstallWizard->Visible) Close();
+}
+
+void TMain::refuseUninstall(const AnsiString& Message) {
+    Application->MessageBox(Message.c_str(), "", MB_OK | MB_ICONINFORMATION);
+    Close();
 }
 
 void TMain::OnWizardClose() {

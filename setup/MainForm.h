@@ -2,7 +2,8 @@
 // reads the command line a second after the start and then either unpacks
 // the data archive beside Setup and hands over to the install wizard, or,
 // given "-u" with an uninstall record ("-u\"<record>\""), hands over to
-// the uninstall wizard. When the wizard closes, TMain closes and the
+// the uninstall wizard: only for a record in the information folder of a
+// product the registry store lists as installed, with that product's name. When the wizard closes, TMain closes and the
 // program ends; the files unpacked from the archive go with it, and the
 // archive itself when the install succeeded.
 #pragma once
@@ -78,6 +79,8 @@ public:
 
 private:
     void RunInstallWizard();
+    // Shows why an uninstall record is not acted on, then closes.
+    void refuseUninstall(const AnsiString& Message);
 };
 
 extern TMain* Main;

@@ -1,7 +1,10 @@
 #include "TWDirectory.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "FileSystem.h"
 #include "Forms.h"
 #include "SpecialFolders.h"
 #include "SysUtils.h"
@@ -49,6 +52,17 @@ const MacroName kMacroNames[] = {
     {102, "WINSYS_DIR"},
     {103, "PROGRAMFILES_DIR"},
 };
+
+// The real on-disk path of a folder (links resolved); "" when it has none.
+std::string realFolder(const AnsiString& folder) {
+    const std::string native = winfs::NativePath(folder.std());
+    if (native.empty()) return std::string();
+    char* real = ::realpath(native.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string r(real);
+    std::free(real);
+    return r;
+}
 
 // Every pair of "/" made one, in a single pass from the left.
 AnsiString collapseSlashes(const AnsiString& text) {
@@ -144,6 +158,17 @@ bool TTWDirectory::IsMacroOnly(const AnsiString& text) const {
     AnsiString t = ExcludeTrailingBackslash(text);
     int n = t.Length();
     return n > 0 && t[1] == '<' && t[n] == '>';
+}
+
+AnsiString TTWDirectory::InformationFolderName(const AnsiString& recordPath) const {
+    if (recordPath.IsEmpty() || recordPath[1] != '/') return AnsiString();
+    const AnsiString folder = ExtractFilePath(recordPath);
+    const AnsiString name = ExtractFileName(ExcludeTrailingPathDelimiter(folder));
+    if (name.IsEmpty() || name == "." || name == "..") return AnsiString();
+    const std::string real = realFolder(folder);
+    const std::string root = realFolder(GetInformationRoot());
+    if (real.empty() || root.empty() || real != root + "/" + winfs::NativePath(name.std())) return AnsiString();
+    return name;
 }
 
 int TTWDirectory::CountInformationEntries() const {

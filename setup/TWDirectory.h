@@ -58,6 +58,12 @@ public:
     // A bare macro (after one trailing "/" is removed, the text begins
     // with "<" and ends with ">"): a system folder that is never removed.
     bool IsMacroOnly(const AnsiString& text) const;
+    // The name of the folder of the information root that holds the
+    // record, when the record lies directly in such a folder: the record
+    // "<information root>/<name>/Setup.utk" gives name. The record's
+    // folder is compared on its real path (links resolved), so neither
+    // ".." nor a link leads out of the information root. "" otherwise.
+    AnsiString InformationFolderName(const AnsiString& recordPath) const;
     // The number of folders in the information root.
     int CountInformationEntries() const;
 

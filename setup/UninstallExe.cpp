@@ -33,11 +33,16 @@ bool TUninstallExe::CreateUninstaExeFile() const {
     return true;
 }
 
-bool TUninstallExe::StartRemover(const AnsiString& path) const {
+bool TUninstallExe::StartRemover(const AnsiString& path, const std::vector<AnsiString>& roots,
+                                 bool parentToo) const {
     if (path.IsEmpty() || path.Pos("\"") > 0) return false;
+    for (const AnsiString& root : roots)
+        if (root.IsEmpty() || root.Pos("\"") > 0) return false;
     const AnsiString remover = GetUninstallExePath();
     if (remover.IsEmpty()) return false;
-    const AnsiString parameters = "\"" + path + "\" " + DelayOption;
+    AnsiString parameters = "\"" + path + "\" " + DelayOption;
+    for (const AnsiString& root : roots) parameters += " -r\"" + root + "\"";
+    if (parentToo) parameters += " -p";
     return ShellExecute(nullptr, "open", remover.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL) > 32;
 }
 
@@ -48,8 +53,19 @@ void TUninstallExe::RemoveSetupFiles() const {
     StartRemover(ExtractFilePath(setup) + "gzip.dll");
 }
 
-void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders) const {
+void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders,
+                                       bool programFilesMade) const {
     if (recordPath.IsEmpty()) return;
+    // Only an information folder is Setup's to remove: a record anywhere
+    // else would hand over a folder of the user's.
+    if (folders.InformationFolderName(recordPath).IsEmpty()) {
+        Application->MessageBox(
+            (AnsiString("アンインストール情報がインストール情報フォルダの中にないため、フォルダを削除しません。") +
+             "\r\n" + recordPath)
+                .c_str(),
+            "", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     // The program root may hold what the install did not write (the user's
     // data among it): only the information folders are Setup's own, and the
     // program root goes only when it holds nothing but the information root.
@@ -66,5 +82,6 @@ void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDi
             if (entries.size() == 1 && root + AnsiString(entries[0]) + "/" == folder) folder = root;
         }
     }
-    StartRemover(folder);
+    StartRemover(folder, {folders.GetProgramRoot(), folders.GetInformationRoot()},
+                 programFilesMade && folder == folders.GetProgramRoot());
 }

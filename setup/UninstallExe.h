@@ -5,6 +5,8 @@
 // wizard, starts it with the path to remove and a delay long enough for
 // Setup to end first. The remover file stays in the Windows folder.
 #pragma once
+#include <vector>
+
 #include "Directory.h"
 
 class TTWDirectory;
@@ -33,14 +35,24 @@ public:
     void RemoveSetupFiles() const;
 
     // Starts the remover for what an uninstall leaves: the information root
-    // when this product's information folder is the last one in it, else
-    // only the folder of the uninstall record. Never the program root.
-    // Nothing when the record path (as Setup's command line gave it) is
-    // empty.
-    void RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders) const;
+    // when this product's information folder is the last one in it (the
+    // program root when that holds nothing else), else only the folder of
+    // the uninstall record; the program root and the information root are
+    // handed over as the only folders the remover may take. With
+    // programFilesMade (the install made the program-files folder), the
+    // remover also takes the program-files folder when removing the
+    // program root leaves it empty. Nothing when the record path (as
+    // Setup's command line gave it) is empty; a record that does not lie
+    // in a folder of the information root gets a message with its path
+    // (the folder is not removed), and nothing is started.
+    void RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders,
+                            bool programFilesMade = false) const;
 
-    // Starts the remover with the path, quoted, and the delay. False (and
-    // nothing started) for an empty path, a path holding a double quote
-    // (it could not be quoted) or a remover that could not be started.
-    bool StartRemover(const AnsiString& path) const;
+    // Starts the remover with the path, quoted, the delay, each root as
+    // "-r" and the quoted root, and "-p" when the emptied parent may go
+    // too. False (and nothing started) for an empty path, a path or root
+    // holding a double quote (it could not be quoted) or a remover that
+    // could not be started.
+    bool StartRemover(const AnsiString& path, const std::vector<AnsiString>& roots = {},
+                      bool parentToo = false) const;
 };

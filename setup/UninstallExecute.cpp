@@ -12,6 +12,7 @@
 #include "AssociateExtensionList.h"
 #include "ExitProcessList.h"
 #include "FileSystem.h"
+#include "InstallationInformation.h"
 #include "ShellApi.h"
 #include "SysUtils.h"
 #include "TWUninstallFileList.h"
@@ -127,6 +128,7 @@ void TUninstallExecute::UninstallProcedure() {
         stepIt();
     }
     TUninstallRegistry().DeleteEntry(productName_);
+    InstallationInformation::Delete(productName_, CompanyName);
     setTask("一時ファイルを削除しています...", "");
     if (task_) task_->DeleteTempFiles();
     notify(done_, doneWizard_);

@@ -50,6 +50,10 @@ public:
     // The waits (tests replace it so that they do not sleep).
     static std::function<void(int ms)> Sleep;
 
+    // The company name (version value 1): with the product name, the
+    // install information key that the uninstall deletes.
+    AnsiString CompanyName;
+
     std::unique_ptr<TExitProcessList> ExitProcessList;
     std::unique_ptr<TAssociateExtensionList> AssociateExtensionList;
 

@@ -35,3 +35,8 @@ bool TUninstallRegistry::DeleteEntry(const AnsiString& keyName) {
     CloseKey();
     return ok;
 }
+
+bool TUninstallRegistry::EntryExists(const AnsiString& keyName) {
+    if (!namesAKey(keyName)) return false;
+    return KeyExists(AnsiString(UninstallKey) + keyName);
+}

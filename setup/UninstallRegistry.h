@@ -17,6 +17,9 @@ public:
     // Deletes the product's key with its subkeys. An empty key name is
     // refused (nothing deleted); false. False too when the key is missing.
     bool DeleteEntry(const AnsiString& keyName);
+    // The product's key is there (the store lists the product as
+    // installed). False for an empty key name.
+    bool EntryExists(const AnsiString& keyName);
 
     // The Uninstall key's path, with its trailing "\".
     static const char* const UninstallKey;

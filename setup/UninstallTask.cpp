@@ -1,7 +1,9 @@
 #include "UninstallTask.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AttachmentFileList.h"
 #include "FileSystem.h"
@@ -10,6 +12,7 @@
 #include "SysUtils.h"
 #include "TWUninstallFileList.h"
 #include "TaskOptions.h"
+#include "TaskRecordList.h"
 
 TUninstallTask::TUninstallTask(const AnsiString& Folder_)
     : Folder(IncludeTrailingPathDelimiter(Folder_)),
@@ -59,3 +62,35 @@ bool TUninstallTask::SaveToFile(const AnsiString& RecordPath) {
 AnsiString TUninstallTask::GetIDFileName(int ID) const { return Attachments->GetIDFileName(ID); }
 
 void TUninstallTask::DeleteTempFiles() { Attachments->DeleteFiles(); }
+
+bool TUninstallTask::AddWrittenFiles(const AnsiString& RecordPath, const TStrings& Paths,
+                                     const AnsiString& WorkFolder) {
+    if (Paths.Count == 0) return true;
+    const AnsiString folder = IncludeTrailingPathDelimiter(WorkFolder);
+    if (!winfs::MakeFolder(folder.std()) && !DirectoryExists(folder)) return false;
+    bool ok = false;
+    {
+        TUninstallTask record(folder);
+        if (record.LoadFromFile(RecordPath)) {
+            TTWUninstallFileList* list = record.UninstallFileList.get();
+            std::vector<std::string> files, folders;
+            for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) {
+                const std::string path = r->Path;
+                (!path.empty() && path.back() == '/' ? folders : files).push_back(path);
+            }
+            for (int i = 0; i < Paths.Count; ++i) {
+                const std::string path = Paths.Strings[i].std();
+                if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end())
+                    files.push_back(path);
+            }
+            list->Clear();
+            for (const std::vector<std::string>* part : {&files, &folders})
+                for (const std::string& path : *part)
+                    taskrecord::SetText(list->Append(), sizeof(TUninstallFile::Path), path.c_str());
+            ok = record.SaveToFile(RecordPath);
+        }
+        record.DeleteTempFiles();
+    }
+    winfs::RemoveFolder(folder.std());
+    return ok;
+}

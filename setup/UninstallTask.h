@@ -13,6 +13,7 @@
 
 class TAttachmentFileList;
 class TSoftInfoValueList;
+class TStrings;
 class TTWUninstallFileList;
 
 class TUninstallTask : public TObject {
@@ -43,6 +44,16 @@ public:
     bool SaveToFile(const AnsiString& RecordPath);
     AnsiString GetIDFileName(int ID) const;
     void DeleteTempFiles();
+
+    // Lists files written after the record was saved (the shortcuts of the
+    // install's icon page) in the record at RecordPath: each path not yet
+    // listed goes before the record's folders, so that a folder is still
+    // removed after its files; then the record is saved again. The
+    // record's files are read into WorkFolder (a folder of their own, so
+    // that they never replace Setup's temporary files), which is removed
+    // after. False, the record as it was, when it cannot be read or
+    // written.
+    static bool AddWrittenFiles(const AnsiString& RecordPath, const TStrings& Paths, const AnsiString& WorkFolder);
 
     AnsiString Folder;
     char Header[HeaderSize] = {};

@@ -1,9 +1,12 @@
 #include "UninstallWizardForm.h"
 
 #include "Forms.h"
+#include "SysUtils.h"
+#include "TWUninstallFileList.h"
 #include "TWDirectory.h"
 #include "UninstallExe.h"
 #include "UninstallExecute.h"
+#include "UninstallTask.h"
 
 namespace {
 
@@ -100,6 +103,7 @@ void TUninstallWizard::UninstallFailed() {
 void TUninstallWizard::OnStepFirstShown(WizardStep* Step) {
     if (!Step || AnsiString(Step->Id) != "PID_UNINSTALL") return;
     TUninstallExecute* engine = new TUninstallExecute(true, UninstallTask, ProductName);
+    engine->CompanyName = CompanyName;
     engine->SetEvents(&TUninstallWizard::UninstallSucceed, this, &TUninstallWizard::UninstallFailed, this);
     engine->FreeOnTerminate = true;
     Running = true;
@@ -122,6 +126,15 @@ void TUninstallWizard::OnFinished(WizardStep* Step) {
     (void)Step;
     TUninstallExe remover;
     TTWDirectory folders;
-    remover.RemoveRecordFolder(RecordPath, folders);
+    // The program-files folder is the install's when the record lists it
+    // (the install made it); it can only go once the program root has.
+    bool programFilesMade = false;
+    const AnsiString programFiles = ExtractFilePath(ExcludeTrailingPathDelimiter(folders.GetProgramRoot()));
+    if (UninstallTask && !programFiles.IsEmpty()) {
+        TTWUninstallFileList* list = UninstallTask->UninstallFileList.get();
+        for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next)
+            if (AnsiString(r->Path) == programFiles) programFilesMade = true;
+    }
+    remover.RemoveRecordFolder(RecordPath, folders, programFilesMade);
     remover.RemoveSetupFiles();
 }

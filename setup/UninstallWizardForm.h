@@ -52,6 +52,8 @@ public:
     TLabel* LabelClose;
 
     AnsiString ProductName;
+    // Version value 1: the install information key is deleted with it.
+    AnsiString CompanyName;
     AnsiString RecordPath;
     TUninstallTask* UninstallTask;
 

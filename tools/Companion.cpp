@@ -32,7 +32,7 @@ bool ToSystemPath(const std::string& native, std::string& cp932) {
 }
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workFolder,
-                  std::string* error) {
+                  std::string* error, const std::function<void()>& afterEnd) {
     std::vector<std::string> words;
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
@@ -59,6 +59,33 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
         // A grandchild runs the program, so that nothing is left to reap.
         pid_t grandchild = ::fork();
         if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        if (afterEnd) {
+            // The grandchild stays to wait for the program, which runs in
+            // a process of its own.
+            pid_t program = ::fork();
+            if (program < 0) {
+                int e = errno;
+                ssize_t w = ::write(pipefd[1], &e, sizeof e);
+                (void)w;
+                ::_exit(127);
+            }
+            if (program > 0) {
+                ::close(pipefd[1]);
+                // It says nothing, and holds no caller's output open.
+                const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+                if (devnull >= 0) {
+                    ::dup2(devnull, 0);
+                    ::dup2(devnull, 1);
+                    ::dup2(devnull, 2);
+                    ::close(devnull);
+                }
+                int status = 0;
+                while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+                }
+                afterEnd();
+                ::_exit(0);
+            }
+        }
         int e = 0;
         if (!workFolder.empty() && ::chdir(workFolder.c_str()) != 0) e = errno;
         if (e == 0) {

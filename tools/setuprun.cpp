@@ -3,8 +3,13 @@
 // starts it. It unpacks the packed Setup of that folder into a private
 // temporary folder of its own, copies "gzip.dll" beside it and starts that
 // copy from there with its own arguments unchanged, so that Setup can
-// remove the information folder the uninstall began from.
+// remove the information folder the uninstall began from. A process of
+// its own waits for that Setup to end and then empties and removes the
+// temporary folder, so that no run leaves one behind.
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -44,6 +49,33 @@ void removePrivateFolder(const std::string& cp932Folder) {
     winfs::RemoveFolder(cp932Folder);
 }
 
+// After Setup has ended: everything in the private folder (the copy of
+// Setup, gzip.dll, what Setup unpacked beside itself) goes, links as
+// links, then the folder. Only this run's own folder is touched; a
+// sub-folder (which Setup never makes) keeps the folder.
+void removeAfterSetup(const std::string& nativeFolder) {
+    const int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    const int listFd = ::dup(fd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir && listFd >= 0) ::close(listFd);
+    std::vector<std::string> names;
+    while (dir) {
+        struct dirent* e = ::readdir(dir);
+        if (!e) break;
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    if (dir) ::closedir(dir);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::close(fd);
+    ::rmdir(nativeFolder.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +113,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string why;
     if (!winfs::SetPermissions(temp + "Setup.exe", 0755) ||
-        !companion::StartProgram(nativeTemp + "Setup.exe", args, nativeTemp, &why)) {
+        !companion::StartProgram(nativeTemp + "Setup.exe", args, nativeTemp, &why,
+                                 [nativeTemp] { removeAfterSetup(nativeTemp); })) {
         removePrivateFolder(temp);
         companion::ShowInfo((std::string("Setup.exeを起動できません\n") + why).c_str());
         return 1;

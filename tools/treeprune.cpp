@@ -3,15 +3,20 @@
 // milliseconds. It waits that long (so that Setup has ended and its files
 // are free), then deletes the file, or the folder with everything in it.
 //
-//   unwinder.exe PATH [-dMILLISECONDS]
+//   unwinder.exe PATH [-dMILLISECONDS] [-rROOT]... [-p]
 //
-// A missing option, one that does not begin with "-d" or "-d" alone means
-// no delay; a missing path, or one that does not exist, means nothing to
-// remove. The root folder, the home folder and any folder holding it are
-// never removed. Symbolic links are removed as links, never followed, so
-// nothing outside the tree is touched. Failures inside the tree (a file
-// that cannot go) are passed over; the program ends with 0, or 2 when it
-// refused the path.
+// A missing delay option, "-d" alone or "-d" with no number means no
+// delay; a missing path, or one that does not exist, means nothing to
+// remove. A folder is removed only when it is one of the folders handed
+// with "-r" (Setup hands its program root and information root) or lies
+// inside one of them, compared on their real paths (links resolved);
+// without "-r" no folder is removed. The root folder, the home folder and
+// any folder holding it are never removed, nor taken as a root. "-p" asks
+// for the folder's parent folder too once the folder is gone, when the
+// parent is then empty. Symbolic links are removed as links, never
+// followed, so nothing outside the tree is touched. Failures inside the
+// tree (a file that cannot go) are passed over; the program ends with 0,
+// or 2 when it refused the path (with a line on standard error).
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -78,6 +83,20 @@ bool isProtectedFolder(const std::string& folder) {
     return false;
 }
 
+// Whether the folder is one of the roots or lies inside one of them
+// (real paths; a root that is protected counts for nothing).
+bool isInsideRoots(const std::string& folder, const std::vector<std::string>& roots) {
+    const std::string real = canonical(folder);
+    if (real.empty()) return false;
+    for (const std::string& root : roots) {
+        if (root.empty() || root[0] != '/' || isProtectedFolder(root)) continue;
+        const std::string r = canonical(root);
+        if (r.empty()) continue;
+        if (real == r || real.compare(0, r.size() + 1, r + "/") == 0) return true;
+    }
+    return false;
+}
+
 // Removes everything inside the open folder: sub-folders are opened
 // without following links and emptied first; links and files are unlinked.
 void removeContents(int folderFd) {
@@ -115,6 +134,13 @@ void removeContents(int folderFd) {
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "";
     const std::string option = argc > 2 ? argv[2] : "";
+    std::vector<std::string> roots;
+    bool parentToo = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.compare(0, 2, "-r") == 0 && a.size() > 2) roots.push_back(a.substr(2));
+        else if (a == "-p") parentToo = true;
+    }
     const long delay = delayOption(option);
     if (delay > 0) sleepMilliseconds(delay);
 
@@ -133,10 +159,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unwinder: %s is not removed\n", path.c_str());
         return 2;
     }
+    if (!isInsideRoots(path, roots)) {
+        std::fprintf(stderr, "unwinder: %s is not removed: it lies outside the folders handed over\n",
+                     path.c_str());
+        return 2;
+    }
+    // The parent as it is named, before the folder goes.
+    std::string parent;
+    if (parentToo) {
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos) parent = slash == 0 ? "/" : path.substr(0, slash);
+    }
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
     removeContents(fd);
     ::close(fd);
     ::rmdir(path.c_str());
+    // Only an empty folder can go this way.
+    if (!parent.empty() && !isProtectedFolder(parent)) ::rmdir(parent.c_str());
     return 0;
 }

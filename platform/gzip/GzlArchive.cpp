@@ -1,6 +1,8 @@
 #include "GzlArchive.h"
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -98,11 +100,23 @@ TGzlStatus UnpackGzlArchive(const TGZipLibrary& gzip, const std::string& archive
         struct stat st;
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
         if (size < 0 || at < 0 || ::fstat(fd, &st) != 0 || st.st_size - at < size) return TGzlStatus::ShortData;
-        data.resize(static_cast<size_t>(size));
-        if (!readExactly(fd, &data[0], data.size())) return TGzlStatus::ShortData;
         const std::string path = destination + name;
-        if (!winfs::WriteWholeFile(scratch.File(), data) || !gzip.Decompress(scratch.File(), path))
-            return TGzlStatus::UnpackFailed;
+        auto unpack = [&]() {
+            data.resize(static_cast<size_t>(size));
+            if (!readExactly(fd, &data[0], data.size())) return TGzlStatus::ShortData;
+            if (!winfs::WriteWholeFile(scratch.File(), data) || !gzip.Decompress(scratch.File(), path))
+                return TGzlStatus::UnpackFailed;
+            return TGzlStatus::Done;
+        };
+        TGzlStatus unpacked;
+        if (events.Busy) {
+            std::future<TGzlStatus> work = std::async(std::launch::async, unpack);
+            while (work.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) events.Busy();
+            unpacked = work.get();
+        } else {
+            unpacked = unpack();
+        }
+        if (unpacked != TGzlStatus::Done) return unpacked;
         winfs::SetModificationTime(path, static_cast<std::time_t>(time));
         if (events.Unpacked) events.Unpacked(path);
     }

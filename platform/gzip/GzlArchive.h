@@ -41,6 +41,11 @@ struct TGzlEvents {
     std::function<bool(const std::string& name)> Entry;
     // An entry is unpacked complete, with its time set: its path.
     std::function<void(const std::string& path)> Unpacked;
+    // Given, an entry's data is read and unpacked on a thread of its own
+    // while this is called on the caller's thread about every 20 ms until
+    // that is done (a window's events go on, a large entry included). The
+    // other events stay on the caller's thread.
+    std::function<void()> Busy;
 };
 
 // Unpacks the archive (Shift_JIS path) into the folder. An entry whose

@@ -25,7 +25,10 @@ std::string CommandLineText(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string arg = cp932::fromUtf8(args[i]);
         if (i > 0) line += ' ';
-        if (arg.empty() || arg.find(' ') != std::string::npos) line += '"' + arg + '"';
+        // An argument that quotes its blanks itself (-u"/a b/x") stands
+        // as it is: quotes around it would end its own quoting.
+        if (arg.empty() || (arg.find(' ') != std::string::npos && arg.find('"') == std::string::npos))
+            line += '"' + arg + '"';
         else line += arg;
     }
     return line;

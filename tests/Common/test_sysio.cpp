@@ -109,6 +109,15 @@ TEST_F(CommandLine, ArgumentsWithBlanksStayWhole) {
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
+// An argument that quotes its own blanks ("-u" directly followed by a
+// quoted path, as an uninstall entry passes its record) is one argument,
+// its quotes removed.
+TEST_F(CommandLine, AnArgumentQuotingItsOwnBlanksStaysWhole) {
+    _SetCommandLineArgs({"Setup.exe", "-u\"/tmp/Installation Information/Corvane/Setup.utk\"", "next"});
+    EXPECT_EQ(T(_GetCommandLineArg(1)), "-u/tmp/Installation Information/Corvane/Setup.utk");
+    EXPECT_EQ(T(_GetCommandLineArg(2)), "next");
+}
+
 TEST_F(CommandLine, ArgumentsArriveAsShiftJIS) {
     const std::string longArg(3000, 'q');
     _SetCommandLineArgs({"prog", u8"/tmp/受信 メール.txt", longArg});

@@ -119,13 +119,17 @@ protected:
         EXPECT_EQ(done_, 0);
         EXPECT_EQ(failed_, 1);
         EXPECT_EQ(engine->FailedTask.std(), task);
-        // The shortcuts come after the registry: never made.
+        // The shortcuts come after the registry: never made, never listed.
+        // The uninstall's menu entry is there for what was written.
         EXPECT_FALSE(Exists(dir_.file("menu") + "/Corvane/Corvane.desktop"));
-        EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt",
-                                                             dir_.file("menu") + "/Corvane/Corvane.desktop",
-                                                             dir_.file("menu") + "/Corvane/", install_ + "/Sub/",
-                                                             install_ + "/"}));
+        EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", MenuEntry(), Pf(), Menu(),
+                                                             install_ + "/Sub/", install_ + "/"}));
     }
+    // The uninstall's program-menu entry, its folder (the program's menu
+    // folder) and the program-files folder the install made.
+    std::string MenuEntry() const { return dir_.file("menu") + "/Corvane/Corvane のアンインストール.desktop"; }
+    std::string Menu() const { return dir_.file("menu") + "/Corvane/"; }
+    std::string Pf() const { return dir_.file("pf") + "/"; }
     std::string Info() const { return dir_.file("pf") + "/Tarrow/Installation Information/Corvane/"; }
     // The paths of the uninstall record written into the information folder.
     std::vector<std::string> RecordedPaths() {
@@ -201,8 +205,14 @@ TEST_F(InstallExecuteTest, InstallsTheProductAndRecordsOnlyWhatItWrote) {
     EXPECT_TRUE(Exists(dir_.file("win") + "/unwinder.exe"));
     EXPECT_FALSE(Exists(setup_ + "/atCopyFileTasks.tmp"));
     EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", install_ + "/Sub/c.txt",
-                                                         dir_.file("menu") + "/Corvane/Corvane.desktop",
-                                                         dir_.file("menu") + "/Corvane/"}));
+                                                         dir_.file("menu") + "/Corvane/Corvane.desktop", MenuEntry(),
+                                                         Pf(), Menu()}));
+    // The uninstall's menu entry beside the program's own runs the
+    // installed launcher with the record.
+    const std::string entry = Read(MenuEntry());
+    EXPECT_NE(entry.find(u8"Name=Corvane のアンインストール\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=\"" + Info() + "Setup.exe\" \"-u" + Info() + "Setup.utk\"\n"), std::string::npos)
+        << entry;
 
     TRegistry reg;
     reg.RootKey = HKEY_LOCAL_MACHINE;
@@ -222,7 +232,23 @@ TEST_F(InstallExecuteTest, NewFoldersAreRecordedDeepestFirst) {
     EXPECT_TRUE(engine->InstallProcedure());
     EXPECT_EQ(RecordedPaths(),
               (std::vector<std::string>{install_ + "/a.txt", dir_.file("menu") + "/Corvane/Corvane.desktop",
-                                        dir_.file("menu") + "/Corvane/", install_ + "/Sub/", install_ + "/"}));
+                                        MenuEntry(), Pf(), Menu(), install_ + "/Sub/", install_ + "/"}));
+}
+
+// Every level the install makes is its own: an install folder whose
+// parents are missing lists them too (deepest first), a folder that was
+// there is never listed.
+TEST_F(InstallExecuteTest, MissingParentsOfANewFolderAreListedWithIt) {
+    WriteFile(setup_ + "/a.src", "a");
+    winfs::MakeFolder(dir_.file("pf"));
+    const std::string deep = dir_.file("apps") + "/tools/Corvane";
+    directory_.SetInstallDir(AnsiString(deep));
+    WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})");
+    ASSERT_TRUE(Engine()->InstallProcedure());
+    EXPECT_EQ(RecordedPaths(),
+              (std::vector<std::string>{deep + "/a.txt", dir_.file("menu") + "/Corvane/Corvane.desktop", MenuEntry(),
+                                        Menu(), deep + "/Sub/", deep + "/", dir_.file("apps") + "/tools/",
+                                        dir_.file("apps") + "/"}));
 }
 
 TEST_F(InstallExecuteTest, AReinstallKeepsListingWhatTheEarlierInstallWrote) {
@@ -240,8 +266,8 @@ TEST_F(InstallExecuteTest, AReinstallKeepsListingWhatTheEarlierInstallWrote) {
     EXPECT_EQ(done_, 2);
     EXPECT_EQ(RecordedPaths(),
               (std::vector<std::string>{install_ + "/a.txt", install_ + "/Sub/c.txt",
-                                        dir_.file("menu") + "/Corvane/Corvane.desktop", install_ + "/Sub/b.txt",
-                                        dir_.file("menu") + "/Corvane/", install_ + "/Sub/", install_ + "/"}));
+                                        dir_.file("menu") + "/Corvane/Corvane.desktop", MenuEntry(),
+                                        install_ + "/Sub/b.txt", Pf(), Menu(), install_ + "/Sub/", install_ + "/"}));
 }
 
 TEST_F(InstallExecuteTest, AFailedCopyStopsTheInstallAndLeavesARemovableState) {
@@ -257,9 +283,12 @@ TEST_F(InstallExecuteTest, AFailedCopyStopsTheInstallAndLeavesARemovableState) {
     EXPECT_EQ(engine->FailedStatus.std(), install_ + "/Sub/b.txt");
     EXPECT_EQ(progress_.tasks.back(), "ファイルのコピーに失敗しました。");
     EXPECT_FALSE(Exists(install_ + "/Sub/later.txt"));
-    EXPECT_FALSE(Exists(dir_.file("menu") + "/Corvane"));
-    // The uninstall can remove what was written.
-    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", install_ + "/Sub/", install_ + "/"}));
+    EXPECT_FALSE(Exists(dir_.file("menu") + "/Corvane/Corvane.desktop"));
+    // The uninstall can remove what was written, and the menu has the way
+    // to it.
+    EXPECT_TRUE(Exists(MenuEntry()));
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", MenuEntry(), Pf(), Menu(),
+                                                         install_ + "/Sub/", install_ + "/"}));
     EXPECT_TRUE(Exists(Info() + "Setup.exe"));
     EXPECT_TRUE(Exists(dir_.file("win") + "/unwinder.exe"));
 }
@@ -290,10 +319,9 @@ TEST_F(InstallExecuteTest, AProgramMenuShortcutThatCannotBeMadeStopsTheInstall) 
     EXPECT_EQ(engine->FailedTask.std(), "プログラムフォルダへのアイコンの登録に失敗しました。");
     EXPECT_EQ(engine->FailedStatus.std(), dir_.file("menu") + "/Corvane/Corvane.desktop");
     EXPECT_EQ(Read(dir_.file("menu") + "/Corvane"), "a file where the shortcut folder goes");
-    // The user's file is not listed as a folder of the product.
-    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt",
-                                                         dir_.file("menu") + "/Corvane/Corvane.desktop",
-                                                         install_ + "/Sub/", install_ + "/"}));
+    // The user's file is not listed as a folder of the product, nor the
+    // shortcuts that could not be written in it.
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", Pf(), install_ + "/Sub/", install_ + "/"}));
 }
 
 TEST_F(InstallExecuteTest, AFolderThatCannotBeMadeStopsTheInstall) {
@@ -305,7 +333,29 @@ TEST_F(InstallExecuteTest, AFolderThatCannotBeMadeStopsTheInstall) {
     EXPECT_EQ(failed_, 1);
     EXPECT_EQ(engine->FailedTask.std(), "フォルダの作成に失敗しました。");
     EXPECT_EQ(Read(install_), "a file where the folder goes");
-    EXPECT_EQ(RecordedPaths(), std::vector<std::string>{});
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{MenuEntry(), Pf(), Menu()}));
+}
+
+// A shortcut the install did not write (its target is not there) is not
+// listed: a file of the user's at its place stays after an uninstall. A
+// product without program-menu shortcuts gets its uninstall entry in the
+// program-menu folder itself (a system folder, never listed).
+TEST_F(InstallExecuteTest, OnlyShortcutsTheInstallWroteAreListed) {
+    WriteFile(setup_ + "/a.src", "a");
+    winfs::MakeFolder(dir_.file("pf"));
+    winfs::MakeFolder(dir_.file("desk"));
+    winfs::SetSpecialFolder(CSIDL_DESKTOP, dir_.file("desk"));
+    WriteFile(dir_.file("desk") + "/Corvane.desktop", "the user's own");
+    WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})",
+               R"(, {"file": "atShorcutTasks.tmp", "kind": "shortcuts", "records": [
+                   {"folder": "<DESKTOP_DIR>", "name": "Corvane.desktop", "target": "<INSTALL_DIR>a.txt"},
+                   {"folder": "<PROGRAMS_DIR>", "name": "Gone.desktop", "target": "<INSTALL_DIR>missing"}]})");
+    ASSERT_TRUE(Engine()->InstallProcedure());
+    EXPECT_FALSE(Exists(dir_.file("menu") + "/Gone.desktop"));
+    const std::string entry = dir_.file("menu") + "/Corvane のアンインストール.desktop";
+    EXPECT_TRUE(Exists(entry));
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{install_ + "/a.txt", entry, install_ + "/Sub/", install_ + "/"}));
+    EXPECT_EQ(Read(dir_.file("desk") + "/Corvane.desktop"), "the user's own");
 }
 
 TEST_F(InstallExecuteTest, TheCloseStepRunsOnlyWhenAskedAndTheListHoldsPrograms) {

@@ -26,6 +26,7 @@
 #include "TWDirectory.h"
 #include "TaskOptions.h"
 #include "TaskRecordList.h"
+#include "TWUninstallFileList.h"
 #include "TestSupport.h"
 #include "Thread.h"
 #include "UiSupport.h"
@@ -137,6 +138,18 @@ protected:
         ASSERT_FALSE(w->Running);
     }
     static std::string Page(TInstallWizard* w) { return w->CurrentStep ? w->CurrentStep->Id : ""; }
+    // The paths of the uninstall record in the information folder.
+    std::vector<std::string> RecordedPaths() {
+        TempDir out;
+        TUninstallTask read(AnsiString(out.path()));
+        EXPECT_TRUE(read.LoadFromFile(
+            AnsiString(dir_.file("pf") + "/Tarrow/Installation Information/Corvane/Setup.utk")));
+        std::vector<std::string> paths;
+        for (TUninstallFile* r = read.UninstallFileList->Head; r != read.UninstallFileList->Tail; r = r->Next)
+            paths.push_back(r->Path);
+        return paths;
+    }
+    std::string UninstallEntry() const { return dir_.file("menu") + "/Corvane のアンインストール.desktop"; }
 
     TempDir dir_;
     std::string setup_ = dir_.file("setup");
@@ -218,6 +231,8 @@ TEST_F(InstallWizardTest, WalksThePagesInstallsAndStartsTheProgram) {
         const char* message;
     } refused[] = {{"", "パスが設定されていません"},
                    {"/" + std::string(259, 'a'), "パスが長すぎるため、作成できません"},
+                   {"Corvane/inst", "インストール先のパスは / で始まる絶対パスで指定してください。"},
+                   {"~/inst", "インストール先のパスは / で始まる絶対パスで指定してください。"},
                    {dir_.file("blocker") + "/sub", "このディレクトリを作成できません。"}};
     for (const auto& r : refused) {
         w->edPath->Text = AnsiString(r.path);
@@ -231,6 +246,7 @@ TEST_F(InstallWizardTest, WalksThePagesInstallsAndStartsTheProgram) {
     w->ButtonNext->Click();
     EXPECT_EQ(Page(w), "PID_START");
     EXPECT_FALSE(Exists(inst));
+    EXPECT_FALSE(Exists(dir_.file("new")));
     EXPECT_EQ(directory_.ExpandFolder("<INSTALL_DIR>").std(), inst + "/");
     SaveFormShot(w, "InstallWizard_Start");
 
@@ -252,6 +268,10 @@ TEST_F(InstallWizardTest, WalksThePagesInstallsAndStartsTheProgram) {
 
     w->ButtonNext->Click();
     EXPECT_TRUE(Exists(dir_.file("desk") + "/Corvane.desktop"));
+    // The shortcut written goes into the record, before the folders.
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{inst + "/a.txt", UninstallEntry(),
+                                                         dir_.file("desk") + "/Corvane.desktop", dir_.file("pf") + "/",
+                                                         inst + "/", dir_.file("new") + "/"}));
     EXPECT_EQ(Page(w), "PID_COMPLETE");
     EXPECT_TRUE(w->Finished);
     EXPECT_TRUE(w->cbExecute->Visible);
@@ -263,6 +283,39 @@ TEST_F(InstallWizardTest, WalksThePagesInstallsAndStartsTheProgram) {
     EXPECT_EQ(Dialogs().Count(), boxes);  // no question once finished
     ASSERT_FALSE(started_.empty());
     EXPECT_EQ(started_.back(), (Started{inst + "/a.txt", "-x", inst + "/"}));
+    delete w;
+}
+
+// A declined desktop icon is never written nor listed: a file of the
+// user's at its place is no shortcut of the product's and stays after an
+// uninstall. The start-up one taken is listed.
+TEST_F(InstallWizardTest, ADeclinedShortcutIsNotListed) {
+    Write(setup_ + "/a.src", "a");
+    winfs::SetSpecialFolder(CSIDL_STARTUP, dir_.file("autostart"));
+    winfs::MakeFolder(dir_.file("autostart"));
+    WriteLists(R"({"folder": "<DESKTOP_DIR>", "name": "Corvane.desktop", "target": "<INSTALL_DIR>a.txt"},
+                  {"folder": "<STARTUP_DIR>", "name": "Corvane.desktop", "target": "<INSTALL_DIR>a.txt"})");
+    Write(dir_.file("desk") + "/Corvane.desktop", "the user's own launcher");
+    TWizardStepList steps;
+    Steps(steps, {"PID_PATH", "PID_START", "PID_INSTALL", "PID_ICON", "PID_COMPLETE"});
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    const std::string inst = dir_.file("pf") + "/Corvane";
+    w->ButtonNext->Click();
+    w->ButtonNext->Click();
+    RunEngine(w);
+    ASSERT_EQ(Page(w), "PID_ICON");
+    EXPECT_TRUE(w->cbDesktop->Visible);
+    EXPECT_TRUE(w->cbStartup->Visible);
+    w->cbDesktop->Checked = false;
+    w->ButtonNext->Click();
+    EXPECT_EQ(Page(w), "PID_COMPLETE");
+    EXPECT_EQ(ReadFile(dir_.file("desk") + "/Corvane.desktop"), "the user's own launcher");
+    EXPECT_TRUE(Exists(dir_.file("autostart") + "/Corvane.desktop"));
+    EXPECT_EQ(RecordedPaths(), (std::vector<std::string>{inst + "/a.txt", UninstallEntry(),
+                                                         dir_.file("autostart") + "/Corvane.desktop", inst + "/",
+                                                         dir_.file("pf") + "/"}));
+    EXPECT_TRUE(Dialogs().Shown().empty());
     delete w;
 }
 

@@ -208,3 +208,39 @@ TEST_F(RegistryWritersTest, InstallationInformationRecordsTheProductUnderItsMake
     EXPECT_EQ(ValueAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Tarrow\\Install", ""), "<none>");
     EXPECT_EQ(SubkeysAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Tarrow\\Install"), std::vector<std::string>{"Corvane"});
 }
+
+// The uninstall takes back what the install wrote: the product's key, and
+// the maker's keys only once nothing else is in them.
+TEST_F(RegistryWritersTest, InstallationInformationDeleteTakesTheKeyAndTheMakersEmptyKeys) {
+    auto keyExists = [](const char* key) {
+        TRegistry r;
+        r.RootKey = HKEY_LOCAL_MACHINE;
+        return r.KeyExists(key);
+    };
+    // Another product of the maker: only this product's key goes.
+    ASSERT_TRUE(InstallationInformation("Corvane", "Tarrow").Write("1", "/a/Corvane"));
+    ASSERT_TRUE(InstallationInformation("Other", "Tarrow").Write("1", "/a/Other"));
+    EXPECT_TRUE(InstallationInformation::Delete("Corvane", "Tarrow"));
+    EXPECT_EQ(SubkeysAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Tarrow\\Install"), std::vector<std::string>{"Other"});
+    // A value of the maker's own keeps the maker's key.
+    {
+        TRegistry r;
+        r.RootKey = HKEY_LOCAL_MACHINE;
+        ASSERT_TRUE(r.OpenKey("\\SOFTWARE\\Tarrow", false));
+        r.WriteString("Owner", "someone");
+        r.CloseKey();
+    }
+    EXPECT_TRUE(InstallationInformation::Delete("Other", "Tarrow"));
+    EXPECT_FALSE(keyExists("\\SOFTWARE\\Tarrow\\Install"));
+    EXPECT_EQ(ValueAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Tarrow", "Owner"), "someone");
+    // The last product of a maker with nothing else: every key it made goes.
+    ASSERT_TRUE(InstallationInformation("Corvane", "Oxleyforge").Write("1", "/a/Corvane"));
+    EXPECT_TRUE(InstallationInformation::Delete("Corvane", "Oxleyforge"));
+    EXPECT_FALSE(keyExists("\\SOFTWARE\\Oxleyforge"));
+    EXPECT_TRUE(keyExists("\\SOFTWARE"));
+    // Nothing there, or no product name: nothing to delete.
+    EXPECT_FALSE(InstallationInformation::Delete("Corvane", "Oxleyforge"));
+    EXPECT_FALSE(InstallationInformation::Delete("", "Tarrow"));
+    EXPECT_TRUE(keyExists("\\SOFTWARE\\Tarrow"));
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}

@@ -3,8 +3,11 @@
 // Windows and temporary folders, and the registry store all in a temporary
 // folder): Setup driven through its wizards offscreen, the installed
 // program started once as a process of its own, then the uninstall on the
-// record the install left. What the install wrote goes; the user's file in
-// the program folder and the user's data stay.
+// record the install left. What the install wrote goes (the program-menu
+// entry of the uninstall, the program-files folder and the install
+// information key with it); the user's file in the program folder, the
+// user's data and a file of the user's at the place of a declined desktop
+// icon stay; a record outside the information root is refused untouched.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -68,7 +71,8 @@ bool KeyExists(HKEY root, const char* key) {
 TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     TempDir dir;
     const std::string root = dir.path();
-    for (const char* d : {"home", "xdg", "config", "run", "registry", "pf", "desk", "menu", "win", "temp"})
+    // The program-files folder is not there yet: the install makes it.
+    for (const char* d : {"home", "xdg", "config", "run", "registry", "desk", "menu", "win", "temp"})
         fs::create_directories(root + "/" + d);
     fs::permissions(root + "/run", fs::perms::owner_all, fs::perm_options::replace);
     ScopedEnv env;
@@ -129,8 +133,10 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     EXPECT_EQ(page(w), "PID_WELCOME");
     w->ButtonNext->Click();
     ASSERT_EQ(page(w), "PID_PATH");
-    const std::string inst = root + "/pf/Corvane/";
-    EXPECT_EQ(w->edPath->Text.std(), inst);
+    EXPECT_EQ(w->edPath->Text.std(), root + "/pf/Corvane/");
+    // The user installs into a folder of their own choosing.
+    const std::string inst = root + "/apps/Corvane/";
+    w->edPath->Text = AnsiString(inst);
     w->ButtonNext->Click();
     ASSERT_EQ(page(w), "PID_START");
     w->ButtonNext->Click();
@@ -139,6 +145,11 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     ASSERT_TRUE(WaitFor([&] { return !w->Running; }, 60000));
     ASSERT_EQ(page(w), "PID_ICON") << w->LabelTask->Caption.std() << " / " << host.Count();
     EXPECT_TRUE(w->cbDesktop->Checked);
+    // The user keeps a launcher of their own on the desktop and declines
+    // the product's icon.
+    const std::string ownLauncher = root + "/desk/Corvane.desktop";
+    ASSERT_TRUE(winfs::WriteWholeFile(ownLauncher, "the user's own launcher"));
+    w->cbDesktop->Checked = false;
     w->ButtonNext->Click();
     ASSERT_EQ(page(w), "PID_COMPLETE");
     EXPECT_TRUE(w->cbExecute->Checked);
@@ -157,17 +168,27 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     EXPECT_EQ(FilesUnder(inst), program);
     for (const std::string& f : program) EXPECT_TRUE(ReadFile(inst + f) == ReadFile(bin + "/" + f)) << f;
     EXPECT_NE(fs::status(inst + "Corvane").permissions() & fs::perms::owner_exec, fs::perms::none);
-    // The shortcuts on the desktop and in the program menu.
-    const std::vector<std::string> shortcuts = {root + "/desk/Corvane.desktop", root + "/menu/Corvane.desktop"};
+    // The shortcut in the program menu; the user's own on the desktop.
+    const std::vector<std::string> shortcuts = {root + "/menu/Corvane.desktop"};
     for (const std::string& s : shortcuts) {
         const std::string text = ReadFile(s);
         EXPECT_NE(text.find("[Desktop Entry]"), std::string::npos) << s;
         EXPECT_NE(text.find("Exec="), std::string::npos) << s;
         EXPECT_NE(text.find(inst + "Corvane"), std::string::npos) << text;
     }
-    // The Uninstall entry names Setup's copy with "-u" and the record.
+    EXPECT_EQ(ReadFile(ownLauncher), "the user's own launcher");
+    // The Uninstall entry names Setup's copy with "-u" and the record; the
+    // program menu has an entry that runs the same beside the program's.
     const std::string info = root + "/pf/Tarrow/Installation Information/Corvane/";
     const std::string record = info + "Setup.utk";
+    const std::string menuEntry = root + "/menu/Corvane のアンインストール.desktop";
+    {
+        const std::string text = ReadFile(menuEntry);
+        EXPECT_NE(text.find(u8"Name=Corvane のアンインストール\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Exec=\"" + info + "Setup.exe\" \"-u" + record + "\"\n"), std::string::npos) << text;
+    }
+    const char* const kInformationKey = "\\SOFTWARE\\Oxleyforge\\Install\\Corvane";
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kInformationKey, ""), inst + "Corvane");
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kEntry, "DisplayName"), "Corvane");
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kEntry, "UninstallString"),
               "\"" + info + "Setup.exe\" -u\"" + record + "\"");
@@ -194,7 +215,10 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
             wrote.insert(inst + p.string() + "/");
     }
     wrote.insert(inst);
+    wrote.insert(root + "/apps/");
+    wrote.insert(root + "/pf/");
     wrote.insert(shortcuts.begin(), shortcuts.end());
+    wrote.insert(menuEntry);
     EXPECT_EQ(listed, wrote);
 
     // The installed program, started as a user would on a fresh home:
@@ -228,6 +252,40 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     // A file of the user's in the program folder.
     ASSERT_TRUE(winfs::WriteWholeFile(inst + "mine.txt", "the user's own file"));
 
+    // A record outside the information root (a copy in the user's
+    // documents, listing their files): Setup says why and ends; nothing is
+    // removed and the remover is never started.
+    const std::string documents = root + "/home/Documents/";
+    fs::create_directories(documents);
+    ASSERT_TRUE(winfs::WriteWholeFile(documents + "thesis.txt", "the user's thesis"));
+    ASSERT_TRUE(winfs::CopyFile(record, documents + "Setup.utk", false));
+    {
+        std::vector<std::string> startedOutside;
+        SetShellOpener([&](const AnsiString&, const AnsiString& file, const AnsiString&, const AnsiString&) {
+            startedOutside.push_back(file.std());
+            return true;
+        });
+        const std::string stray = root + "/temp/stray/";
+        fs::create_directories(stray);
+        Application->ExeName = AnsiString(stray + "Setup.exe");
+        _SetCommandLineArgs({stray + "Setup.exe", "-u" + documents + "Setup.utk"});
+        main = new TMain(nullptr);
+        main->TimerDelay->Fire();
+        EXPECT_TRUE(main->Ended);
+        EXPECT_EQ(main->UninstallWizard, nullptr);
+        delete main;
+        ASSERT_EQ(host.Count(), 1u);
+        EXPECT_EQ(host.Last().text.std(),
+                  "アンインストール情報がインストール情報フォルダの中にないため、アンインストールを中止します。\r\n" +
+                      documents + "Setup.utk");
+        host.Clear();
+        EXPECT_TRUE(startedOutside.empty());
+        EXPECT_EQ(ReadFile(documents + "thesis.txt"), "the user's thesis");
+        EXPECT_TRUE(fs::exists(documents + "Setup.utk"));
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kEntry));
+    }
+
     // The uninstall as the entry starts it: the installed launcher unpacks
     // the saved Setup into a temporary folder with gzip.dll beside it and
     // starts it there with "-u" and the record; the wizard is run through,
@@ -260,20 +318,29 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     // Everything listed is gone but the program folder, which holds the
     // user's file; the Uninstall entry is gone; the remover takes the
     // information folder a few seconds later.
+    // (The program folder's parent holds it; the program-files folder
+    // holds the information root until the remover has run.)
     for (const std::string& path : wrote) {
-        if (path != inst) {
+        if (path != inst && path != root + "/apps/" && path != root + "/pf/") {
             EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
         }
     }
     EXPECT_EQ(ReadFile(inst + "mine.txt"), "the user's own file");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kEntry));
-    // The program root held nothing but the information root: it goes too.
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Oxleyforge"));
+    EXPECT_FALSE(fs::exists(menuEntry));
+    // The program root held nothing but the information root: it goes too,
+    // and with it the program-files folder the install made.
     EXPECT_TRUE(WaitFor(
         [&] {
-            return !fs::exists(root + "/pf/Tarrow") && !fs::exists(copy + "Setup.exe") &&
-                   !fs::exists(copy + "gzip.dll");
+            return !fs::exists(root + "/pf") && !fs::exists(copy + "Setup.exe") && !fs::exists(copy + "gzip.dll");
         },
         15000));
+    // The user's launcher at the place of the declined icon, and the
+    // folder holding the user's file in the program folder, stay.
+    EXPECT_EQ(ReadFile(ownLauncher), "the user's own launcher");
+    EXPECT_TRUE(fs::exists(root + "/apps"));
+    EXPECT_EQ(ReadFile(documents + "thesis.txt"), "the user's thesis");
     // The user's data and settings stay.
     EXPECT_EQ(FilesUnder(user), userData);
     EXPECT_FALSE(RegString(HKEY_CURRENT_USER, "\\Software\\Oxleyforge\\Corvane\\System", "DataPath").empty());

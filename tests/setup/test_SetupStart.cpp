@@ -5,14 +5,21 @@
 // its message, Cancel in the progress window, and the window itself.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ComCtrls.h"
 #include "DialogHost.h"
+#include "Directory.h"
 #include "ExtCtrls.h"
 #include "FileSystem.h"
 #include "Forms.h"
@@ -23,10 +30,13 @@
 #include "MainForm.h"
 #include "UninstallWizardForm.h"
 #include "ProgressWinFrom.h"
+#include "SetupDataSupport.h"
+#include "ShellApi.h"
 #include "SpecialFolders.h"
 #include "StdCtrls.h"
 #include "TestSupport.h"
 #include "UiSupport.h"
+#include "UninstallRegistry.h"
 #include "sysio.h"
 
 namespace {
@@ -86,7 +96,14 @@ protected:
         page.replace(32, 8, "ようこそ");
         std::string name = "atWizStepList.tmp";
         name.resize(32, '\0');
-        return std::string(1806, '\0') + name + Le32(static_cast<int32_t>(page.size())) + page;
+        // The version values: one record of 1032 bytes, the product name.
+        std::string values(1032, '\0');
+        values[0] = 7;
+        values.replace(2 + 256 + 256, 7, "Corvane");
+        std::string valuesName = "atSoftInfo.tmp";
+        valuesName.resize(32, '\0');
+        return std::string(1806, '\0') + name + Le32(static_cast<int32_t>(page.size())) + page + valuesName +
+               Le32(static_cast<int32_t>(values.size())) + values;
     }
     std::string BinaryData() {
         std::string s;
@@ -96,6 +113,34 @@ protected:
     std::string GoodArchive(int32_t count = 3) {
         return Header(count) + Entry("a.txt", "line one\r\nline two\r\n", TimeA) +
                Entry("b.bin", BinaryData(), TimeB) + Entry("Setup.itk", Container(), TimeA);
+    }
+
+    // The uninstall record of a product in the information folder named
+    // folder: its version values (the product name when not empty) and a
+    // path list naming a file in the user's documents; listed in the
+    // registry store when listed is set. Its path.
+    std::string MakeRecord(const std::string& product, const std::string& folder, bool listed = true) {
+        const std::string info = dir_.file("pf/Tarrow/Installation Information/" + folder);
+        const std::string out = dir_.file("out-" + folder);
+        EXPECT_TRUE(TDirectory().CreateFolderTree(AnsiString(info)));
+        winfs::MakeFolder(out);
+        std::string errors;
+        const std::string values =
+            product.empty() ? "" : "{\"id\": 7, \"name\": \"ProductName\", \"value\": \"" + product + "\"}";
+        EXPECT_EQ(RunSetupData("{\"lists\": [{\"file\": \"atSoftInfo.tmp\", \"kind\": \"softinfo\", \"records\": [" +
+                                   values +
+                                   "]}, {\"file\": \"atUninstFileList.tmp\", \"kind\": \"uninstall\", \"records\": [\"" +
+                                   dir_.file("Documents/thesis.txt") +
+                                   "\"]}], \"containers\": [{\"file\": \"Setup.utk\", \"kind\": \"utk\", "
+                                   "\"attachments\": [\"atSoftInfo.tmp\", \"atUninstFileList.tmp\"]}]}",
+                               out, &errors),
+                  0)
+            << errors;
+        EXPECT_TRUE(winfs::CopyFile(out + "/Setup.utk", info + "/Setup.utk", false));
+        if (listed) {
+            EXPECT_TRUE(TUninstallRegistry().WriteEntry(folder, folder, info + "/Setup.exe", "-u"));
+        }
+        return info + "/Setup.utk";
     }
 
     // Makes TMain with the arguments after the program name, fires its
@@ -165,6 +210,10 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
     winfs::ListFolder(dir_.file("temp"), temp);
     for (const std::string& n : temp) EXPECT_TRUE(n == "." || n == ".." || n == "plain" || n == "plain.gz") << n;
 
+    // The container's lists lie beside Setup while the wizard runs.
+    EXPECT_TRUE(Exists(dir_.file("atWizStepList.tmp")));
+    EXPECT_TRUE(Exists(dir_.file("atSoftInfo.tmp")));
+
     // The user leaves the wizard before installing.
     CloseWizard();
     EXPECT_FALSE(main_->InstallSucceeded);
@@ -172,6 +221,12 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
     main_ = nullptr;
     EXPECT_FALSE(Exists(dir_.file("a.txt")));
     EXPECT_FALSE(Exists(dir_.file("b.bin")));
+    // Nothing of the cancelled install is left in the distribution folder:
+    // neither the unpacked files nor the lists taken out of the container.
+    std::vector<std::string> left;
+    winfs::ListFolder(dir_.path(), left);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".", "..", "Install.gzl", "gzip.dll", "temp"}));
     // The install did not succeed: the distribution keeps its archive.
     EXPECT_TRUE(Exists(dir_.file("Install.gzl")));
     EXPECT_TRUE(Exists(dir_.file("gzip.dll")));
@@ -281,13 +336,12 @@ TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
 }
 
 TEST_F(SetupStartTest, CommandLineOptions) {
-    // Records of an install: the header and the uninstall options only;
-    // one in a folder with a blank in its name.
-    const std::string record = dir_.file("info dir/Setup.utk"), plainRecord = dir_.file("info/Setup.utk");
-    winfs::MakeFolder(dir_.file("info dir"));
-    winfs::MakeFolder(dir_.file("info"));
-    WriteFile(record, std::string("UT") + std::string(6 + 1028, '\0'));
-    WriteFile(plainRecord, ReadFile(record));
+    // Records of an install, each in its product's information folder
+    // (a path with blanks), the products listed in the registry store.
+    ScopedEnv env;
+    env.Set("CORVANE_REGISTRY_DIR", dir_.file("registry"));
+    winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
+    const std::string record = MakeRecord("Corvane", "Corvane"), plainRecord = MakeRecord("Other", "Other");
     struct Case {
         std::vector<std::string> args;
         const char* message;  // "" : none
@@ -315,12 +369,76 @@ TEST_F(SetupStartTest, CommandLineOptions) {
         }
         EXPECT_EQ(main_->UninstallWizard != nullptr, c.wizard);
         EXPECT_EQ(main_->InstallWizard, nullptr);
-        if (c.wizard) CloseWizard();
+        if (c.wizard) {
+            EXPECT_EQ(main_->UninstallWizard->Caption, AnsiString(c.args[0] == "-u" + record ? "Corvane のアンインストール"
+                                                                                           : "Other のアンインストール"));
+            CloseWizard();
+        }
         EXPECT_TRUE(main_->Ended);
         EXPECT_EQ(main_->UnpackedFiles->Count, 0);
         delete main_;
         main_ = nullptr;
     }
+}
+
+// Only the record of an installed product in its own information folder
+// is acted on: any other ends Setup with its message, before any page is
+// shown and without anything removed or handed to the remover. The lists
+// taken out of a record go when Setup ends.
+TEST_F(SetupStartTest, AnUninstallRecordThatIsNotAnInstalledProductsIsRefused) {
+    ScopedEnv env;
+    env.Set("CORVANE_REGISTRY_DIR", dir_.file("registry"));
+    winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
+    winfs::SetWindowsFolder(dir_.file("win"));
+    std::vector<std::string> started;
+    SetShellOpener([&](const AnsiString&, const AnsiString& file, const AnsiString&, const AnsiString&) {
+        started.push_back(file.std());
+        return true;
+    });
+    const std::string info = dir_.file("pf/Tarrow/Installation Information/");
+    // The user's documents with a record in them that lists a file there.
+    winfs::MakeFolder(dir_.file("Documents"));
+    WriteFile(dir_.file("Documents/thesis.txt"), "the user's");
+    const std::string good = MakeRecord("Corvane", "Corvane");
+    ASSERT_TRUE(winfs::CopyFile(good, dir_.file("Documents/Setup.utk"), false));
+    ASSERT_EQ(::symlink(winfs::NativePath(dir_.file("Documents")).c_str(), winfs::NativePath(info + "Linked").c_str()),
+              0);
+    // A product whose Uninstall entry is gone, one with no product name,
+    // one whose name is not its folder's.
+    const std::string unlisted = MakeRecord("Gone", "Gone", false);
+    const std::string nameless = MakeRecord("", "Nameless");
+    const std::string misnamed = MakeRecord("Corvane", "Misnamed");
+    const std::string outside = "アンインストール情報がインストール情報フォルダの中にないため、アンインストールを中止します。\r\n";
+    struct Case {
+        std::string record;
+        std::string message;
+    } cases[] = {
+        {dir_.file("Documents/Setup.utk"), outside + dir_.file("Documents/Setup.utk")},
+        {info + "../../../Documents/Setup.utk", outside + info + "../../../Documents/Setup.utk"},
+        {info + "Linked/Setup.utk", outside + info + "Linked/Setup.utk"},
+        {unlisted, "この製品はインストールされていないため、アンインストールを中止します。\r\nGone"},
+        {nameless, "アンインストール情報に製品名がないため、アンインストールを中止します。"},
+        {misnamed, "アンインストール情報の製品名がインストール情報フォルダと異なるため、アンインストールを中止します。\r\n"
+                   "Corvane\r\n" + misnamed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        host_.Clear();
+        Run({"-u" + c.record});
+        ASSERT_EQ(host_.Count(), 1u);
+        EXPECT_EQ(Messages()[0], c.message);
+        EXPECT_EQ(host_.Last().caption, "");
+        EXPECT_EQ(main_->UninstallWizard, nullptr);
+        EXPECT_TRUE(main_->Ended);
+        delete main_;
+        main_ = nullptr;
+        // Nothing taken out of a record is left beside Setup.
+        for (const char* f : {"atSoftInfo.tmp", "atUninstFileList.tmp"}) EXPECT_FALSE(Exists(dir_.file(f))) << f;
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(ReadFile(dir_.file("Documents/thesis.txt")), "the user's");
+    for (const std::string& r : {good, unlisted, nameless, misnamed}) EXPECT_TRUE(Exists(r)) << r;
+    SetShellOpener(nullptr);
 }
 
 // Cancel in the progress window: the file in hand is finished, no further
@@ -363,6 +481,66 @@ TEST_F(SetupStartTest, CancelStopsBeforeTheNextFile) {
     EXPECT_EQ(host_.Last().text, "解凍処理が中断されました。インストールを中断します。");
     EXPECT_EQ(host_.Last().caption, "インストールの中断");
     EXPECT_TRUE(main_->Ended);
+}
+
+// A large entry takes a while to unpack: the window's events go on all the
+// while (a timer of the test keeps ticking), so the window is painted from
+// the start, its picture turns and Cancel is heard. (Unpacked on the main
+// thread, the entry let no tick through.)
+TEST_F(SetupStartTest, TheProgressWindowStaysAliveThroughALargeEntry) {
+    std::string big(48 << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : big) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>('a' + ((x >> 16) % 26));
+    }
+    WriteFile(dir_.file("Install.gzl"), Header(2) + Entry("big.bin", big, TimeA) + Entry("a.txt", "abc", TimeA));
+    big.clear();
+    // The message pump of the program (the test's own has none).
+    struct Pump {
+        std::function<void()> saved = Application->MessagePump;
+        Pump() { Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }; }
+        ~Pump() { Application->MessagePump = saved; }
+    } pump;
+    TGZipDecompressFiles* thread = new TGZipDecompressFiles;
+    thread->SetFiles(dir_.file("Install.gzl").c_str(), dir_.path().c_str());
+    int ticks = 0, ticksAtFirstFile = -1, ends = 0;
+    bool shot = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        TProgressWin* w = thread ? thread->ProgressWindow() : nullptr;
+        // Only the ticks while the large entry is being unpacked count.
+        if (!w || ticksAtFirstFile >= 0 || w->LabelStatus->Caption != AnsiString("big.binを解凍中")) return;
+        ++ticks;
+        // (Shot again later, once the picture has turned.)
+        if (ticks == 2 || ticks == 20) {
+            shot = true;
+            SaveFormShot(w, "SetupProgressWin_LargeEntry");
+        }
+    });
+    timer.start();
+    thread->SetEvents(
+        [&](const AnsiString& path) {
+            if (ticksAtFirstFile >= 0) return;
+            ticksAtFirstFile = ticks;
+            EXPECT_EQ(std::string(path.c_str()), dir_.file("big.bin"));
+        },
+        [&](TObject*) {
+            ++ends;
+            thread = nullptr;
+        },
+        [&](TObject*) { ++ends; }, [&](TObject*) { ++ends; });
+    thread->Resume();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ends == 0 && std::chrono::steady_clock::now() < give_up) CheckSynchronize(10);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(thread, nullptr);  // done
+    // The events went on while the first file alone was unpacked.
+    EXPECT_GE(ticksAtFirstFile, 2);
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(ReadFile(dir_.file("a.txt")), "abc");
+    ::unlink(dir_.file("big.bin").c_str());
 }
 
 TEST(SetupProgressWin, RendersAndTurnsItsPicture) {

@@ -116,6 +116,19 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     EXPECT_NE(main->InstallWizardStepList->FindStep("PID_INSTALL"), nullptr);
     EXPECT_NE(main->InstallWizardStepList->FindStep("PID_FAILURE"), nullptr);
 
+    // The lists of the container lie beside Setup while the wizard runs.
+    auto listsInDist = [&] {
+        std::vector<std::string> names, found;
+        winfs::ListFolder(dist, names);
+        for (const std::string& n : names)
+            if (n.size() > 6 && n.compare(0, 2, "at") == 0 && n.compare(n.size() - 4, 4, ".tmp") == 0)
+                found.push_back(n);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(listsInDist(), (std::vector<std::string>{"atCopyFileTasks.tmp", "atCreateFolderTasks.tmp",
+                                                       "atShorcutTasks.tmp", "atSoftInfo.tmp", "atWizStepList.tmp"}));
+
     // The user leaves before installing (and confirms).
     host.Answer(IDYES);
     main->InstallWizard->Close();
@@ -125,6 +138,8 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     EXPECT_NE(::stat((dist + "/Corvane").c_str(), &st), 0);
     EXPECT_EQ(::stat((dist + "/Install.gzl").c_str(), &st), 0);
     EXPECT_EQ(::stat((dist + "/Launch.exe").c_str(), &st), 0);
+    // Nor is any list of the cancelled install left there.
+    EXPECT_EQ(listsInDist(), std::vector<std::string>{});
 
     SetDialogHost(nullptr);
     Application->ExeName = savedExe;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "FileSystem.h"
 #include "SpecialFolders.h"
@@ -175,4 +176,38 @@ TEST_F(TWDirectoryTest, CountInformationEntriesCountsFoldersOnly) {
     WriteFile((tw_.GetInformationRoot() + "note.txt").std(), "x");
     EXPECT_EQ(tw_.CountInformationEntries(), 2);
     EXPECT_TRUE(tw_.DirectoryExists(tw_.GetInformationFolder("製品")));
+}
+
+// Which records lie in a product's information folder: compared on real
+// paths, so that neither ".." nor a link leads out of the information root.
+TEST_F(TWDirectoryTest, InformationFolderNameOnlyForARecordInAFolderOfTheInformationRoot) {
+    ASSERT_TRUE(tw_.CreateFolderTree(tw_.GetInformationFolder("Corvane")));
+    ASSERT_TRUE(tw_.CreateFolderTree(tw_.GetInformationFolder("製品")));
+    ASSERT_TRUE(tw_.CreateFolderTree(AnsiString(folder("Documents"))));
+    const std::string root = tw_.GetInformationRoot().std();
+    ASSERT_EQ(::symlink(winfs::NativePath(dir_.file("Documents")).c_str(),
+                        winfs::NativePath(root + "Linked").c_str()),
+              0);
+    struct Case {
+        std::string record;
+        const char* name;
+    } cases[] = {
+        {root + "Corvane/Setup.utk", "Corvane"},
+        {root + "製品/Setup.utk", "製品"},
+        {root + "Corvane/../製品/Setup.utk", "製品"},
+        {root + "../Installation Information/Corvane/Setup.utk", "Corvane"},
+        {dir_.file("Documents/Setup.utk"), ""},
+        {root + "Linked/Setup.utk", ""},
+        {root + "Corvane/../../../Documents/Setup.utk", ""},
+        {root + "Setup.utk", ""},
+        {root + "Missing/Setup.utk", ""},
+        {root + "Corvane/sub/Setup.utk", ""},
+        {"Corvane/Setup.utk", ""},
+        {"", ""},
+    };
+    ASSERT_TRUE(tw_.CreateFolderTree(AnsiString(root + "Corvane/sub/")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(tw_.InformationFolderName(AnsiString(c.record)).std(), c.name);
+    }
 }

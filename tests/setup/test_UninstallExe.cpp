@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "FileSystem.h"
@@ -88,6 +89,7 @@ TEST_F(UninstallExeTest, RemoveSetupFilesHandsOverSetupAndItsGzipDll) {
 
 TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootsOnlyForTheLastProduct) {
     Record();
+    Dialogs().Clear();
     const std::string info = dir_.file("pf/Tarrow/Installation Information");
     winfs::MakeFolder(dir_.file("pf"));
     winfs::MakeFolder(dir_.file("pf/Tarrow"));
@@ -97,20 +99,60 @@ TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootsOnlyForTheLastProduc
     TUninstallExe exe;
     const AnsiString record = AnsiString(info + "/Corvane/Setup.utk");
     // The last product, the program root holding only the information
-    // root: the program root goes.
+    // root: the program root goes (with the program-files folder, when
+    // the install made it and nothing else is left in it).
     exe.RemoveRecordFolder(record, folders);
+    exe.RemoveRecordFolder(record, folders, true);
     // The program root holds something the install did not write: only the
     // information root goes.
     WriteFile(dir_.file("pf/Tarrow/notes.txt"), "the user's");
-    exe.RemoveRecordFolder(record, folders);
+    exe.RemoveRecordFolder(record, folders, true);
     // One of two: only its own information folder.
     winfs::MakeFolder(info + "/Other");
     exe.RemoveRecordFolder(record, folders);
     // No record on the command line: nothing.
     exe.RemoveRecordFolder("", folders);
-    EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000"},
-                                              {Remover(), "\"" + info + "/\" -d3000"},
-                                              {Remover(), "\"" + info + "/Corvane/\" -d3000"}}));
+    // Each start hands over the two roots, the only folders it may take.
+    const std::string roots = " -r\"" + dir_.file("pf/Tarrow") + "/\" -r\"" + info + "/\"";
+    EXPECT_EQ(started_,
+              (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots},
+                                    {Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots + " -p"},
+                                    {Remover(), "\"" + info + "/\" -d3000" + roots},
+                                    {Remover(), "\"" + info + "/Corvane/\" -d3000" + roots}}));
+    EXPECT_TRUE(Dialogs().Shown().empty());
+}
+
+// A record anywhere but in a folder of the information root (the user's
+// documents, a folder reached through ".." or a link, the information
+// root itself) hands nothing over: the message says why.
+TEST_F(UninstallExeTest, ARecordOutsideTheInformationRootHandsNothingOver) {
+    Record();
+    const std::string info = dir_.file("pf/Tarrow/Installation Information");
+    for (const std::string& f : {dir_.file("pf"), dir_.file("pf/Tarrow"), info, dir_.file("Documents")})
+        winfs::MakeFolder(f);
+    WriteFile(dir_.file("Documents/thesis.txt"), "the user's");
+    ASSERT_EQ(::symlink(winfs::NativePath(dir_.file("Documents")).c_str(),
+                        winfs::NativePath(info + "/Linked").c_str()),
+              0);
+    const std::vector<std::string> records = {
+        dir_.file("Documents/Setup.utk"),
+        info + "/../../../Documents/Setup.utk",
+        info + "/Linked/Setup.utk",
+        info + "/Setup.utk",
+        "Documents/Setup.utk",
+    };
+    TTWDirectory folders;
+    for (const std::string& record : records) {
+        SCOPED_TRACE(record);
+        Dialogs().Clear();
+        TUninstallExe().RemoveRecordFolder(AnsiString(record), folders);
+        ASSERT_EQ(Dialogs().Shown().size(), 1u);
+        EXPECT_EQ(Dialogs().Last().text, "アンインストール情報がインストール情報フォルダの中にないため、"
+                                         "フォルダを削除しません。\r\n" + record);
+        EXPECT_EQ(Dialogs().Last().caption, "");
+    }
+    EXPECT_TRUE(started_.empty());
+    EXPECT_EQ(ReadFile(dir_.file("Documents/thesis.txt")), "the user's");
 }
 
 TEST_F(UninstallExeTest, APathThatCannotBeQuotedOrIsEmptyStartsNothing) {

@@ -17,6 +17,7 @@
 #include "ExitProcessList.h"
 #include "FileSystem.h"
 #include "Forms.h"
+#include "InstallationInformation.h"
 #include "QtTopWindows.h"
 #include "Registry.h"
 #include "SetupDataSupport.h"
@@ -226,10 +227,15 @@ TEST_F(UninstallTest, WizardRemovesWhatTheInstallWroteAndNothingElse) {
     WriteFile(prog("mine.txt"), "the user's own file");
     desk_.windows = {{H(1), "Corvane - Inbox"}, {H(2), "Editor"}, {H(3), "Help"}};
 
+    // The install information key, and the maker's keys the install made
+    // for it.
+    ASSERT_TRUE(InstallationInformation("Corvane", "Oxleyforge").Write("1.0.0.0", prog("Corvane")));
+
     TUninstallTask task{AnsiString(dir_.file("setup"))};
     ASSERT_TRUE(task.LoadFromFile(AnsiString(record())));
     TUninstallWizardStepList steps;
     TUninstallWizard* w = new TUninstallWizard(Application, &task, "Corvane", AnsiString(record()));
+    w->CompanyName = "Oxleyforge";
     EXPECT_EQ(w->Caption, AnsiString("Corvane のアンインストール"));
     EXPECT_EQ(w->Width, 500);
     EXPECT_EQ(w->Height, 400);
@@ -273,12 +279,15 @@ TEST_F(UninstallTest, WizardRemovesWhatTheInstallWroteAndNothingElse) {
     EXPECT_EQ(ReadFile(prog("Data/Envi.def")), "the user's settings");
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kEntry));
     EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, "\\.cvx"));
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Oxleyforge"));
+    EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, "\\SOFTWARE"));
     EXPECT_TRUE(exists(record()));
     EXPECT_TRUE(started_.empty());
 
     w->ButtonCancel->Click();
     const std::string remover = dir_.file("win/unwinder.exe");
-    EXPECT_EQ(started_, (std::vector<Started>{{remover, "\"" + info() + "\" -d3000"},
+    const std::string roots = " -r\"" + dir_.file("pf/Tarrow/") + "\" -r\"" + info() + "\"";
+    EXPECT_EQ(started_, (std::vector<Started>{{remover, "\"" + info() + "\" -d3000" + roots},
                                               {remover, "\"" + dir_.file("setup/Setup.exe") + "\" -d3000"},
                                               {remover, "\"" + dir_.file("setup/gzip.dll") + "\" -d3000"}}));
     EXPECT_TRUE(Dialogs().Shown().empty());

@@ -3,8 +3,10 @@
 // started.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -28,6 +30,19 @@ std::vector<std::string> Lines(const std::string& text) {
         start = nl + 1;
     }
     return lines;
+}
+
+// A stand-in for Setup that records as RecorderScript does, puts a file
+// of its own beside itself and then runs until the release file exists
+// (half a minute at most, should a test stop half-way).
+std::string HoldingRecorderScript(const std::string& recordFile, const std::string& releaseFile) {
+    return "#!/bin/sh\n"
+           "exec >/dev/null 2>&1\n"
+           "echo x > \"$(dirname \"$0\")/at.tmp\"\n"
+           "{ pwd; echo \"$0\"; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+           recordFile + ".part' && mv '" + recordFile + ".part' '" + recordFile +
+           "'\n"
+           "i=0; while [ ! -e '" + releaseFile + "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n";
 }
 
 std::set<std::string> Names(const std::string& folder) {
@@ -137,9 +152,14 @@ TEST_F(LauncherTest, ASecondLaunchSaysSoAndEnds) {
     EXPECT_FALSE(WaitForFile(record(), 10000).empty());
 }
 
-TEST_F(LauncherTest, SetuprunStartsAPrivateCopyWithItsArgumentsUnchanged) {
+TEST_F(LauncherTest, SetuprunStartsAPrivateCopyWithItsArgumentsUnchangedAndRemovesItAfter) {
     const std::string info = root_.file("info dir");
     MakeFolder(info, CORVANE_SETUPRUN_EXE, "Setup.exe");
+    // The stand-in records, then runs until it is let go, as Setup runs
+    // until its wizard closes; it leaves a file of its own beside itself.
+    const std::string release = root_.file("release");
+    WriteFile(root_.file("holder"), HoldingRecorderScript(record(), release));
+    ASSERT_TRUE(gzip_.Compress(root_.file("holder"), info + "/Setup.gz"));
     winfs::MakeFolder(root_.file("temp"));
     // As the Uninstall entry's text splits: "-u" and the record path in
     // one argument (quotes kept when they come), a further one with a
@@ -147,13 +167,14 @@ TEST_F(LauncherTest, SetuprunStartsAPrivateCopyWithItsArgumentsUnchanged) {
     const std::vector<std::string> args = {"-u\"" + info + "/Setup.utk\"", "two words", "$(touch injected); :"};
     Result r = RunIn(info + "/Setup.exe", args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    // setuprun itself has ended while its Setup runs on.
     const std::vector<std::string> seen = Lines(WaitForFile(record(), 10000));
     const std::set<std::string> made = Names(root_.file("temp"));
     ASSERT_EQ(made.size(), 1u);
     const std::string temp = root_.file("temp") + "/" + *made.begin();
     EXPECT_EQ(seen, (std::vector<std::string>{temp, temp + "/Setup.exe", args[0], args[1], args[2]}));
     EXPECT_EQ(Names(work()), std::set<std::string>{});
-    EXPECT_EQ(Names(temp), (std::set<std::string>{"Setup.exe", "gzip.dll"}));
+    EXPECT_EQ(Names(temp), (std::set<std::string>{"Setup.exe", "gzip.dll", "at.tmp"}));
     EXPECT_EQ(ReadFile(temp + "/gzip.dll"), ReadFile(info + "/gzip.dll"));
     struct stat st {};
     ASSERT_TRUE(winfs::Stat(temp, st));
@@ -167,6 +188,13 @@ TEST_F(LauncherTest, SetuprunStartsAPrivateCopyWithItsArgumentsUnchanged) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(WaitForFile(record(), 10000).empty());
     EXPECT_EQ(Names(root_.file("temp")).size(), 2u);
+
+    // Once both Setups have ended, neither folder is left.
+    WriteFile(release, "go");
+    for (int i = 0; i < 500 && !Names(root_.file("temp")).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Names(root_.file("temp")), std::set<std::string>{});
+    EXPECT_EQ(Names(info), (std::set<std::string>{"Setup.exe", "Setup.gz", "gzip.dll"}));
 }
 
 TEST_F(LauncherTest, SetuprunStartsNothingWhenSetupCannotBeUnpacked) {

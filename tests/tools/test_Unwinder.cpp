@@ -1,6 +1,6 @@
 // The remover "unwinder.exe" as a process on folder trees in a temporary
-// folder: the delay option, the refusals, and symbolic links never
-// followed out of the tree.
+// folder: the delay option, the roots a folder must lie in, the refusals,
+// and symbolic links never followed out of the tree.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,7 +49,7 @@ TEST_F(UnwinderTest, WaitsForTheDelayThenRemovesTheWholeFolder) {
     MakeTree(tree);
     // Still there a second in; gone after three.
     Result r;
-    std::thread runner([&] { r = Unwind({tree + "/", "-d3000"}); });
+    std::thread runner([&] { r = Unwind({tree + "/", "-d3000", "-r" + tree}); });
     ::sleep(1);
     EXPECT_TRUE(Exists(tree + "/sub/b.bin"));
     runner.join();
@@ -67,6 +67,7 @@ TEST_F(UnwinderTest, OptionsThatGiveNoDelay) {
         MakeTree(tree);
         std::vector<std::string> args{tree};
         args.insert(args.end(), option.begin(), option.end());
+        args.push_back("-r" + tree);
         Result r = Unwind(args);
         SCOPED_TRACE(option.empty() ? "no option" : option[0]);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -103,7 +104,7 @@ TEST_F(UnwinderTest, LinksAreRemovedAsLinksNeverFollowed) {
     // A linked path, with and without its trailing "/": only the link goes.
     EXPECT_EQ(Unwind({dir_.file("rootlink") + "/"}).exitCode, 0);
     EXPECT_FALSE(Exists(dir_.file("rootlink")));
-    EXPECT_EQ(Unwind({tree}).exitCode, 0);
+    EXPECT_EQ(Unwind({tree, "-d0", "-r" + tree}).exitCode, 0);
     EXPECT_FALSE(Exists(tree));
     // Everything the links pointed at is still there.
     for (const char* name : {"a.txt", "sub/b.bin", "sub/readonly", "sub/empty"})
@@ -116,14 +117,88 @@ TEST_F(UnwinderTest, TheHomeFolderAndFoldersAboveItAreRefused) {
     MakeTree(home);
     for (const std::string& path : {home, home + "/", home + "/./", dir_.file("users"), dir_.file("users/me/sub/..")}) {
         SCOPED_TRACE(path);
-        Result r = Unwind({path}, home);
+        Result r = Unwind({path, "-d0", "-r" + dir_.path()}, home);
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_TRUE(Exists(home + "/sub/b.bin"));
     }
-    // Below the home folder is fine.
-    EXPECT_EQ(Unwind({home + "/sub"}, home).exitCode, 0);
+    // Below the home folder is fine, inside a root handed over.
+    EXPECT_EQ(Unwind({home + "/sub", "-d0", "-r" + home + "/sub"}, home).exitCode, 0);
     EXPECT_FALSE(Exists(home + "/sub"));
     EXPECT_TRUE(Exists(home + "/a.txt"));
+}
+
+TEST_F(UnwinderTest, AFolderOutsideTheRootsHandedOverIsRefusedWholeWithAMessage) {
+    // The roots as Setup hands them, and the user's documents beside them.
+    const std::string program = dir_.file("pf/Tarrow");
+    const std::string info = program + "/Installation Information";
+    winfs::MakeFolder(dir_.file("pf"));
+    winfs::MakeFolder(program);
+    winfs::MakeFolder(info);
+    const std::string documents = dir_.file("Documents");
+    MakeTree(documents);
+    // A link inside the root that leads out of it.
+    ASSERT_EQ(::symlink(documents.c_str(), (info + "/linked").c_str()), 0);
+    const std::vector<std::string> roots = {"-r" + program + "/", "-r" + info + "/"};
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<std::string> roots;
+    };
+    const std::vector<Case> cases = {
+        {"no root handed over", documents, {}},
+        {"beside the roots", documents + "/", roots},
+        {"out of a root by ..", info + "/../../../Documents", roots},
+        {"below a link out of a root", info + "/linked/sub", roots},
+        {"the home folder as a root", documents, {"-r" + dir_.file("home")}},
+        {"a relative root", documents, {"-rDocuments"}},
+    };
+    winfs::MakeFolder(dir_.file("home"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{c.path, "-d0"};
+        args.insert(args.end(), c.roots.begin(), c.roots.end());
+        Result r = Unwind(args, dir_.file("home"));
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("is not removed"), std::string::npos) << r.err;
+        for (const char* name : {"a.txt", "sub/b.bin", "sub/readonly", "sub/empty"})
+            EXPECT_TRUE(Exists(documents + "/" + name)) << name;
+    }
+    // A root holding the home folder would let everything in it go: it
+    // counts for nothing.
+    Result r = Unwind({documents, "-d0", "-r" + dir_.path()}, dir_.path());
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(Exists(documents + "/a.txt"));
+
+    // Inside a root, and a root itself, go.
+    MakeTree(info + "/Corvane");
+    EXPECT_EQ(Unwind({info + "/Corvane/", "-d0", roots[0], roots[1]}).exitCode, 0);
+    EXPECT_FALSE(Exists(info + "/Corvane"));
+    EXPECT_EQ(Unwind({program + "/", "-d0", roots[0], roots[1]}).exitCode, 0);
+    EXPECT_FALSE(Exists(program));
+    // The link went as a link: the documents it led to are all there.
+    for (const char* name : {"a.txt", "sub/b.bin", "sub/readonly", "sub/empty"})
+        EXPECT_TRUE(Exists(documents + "/" + name)) << name;
+}
+
+TEST_F(UnwinderTest, TheParentGoesTooOnlyWhenAskedAndLeftEmpty) {
+    const std::string pf = dir_.file("pf");
+    winfs::MakeFolder(pf);
+    MakeTree(pf + "/Tarrow");
+    // Asked, but the parent holds something else: it stays.
+    WriteNative(pf + "/other", "x");
+    EXPECT_EQ(Unwind({pf + "/Tarrow/", "-d0", "-r" + pf + "/Tarrow", "-p"}).exitCode, 0);
+    EXPECT_FALSE(Exists(pf + "/Tarrow"));
+    EXPECT_TRUE(Exists(pf + "/other"));
+    // Not asked: the emptied parent stays.
+    ::unlink((pf + "/other").c_str());
+    MakeTree(pf + "/Tarrow");
+    EXPECT_EQ(Unwind({pf + "/Tarrow/", "-d0", "-r" + pf + "/Tarrow"}).exitCode, 0);
+    EXPECT_TRUE(Exists(pf));
+    // Asked and left empty: it goes.
+    MakeTree(pf + "/Tarrow");
+    EXPECT_EQ(Unwind({pf + "/Tarrow", "-d0", "-r" + pf + "/Tarrow", "-p"}).exitCode, 0);
+    EXPECT_FALSE(Exists(pf));
+    EXPECT_TRUE(Exists(dir_.path()));
 }
 
 TEST_F(UnwinderTest, TheRootFolderIsRefused) {

@@ -3,6 +3,8 @@
 // way an archive can be bad.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
@@ -163,6 +165,61 @@ TEST_F(GzlArchiveTest, DataThatIsNoGzipStopsWithoutAFile) {
     EXPECT_EQ(entryName_, "bad");
     EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{"good"});
     EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
+}
+
+// With Busy given, each entry is read and unpacked on a helper thread
+// while Busy runs on the caller's: the outcomes are the same, and every
+// event comes on the caller's thread.
+TEST_F(GzlArchiveTest, BusyKeepsTheCallersThreadWhileAnEntryIsUnpacked) {
+    const std::thread::id caller = std::this_thread::get_id();
+    bool allOnCaller = true;
+    auto onCaller = [&] { allOnCaller = allOnCaller && std::this_thread::get_id() == caller; };
+    int busy = 0;
+    events_.Busy = [&] {
+        onCaller();
+        ++busy;
+    };
+    const auto entry = events_.Entry;
+    events_.Entry = [&](const std::string& name) {
+        onCaller();
+        return entry(name);
+    };
+    const auto unpacked = events_.Unpacked;
+    events_.Unpacked = [&](const std::string& path) {
+        onCaller();
+        unpacked(path);
+    };
+    std::string broken = Bytes(AbcMember());
+    broken[20] ^= 1;
+    const std::string good = Entry("good");
+    struct Case {
+        const char* what;
+        std::string archive;
+        TGzlStatus status;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"two entries", TwoEntries(), TGzlStatus::Done, {"a.txt", "b.bin"}},
+        {"data that is no gzip", Header(2) + good + Entry("bad", broken), TGzlStatus::UnpackFailed, {"good"}},
+        {"data cut short", Header(2) + good + good.substr(0, good.size() - 3), TGzlStatus::ShortData, {"good"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& n : Names(dir_.file("out"))) winfs::RemoveFile(dir_.file("out/" + n));
+        EXPECT_EQ(Unpack(c.archive), c.status);
+        EXPECT_EQ(Names(dir_.file("out")), c.out);
+        EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(allOnCaller);
+    // A large entry keeps the caller's thread busy with more than a call.
+    std::string big(16 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+    WriteFile(dir_.file("big"), big);
+    ASSERT_TRUE(gzip_.Compress(dir_.file("big"), dir_.file("big.gz")));
+    busy = 0;
+    EXPECT_EQ(Unpack(Header(1) + Entry("big.bin", ReadFile(dir_.file("big.gz")))), TGzlStatus::Done);
+    EXPECT_TRUE(ReadFile(dir_.file("out/big.bin")) == big);
+    EXPECT_GE(busy, 1);
+    EXPECT_TRUE(allOnCaller);
 }
 
 TEST_F(GzlArchiveTest, TheCallerCanStopBeforeAnEntry) {
