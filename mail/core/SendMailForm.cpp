@@ -551,6 +551,11 @@ void TSendMail::RestoreUnfinishedTasks(bool Ask) {
     if (Ask) StartSending();
 }
 
+void TSendMail::ForgetProgress(const AnsiString& GlobalID) {
+    if (GlobalID.IsEmpty() || (Session && GlobalID == globalID_)) return;
+    progress_->Finish(GlobalID);
+}
+
 void TSendMail::TimerTaskTimer(TObject*) {
     TimerTask->Enabled = false;
     // One task at a time: the next starts once the last session is gone

@@ -73,6 +73,10 @@ public:
     // them (with Ask; Yes also starts sending), and queues them at their
     // kept position. A task already in the table is left as it is.
     void RestoreUnfinishedTasks(bool Ask);
+    // The mail was posted or sent anew from the editor: what an earlier
+    // send of it kept (its recipients and position) no longer counts,
+    // unless that send is running now.
+    void ForgetProgress(const AnsiString& GlobalID);
 
     // The send log: the line goes to the running task's log (and, with
     // Show, into the window's log), to the status label; then the

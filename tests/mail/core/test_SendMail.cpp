@@ -1039,3 +1039,43 @@ TEST_F(SendMailTest, TheSuccessLineOfAMailTheJournalCountsAsSentIsRestoredOnceOn
     EXPECT_EQ(*(restored + 1), "Success:(1)m0001@example.jp");
     EXPECT_EQ((restored - 1)->rfind("Date:", 0), 0u) << *(restored - 1);
 }
+
+TEST_F(SendMailTest, TheSchedulerGoesOnWhereAnEarlierRunOfTheScheduleStopped) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    store->SetMailField(store->SendPostID, record, "SendTime", "2026/12/01 09:00:00");
+    {
+        // The scheduled send had reached the third member when it stopped.
+        TMemberManager members;
+        TStringList keys;
+        members.GetRecipientKeys("G1", false, &keys);
+        TSendProgress progress;
+        AnsiString error;
+        TSendProgress::Target of;
+        of.To = "G1";
+        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of));
+        progress.Advance(2);
+    }
+    (*dm)->SendPastTimeMail = true;
+    store->ScheduleReady = 1;
+    store->CheckSchedule();
+    ASSERT_TRUE(engine->TaskList->Contains(record));
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), std::vector<std::string>{"m0003@example.jp"});
+}
+
+TEST_F(SendMailTest, ForgettingAMailsProgressLeavesTheRunningSendAlone) {
+    TStringList list;
+    list.Add("a@example.jp");
+    AnsiString error;
+    ASSERT_TRUE(TSendProgress().Begin("20261214100000001", 1, false, &list, 0, error));
+    ASSERT_TRUE(TSendProgress().Begin("20261214100000002", 2, false, &list, 0, error));
+    engine->ForgetProgress("20261214100000001");
+    const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].GlobalID, "20261214100000002");
+}
