@@ -38,6 +38,46 @@ inline void PairToJIS(BYTE& c1, BYTE& c2) {
     }
 }
 
+// The IBM extended characters of code page 932 (0xFA40-0xFC4B) have no
+// JIS form of their own; each has an equal character elsewhere in the code
+// page, which code page 932's own conversion maps it to: the NEC-selected
+// IBM extended characters (rows 89-92: 0xED40-0xEEFC), NEC row 13 or JIS
+// X 0208. Readers of ISO-2022-JP (the WHATWG decoder of browsers and mail
+// readers) read rows 13 and 89-92. The 28 non-kanji first, in code order:
+const unsigned short kIBMSymbols[28] = {
+    0xEEEF, 0xEEF0, 0xEEF1, 0xEEF2, 0xEEF3, 0xEEF4, 0xEEF5, 0xEEF6, 0xEEF7, 0xEEF8,  // small roman numerals
+    0x8754, 0x8755, 0x8756, 0x8757, 0x8758, 0x8759, 0x875A, 0x875B, 0x875C, 0x875D,  // roman numerals
+    0x81CA, 0xEEFA, 0xEEFB, 0xEEFC, 0x878A, 0x8782, 0x8784, 0x81E6,
+};
+
+// The place of a trail byte among the 188 of a lead byte (0x40-0x7E,
+// 0x80-0xFC); -1 for a byte that is no trail byte.
+int TrailIndex(BYTE c2) {
+    if (c2 >= 0x40 && c2 <= 0x7E) return c2 - 0x40;
+    if (c2 >= 0x80 && c2 <= 0xFC) return c2 - 0x41;
+    return -1;
+}
+
+// An IBM extended character becomes its equal (in place); any other pair
+// stays as it is.
+inline void IBMToNEC(BYTE& c1, BYTE& c2) {
+    const int t = TrailIndex(c2);
+    if (c1 < 0xFA || c1 > 0xFC || t < 0) return;
+    const int index = (c1 - 0xFA) * 188 + t;  // 0 = 0xFA40; 387 = 0xFC4B
+    if (index > 387) return;
+    if (index < 28) {
+        c1 = static_cast<BYTE>(kIBMSymbols[index] >> 8);
+        c2 = static_cast<BYTE>(kIBMSymbols[index] & 0xFF);
+        return;
+    }
+    // The 360 kanji stand in the same order in both places (0xFA5C on,
+    // 0xED40 on).
+    const int k = index - 28;
+    const int trail = k % 188;
+    c1 = static_cast<BYTE>(0xED + k / 188);
+    c2 = static_cast<BYTE>(trail < 0x3F ? 0x40 + trail : 0x41 + trail);
+}
+
 // The end of the run of single-byte characters from i (a lead byte, or n);
 // the bytes of the run are or-ed into seen.
 size_t SingleRunEnd(const unsigned char* s, size_t i, size_t n, unsigned char& seen) {
@@ -98,10 +138,12 @@ AnsiString TCharcode::SJISToJIS(const AnsiString& text, bool* eightBit) const {
         for (; i + 1 < n && IsDBCSLeadByte(s[i]); i += 2) {
             BYTE c1 = s[i];
             BYTE c2 = s[i + 1];
+            IBMToNEC(c1, c2);
             PairToJIS(c1, c2);
             if (!IsJISByte(c1) || !IsJISByte(c2)) {
-                // No JIS form (user-defined and vendor areas, broken trail
-                // bytes): the substitute character keeps the text 7-bit.
+                // No JIS form (the user-defined area, the vendor codes
+                // after 0xFC4B, broken trail bytes): the substitute
+                // character keeps the text 7-bit.
                 c1 = 0x22;
                 c2 = 0x2E;
             }

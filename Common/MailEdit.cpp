@@ -643,21 +643,30 @@ bool TMailEdit::DecodeBase64ToFile(AnsiString text, AnsiString target) {
 
 // --------------------------------------------------------------- addresses
 
+namespace {
+
+// The message of the first presence rule the address breaks ("" when it
+// breaks none; the caller has refused an empty address).
+AnsiString AddressRuleMessage(const TCharcode& code, const AnsiString& address, const AnsiString& label) {
+    const int at = address.Pos("@");
+    if (at == 0) return label + "に@マークが含まれていません。";
+    if (address.Pos(".") == 0) return label + "に.が含まれていません。";
+    if (address.Pos(",") != 0) return label + "が正しくありません。\nアドレスにコンマを含めることはできません。";
+    if (at == 1 || at == address.Length()) return label + "の@の位置が不正です。";
+    if (!code.IsSingleByteText(address)) return label + "に全角文字を含めることはできません。";
+    return AnsiString();
+}
+
+}  // namespace
+
+bool TMailEdit::PassesAddressRules(AnsiString address) {
+    return !address.IsEmpty() && AddressRuleMessage(*this, address, AnsiString()).IsEmpty();
+}
+
 bool TMailEdit::CheckMailAddress(AnsiString address, AnsiString label) {
     if (address.IsEmpty()) return false;
-    AnsiString message;
-    const int at = address.Pos("@");
-    if (at == 0) {
-        message = label + "に@マークが含まれていません。";
-    } else if (address.Pos(".") == 0) {
-        message = label + "に.が含まれていません。";
-    } else if (address.Pos(",") != 0) {
-        message = label + "が正しくありません。\nアドレスにコンマを含めることはできません。";
-    } else if (at == 1 || at == address.Length()) {
-        message = label + "の@の位置が不正です。";
-    } else if (!IsSingleByteText(address)) {
-        message = label + "に全角文字を含めることはできません。";
-    } else {
+    AnsiString message = AddressRuleMessage(*this, address, label);
+    if (message.IsEmpty()) {
         // Blanks, angle brackets and control bytes would break the SMTP
         // command and the From header that the address goes into.
         for (unsigned char c : address.std()) {

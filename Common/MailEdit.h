@@ -123,7 +123,15 @@ public:
     // ---- Addresses ----
     // Checks an address typed by the user; on the first rule broken shows a
     // message naming the label (nothing when label is "") and returns false.
+    // Beyond the presence rules it refuses blanks, control bytes and angle
+    // brackets, which would break the SMTP command or the header that a
+    // typed address (an account's sender, say) goes into.
     bool CheckMailAddress(AnsiString address, AnsiString label);
+    // The presence rules alone, without a message: not empty, an "@"
+    // neither first nor last, a ".", no comma, no double-byte character.
+    // A member's address is picked with them; the send engine's own check
+    // then refuses (and logs) one that holds a blank or other bad character.
+    bool PassesAddressRules(AnsiString address);
     // Information box with an empty caption.
     void ShowMessage(AnsiString text);
 

@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-noto-cjk
   poppler-utils
   python3-aiosmtpd dovecot-pop3d
+  nodejs
   python3 tzdata
 )
 

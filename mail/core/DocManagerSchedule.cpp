@@ -58,6 +58,9 @@ void TDocManager::CheckSchedule() {
         const bool full = SendMail->TaskList->Count() >= TMailTaskList::MaxTasks;
         if (full && notTaken_.count(globalID.std())) continue;
         if (QueueMail(record, true)) {
+            // The schedule's own send: it goes on where an earlier run of
+            // it stopped (while the mail has the recipients it had then).
+            SendMail->TaskList->SetResume(record, true);
             queued = true;
             notTaken_.erase(globalID.std());
         } else if (full) {

@@ -9,6 +9,7 @@ void ClearEntry(TMailTask& t) {
     t.State = -1;
     t.Data = 0;
     t.GlobalID = AnsiString();
+    t.Resume = false;
 }
 
 }  // namespace
@@ -28,6 +29,7 @@ bool TMailTaskList::Add(int id, int data, const AnsiString& globalID) {
         t.State = 0;
         t.Data = data;
         t.GlobalID = globalID;
+        t.Resume = false;
         return true;
     }
     return false;
@@ -62,9 +64,20 @@ AnsiString TMailTaskList::GetGlobalID(int id) {
     return i == -1 ? AnsiString() : tasks_[i].GlobalID;
 }
 
-void TMailTaskList::Remove(int id) {
+void TMailTaskList::SetResume(int id, bool resume) {
     int i = IndexOf(id);
-    if (i == -1) return;
+    if (i != -1) tasks_[i].Resume = resume;
+}
+
+bool TMailTaskList::IsResume(int id) {
+    int i = IndexOf(id);
+    return i != -1 && tasks_[i].Resume;
+}
+
+void TMailTaskList::Remove(int id) { RemoveAt(IndexOf(id)); }
+
+void TMailTaskList::RemoveAt(int i) {
+    if (i < 0 || i >= Count()) return;
     ClearEntry(tasks_[i]);
     for (int free = 0; free < MaxTasks; ++free) {
         if (tasks_[free].ID != -1) continue;
@@ -107,9 +120,12 @@ bool TMailTaskList::StartTask(int id, const AnsiString& currentGlobalID) {
     if (queued == currentGlobalID && !queued.IsEmpty()) return true;
     Remove(id);
     if (OnLog) {
-        AnsiString now = currentGlobalID.IsEmpty() ? AnsiString("no mail") : "mail " + currentGlobalID;
-        OnLog(queued, "error:task dropped: record " + IntToStr(id) + " of the send post now holds " + now +
-                          ", not the queued mail " + queued);
+        // In the user's language, as every line of the send log.
+        const AnsiString now = currentGlobalID.IsEmpty()
+                                   ? AnsiString("メールがありません")
+                                   : "別のメール " + currentGlobalID + " があります";
+        OnLog(queued, "error:送信タスクを取り消しました: 予約したメール " + queued + " は送信ポストにありません（レコード " +
+                          IntToStr(id) + " には" + now + "）");
     }
     return false;
 }

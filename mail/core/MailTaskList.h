@@ -16,6 +16,10 @@ struct TMailTask {
     int State;  // 0 waiting, 1 sending, 2 done, 3 paused, 4 stopped; -1 cleared
     int Data;   // the index of the next recipient to send; 0 cleared
     AnsiString GlobalID;  // the mail's global identifier when it was queued
+    // The task goes on where a send of the same mail stopped (its kept
+    // recipients and position) instead of beginning anew with the mail's
+    // current recipients: set for a resume, never for a new send.
+    bool Resume;
 };
 
 class TMailTaskList : public TObject {
@@ -39,8 +43,14 @@ public:
     int GetData(int id);
     // The GlobalID kept with the task ("" when none).
     AnsiString GetGlobalID(int id);
+    // Whether the task is a resume (TMailTask::Resume); Add makes a new
+    // send.
+    void SetResume(int id, bool resume);
+    bool IsResume(int id);
     // Frees the entry and closes the gap, keeping the order.
     void Remove(int id);
+    // The same for the entry at index (0 .. Count()-1).
+    void RemoveAt(int index);
     // The ID of the first waiting entry, -1 when none.
     int GetNextWaiting();
     // Every entry done (true for an empty table).

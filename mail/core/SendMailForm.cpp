@@ -1,9 +1,11 @@
 #include "SendMailForm.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "Charcode.h"
@@ -305,13 +307,27 @@ void TSendMail::FormHide(TObject*) { WindowHidden = true; }
 
 void TSendMail::FormClose(TObject*, TCloseAction&) {
     MainWindowLink()->SetToolMenuEnabled(true);
-    if (Session) StopSending();
-    else ResetTasks();
+    if (Session) {
+        StopSending();
+    } else {
+        // Tasks still waiting to start are stopped (the user was asked),
+        // each with a line in its mail's log.
+        for (int i = 0; i < TaskList->Count(); ++i) {
+            const TMailTask& t = TaskList->Entry(i);
+            if (t.State != 0) continue;
+            TaskListView->SetTaskState(t.ID, TIDLVSendMail::tsStopped);
+            StoreKeptLog();
+            LogViewer->SetGroup(t.GlobalID);
+            AddLog("送信を中断しました", true);
+        }
+        ResetTasks();
+    }
     if (DM) DM->SendedHangup = CBEndHangup->Checked;
 }
 
 void TSendMail::FormCloseQuery(TObject*, bool& CanClose) {
-    if (CloseQuietly || !Session) {
+    // A task waiting to start counts as sending.
+    if (CloseQuietly || (!Session && TaskList->GetNextWaiting() == -1)) {
         CanClose = true;
         return;
     }
@@ -528,14 +544,22 @@ void TSendMail::RestoreUnfinishedTasks(bool Ask) {
     }
     for (const Found& f : found) {
         if (!AddTask(f.Record)) break;
+        // Each goes on where it stopped.
         TaskList->SetData(f.Record, f.Position);
+        TaskList->SetResume(f.Record, true);
     }
     if (Ask) StartSending();
 }
 
+void TSendMail::ForgetProgress(const AnsiString& GlobalID) {
+    if (GlobalID.IsEmpty() || (Session && GlobalID == globalID_)) return;
+    progress_->Finish(GlobalID);
+}
+
 void TSendMail::TimerTaskTimer(TObject*) {
     TimerTask->Enabled = false;
-    // One task at a time: the next starts once the last session is gone.
+    // One task at a time: the next starts once the last session is gone
+    // (SessionEnded starts the timer again then, whatever ended it).
     if (Session) return;
     const int task = TaskList->GetNextWaiting();
     if (task != -1) StartTask(task);
@@ -574,6 +598,7 @@ void TSendMail::FailTask(const AnsiString& Reason) {
 
 void TSendMail::ReleaseTask() {
     StoreKeptLog();
+    messageDomain_ = "";
     composePending_ = false;
     composeTable_ = nullptr;
     tables_.clear();
@@ -602,7 +627,6 @@ void TSendMail::BeginTask(int Task) {
     failReason_ = "";
     handed_ = -1;
     lost_ = false;
-    Position = TaskList->GetData(Task);
     ReleaseTask();
 
     const AnsiString send = DocManager->SendPostID;
@@ -615,15 +639,44 @@ void TSendMail::BeginTask(int Task) {
     }
     LogViewer->SetGroup(globalID_);
 
-    // A task that ran before goes on in its snapshot at its kept position
-    // (whatever stopped it, and however it was queued again).
+    const AnsiString accountID = DocManager->GetMailField(send, Task, "FromAccountID");
+    const AnsiString toGroupID = DocManager->GetMailField(send, Task, "ToGroupID");
+    const bool subGroup = StrToIntDef(DocManager->GetMailField(send, Task, "SubGroup"), 0) != 0;
+    SubjectTemplate = DocManager->GetMailField(send, Task, "Subject");
+    TIDMail recipientHelper;
+    const bool isGroup = recipientHelper.IsGroupID(toGroupID);
+    IsGroupTask = isGroup;
+
+    // A snapshot of an earlier send of the mail is gone on with only by a
+    // resume (the offer at start-up, the restart from the kept or a chosen
+    // position), and only when it was taken of the recipients the mail has
+    // now. A new send begins with the mail's current recipients from the
+    // first; only a send that had reached its end (the mail could not be
+    // moved to the sent folder) is not sent again.
+    const bool resume = TaskList->IsResume(Task);
     TStringList snapshot;
-    bool snapGroup = false;
+    bool snapGroup = false, lastSent = false;
     int snapRecord = -1, snapPosition = 0;
-    const bool haveSnapshot = progress_->Load(globalID_, &snapshot, snapGroup, snapRecord, snapPosition);
-    if (haveSnapshot) {
-        Position = snapPosition;
-        TaskList->SetData(Task, Position);
+    TSendProgress::Target snapOf;
+    const bool haveSnapshot =
+        progress_->Load(globalID_, &snapshot, snapGroup, snapRecord, snapPosition, &snapOf, &lastSent);
+    const bool sameRecipients =
+        haveSnapshot && snapGroup == isGroup &&
+        (!snapOf.Known || (snapOf.To == toGroupID && (!isGroup || snapOf.SubGroup == subGroup)));
+    const bool complete = haveSnapshot && snapPosition >= snapshot.Count;
+    const bool useSnapshot = sameRecipients && (resume || complete);
+    if (haveSnapshot && !useSnapshot) {
+        if (resume) AddLog("送信先が変更されているため、変更後の送信先に最初から送信します", true);
+        progress_->Finish(globalID_);
+    }
+    Position = useSnapshot ? snapPosition : 0;
+    TaskList->SetData(Task, Position);
+    if (useSnapshot && lastSent && Position > 0) {
+        // The success line of the last mail the journal counts as sent,
+        // when the program ended before the line reached the log (first,
+        // before anything else of this run).
+        (isGroup ? RecipientKeys : AddressList)->Assign(&snapshot);
+        RestoreSuccessLine(Position);
     }
 
     AnsiString error;
@@ -633,24 +686,16 @@ void TSendMail::BeginTask(int Task) {
     }
     for (int i = 0; i < DeadAddresses->Count; ++i) dead_.insert(LowerAscii(DeadAddresses->Strings[i].std()));
 
-    const AnsiString accountID = DocManager->GetMailField(send, Task, "FromAccountID");
-    const AnsiString toGroupID = DocManager->GetMailField(send, Task, "ToGroupID");
-    const bool subGroup = StrToIntDef(DocManager->GetMailField(send, Task, "SubGroup"), 0) != 0;
-    SubjectTemplate = DocManager->GetMailField(send, Task, "Subject");
-
     TAccountSetFile accounts;
     const AnsiString accountsPath = (MainPaths ? MainPaths->DataPath : AnsiString()) + "AccountList.dat";
     struct stat st {};
     if (winfs::Stat(accountsPath.std(), st)) accounts.LoadFromFile(accountsPath);
-    TIDMail recipientHelper;
-    const bool isGroup = recipientHelper.IsGroupID(toGroupID);
     if (accountID.IsEmpty() || !accounts.ExistsSection(accountID)) {
         FailTask("送信元のアカウントが削除された可能性があります。よって送信できません。");
         return;
     }
 
-    // The recipients: the snapshot of the task's first start, or a new one.
-    const bool useSnapshot = haveSnapshot && snapGroup == isGroup;
+    // The recipients: the snapshot's, or the mail's current ones.
     if (useSnapshot) {
         (isGroup ? RecipientKeys : AddressList)->Assign(&snapshot);
     } else {
@@ -683,8 +728,11 @@ void TSendMail::BeginTask(int Task) {
 
     AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
 
+    TSendProgress::Target target;
+    target.To = toGroupID;
+    target.SubGroup = isGroup && subGroup;
     if (!progress_->Begin(globalID_, Task, isGroup, useSnapshot ? nullptr : (isGroup ? RecipientKeys : AddressList),
-                          Position, error)) {
+                          Position, error, target)) {
         FailTask(error);
         return;
     }
@@ -847,6 +895,45 @@ std::string TSendMail::BuildBody(const AnsiString& FormattedBody) {
     return body;
 }
 
+void TSendMail::RestoreSuccessLine(int Pos) {
+    // The lines of the run that ended: those after its last "Date:" line.
+    AnsiString text;
+    if (!LogViewer->ReadLog(globalID_, text)) return;
+    const std::string& log = text.std();
+    const std::string success = "Success:(" + std::to_string(Pos) + ")";
+    size_t from = 0;
+    for (size_t start = 0; start < log.size();) {
+        size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) end = log.size();
+        if (log.compare(start, 5, "Date:") == 0) from = start;
+        start = end + 2;
+    }
+    for (size_t start = from; start < log.size();) {
+        size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) end = log.size();
+        if (log.compare(start, success.size(), success) == 0) return;
+        start = end + 2;
+    }
+    if (IsGroupTask) {
+        // That member's table (the others are read with the task's).
+        AnsiString group;
+        int member = 0;
+        MemberManager->SplitRecipientKey(RecipientKeys->Strings[Pos - 1], group, member);
+        if (!tables_.count(group.std())) {
+            auto table = std::make_unique<TMemberTable>();
+            const AnsiString file = MemberManager->GetGroupFileName(group);
+            struct stat st {};
+            if (winfs::Stat(file.std(), st) && !table->Load(file)) return;
+            tables_.emplace(group.std(), std::move(table));
+        }
+    }
+    TMemberTable* table = nullptr;
+    int row = -1;
+    const AnsiString address = RecipientAddress(Pos - 1, table, row);
+    // To the store, in the ended run, before this run's lines.
+    LogViewer->AddLog(AnsiString(success) + address, nullptr);
+}
+
 bool TSendMail::IsDead(const AnsiString& Address) const {
     if (dead_.empty()) return false;
     const std::string lower = LowerAscii(Address.std());
@@ -929,6 +1016,9 @@ AnsiString TSendMail::FormatBody(const AnsiString& Body) {
 }
 
 bool TSendMail::GetNextMail(char* From, char* To) {
+    // The session waits between mails: the last mail's success line goes
+    // to the store before that wait, not after it.
+    if (Account.Interval > 0) StoreKeptLog();
     if (PauseRequested) return false;
     if (StopRequested) {
         AddLog("送信を中断しました", true);
@@ -1026,6 +1116,7 @@ bool TSendMail::ComposeMail(TStringList* Header, TStringList* Body) {
         dateLine_ = "Date: " + MimeEditor->GetRFC822Date(stamp);
     }
     Header->Add(dateLine_);
+    Header->Add(MakeMessageID());
     Header->Add(subjectLine);
     Header->Add("MIME-Version: 1.0");
     Header->Add(contentLine_);
@@ -1039,8 +1130,32 @@ bool TSendMail::ComposeMail(TStringList* Header, TStringList* Body) {
     return true;
 }
 
+AnsiString TSendMail::MakeMessageID() {
+    // Unique for every personal mail: the mail's GlobalID, the recipient's
+    // number, the time in microseconds, the process and a counter; in the
+    // domain of the sender's address (a domain that is no plain host name
+    // gives way to a reserved one).
+    if (messageDomain_.IsEmpty()) {
+        const std::string& from = Account.FromAddress.std();
+        const size_t at = from.rfind('@');
+        std::string domain = at == std::string::npos ? std::string() : from.substr(at + 1);
+        bool plain = !domain.empty() && domain.front() != '.' && domain.back() != '.' &&
+                     domain.find("..") == std::string::npos;
+        for (char c : domain)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+                plain = false;
+        messageDomain_ = plain ? AnsiString(domain) : AnsiString("corvane.invalid");
+    }
+    const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    char unique[96];
+    std::snprintf(unique, sizeof(unique), ".%d.%llx.%lx.%x", handed_ + 1, micros, static_cast<long>(::getpid()),
+                  ++messageCounter_);
+    return "Message-ID: <" + globalID_ + unique + "@" + messageDomain_ + ">";
+}
+
 void TSendMail::MailOutcome(bool Sent, bool Lost) {
-    (void)Sent;
     if (handed_ < 0) return;
     if (Lost) {
         // Not known to have arrived: this recipient comes again on resume.
@@ -1051,7 +1166,9 @@ void TSendMail::MailOutcome(bool Sent, bool Lost) {
     Position = handed_ + 1;
     handed_ = -1;
     TaskList->SetData(CurrentTask, Position);
-    progress_->Advance(Position);
+    // A mail the server accepted is marked as such: its success line can
+    // be restored should the program end before the line is stored.
+    progress_->Advance(Position, Sent);
 }
 
 void TSendMail::SessionFinished(bool Ok) {
@@ -1090,29 +1207,23 @@ void TSendMail::SessionEnded() {
     }
     inDialogue_ = false;
     ReleaseTask();
-    switch (outcome_) {
-    case Outcome::Finished:
-        if (TaskList->GetNextWaiting() == -1) {
-            if (CBEndHangup->Checked) InternetAutodialHangup(0);
-            if (TaskList->AllDone()) {
-                CloseQuietly = true;
-                Close();
-            }
-        } else {
-            TimerTask->Enabled = true;
-        }
-        break;
-    case Outcome::Paused:
-        if (resumePending_) {
-            resumePending_ = false;
-            ResumeTask();
-        } else if (!failReason_.IsEmpty()) {
-            NextWaitingTask();
-        }
-        break;
-    default:
-        break;
+    if (resumePending_) {
+        // The user asked to resume while the session was ending.
+        resumePending_ = false;
+        ResumeTask();
+        return;
     }
+    if (outcome_ == Outcome::Finished && TaskList->GetNextWaiting() == -1) {
+        if (CBEndHangup->Checked) InternetAutodialHangup(0);
+        if (TaskList->AllDone()) {
+            CloseQuietly = true;
+            Close();
+        }
+        return;
+    }
+    // However the task ended (done, paused, failed, stopped), a task
+    // queued meanwhile starts now that no session runs.
+    NextWaitingTask();
 }
 
 void TSendMail::MoveToSent(int Record) { DocManager->MailSent(Record, true); }
@@ -1153,6 +1264,8 @@ void TSendMail::ResumeTask() {
     if (task < 0 || !TaskList->Contains(task) || TaskList->Entry(TaskList->IndexOf(task)).State != 3) task = PausedTask;
     if (task < 0 || !TaskList->Contains(task)) return;
     SetStatus("メールの送信を再開しました");
+    // The task goes on in its kept recipients at its kept position.
+    TaskList->SetResume(task, true);
     StartTask(task);
 }
 
@@ -1168,7 +1281,12 @@ void TSendMail::StopSending() {
 }
 
 void TSendMail::ResetTasks() {
-    TaskList->Clear();
+    // A paused task stays, to be resumed when the window is back; the
+    // others (done, stopped) go.
+    for (int i = TaskList->Count() - 1; i >= 0; --i) {
+        const TMailTask& t = TaskList->Entry(i);
+        if (t.State != 3) TaskList->RemoveAt(i);
+    }
     reLog->Clear();
     LabelStatus->Caption = "";
     LabelStatus2->Caption = "";

@@ -4,9 +4,11 @@
 // mail on the session's request, and lets the user pause, resume and
 // restart from a chosen recipient.
 //
-// A task's recipients are taken once, when it first begins (a snapshot
-// kept in the data folder with its position, TSendProgress); a resumed
-// task goes on in that snapshot. The position moves on only when a
+// A send's recipients are taken once, when it begins (a snapshot kept in
+// the data folder with its position, TSendProgress). A resume (the offer
+// at start-up, the restart from the kept or a chosen position) goes on in
+// that snapshot while the mail's recipients are those it was taken of; a
+// new send of the mail begins with its current recipients from the first. The position moves on only when a
 // recipient's outcome is known (the server's answer to the mail, or a
 // skip), and each outcome is recorded before the next mail, so a pause, a
 // lost connection, a closed window or a killed process resumes at the
@@ -71,6 +73,10 @@ public:
     // them (with Ask; Yes also starts sending), and queues them at their
     // kept position. A task already in the table is left as it is.
     void RestoreUnfinishedTasks(bool Ask);
+    // The mail was posted or sent anew from the editor: what an earlier
+    // send of it kept (its recipients and position) no longer counts,
+    // unless that send is running now.
+    void ForgetProgress(const AnsiString& GlobalID);
 
     // The send log: the line goes to the running task's log (and, with
     // Show, into the window's log), to the status label; then the
@@ -212,6 +218,9 @@ private:
     bool ScreenDue(std::chrono::steady_clock::time_point& Last, int Intervals = 1);
     // Flushes the pending lines and lets the windows run when due.
     void UpdateScreenIfDue(int Intervals);
+    // Writes the success line of recipient Pos (from 1) to the log of the
+    // run that ended, unless that run's lines hold it.
+    void RestoreSuccessLine(int Pos);
     bool IsDead(const AnsiString& Address) const;
     void WriteDebugBody(const AnsiString& Body);
     void NextWaitingTask();
@@ -298,6 +307,10 @@ private:
     static constexpr size_t kFormatCacheLines = 4096;
     static constexpr size_t kFormatCacheBytes = 4u << 20;
     std::unique_ptr<TTextConvert> kanaConverter_;
+    // The Message-ID line of the mail being made (unique per mail).
+    AnsiString MakeMessageID();
+    AnsiString messageDomain_;
+    unsigned messageCounter_ = 0;
     // The Date line of the last mail and the local time it was made for.
     AnsiString dateStamp_, dateLine_;
 };

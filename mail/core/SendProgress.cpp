@@ -14,12 +14,21 @@
 
 namespace {
 
-const char kHeader[] = "CORVANE SNAPSHOT 1";
-const size_t kLineSize = 13;  // "P" + 10 digits + CR LF
+const char kHeader1[] = "CORVANE SNAPSHOT 1";
+const char kHeader[] = "CORVANE SNAPSHOT 2";
+const size_t kLineSize = 13;  // "P" (or "S") + 10 digits + CR LF
 
-std::string PositionLine(int position) {
+std::string PositionLine(int position, bool sent) {
     char line[32];
-    std::snprintf(line, sizeof(line), "P%010d\r\n", position < 0 ? 0 : position);
+    std::snprintf(line, sizeof(line), "%c%010d\r\n", sent ? 'S' : 'P', position < 0 ? 0 : position);
+    return line;
+}
+
+// A value kept on one line of the snapshot.
+std::string OneLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
     return line;
 }
 
@@ -69,17 +78,18 @@ bool TSendProgress::IsUsableID(const AnsiString& GlobalID) {
 AnsiString TSendProgress::SnapshotPath(const AnsiString& GlobalID) { return Folder() + GlobalID + ".snp"; }
 AnsiString TSendProgress::JournalPath(const AnsiString& GlobalID) { return Folder() + GlobalID + ".pos"; }
 
-bool TSendProgress::ReadPosition(const AnsiString& GlobalID, int& Position) {
+bool TSendProgress::ReadPosition(const AnsiString& GlobalID, int& Position, bool& Sent) {
     std::string bytes;
     if (!winfs::ReadWholeFile(JournalPath(GlobalID).std(), bytes)) return false;
     // The last whole line; a line cut short at the end is skipped.
     size_t end = bytes.size();
     while (end >= kLineSize) {
         const size_t start = end - kLineSize;
-        if (bytes[start] == 'P' && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') {
+        if ((bytes[start] == 'P' || bytes[start] == 'S') && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') {
             int value = 0;
             if (ToInt(bytes.substr(start + 1, 10), value)) {
                 Position = value;
+                Sent = bytes[start] == 'S';
                 return true;
             }
         }
@@ -91,12 +101,12 @@ bool TSendProgress::ReadPosition(const AnsiString& GlobalID, int& Position) {
     return false;
 }
 
-bool TSendProgress::WriteJournal(const AnsiString& GlobalID, int Position) {
-    return winfs::ReplaceFileContents(JournalPath(GlobalID).std(), PositionLine(Position));
+bool TSendProgress::WriteJournal(const AnsiString& GlobalID, int Position, bool Sent) {
+    return winfs::ReplaceFileContents(JournalPath(GlobalID).std(), PositionLine(Position, Sent));
 }
 
 bool TSendProgress::Load(const AnsiString& GlobalID, TStrings* Recipients, bool& IsGroup, int& Record,
-                         int& Position) {
+                         int& Position, Target* Of, bool* LastSent) {
     if (!IsUsableID(GlobalID)) return false;
     std::string bytes;
     if (!winfs::ReadWholeFile(SnapshotPath(GlobalID).std(), bytes)) return false;
@@ -108,22 +118,38 @@ bool TSendProgress::Load(const AnsiString& GlobalID, TStrings* Recipients, bool&
         lines.push_back(bytes.substr(start, crlf - start));
         start = crlf + 2;
     }
-    std::string id, record, kind, count;
-    if (lines.size() < 6 || lines[0] != kHeader || !ValueOf(lines[1], "GlobalID", id) || id != GlobalID.std() ||
+    std::string id, record, kind, count, to, subGroup;
+    if (lines.empty() || (lines[0] != kHeader && lines[0] != kHeader1)) return false;
+    // The first layout has no To and SubGroup lines.
+    const bool second = lines[0] == kHeader;
+    const size_t head = second ? 7 : 5;
+    if (lines.size() < head + 1 || !ValueOf(lines[1], "GlobalID", id) || id != GlobalID.std() ||
         !ValueOf(lines[2], "Record", record) || !ValueOf(lines[3], "Kind", kind) ||
-        !ValueOf(lines[4], "Count", count))
+        (second && (!ValueOf(lines[4], "To", to) || !ValueOf(lines[5], "SubGroup", subGroup) ||
+                    (subGroup != "0" && subGroup != "1"))) ||
+        !ValueOf(lines[head - 1], "Count", count))
         return false;
     int n = 0, rec = 0;
     if (!ToInt(record, rec) || !ToInt(count, n) || (kind != "group" && kind != "address")) return false;
-    if (lines.size() != static_cast<size_t>(n) + 6 || lines.back() != "END") return false;
+    if (lines.size() != static_cast<size_t>(n) + head + 1 || lines.back() != "END") return false;
     int position = 0;
-    if (!ReadPosition(GlobalID, position)) position = 0;
+    bool sent = false;
+    if (!ReadPosition(GlobalID, position, sent)) {
+        position = 0;
+        sent = false;
+    }
     if (Recipients) {
         Recipients->BeginUpdate();
         Recipients->Clear();
-        for (int i = 0; i < n; ++i) Recipients->Add(AnsiString(lines[5 + static_cast<size_t>(i)]));
+        for (int i = 0; i < n; ++i) Recipients->Add(AnsiString(lines[head + static_cast<size_t>(i)]));
         Recipients->EndUpdate();
     }
+    if (Of) {
+        Of->Known = second;
+        Of->To = AnsiString(to);
+        Of->SubGroup = subGroup == "1";
+    }
+    if (LastSent) *LastSent = sent && position > 0 && position <= n;
     IsGroup = kind == "group";
     Record = rec;
     Position = std::min(position, n);
@@ -131,7 +157,7 @@ bool TSendProgress::Load(const AnsiString& GlobalID, TStrings* Recipients, bool&
 }
 
 bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, TStrings* Recipients, int Position,
-                          AnsiString& Error) {
+                          AnsiString& Error, const Target& Of) {
     Close();
     Error = "";
     if (!IsUsableID(GlobalID)) {
@@ -146,6 +172,7 @@ bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, 
     if (Recipients) {
         std::string text = std::string(kHeader) + "\r\nGlobalID=" + GlobalID.std() +
                            "\r\nRecord=" + std::to_string(Record) + "\r\nKind=" + (IsGroup ? "group" : "address") +
+                           "\r\nTo=" + OneLine(Of.To.std()) + "\r\nSubGroup=" + (Of.SubGroup ? "1" : "0") +
                            "\r\nCount=" + std::to_string(Recipients->Count) + "\r\n";
         for (int i = 0; i < Recipients->Count; ++i) {
             text += Recipients->Strings[i].std();
@@ -171,13 +198,15 @@ bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, 
     }
     current_ = GlobalID;
     position_ = Position;
+    sent_ = false;
     return true;
 }
 
-bool TSendProgress::Advance(int Position) {
+bool TSendProgress::Advance(int Position, bool Sent) {
     if (fd_ < 0) return false;
     position_ = Position;
-    return winfs::WriteAll(fd_, PositionLine(Position));
+    sent_ = Sent;
+    return winfs::WriteAll(fd_, PositionLine(Position, Sent));
 }
 
 void TSendProgress::Close() {
@@ -186,7 +215,7 @@ void TSendProgress::Close() {
     fd_ = -1;
     // One line instead of one per recipient; the journal stays as it was
     // when this fails.
-    WriteJournal(current_, position_);
+    WriteJournal(current_, position_, sent_);
     current_ = "";
 }
 

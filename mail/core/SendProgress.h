@@ -1,16 +1,24 @@
 // The durable progress of send tasks, in the data folder's "SendTasks"
 // folder, two files per task named by the mail's GlobalID:
 //
-//   <GlobalID>.snp  the recipient snapshot taken when the task first began,
-//                   written aside and renamed in once:
-//                     "CORVANE SNAPSHOT 1" / "GlobalID=..." / "Record=n" /
-//                     "Kind=group" or "Kind=address" / "Count=n" /
-//                     the n recipient keys or addresses / "END"
-//                   (Shift_JIS lines, each ended by CR LF).
+//   <GlobalID>.snp  the recipient snapshot taken when a send of the mail
+//                   began, written aside and renamed in once:
+//                     "CORVANE SNAPSHOT 2" / "GlobalID=..." / "Record=n" /
+//                     "Kind=group" or "Kind=address" / "To=..." (the
+//                     recipients the snapshot was taken of: the group
+//                     identifier or the address list) / "SubGroup=0" or
+//                     "1" / "Count=n" / the n recipient keys or addresses
+//                     / "END"
+//                   (Shift_JIS lines, each ended by CR LF). A snapshot of
+//                   the first layout ("CORVANE SNAPSHOT 1", without the To
+//                   and SubGroup lines) is still read; whom it was taken
+//                   of is then unknown.
 //   <GlobalID>.pos  the journal of positions: one fixed line
-//                   "P" + 10 decimal digits + CR LF per recipient outcome,
-//                   appended; the last whole line is the index of the next
-//                   recipient. Compacted to one line when the task stops.
+//                   "P" + 10 decimal digits + CR LF per recipient outcome
+//                   ("S" instead of "P" when the outcome was a mail the
+//                   server accepted), appended; the last whole line is the
+//                   index of the next recipient. Compacted to one line when
+//                   the task stops.
 //
 // Appending one short line costs the same whatever the group's size. A
 // line cut short by a crash is ignored (the line before it holds).
@@ -21,8 +29,16 @@
 
 #include "Classes.h"
 
+// Whom a snapshot was taken of.
+struct TSendTarget {
+    bool Known = false;  // false for a snapshot of the first layout
+    AnsiString To;       // the group identifier or the address list
+    bool SubGroup = false;
+};
+
 class TSendProgress {
 public:
+    using Target = TSendTarget;
     struct Entry {
         AnsiString GlobalID;
         int Record = -1;
@@ -40,16 +56,21 @@ public:
     static bool IsUsableID(const AnsiString& GlobalID);
 
     // Reads a task's snapshot and position; false when the task has none
-    // (or its snapshot is unreadable or incomplete).
-    bool Load(const AnsiString& GlobalID, TStrings* Recipients, bool& IsGroup, int& Record, int& Position);
-    // A task begins: with Recipients, writes its snapshot (a task that has
-    // one keeps it; pass nullptr then) and opens its journal at Position.
-    // False with the reason in Error.
+    // (or its snapshot is unreadable or incomplete). Of: whom the snapshot
+    // was taken of; LastSent: the journal's last line is a mail the server
+    // accepted (the recipient before Position).
+    bool Load(const AnsiString& GlobalID, TStrings* Recipients, bool& IsGroup, int& Record, int& Position,
+              Target* Of = nullptr, bool* LastSent = nullptr);
+    // A task begins: with Recipients, writes its snapshot of the
+    // recipients Of (a task that goes on in its snapshot keeps it; pass
+    // nullptr then) and opens its journal at Position. False with the
+    // reason in Error.
     bool Begin(const AnsiString& GlobalID, int Record, bool IsGroup, TStrings* Recipients, int Position,
-               AnsiString& Error);
-    // One recipient's outcome: the next recipient is Position. False when
-    // the line could not be appended.
-    bool Advance(int Position);
+               AnsiString& Error, const Target& Of = Target());
+    // One recipient's outcome: the next recipient is Position; Sent when
+    // the outcome was a mail the server accepted. False when the line
+    // could not be appended.
+    bool Advance(int Position, bool Sent = false);
     // The running task stops (pause, failure, end of the run): the journal
     // is compacted to its last position and closed.
     void Close();
@@ -65,10 +86,11 @@ public:
 private:
     static AnsiString SnapshotPath(const AnsiString& GlobalID);
     static AnsiString JournalPath(const AnsiString& GlobalID);
-    static bool ReadPosition(const AnsiString& GlobalID, int& Position);
-    static bool WriteJournal(const AnsiString& GlobalID, int Position);
+    static bool ReadPosition(const AnsiString& GlobalID, int& Position, bool& Sent);
+    static bool WriteJournal(const AnsiString& GlobalID, int Position, bool Sent = false);
 
     AnsiString current_;
     int fd_ = -1;
     int position_ = 0;
+    bool sent_ = false;
 };

@@ -122,7 +122,7 @@ AnsiString TMemberManager::GetMailAddress(TQuickDB* Table, int MemberID) {
     for (int n = 0; n < 5; ++n) {
         AnsiString field = TMemberFields::FieldID(TMemberFields::Mail1 + 2 * n);
         AnsiString address = Table->GetFieldData(MemberID, field);
-        if (MailEdit->CheckMailAddress(address, "")) return address;
+        if (MailEdit->PassesAddressRules(address)) return address;
     }
     return AnsiString();
 }
@@ -140,14 +140,16 @@ bool TMemberManager::IsSendableAddress(std::string_view Address) {
     // whichever it is, the answer is no, so the rules are tested together:
     // not empty, an "@" neither first nor last, a ".", no ",", no
     // double-byte character (a text without lead bytes is searched byte by
-    // byte as the check searches it by character), no blank, control byte,
-    // DEL or angle bracket.
+    // byte as the check searches it by character). Blanks and angle
+    // brackets pass: the member keeps this address, and the send engine
+    // logs it as illegal and skips the member rather than sending to one
+    // of its other addresses.
     if (Address.empty()) return false;
     size_t at = std::string_view::npos;
     bool dot = false;
     for (size_t i = 0; i < Address.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(Address[i]);
-        if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == ',' || IsDBCSLeadByte(c)) return false;
+        if (c == ',' || IsDBCSLeadByte(c)) return false;
         if (c == '@' && at == std::string_view::npos) at = i;
         else if (c == '.') dot = true;
     }

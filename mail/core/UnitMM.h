@@ -48,12 +48,12 @@ public:
     // subgroup's in tree order, each group's in record order.
     void GetRecipientKeys(const AnsiString& GroupID, bool SubGroup, TStrings* Keys);
     // The address a member is sent to: the first of its five addresses
-    // that passes the address check; "" when none does.
+    // that passes the address check's presence rules; "" when none does.
     AnsiString GetMailAddress(TQuickDB* Table, int MemberID);
     // The same from a table read in one go (the member's position in it).
     AnsiString GetMailAddress(TMemberTable& Table, int Index);
-    // The address check of GetMailAddress (TMailEdit::CheckMailAddress
-    // without a label) in one pass over the bytes, with the same result.
+    // The address check of GetMailAddress (TMailEdit::PassesAddressRules)
+    // in one pass over the bytes, with the same result.
     static bool IsSendableAddress(std::string_view Address);
     // Reads the group's whole table; false when it cannot be read.
     bool ReadTable(const AnsiString& GroupID, TMemberTable& Table);

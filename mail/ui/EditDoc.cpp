@@ -21,6 +21,7 @@
 #include "MainPaths.h"
 #include "MainWindowLink.h"
 #include "SelTemplateForm.h"
+#include "SendMailForm.h"
 #include "SysUtils.h"
 #include "TagEditorForm.h"
 #include "TagPreviewForm.h"
@@ -588,6 +589,8 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
         FolderID = DocManager->SendPostID;
     }
     MainWindowLink()->RefreshMail();
+    // Posted or sent: a new send of the mail, from its current recipients.
+    if (SendMail) SendMail->ForgetProgress(GlobalID);
     if (Mode == smSend && DocManager->QueueMail(RecordID, false)) DocManager->StartSendEngine();
     return true;
 }

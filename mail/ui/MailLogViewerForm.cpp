@@ -96,20 +96,20 @@ bool TMailLogViewer::FilterLine(const AnsiString& Line) {
     return true;
 }
 
+bool TMailLogViewer::ReadLog(const AnsiString& GlobalID, AnsiString& Text) {
+    if (LogHandle == 0 || !TallyrecLoaded()) return false;
+    // The library writes the text and its NUL within size + 3 bytes.
+    const size_t size = tallyrec_GetLogSize(LogHandle, GlobalID.c_str());
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 3]());
+    if (!buffer || !tallyrec_GetLog(LogHandle, GlobalID.c_str(), buffer.get())) return false;
+    buffer[size + 2] = '\0';
+    Text = AnsiString(buffer.get(), static_cast<int>(std::strlen(buffer.get())));
+    return true;
+}
+
 bool TMailLogViewer::ShowLog(const AnsiString& GlobalID) {
     AnsiString text;
-    bool ok = false;
-    if (LogHandle != 0 && TallyrecLoaded()) {
-        // The library writes the text and its NUL within size + 3 bytes.
-        const size_t size = tallyrec_GetLogSize(LogHandle, GlobalID.c_str());
-        std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 3]());
-        if (buffer && tallyrec_GetLog(LogHandle, GlobalID.c_str(), buffer.get())) {
-            buffer[size + 2] = '\0';
-            text = AnsiString(buffer.get(), static_cast<int>(std::strlen(buffer.get())));
-            ok = true;
-        }
-    }
-    if (!ok) {
+    if (!ReadLog(GlobalID, text)) {
         Application->MessageBox("ログの取得に失敗しました", "", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

@@ -33,6 +33,9 @@ public:
     // False for a disconnect line equal to the previous line (dropped);
     // otherwise the line becomes the previous line and the answer is true.
     bool FilterLine(const AnsiString& Line);
+    // The whole log of the mail (each line ended by CR LF); false when it
+    // could not be read.
+    bool ReadLog(const AnsiString& GlobalID, AnsiString& Text);
     // Shows the whole log of the mail modally; false, after the message,
     // when the log could not be read (the window is then not shown).
     bool ShowLog(const AnsiString& GlobalID);

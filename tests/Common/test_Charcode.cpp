@@ -106,15 +106,24 @@ TEST(TCharcode, SJISToJISHoldsNoSpareRoom) {
     EXPECT_EQ(ToJIS(alternating).size(), 1000u * 9 - 3);
 }
 
-// Lead bytes 0xF0-0xFC (user-defined and vendor characters) have no JIS
-// form: they become the substitute character and the text stays 7-bit.
+// The user-defined area and the codes after the last IBM extended
+// character have no JIS form: they become the substitute character and the
+// text stays 7-bit. An IBM extended character goes as its NEC-selected or
+// NEC row 13 equal (its JIS X 0208 equal where it has one).
 TEST(TCharcode, SJISToJISSubstitutesPairsWithoutJISForm) {
     struct Case {
         const char* sjis;
         const char* jis;
     } cases[] = {
         {"41 F0 40 42", "41 1B 24 42 22 2E 1B 28 42 42"},     // user-defined area
-        {"FA 40", "1B 24 42 22 2E"},                           // vendor extension
+        {"F9 FC", "1B 24 42 22 2E"},                           // its last code
+        {"FA 40", "1B 24 42 7C 71"},                           // small roman one: 0xEEEF
+        {"FA 4A", "1B 24 42 2D 35"},                           // roman one: NEC row 13
+        {"FA 54", "1B 24 42 22 4C"},                           // not sign: JIS X 0208
+        {"FB FC 8D 82", "1B 24 42 7C 62 39 62"},               // 髙 (0xEEE0), then 高
+        {"FA B1", "1B 24 42 79 75"},                           // 﨑 (0xED95)
+        {"FC 4B", "1B 24 42 7C 6E"},                           // the last one: 0xEEEC
+        {"FC 4C", "1B 24 42 22 2E"},                           // none after it
         {"FC FC 88 9F", "1B 24 42 22 2E 30 21"},               // last code, then 亜
         {"82 FD", "1B 24 42 22 2E"},                           // trail byte out of range
         {"82 0A", "1B 24 42 22 2E"},                           // line end as trail byte

@@ -110,3 +110,15 @@ TEST(MailAddressCheck, DomainAndCount) {
     EXPECT_EQ(check.CountChar("a@b@c", '@'), 2);
     EXPECT_EQ(check.CountChar("", '@'), 0);
 }
+
+// The presence rules alone (a member's address is picked with them): a
+// blank or angle brackets pass, the other rules refuse as the check does.
+TEST(CheckMailAddress, PresenceRulesAloneLetBlanksAndBracketsPass) {
+    TMailEdit me;
+    EXPECT_TRUE(me.PassesAddressRules("a b@example.com"));
+    EXPECT_TRUE(me.PassesAddressRules("<a@example.com>"));
+    EXPECT_TRUE(me.PassesAddressRules("a@example.com"));
+    for (const char* bad : {"", "no-at-sign", "a@nodot", "a,b@c.d", "@a.b", "a.b@", "全角@a.b"})
+        EXPECT_FALSE(me.PassesAddressRules(bad)) << bad;
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}

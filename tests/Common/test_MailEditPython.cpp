@@ -2,6 +2,9 @@
 // read by Python's email package (policy=default), and mails that Python
 // writes are taken apart by TMailEdit. Both sides must see the same values.
 // The Python side is tests/support/mail_check.py, run by Debian's python3.
+// Beside it, Node's WHATWG ISO-2022-JP decoder (tests/support/
+// iso2022jp_decode.js), as browsers and the common mail readers read mail,
+// reads every IBM extended character back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "Charcode.h"
 #include "FileSystem.h"
+#include "IconvTest.h"
 #include "MailEdit.h"
 #include "MailTestSupport.h"
 #include "SysUtils.h"
@@ -190,4 +195,44 @@ TEST_F(MailEditPython, TMailEditReadsAMailWrittenByPython) {
     const AnsiString binary = me.SaveAttachments(mail, folder, 2);
     EXPECT_EQ(ExtractFileName(binary), BINARY_FILE_NAME);
     EXPECT_EQ(ReadFile(binary.std()), BinaryData());
+}
+
+// Every IBM extended character of code page 932 (0xFA40-0xFC4B, the kanji
+// of family names such as 髙 and 﨑 among them) leaves as ISO-2022-JP that
+// the WHATWG decoder reads back as the same character; the user-defined
+// area, which has no such form, leaves as the substitute character.
+TEST(MailEditNode, IBMExtendedCharactersReadBackThroughTheWHATWGDecoder) {
+    const char NODE[] = "/usr/bin/node";
+    ASSERT_EQ(std::system((std::string(NODE) + " -e 0 2>/dev/null").c_str()), 0)
+        << NODE << " is needed (scripts/setup-debian.sh installs nodejs)";
+    TCharcode code;
+    std::vector<std::string> sjis;
+    for (int lead = 0xFA; lead <= 0xFC; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F || (lead << 8 | trail) > 0xFC4B) continue;
+            sjis.push_back(std::string(1, static_cast<char>(lead)) + static_cast<char>(trail));
+        }
+    ASSERT_EQ(sjis.size(), 388u);
+    sjis.push_back("\xF0\x40");  // user-defined
+    std::string input;
+    for (const std::string& c : sjis) {
+        // Between ASCII letters, the text closed as the mail builder closes it.
+        const AnsiString jis = code.SJISToJIS("a" + c + "b");
+        input += ToHex(jis.std()) + "\n";
+    }
+    TempDir dir;
+    const std::string in = dir.file("node.in"), out = dir.file("node.out");
+    ASSERT_TRUE(winfs::WriteWholeFile(in, input));
+    const std::string script = std::string(CORVANE_SOURCE_DIR) + "/tests/support/iso2022jp_decode.js";
+    const std::string line = std::string(NODE) + " '" + script + "' < '" + in + "' > '" + out + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    std::istringstream decoded(ReadFile(out));
+    std::string hex;
+    size_t i = 0;
+    for (; i < sjis.size() && std::getline(decoded, hex); ++i) {
+        const std::string expected =
+            "a" + IconvOrThrow("UTF-8", "CP932", i + 1 < sjis.size() ? sjis[i] : std::string("〓")) + "b";
+        EXPECT_EQ(FromHex(hex), expected) << "0x" << ToHex(sjis[i]);
+    }
+    EXPECT_EQ(i, sjis.size());
 }

@@ -12,7 +12,8 @@ keys: rcpt (the envelope recipients joined by ","), to (the address of
 the "To" header), from (the sender's address), subject, body (the text
 part decoded, line ends as LF), attachment_name, attachment (the decoded
 bytes of the first attachment), parts (the number of attachments),
-defects (the parser's complaints). Texts travel as their Shift_JIS
+message_id (the "Message-ID" header as the parser reads it, "" when
+none), defects (the parser's complaints, the header's own among them). Texts travel as their Shift_JIS
 (cp932) bytes in hexadecimal, so nothing is converted on the way.
 """
 import json
@@ -49,7 +50,11 @@ def main():
         if attachments:
             out.append(("attachment_name", sjis(attachments[0].get_filename() or "")))
             out.append(("attachment", attachments[0].get_payload(decode=True).hex()))
+        message_id = msg["message-id"]
+        out.append(("message_id", sjis(str(message_id) if message_id is not None else "")))
         defects = [type(d).__name__ for d in msg.defects]
+        if message_id is not None:
+            defects += [type(d).__name__ for d in message_id.defects]
         for part in msg.walk():
             defects += [type(d).__name__ for d in part.defects]
         out.append(("defects", sjis(" ".join(defects))))

@@ -114,14 +114,18 @@ TEST(MailTaskList, ATaskWhoseRecordNowHoldsAnotherMailIsDroppedWithALogLine) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].first, "202612141300000002");
     EXPECT_EQ(log[0].second,
-              "error:task dropped: record 8 of the send post now holds mail 202612141300000099, not the queued "
-              "mail 202612141300000002");
+              AnsiString("error:送信タスクを取り消しました: 予約したメール 202612141300000002 は送信ポストにありません"
+                         "（レコード 8 には別のメール 202612141300000099 があります）")
+                  .std());
 
     // Record 9 is gone altogether.
     EXPECT_FALSE(list.StartTask(9, ""));
     EXPECT_EQ(Ids(list), (std::vector<int>{7}));
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_NE(log[1].second.find("now holds no mail"), std::string::npos);
+    EXPECT_EQ(log[1].second,
+              AnsiString("error:送信タスクを取り消しました: 予約したメール 202612141300000003 は送信ポストにありません"
+                         "（レコード 9 にはメールがありません）")
+                  .std());
     // No task of that ID: nothing to start.
     EXPECT_FALSE(list.StartTask(42, "x"));
     EXPECT_EQ(log.size(), 2u);

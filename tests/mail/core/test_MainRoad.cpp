@@ -9,6 +9,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -170,6 +171,7 @@ TEST_F(MainRoadTest, AGroupMailReachesEveryValidMemberOncePersonalisedAndIsLogge
     }
     std::vector<ReadMail> mails = ReadWithPython(server);
     std::vector<std::string> received;
+    std::set<std::string> messageIDs;
     for (const ReadMail& mail : mails) {
         const std::string rcpt = mail.count("rcpt") ? mail.at("rcpt") : "";
         received.push_back(rcpt);
@@ -188,6 +190,11 @@ TEST_F(MainRoadTest, AGroupMailReachesEveryValidMemberOncePersonalisedAndIsLogge
         EXPECT_EQ(mail.at("attachment_name"), "data.bin");
         EXPECT_TRUE(mail.at("attachment") == AttachmentBytes()) << "attachment differs";
         EXPECT_EQ(mail.at("defects"), "");
+        // Each personal mail has its own Message-ID in the sender's domain.
+        const std::string mid = mail.at("message_id");
+        EXPECT_EQ(mid.front(), '<') << mid;
+        EXPECT_TRUE(mid.size() > 13 && mid.compare(mid.size() - 12, 12, "@example.jp>") == 0) << mid;
+        EXPECT_TRUE(messageIDs.insert(mid).second) << "twice: " << mid;
     }
     std::sort(received.begin(), received.end());
     std::vector<std::string> wanted;

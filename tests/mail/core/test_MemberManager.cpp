@@ -118,7 +118,11 @@ TEST_F(MemberManagerTest, TheAddressSentToIsTheFirstValidOfTheFive) {
         {{"not-an-address", "", "third@example.jp", "fourth@example.jp", ""}, "third@example.jp"},
         {{"first@example.jp", "second@example.jp", "", "", ""}, "first@example.jp"},
         {{"", "", "", "", ""}, ""},
-        {{"a b@example.jp", "@example.jp", "x@", "x@y", "last@example.jp"}, "last@example.jp"},
+        {{"@example.jp", "x@", "x@y", "", "last@example.jp"}, "last@example.jp"},
+        // A blank or angle brackets do not pass the member over to another
+        // address: the engine refuses this one and logs it.
+        {{"a b@example.jp", "second@example.jp", "", "", ""}, "a b@example.jp"},
+        {{"<a@example.jp>", "second@example.jp", "", "", ""}, "<a@example.jp>"},
         {{"全角＠example.jp", "a,b@example.jp", "", "", ""}, ""},
     };
     std::vector<int> ids;
@@ -140,7 +144,7 @@ TEST_F(MemberManagerTest, TheAddressSentToIsTheFirstValidOfTheFive) {
     EXPECT_EQ(Dialogs().Count(), 0u);  // the check shows nothing
 }
 
-TEST_F(MemberManagerTest, TheOnePassAddressCheckAnswersAsTheMailCheck) {
+TEST_F(MemberManagerTest, TheOnePassAddressCheckAnswersAsTheMailCheckRules) {
     // Edge cases of every rule, then random addresses over the bytes the
     // rules look at (lead bytes with "@" or "," as trail bytes among them).
     std::vector<std::string> samples = {
@@ -159,7 +163,7 @@ TEST_F(MemberManagerTest, TheOnePassAddressCheckAnswersAsTheMailCheck) {
     }
     int valid = 0;
     for (const std::string& s : samples) {
-        const bool expected = mm.MailEdit->CheckMailAddress(AnsiString(s), AnsiString());
+        const bool expected = mm.MailEdit->PassesAddressRules(AnsiString(s));
         ASSERT_EQ(TMemberManager::IsSendableAddress(s), expected) << s;
         valid += expected;
     }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "Forms.h"
 #include "MainRoadSupport.h"
 #include "MemberTestSupport.h"
+#include "Tallyrec.h"
 
 namespace {
 
@@ -110,6 +112,26 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+// The mail's send log lists each of the numbered members in exactly one
+// "Success:(n)address" line.
+void ExpectOneSuccessLineEach(const AnsiString& gid, int members) {
+    std::string message;
+    ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+    std::map<std::string, int> lines;  // address -> success lines
+    for (const std::string& line : road::ReadLog(gid)) {
+        if (line.rfind("Success:(", 0) != 0) continue;
+        const size_t close = line.find(')');
+        if (close != std::string::npos) ++lines[line.substr(close + 1)];
+    }
+    UnloadTallyrec();
+    for (const road::Member& m : road::NumberedMembers(members)) {
+        auto it = lines.find(m.mail);
+        EXPECT_TRUE(it != lines.end() && it->second == 1)
+            << m.mail << " has " << (it == lines.end() ? 0 : it->second) << " success lines";
+    }
+    EXPECT_EQ(lines.size(), static_cast<size_t>(members));
+}
+
 }  // namespace
 
 TEST(SendKillTest, EveryMemberHasTheMailOnceThroughKillsAndRestarts) {
@@ -126,6 +148,7 @@ TEST(SendKillTest, EveryMemberHasTheMailOnceThroughKillsAndRestarts) {
     DataFolder data;
     std::string programDir;
     int record = -1;
+    AnsiString gid;
     {
         ASSERT_TRUE(road::PrepareFolders());
         programDir = MainPaths->ExePath.std();
@@ -139,6 +162,7 @@ TEST(SendKillTest, EveryMemberHasTheMailOnceThroughKillsAndRestarts) {
         record = road::StoreMail(&store, accountID, "G_KILL", false, "{姓}{名}様", "{姓} {名}様\r\nお知らせです。\r\n",
                                  nullptr);
         ASSERT_NE(record, -1);
+        gid = store.GetMailField(store.SendPostID, record, "GlobalID");
     }
     TempDir logs;
     const std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
@@ -218,4 +242,62 @@ TEST(SendKillTest, EveryMemberHasTheMailOnceThroughKillsAndRestarts) {
     const std::string held = ReadNative(serverDir.file("holding"));
     ASSERT_TRUE(arrivals.count(held)) << held;
     EXPECT_EQ(arrivals[held].size(), 2u) << held;
+    // The log lists every member's mail as sent exactly once.
+    ExpectOneSuccessLineEach(gid, kMembers);
+}
+
+TEST(SendKillTest, AKillDuringTheWaitBetweenMailsLosesNoSuccessLine) {
+    const int kMembers = 4;
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path()}, true);
+    const std::string dataLog = serverDir.file("data.log");
+    auto received = [&] { return static_cast<int>(Lines(ReadNative(dataLog)).size()); };
+
+    DataFolder data;
+    std::string programDir;
+    int record = -1;
+    AnsiString gid;
+    {
+        ASSERT_TRUE(road::PrepareFolders());
+        programDir = MainPaths->ExePath.std();
+        road::Account account;
+        account.smtpPort = server.port();
+        // Long enough a wait that the kill falls inside it.
+        account.intervalMs = 3000;
+        const AnsiString accountID = road::AddAccount(account);
+        ASSERT_NE(accountID, "");
+        ASSERT_TRUE(road::AddMembers("G_WAIT", road::NumberedMembers(kMembers)));
+        TestDM dm;
+        TDocManager store(Application);
+        record = road::StoreMail(&store, accountID, "G_WAIT", false, "お知らせ", "本文\r\n", nullptr);
+        ASSERT_NE(record, -1);
+        gid = store.GetMailField(store.SendPostID, record, "GlobalID");
+    }
+    TempDir logs;
+    const std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
+                                           LibraryFolder("tallyrec"), "--queue", std::to_string(record),
+                                           "--timeout", "120"};
+    const std::string output = logs.file("driver.txt");
+    // Killed in the wait after the first mail, then after the second.
+    for (int after : {1, 2}) {
+        Driver driver(argv, output);
+        ASSERT_TRUE(WaitFor([&] { return received() >= after; }, 60000)) << ReadNative(output);
+        // Well inside the wait that follows the server's 250.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(driver.Running()) << ReadNative(output);
+        driver.Kill();
+        // The line of the mail before the wait is in the log already.
+        std::string message;
+        ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+        const std::vector<std::string> log = road::ReadLog(gid);
+        UnloadTallyrec();
+        const std::string line = "Success:(" + std::to_string(after) + ")" + road::NumberedMembers(after).back().mail;
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    }
+    {
+        Driver driver(argv, output);
+        ASSERT_EQ(driver.Wait(120000), 0) << ReadNative(output);
+    }
+    EXPECT_EQ(received(), kMembers);
+    ExpectOneSuccessLineEach(gid, kMembers);
 }

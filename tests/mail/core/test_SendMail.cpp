@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <chrono>
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -791,35 +793,289 @@ TEST_F(SendMailTest, TheWindowKeepsOnlyTheLastLinesOfTheLog) {
     EXPECT_EQ(engine->reLog->Lines->Strings[count - 10].std(), "line 20");
 }
 
-TEST_F(SendMailTest, AMailQueuedAgainGoesOnFromItsKeptPositionEvenAfterAFailedStart) {
+TEST_F(SendMailTest, ANewSendGoesToTheMailsCurrentRecipientsAndOnlyAResumeGoesOnInTheSnapshot) {
+    // Each case: a first send that stopped (a failed start: the account's
+    // port takes no connection; or a pause after the first mail), then a
+    // change, then the mail sent again or resumed.
+    enum class Then { SendAgain, Resume };
+    struct Case {
+        const char* name;
+        std::string first;                      // the recipients of the first send
+        bool failedStart;                       // else paused after the first mail
+        std::function<std::string()> change;    // the recipients stored now ("" unchanged)
+        Then then;
+        std::vector<std::string> expected;      // every recipient the server had, in order
+        bool changeLogged;
+    };
+    const std::vector<Case> cases = {
+        {"failed start, then another group", "GA1", true, [this] { Group("GA2", 2, 11); return "GA2"; },
+         Then::SendAgain, {"m0011@example.jp", "m0012@example.jp"}, false},
+        {"failed start, then another address list", "a@example.jp", true, [] { return "b@example.jp"; },
+         Then::SendAgain, {"b@example.jp"}, false},
+        {"failed start, then a member added", "GC1", true, [this] { Group("GC1", 1, 3); return ""; },
+         Then::SendAgain, {"m0001@example.jp", "m0002@example.jp", "m0003@example.jp"}, false},
+        {"failed start, then another group, resumed", "GD1", true, [this] { Group("GD2", 1, 21); return "GD2"; },
+         Then::Resume, {"m0021@example.jp"}, true},
+        {"paused, a member added, resumed", "GE1", false, [this] { Group("GE1", 1, 3); return ""; }, Then::Resume,
+         {"m0001@example.jp", "m0002@example.jp"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        if (c.first.find('@') == std::string::npos) Group(c.first.c_str(), 2);
+        const AnsiString account = Account(c.failedStart ? FreePort() : server.port(), c.failedStart ? 0 : 400);
+        const int record = Store(account, AnsiString(c.first));
+        ASSERT_GE(record, 0);
+        const AnsiString gid = Gid(store->SendPostID, record);
+        const int sentBefore = store->GetMailCount(store->SentID);
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        if (c.failedStart) {
+            ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3 && !engine->IsSessionRunning(); }, 30000));
+            // The account mended.
+            TAccountSetFile accounts;
+            const AnsiString path = MainPaths->DataPath + "AccountList.dat";
+            accounts.LoadFromFile(path);
+            AccountParams p = accounts.GetAccount(account);
+            p.SMTPPort = server.port();
+            accounts.WriteAccountParams(account, p);
+            accounts.SaveToFile(path);
+        } else {
+            WhenTimer pause(
+                [&] { return engine->GetPosition() == 1 && AnsiString(engine->LabelStatus2->Caption).std() == "2 / 2 通目を送信"; },
+                [&] { engine->TBPauseClick(nullptr); });
+            ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
+            ASSERT_EQ(State(record), 3);
+        }
+        const std::string now = c.change();
+        if (!now.empty()) {
+            // Stored again from the editor: the same GlobalID, other recipients.
+            TStringList none;
+            store->UpdateMail(store->SendPostID, record, "2026/12/14 10:00:00", account, "山田商店", AnsiString(now),
+                              false, "会員", "", "お知らせ", 1);
+            ASSERT_TRUE(store->UpdateMailText(gid, "2026/12/14 10:00:00", account, AnsiString(now), false, "お知らせ",
+                                              "本文です。\r\n", &none));
+            ASSERT_EQ(Gid(store->SendPostID, record), gid);
+        }
+        if (c.then == Then::SendAgain) {
+            ASSERT_TRUE(engine->AddTask(record));
+            engine->StartSending();
+        } else {
+            engine->mRestartClick(nullptr);
+        }
+        ASSERT_TRUE(Sent(sentBefore + 1));
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Recipients(server), c.expected);
+        EXPECT_EQ(Has(road::ReadLog(gid), "送信先が変更されているため、変更後の送信先に最初から送信します"),
+                  c.changeLogged);
+        EXPECT_TRUE(TSendProgress().List().empty());
+        DropEngine();
+        NewEngine();
+    }
+}
+
+TEST_F(SendMailTest, AMailFullySentButNotMovedIsNotSentAgainWhenItsRecipientsStayTheSame) {
     SmtpServer server;
     const AnsiString account = Account(server.port());
     Group("G1", 3);
     const int record = Store(account, "G1");
     const AnsiString gid = Gid(store->SendPostID, record);
     {
-        // An earlier run sent to the first two members.
+        // An earlier send reached the end of its list, but the mail stayed
+        // in the send post.
         TMemberManager members;
         TStringList keys;
         members.GetRecipientKeys("G1", false, &keys);
         TSendProgress progress;
         AnsiString error;
-        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error));
-        progress.Advance(1);
-        progress.Advance(2);
+        TSendProgress::Target of;
+        of.To = "G1";
+        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of));
+        progress.Advance(3, true);
     }
-    // Queued again as new while the dead list cannot be read: paused, and
-    // the kept position stays.
-    ASSERT_EQ(::mkdir(data.file("DMList.lst").c_str(), 0700), 0);
-    ASSERT_TRUE(engine->AddTask(record));
-    engine->StartSending();
-    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 10000));
-    ASSERT_EQ(TSendProgress().List().size(), 1u);
-    EXPECT_EQ(TSendProgress().List()[0].Position, 2);
-    ASSERT_EQ(::rmdir(data.file("DMList.lst").c_str()), 0);
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
     ASSERT_TRUE(Sent(1));
     ASSERT_TRUE(Idle());
+    EXPECT_TRUE(server.Messages().empty());
+}
+
+TEST_F(SendMailTest, ATaskQueuedDuringASendStartsWhenThatOneIsPausedAndAPausedTaskOutlivesTheWindow) {
+    SmtpServer server;
+    const AnsiString slow = Account(server.port(), 2000);
+    const AnsiString fast = Account(server.port());
+    Group("G1", 3);
+    Group("G2", 2, 11);
+    const int first = Store(slow, "G1");
+    const int second = Store(fast, "G2");
+    ASSERT_TRUE(engine->AddTask(first));
+    engine->StartSending();
+    // Queued while the first one sends (the tick finds a session and
+    // leaves it), then the first one is paused in its wait.
+    std::chrono::steady_clock::time_point queuedAt;
+    WhenTimer queue([&] { return engine->GetPosition() == 1; },
+                    [&] {
+                        EXPECT_TRUE(engine->AddTask(second));
+                        engine->StartSending();
+                        queuedAt = std::chrono::steady_clock::now();
+                    });
+    int waiting = -1;
+    WhenTimer pause(
+        [&] { return queue.done && std::chrono::steady_clock::now() - queuedAt > std::chrono::milliseconds(300); },
+        [&] {
+            waiting = State(second);
+            engine->TBPauseClick(nullptr);
+        });
+    ASSERT_TRUE(Sent(1));
+    EXPECT_EQ(waiting, 0);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(State(first), 3);
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
+    // Closing the idle window asks nothing and keeps the paused task: it
+    // is resumed later where it stopped.
+    Dialogs().Clear();
+    engine->Close();
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    EXPECT_EQ(State(first), 3);
+    engine->StartSending();
+    engine->mRestartClick(nullptr);
+    ASSERT_TRUE(Sent(2));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0011@example.jp", "m0012@example.jp",
+                                                            "m0002@example.jp", "m0003@example.jp"}));
+}
+
+TEST_F(SendMailTest, ClosingTheIdleWindowWithATaskWaitingAsksAndStopsItWithALogLine) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 1);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->Show();
+    // No: the window stays and so does the task.
+    Dialogs().Clear();
+    Dialogs().Answer(IDNO);
+    engine->Close();
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "メールを送信中です。終了させても宜しいですか？");
+    EXPECT_TRUE(engine->Visible);
+    EXPECT_EQ(State(record), 0);
+    // Yes: the task is stopped, and its mail's log says so.
+    Dialogs().Answer(IDYES);
+    engine->Close();
+    EXPECT_FALSE(engine->TaskList->Contains(record));
+    EXPECT_TRUE(Has(road::ReadLog(gid), "送信を中断しました"));
+    EXPECT_EQ(engine->LVTaskList->Items->Item[0]->ImageIndex, 4);
+    EXPECT_TRUE(server.Messages().empty());
+}
+
+TEST_F(SendMailTest, AMemberWhoseFirstAddressHoldsABlankIsLoggedAndSkipped) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    {
+        TMemberManager manager;
+        TStringList values;
+        for (const char* first : {"a b@example.jp", "m0002@example.jp"}) {
+            std::map<int, const char*> fields{{TMemberFields::Sei, "x"}, {TMemberFields::Mail1, first},
+                                              {TMemberFields::Mail1 + 2, "second@example.jp"}};
+            MemberValues(&values, fields);
+            ASSERT_GE(manager.AddMember("G1", &values), 0);
+        }
+    }
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), std::vector<std::string>{"m0002@example.jp"});
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"Illegal Address:"}),
+              std::vector<std::string>{
+                  "Illegal Address:Bad address syntax（メールアドレスに不正な文字が含まれています( )）(1)a b@example.jp"});
+}
+
+TEST_F(SendMailTest, TheSuccessLineOfAMailTheJournalCountsAsSentIsRestoredOnceOnResume) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    {
+        // An earlier run had the first two mails accepted; the program
+        // ended before the second one's line reached the log.
+        TMemberManager members;
+        TStringList keys;
+        members.GetRecipientKeys("G1", false, &keys);
+        TSendProgress progress;
+        AnsiString error;
+        TSendProgress::Target of;
+        of.To = "G1";
+        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of));
+        progress.Advance(1, true);
+        progress.Advance(2, true);
+        const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
+        ASSERT_NE(h, 0);
+        // An older run that reached the second member, then a restart from
+        // the first: only the lines of the last run count.
+        for (const char* line : {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp",
+                                 "Success:(2)m0002@example.jp", "Date:2026/12/14 10:00:00",
+                                 "Success:(1)m0001@example.jp"})
+            tallyrec_AddLog(h, gid.c_str(), line);
+        tallyrec_Delete(h);
+    }
+    engine->RestoreUnfinishedTasks(false);
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
     EXPECT_EQ(Recipients(server), std::vector<std::string>{"m0003@example.jp"});
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_EQ(Picked(log, {"Success:(2)"}),
+              (std::vector<std::string>{"Success:(2)m0002@example.jp", "Success:(2)m0002@example.jp"}));
+    EXPECT_EQ(Picked(log, {"Success:(3)"}), std::vector<std::string>{"Success:(3)m0003@example.jp"});
+    // Restored in the run that ended, before this run's first line.
+    const auto restored = std::find(log.rbegin(), log.rend(), "Success:(2)m0002@example.jp");
+    ASSERT_NE(restored, log.rend());
+    EXPECT_EQ(*(restored + 1), "Success:(1)m0001@example.jp");
+    EXPECT_EQ((restored - 1)->rfind("Date:", 0), 0u) << *(restored - 1);
+}
+
+TEST_F(SendMailTest, TheSchedulerGoesOnWhereAnEarlierRunOfTheScheduleStopped) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    store->SetMailField(store->SendPostID, record, "SendTime", "2026/12/01 09:00:00");
+    {
+        // The scheduled send had reached the third member when it stopped.
+        TMemberManager members;
+        TStringList keys;
+        members.GetRecipientKeys("G1", false, &keys);
+        TSendProgress progress;
+        AnsiString error;
+        TSendProgress::Target of;
+        of.To = "G1";
+        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of));
+        progress.Advance(2);
+    }
+    (*dm)->SendPastTimeMail = true;
+    store->ScheduleReady = 1;
+    store->CheckSchedule();
+    ASSERT_TRUE(engine->TaskList->Contains(record));
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), std::vector<std::string>{"m0003@example.jp"});
+}
+
+TEST_F(SendMailTest, ForgettingAMailsProgressLeavesTheRunningSendAlone) {
+    TStringList list;
+    list.Add("a@example.jp");
+    AnsiString error;
+    ASSERT_TRUE(TSendProgress().Begin("20261214100000001", 1, false, &list, 0, error));
+    ASSERT_TRUE(TSendProgress().Begin("20261214100000002", 2, false, &list, 0, error));
+    engine->ForgetProgress("20261214100000001");
+    const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].GlobalID, "20261214100000002");
 }

@@ -102,3 +102,42 @@ TEST(SendProgress, AnIdentifierThatCannotNameAFileIsRefused) {
         EXPECT_NE(error, "");
     }
 }
+
+TEST(SendProgress, ASnapshotKnowsWhomItWasTakenOfAndTheJournalWhetherTheLastMailWasSent) {
+    DataFolder data;
+    TSendProgress progress;
+    TStringList keys;
+    Fill(&keys, {"G1,1", "G1,2"});
+    AnsiString error;
+    TSendProgress::Target of;
+    of.To = "G1";
+    of.SubGroup = true;
+    ASSERT_TRUE(progress.Begin(kID, 4, true, &keys, 0, error, of)) << error.c_str();
+    ASSERT_TRUE(progress.Advance(1, true));  // the server accepted recipient 1's mail
+    EXPECT_EQ(Journal(data), "P0000000000\r\nS0000000001\r\n");
+    TSendProgress::Target back;
+    bool isGroup = false, lastSent = false;
+    int record = -1, position = -1;
+    ASSERT_TRUE(progress.Load(kID, nullptr, isGroup, record, position, &back, &lastSent));
+    EXPECT_TRUE(back.Known);
+    EXPECT_EQ(back.To, "G1");
+    EXPECT_TRUE(back.SubGroup);
+    EXPECT_EQ(position, 1);
+    EXPECT_TRUE(lastSent);
+    progress.Close();
+    EXPECT_EQ(Journal(data), "S0000000001\r\n");  // compacted, still telling it
+    ASSERT_TRUE(progress.SetPosition(kID, 2));  // a skip or a chosen position
+    ASSERT_TRUE(progress.Load(kID, nullptr, isGroup, record, position, &back, &lastSent));
+    EXPECT_FALSE(lastSent);
+
+    // A snapshot of the first layout still loads; whom it was taken of is
+    // unknown.
+    WriteFile(data.file("SendTasks/" + std::string(kID) + ".snp"),
+              "CORVANE SNAPSHOT 1\r\nGlobalID=" + std::string(kID) +
+                  "\r\nRecord=4\r\nKind=address\r\nCount=1\r\na@example.jp\r\nEND\r\n");
+    TStringList list;
+    ASSERT_TRUE(progress.Load(kID, &list, isGroup, record, position, &back, &lastSent));
+    EXPECT_FALSE(back.Known);
+    EXPECT_FALSE(isGroup);
+    EXPECT_EQ(LinesOf(&list), (std::vector<std::string>{"a@example.jp"}));
+}

@@ -29,6 +29,7 @@
 #include "SelTemplateForm.h"
 #include "MailTemplateForm.h"
 #include "SendMailForm.h"
+#include "SendProgress.h"
 #include "TagEditorForm.h"
 #include "Thread.h"
 #include "SysUtils.h"
@@ -422,6 +423,26 @@ TEST_F(MailEditor, PostRewritesAStoredMailInPlaceAndMovesIt) {
     EXPECT_EQ(Field("S_SENDPOST", moved, "TimeStamp"), "2026/12/01 09:00:00");
     EXPECT_EQ(Plain(store->GetMailBody(globalID)), "新しい本文");
     EXPECT_TRUE(Tasks().empty());
+}
+
+TEST_F(MailEditor, PostingAMailAgainDropsWhatAnEarlierSendOfItKept) {
+    const int r = Stored("S_IMCOMPLETE", kSales, "件名", 1);
+    const std::string globalID = Field("S_IMCOMPLETE", r, "GlobalID");
+    {
+        // An earlier send of the mail stopped after its first recipient.
+        TSendProgress progress;
+        TStringList keys;
+        keys.Add(AnsiString(std::string(kSales) + ",0"));
+        keys.Add(AnsiString(std::string(kSales) + ",1"));
+        AnsiString error;
+        ASSERT_TRUE(progress.Begin(AnsiString(globalID), r, true, &keys, 1, error)) << error.c_str();
+    }
+    ASSERT_EQ(TSendProgress().List().size(), 1u);
+    TEditDocument* e = OpenStored("S_IMCOMPLETE", r);
+    e->TBPost->Click();
+    EXPECT_FALSE(IsOpen(e));
+    // Its next send begins with its recipients from the first.
+    EXPECT_TRUE(TSendProgress().List().empty());
 }
 
 TEST_F(MailEditor, AStoredMailWhoseGroupIsGoneOpensWithoutRecipients) {
