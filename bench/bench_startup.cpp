@@ -14,7 +14,9 @@
 //   rss_ratio            rss_mb / peer_rss_mb (the aim: about 1, not
 //                        growing with the members)
 // Each figure is the best of three starts. Environment: CORVANE_BENCH_DIR
-// (folder for the files; default $TMPDIR or /tmp).
+// (folder for the files; default $TMPDIR or /tmp), CORVANE_BENCH_PROGRAM_DIR
+// (another built program folder to start, to compare builds; default this
+// build's).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -86,7 +88,8 @@ User MakeUser(const std::string& name, bool withGroup) {
     for (const char* d : {"home", "xdg", "config", "run", "registry"}) fs::create_directories(u.root + "/" + d);
     fs::permissions(u.root + "/run", fs::perms::owner_all, fs::perm_options::replace);
     u.prog = u.root + "/prog";
-    const fs::path from(CORVANE_PROGRAM_DIR);
+    const char* other = std::getenv("CORVANE_BENCH_PROGRAM_DIR");
+    const fs::path from(other && *other ? other : CORVANE_PROGRAM_DIR);
     fs::create_directories(u.prog);
     for (const char* f : {"Corvane", "Gaugeon.dll", "Tallyrec.dll"}) fs::copy_file(from / f, fs::path(u.prog) / f);
     for (const char* folder : {"Data", "System", "Help"})
