@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QProgressBar>
+#include <QWidget>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <random>
@@ -7,7 +13,11 @@
 
 #include "../../Common/StorageTestSupport.h"
 #include "../../Common/ui/DialogTestSupport.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
+#include "Gaugeon.h"
+#include "QtText.h"
+#include "TestSupport.h"
 #include "../../Common/KillPoints.h"
 #include "MailEdit.h"
 #include "MemberTable.h"
@@ -513,4 +523,60 @@ TEST_F(MemberManagerTest, ABulkEditKilledAnywhereLeavesTheTablesWholeAndEveryMem
         }
         EXPECT_GT(kills, 3);
     }
+}
+
+namespace {
+
+// The progress windows of the progress library that are up or were shown
+// (closed ones linger until deleted): their bars by window title.
+std::vector<std::pair<QString, QProgressBar*>> GaugeWindows() {
+    std::vector<std::pair<QString, QProgressBar*>> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* bar = w->findChild<QProgressBar*>("GaugeBar")) found.emplace_back(w->windowTitle(), bar);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(MemberManagerTest, ADeleteThatTakesLongerThanAMomentShowsItsProgress) {
+    std::string message;
+    ASSERT_TRUE(LoadGaugeon(LibraryFolder("gaugeon"), message)) << message;
+    WriteGroup(mm, "S", 50, "s");
+    TStringList del;
+    Fill(&del, {"1", "3"});
+    // Quick: no window.
+    const size_t before = GaugeWindows().size();
+    mm.DeleteMembers("S", &del);
+    EXPECT_EQ(GaugeWindows().size(), before);
+
+    // Another process holds the table's records for 600 ms: the rewrite
+    // waits for them, and its progress shows.
+    Fill(&del, {"5", "7"});
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        winfs::File f;
+        if (!f.Open(data.file("S.gml"), winfs::File::ReadWrite) || !f.Lock(0, 0, true)) _exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(600000);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    mm.DeleteMembers("S", &del);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(mm.GetMemberCount("S"), 46);
+    bool shown = false;
+    for (const auto& w : GaugeWindows())
+        if (w.first == ToQString("メンバー")) {
+            shown = true;
+            EXPECT_EQ(w.second->value(), 100);
+            EXPECT_FALSE(w.second->window()->isVisible()) << "closed when done";
+        }
+    EXPECT_TRUE(shown);
+    UnloadGaugeon();
 }
