@@ -37,8 +37,6 @@ public:
     AnsiString NormalizeTag(const AnsiString& tag);
     // 1-based position of c outside double quotes; 0 when absent.
     int FindUnquoted(const AnsiString& text, char c);
-
-private:
     // The next tag at or after from (0-based) in the lower-cased text:
     // 0-based positions of its "<" and ">". False when none is left.
     static bool NextTag(const std::string& lower, const std::string& tagName, size_t from, size_t& lt, size_t& gt);

@@ -642,6 +642,22 @@ bool TQuickDB::ReadAllRecords(std::string& Bytes) {
     return true;
 }
 
+bool TQuickDB::ReadRecords(int First, int Count, std::string& Bytes) {
+    Bytes.clear();
+    OpenTable t(NativeName(), RecordSize, Cache());
+    if (!t.Open(OpenTable::Read)) return false;
+    const int total = t.Count();
+    if (First < 0) First = 0;
+    const int n = std::max(0, std::min(Count, total - First));
+    Bytes.resize(static_cast<size_t>(n) * static_cast<size_t>(std::max(RecordSize, 0)));
+    if (!Bytes.empty() &&
+        !LockedRead(*t.file, &Bytes[0], Bytes.size(), static_cast<long long>(First) * RecordSize)) {
+        Bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 // ---- writing ----
 
 int TQuickDB::AddRecord(TStrings* Values) {

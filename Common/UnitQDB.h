@@ -75,6 +75,11 @@ public:
     // Every complete record's bytes in file order (count x record size);
     // false when the file cannot be read.
     bool ReadAllRecords(std::string& Bytes);
+    // The bytes of the complete records at positions First.. First+Count-1
+    // (those the file holds) in file order, read in one piece without the
+    // table's IDs: a page of a large table costs its own records only.
+    // False when the file cannot be read.
+    bool ReadRecords(int First, int Count, std::string& Bytes);
     // The bytes of one record as AddRecord writes them; Values must hold a
     // value per field.
     std::string EncodeRecord(int ID, TStrings* Values) const;

@@ -1,8 +1,10 @@
-// The personal mail the send engine builds for each recipient inside the
-// SMTP session: a stored Japanese mail (ISO-2022-JP) whose text body is
-// replaced by the recipient's own body (Shift_JIS with half-width kana,
-// made full width first), with the From display name, the date and the
-// subject as encoded words. Shared by the benchmarks.
+// A personal mail of the kind the send engine sends each recipient: a
+// stored Japanese mail (ISO-2022-JP) whose text body is replaced by the
+// recipient's own body (Shift_JIS with half-width kana, made full width
+// first), with the From display name, the date and the subject as encoded
+// words. It stands for the MIME work of such a mail only: it is not the
+// engine's own composition (no tag expansion, no FormatBody, no
+// BuildBody); bench_engine times that. Shared by the benchmarks.
 #pragma once
 #include <string>
 

@@ -3,23 +3,37 @@
 // commas, doubled quotes and line breaks) imported into an empty group by
 // TImportMember, then the group exported again by TExportMember, both
 // driven through their pages as a user drives them. Each is set against
-// moving the same CSV bytes in the same run: the import against reading
-// the file, the export against writing the file it wrote.
+// moving the same CSV bytes in the same run (the floor: the import against
+// a plain read of the file into a buffer of its size, the export against
+// a plain write of the file it wrote), and against Python's csv module
+// doing the same work with the same files (the peer: the import against
+// csv.reader reading the CSV and its rows written as member records of
+// the table's layout; the export against the table's records read and
+// written with csv.writer; both Shift_JIS, flushed to the disk). Floors
+// and peers are their best of five; the wizards run once per iteration
+// (the best is kept).
 // Counters:
-//   import_s, read_s, import_ratio   import / read of the CSV file
+//   import_s, read_s, import_ratio   import / plain read of the CSV file
 //   export_s, write_s, export_ratio  export / plain write of its output
+//   py_import_s, import_py_ratio     Python's import; ours / it (aim: under 5)
+//   py_export_s, export_py_ratio     Python's export; ours / it (aim: under 5)
+//   py_read_s, import_py_read_ratio  csv.reader reading the CSV only (no
+//                                    table written); the import / it
 //   members, bytes                   members imported, size of the CSV
 //   table_bytes                      size of the group's member table (the
 //                                    import writes it and the export reads
-//                                    it: 3,098 bytes a member, some thirty
+//                                    it: 3,143 bytes a member, some thirty
 //                                    times the CSV's bytes)
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Needs python3 on the PATH for the peer (its counters are 0 without it).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +57,9 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 const int kRows = 100000;
+// The member field of each CSV column.
+const int kTargets[] = {TMemberFields::Sei,  TMemberFields::SeiRubi, TMemberFields::Mail1, TMemberFields::Zip,
+                        TMemberFields::City, TMemberFields::Tel1,    TMemberFields::Memo};
 const char kGroup[] = "N_20261214100000";
 
 std::string CsvText() {
@@ -58,15 +75,84 @@ std::string CsvText() {
     return text;
 }
 
+// The floor of the import: open, fstat and one read into a buffer of the
+// file's size.
 double ReadSeconds(const std::string& path) {
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
-        std::string data;
         auto t = Clock::now();
-        winfs::ReadWholeFile(path, data);
+        int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) return 0;
+        struct stat st {};
+        ::fstat(fd, &st);
+        std::string data(static_cast<size_t>(st.st_size), '\0');
+        ssize_t n = data.empty() ? 0 : ::read(fd, &data[0], data.size());
+        ::close(fd);
+        if (n != static_cast<ssize_t>(data.size())) return 0;
         best = std::min(best, Since(t));
     }
     return best;
+}
+
+// Python's csv module doing the same work on the same files, timed inside
+// Python (the interpreter's start not counted), best of five:
+// "read" only reads every row of the CSV with csv.reader;
+// "import" reads every row of the CSV with csv.reader (Shift_JIS) and
+// writes each data row as a member record of the table's layout (the
+// 4-byte identifier, each field cut to its width and NUL-padded, the
+// seven columns in their fields); "export" reads the member table's
+// records and writes the seven fields of each with csv.writer
+// (Shift_JIS). Both flush the file to the disk. widths: the fields'
+// widths; targets: the field of each CSV column. Seconds; 0 when Python
+// fails.
+double PythonSeconds(const char* what, const std::string& path, const std::string& out, const std::string& widths,
+                     const std::string& targets) {
+    static const char* const kScript =
+        "import csv, os, struct, sys, time\n"
+        "what, path, out = sys.argv[1], sys.argv[2], sys.argv[3]\n"
+        "widths = [int(w) for w in sys.argv[4].split(',')]\n"
+        "targets = [int(t) for t in sys.argv[5].split(',')]\n"
+        "offsets, at = [], 4\n"
+        "for w in widths: offsets.append(at); at += w + 1\n"
+        "size = at\n"
+        "def do_import():\n"
+        "    with open(path, newline='', encoding='cp932') as f, open(out, 'wb') as o:\n"
+        "        rows = csv.reader(f); next(rows)\n"
+        "        for n, row in enumerate(rows):\n"
+        "            rec = bytearray(size); rec[0:4] = struct.pack('<i', n)\n"
+        "            for col, field in enumerate(targets):\n"
+        "                if col < len(row):\n"
+        "                    b = row[col].encode('cp932')[:widths[field]]\n"
+        "                    rec[offsets[field]:offsets[field] + len(b)] = b\n"
+        "            o.write(rec)\n"
+        "        o.flush(); os.fsync(o.fileno())\n"
+        "def do_export():\n"
+        "    with open(path, 'rb') as f, open(out, 'w', newline='', encoding='cp932') as o:\n"
+        "        w = csv.writer(o)\n"
+        "        while True:\n"
+        "            rec = f.read(size)\n"
+        "            if len(rec) < size: break\n"
+        "            w.writerow([rec[offsets[t]:offsets[t] + widths[t]].split(b'\\0', 1)[0].decode('cp932')"
+        " for t in targets])\n"
+        "        o.flush(); os.fsync(o.fileno())\n"
+        "def do_read():\n"
+        "    with open(path, newline='', encoding='cp932') as f: sum(1 for _ in csv.reader(f))\n"
+        "best = 1e9\n"
+        "for _ in range(5):\n"
+        "    t = time.perf_counter()\n"
+        "    {'import': do_import, 'export': do_export, 'read': do_read}[what]()\n"
+        "    best = min(best, time.perf_counter() - t)\n"
+        "print(best)\n";
+    const std::string scriptPath = bench::Dir() + "/peer_csv.py";
+    winfs::ReplaceFileContents(scriptPath, kScript);
+    const std::string cmd = "python3 '" + scriptPath + "' " + what + " '" + path + "' '" + out + "' " + widths + " " +
+                            targets;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return 0;
+    char line[64] = {0};
+    const bool got = std::fgets(line, sizeof line, p) != nullptr;
+    const int rc = ::pclose(p);
+    return got && rc == 0 ? std::atof(line) : 0;
 }
 
 // A plain sequential write of the bytes, flushed to the disk.
@@ -115,8 +201,7 @@ void BM_MemberImportExport(benchmark::State& state) {
         dialogs.AnswerFile(AnsiString(csvPath));
         imp->ButtonRef->Click();
         imp->ButtonNext->Click();
-        const int targets[] = {TMemberFields::Sei,  TMemberFields::SeiRubi, TMemberFields::Mail1, TMemberFields::Zip,
-                               TMemberFields::City, TMemberFields::Tel1,    TMemberFields::Memo};
+        const int* targets = kTargets;
         for (int row = 0; row < 7; ++row) {
             TListItem* item = imp->LVFields->Items->Item[row];
             imp->LVFields->Selected = item;
@@ -139,7 +224,7 @@ void BM_MemberImportExport(benchmark::State& state) {
         exp->Start();
         exp->SelectGroup->Tree->SelectID(kGroup);
         exp->ButtonNext->Click();
-        for (int f : targets) exp->CLBFieldList->Selected[f] = true;
+        for (int f : kTargets) exp->CLBFieldList->Selected[f] = true;
         exp->ButtonNext->Click();
         exp->CSVExport->CBFileType->ItemIndex = 0;
         exp->ButtonNext->Click();
@@ -158,6 +243,20 @@ void BM_MemberImportExport(benchmark::State& state) {
         winfs::ReadWholeFile(outPath, written);
         write = WriteSeconds(dir + "/plain.csv", written);
     }
+    std::string widths, targetList;
+    {
+        TStringList defs;
+        TMemberFields::GetFieldDefs(&defs);
+        for (int i = 0; i < defs.Count; ++i) {
+            const AnsiString d = defs.Strings[i];
+            widths += (i ? "," : "") + d.SubString(d.Pos(",") + 1, d.Length()).std();
+        }
+        for (int f : kTargets) targetList += (targetList.empty() ? "" : ",") + std::to_string(f);
+    }
+    const std::string table = dir + "/data/" + kGroup + ".gml";
+    const double pyImport = PythonSeconds("import", csvPath, dir + "/python.gml", widths, targetList);
+    const double pyExport = PythonSeconds("export", table, dir + "/python.csv", widths, targetList);
+    const double pyRead = PythonSeconds("read", csvPath, "", widths, targetList);
     SetDialogHost(nullptr);
     MainPaths = nullptr;
     std::string bytes;
@@ -168,6 +267,12 @@ void BM_MemberImportExport(benchmark::State& state) {
     state.counters["export_s"] = exportBest;
     state.counters["write_s"] = write;
     state.counters["export_ratio"] = exportBest / write;
+    state.counters["py_import_s"] = pyImport;
+    state.counters["import_py_ratio"] = pyImport > 0 ? importBest / pyImport : 0;
+    state.counters["py_read_s"] = pyRead;
+    state.counters["import_py_read_ratio"] = pyRead > 0 ? importBest / pyRead : 0;
+    state.counters["py_export_s"] = pyExport;
+    state.counters["export_py_ratio"] = pyExport > 0 ? exportBest / pyExport : 0;
     state.counters["members"] = count;
     state.counters["bytes"] = static_cast<double>(bytes.size());
     struct stat st {};

@@ -3,8 +3,11 @@
 // 1. 2,000 small ready-made mails to aiosmtpd, next to Python's smtplib
 //    sending the same mails to the same server.
 // 2. Personal Japanese mails of about 2 KB and 20 KB, each built inside the
-//    session as the send engine builds it (kana, display name, date,
-//    subject word, SetTextBody, GetBody: bench/MailComposition.h), to
+//    session by bench/MailComposition.h (kana made full width, display
+//    name, date, subject word, SetTextBody, GetBody). That is the MIME
+//    work of a personal mail, not the send engine's own path: the engine's
+//    tag expansion, FormatBody and BuildBody are not run here (bench_engine
+//    times the engine itself). The mails go to
 //    Postfix's smtp-sink, next to Postfix's smtp-source and Python's smtplib
 //    sending a mail of the same bytes the same number of times to the same
 //    sink. Each rate is the best of three rounds; the ratios are ours over

@@ -1,8 +1,21 @@
 #include "RegFile.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "RegistryStore.h"
 #include "SysUtils.h"
 
 namespace {
+
+// A text up to its first NUL byte, as the registry stores names and strings.
+std::string cString(const std::string& s) {
+    const size_t nul = s.find('\0');
+    return nul == std::string::npos ? s : s.substr(0, nul);
+}
 
 // The key path below the root names at least one key.
 bool namesAKey(const AnsiString& path) { return !winreg::SplitPath(path.std()).empty(); }
@@ -138,7 +151,23 @@ int TRegFile::ParseLine(const AnsiString& line, AnsiString& name, AnsiString& va
 
 bool TRegFile::WriteAll() {
     bool ok = true;
-    TStringList values;
+    // The first line of each header text (letter case ignored, as the
+    // section lookup finds it), in one pass over the script.
+    std::unordered_map<std::string, int> headerAt;
+    for (int i = 0; i < Lines->Count; ++i) {
+        const AnsiString& line = Lines->Strings[i];
+        if (line.Length() >= 2 && line[1] == '[' && line[line.Length()] == ']')
+            headerAt.emplace(line.AnsiLowerCase().std(), i);
+    }
+    // Every section's values, gathered per root key in script order, then
+    // written with one update of each root's store (the keys created on
+    // the way): the store is read, changed and written once per script
+    // rather than once per value.
+    struct KeyValues {
+        std::vector<std::string> path;
+        std::vector<std::pair<std::string, winreg::Value>> values;
+    };
+    std::vector<std::pair<HKEY, std::vector<KeyValues>>> roots;
     for (int s = 0; s < Sections->Count; ++s) {
         const AnsiString section = Sections->Strings[s];
         HKEY root;
@@ -149,42 +178,59 @@ bool TRegFile::WriteAll() {
             ok = false;
             continue;
         }
-        Registry->RootKey = root;
-        GetSection(Lines, section, &values);
-        if (!Registry->OpenKey("\\" + path, true)) {
-            ok = false;
-            continue;
-        }
-        for (int i = 0; i < values.Count; ++i) {
+        auto r = std::find_if(roots.begin(), roots.end(), [&](const auto& e) { return e.first == root; });
+        if (r == roots.end()) r = roots.insert(roots.end(), {root, {}});
+        KeyValues key;
+        key.path = winreg::SplitPath(path.std());
+        auto at = headerAt.find(("[" + section + "]").AnsiLowerCase().std());
+        for (int i = at == headerAt.end() ? Lines->Count : at->second + 1; i < Lines->Count; ++i) {
+            const AnsiString& line = Lines->Strings[i];
+            if (line.Length() > 0 && line[1] == '[') break;  // the next section begins
+            if (line.IsEmpty() || line.SubString(1, 2) == "//") continue;
             AnsiString name, text;
-            int type = ParseLine(values.Strings[i], name, text);
-            try {
-                switch (type) {
-                case ValueString:
-                    Registry->WriteString(name, text);
-                    break;
-                case ValueNumber: {
-                    int number = 0;
-                    if (ReadNumber(text, number)) Registry->WriteInteger(name, number);
-                    else ok = false;
-                    break;
-                }
-                case ValueBinary: {
-                    std::string bytes;
-                    if (ReadBytes(text, bytes))
-                        Registry->WriteBinaryData(name, bytes.data(), static_cast<int>(bytes.size()));
-                    else ok = false;
-                    break;
-                }
-                default:
+            winreg::Value value;
+            switch (ParseLine(line, name, text)) {
+            case ValueString:
+                value = winreg::Value{REG_SZ, cString(text.std())};
+                break;
+            case ValueNumber: {
+                int number = 0;
+                if (!ReadNumber(text, number)) {
                     ok = false;
-                    break;
+                    continue;
                 }
-            } catch (const ERegistryException&) {
-                ok = false;
+                const std::uint32_t n = static_cast<std::uint32_t>(number);
+                std::string data;
+                for (int b = 0; b < 4; ++b) data += static_cast<char>((n >> (8 * b)) & 0xFF);
+                value = winreg::Value{REG_DWORD, data};
+                break;
             }
+            case ValueBinary: {
+                std::string bytes;
+                if (!ReadBytes(text, bytes)) {
+                    ok = false;
+                    continue;
+                }
+                value = winreg::Value{REG_BINARY, bytes};
+                break;
+            }
+            default:
+                ok = false;
+                continue;
+            }
+            key.values.emplace_back(cString(name.std()), std::move(value));
         }
-        Registry->CloseKey();
+        r->second.push_back(std::move(key));
+    }
+    for (const auto& r : roots) {
+        const bool written = winreg::Update(r.first, [&](winreg::Hive& hive) {
+            for (const KeyValues& key : r.second) {
+                winreg::Key* k = hive.Create(key.path);
+                for (const auto& v : key.values) k->SetValue(v.first, v.second);
+            }
+            return true;
+        });
+        if (!written) ok = false;
     }
     return ok;
 }

@@ -125,17 +125,27 @@ bool TLNP::MakeTopicPage(const AnsiString& ID, const AnsiString& PagePath) {
 }
 
 AnsiString TLNP::ConvertScriptPath(const AnsiString& Html, const AnsiString& Folder) {
-    if (!HtmlEdit->ExistsTag(Html, "script")) return Html;
-    TStringList tags;
-    HtmlEdit->GetTagList(Html, "script", &tags);
+    // One pass over the page: each script tag is found once, from where
+    // the last one ended, and the text is copied once with every tag that
+    // has a source rebuilt in its place.
+    const std::string& html = Html.std();
+    const std::string lower = Html.AnsiLowerCase().std();
     TURLEdit urlEdit;
-    AnsiString result = Html;
-    for (int i = 0; i < tags.Count; ++i) {
-        const AnsiString tag = tags.Strings[i];
+    std::string out;
+    bool changed = false;
+    size_t copied = 0, lt = 0, gt = 0;
+    for (size_t from = 0; THTMLEdit::NextTag(lower, "script", from, lt, gt); from = gt + 1) {
+        const AnsiString tag(html.substr(lt, gt - lt + 1));
         if (!HtmlEdit->ExistsAttribute(tag, "src")) continue;
         const AnsiString source = StringReplace(HtmlEdit->GetAttribute(tag, "src"), "\\", "/", rfReplaceAll);
         const AnsiString path = Folder + ScriptFolderName + "/" + urlEdit.GetFileName(source);
-        result = HtmlEdit->SetTagAttribute(result, "script", "src", urlEdit.PathToURL(path), i);
+        if (!changed) out.reserve(html.size() + html.size() / 8);
+        changed = true;
+        out.append(html, copied, lt - copied);
+        out += HtmlEdit->RebuildTag(tag, "src", urlEdit.PathToURL(path)).std();
+        copied = gt + 1;
     }
-    return result;
+    if (!changed) return Html;
+    out.append(html, copied, std::string::npos);
+    return AnsiString(out);
 }

@@ -1,8 +1,11 @@
 #include "KXPatch.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,23 +22,31 @@ namespace {
 // IDs of a table lie below this (TQuickDB never gives a larger one).
 constexpr int32_t kIDLimit = 1000000;
 
-// Whether bytes read as whole records of recordSize: each begins with an
-// ID in 0..kIDLimit-1, no ID twice, and (when terminators is set) the byte
-// after each field is NUL.
-bool readsAsRecords(const std::string& bytes, int recordSize, const std::vector<int>& widths, bool terminators) {
-    if (bytes.empty() || recordSize <= 4 || bytes.size() % static_cast<size_t>(recordSize) != 0) return false;
-    std::set<int32_t> ids;
-    for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(recordSize)) {
-        int32_t id;
-        std::memcpy(&id, bytes.data() + at, 4);
-        if (id < 0 || id >= kIDLimit || !ids.insert(id).second) return false;
-        if (!terminators) continue;
-        size_t pos = at + 4;
-        for (int w : widths) {
-            pos += static_cast<size_t>(w);
-            if (bytes[pos] != '\0') return false;
-            pos += 1;
-        }
+// Whether a file of fileSize bytes whose first bytes are head reads as
+// whole records of recordSize: the size a non-zero multiple of it, the
+// first record's ID in 0..kIDLimit-1, and so the second one's when there
+// is one, the two different; with terminators, the byte after each field
+// of the first record is NUL. Only the start of the file is looked at, so
+// the test costs the same whatever the table's size.
+bool readsAsRecords(long long fileSize, const std::string& head, int recordSize, const std::vector<int>& widths,
+                    bool terminators) {
+    if (fileSize <= 0 || recordSize <= 4 || fileSize % recordSize != 0) return false;
+    const size_t r = static_cast<size_t>(recordSize);
+    if (head.size() < std::min<size_t>(static_cast<size_t>(fileSize), 2 * r)) return false;
+    int32_t first;
+    std::memcpy(&first, head.data(), 4);
+    if (first < 0 || first >= kIDLimit) return false;
+    if (fileSize > recordSize) {
+        int32_t second;
+        std::memcpy(&second, head.data() + r, 4);
+        if (second < 0 || second >= kIDLimit || second == first) return false;
+    }
+    if (!terminators) return true;
+    size_t pos = 4;
+    for (int w : widths) {
+        pos += static_cast<size_t>(w);
+        if (head[pos] != '\0') return false;
+        pos += 1;
     }
     return true;
 }
@@ -87,9 +98,20 @@ bool TKXPatch1::IsOldTable(const AnsiString& Path, TStrings* FieldInfo) {
         oldSize += w;
         newSize += w + 1;
     }
-    std::string bytes;
-    if (!winfs::ReadWholeFile(Path.std(), bytes)) return false;
-    return readsAsRecords(bytes, oldSize, widths, false) && !readsAsRecords(bytes, newSize, widths, true);
+    // The size and the first two records of the larger layout only.
+    int fd = winfs::Open(Path.std(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    std::string head;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        head.resize(static_cast<size_t>(std::min<long long>(st.st_size, 2LL * newSize)));
+        ok = head.empty() || winfs::ReadAt(fd, &head[0], head.size(), 0);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    const long long size = st.st_size;
+    return readsAsRecords(size, head, oldSize, widths, false) && !readsAsRecords(size, head, newSize, widths, true);
 }
 
 void TKXPatch1::OldTables(const AnsiString& Extension, TStrings* FieldInfo, std::vector<AnsiString>& paths) {

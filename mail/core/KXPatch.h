@@ -3,12 +3,15 @@
 // the terminator byte behind each field. Run once per start, before the
 // data-folder check; a current data folder is left alone.
 //
-// A table counts as old only when its bytes read as whole records of the
-// old size with valid IDs, and do not read as whole records of the
-// current size with valid IDs and every terminator NUL: a current table
-// whose size happens to be a multiple of the old record size is never
-// converted again. Only the old tables are converted; each one's old file
-// is kept in "VER104" (never overwriting a backup there).
+// A table counts as old only when its size is a non-zero multiple of the
+// old record size and its first records read as old records (valid IDs,
+// the first two different), and it does not read so as current records
+// (size a multiple of the current record size, valid IDs, every
+// terminator of the first record NUL): a current table whose size happens
+// to be a multiple of the old record size is never converted again. Only
+// the size and the first two records are read, so start-up costs the same
+// whatever the tables hold. Only the old tables are converted; each one's
+// old file is kept in "VER104" (never overwriting a backup there).
 #pragma once
 #include <vector>
 

@@ -1,8 +1,15 @@
 #include "UnitMM.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
+#include "FileHandle.h"
+#include "FileSystem.h"
 #include "Forms.h"
+#include "Gaugeon.h"
 #include "InfoBox.h"
 #include "GroupDirectory.h"
 #include "MailEdit.h"
@@ -14,6 +21,116 @@
 #include "UnitPersonalInfo.h"
 #include "UnitQDB.h"
 
+namespace {
+
+// The progress window of work on a whole member table, shown only once
+// the work has taken longer than a moment (a small table never shows it).
+class SlowWorkProgress {
+public:
+    SlowWorkProgress(const char* caption, const char* message)
+        : caption_(caption), message_(message), start_(std::chrono::steady_clock::now()) {}
+    ~SlowWorkProgress() {
+        if (handle_) gaugeon_Terminate(handle_);
+    }
+    SlowWorkProgress(const SlowWorkProgress&) = delete;
+    SlowWorkProgress& operator=(const SlowWorkProgress&) = delete;
+
+    // The work is done to this part (0..1).
+    void At(double done) {
+        if (!handle_) {
+            if (shown_ || std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(300)) return;
+            shown_ = true;
+            handle_ = gaugeon_Create_Form(nullptr);
+            if (!handle_) return;
+            gaugeon_ProgressProcedure(handle_, caption_, message_, 100, 0, 0, nullptr, nullptr);
+        }
+        gaugeon_SetPosition(handle_, static_cast<int32_t>(std::clamp(done, 0.0, 1.0) * 100));
+    }
+
+private:
+    const char* caption_;
+    const char* message_;
+    std::chrono::steady_clock::time_point start_;
+    bool shown_ = false;
+    int32_t handle_ = 0;
+};
+
+int32_t RecordID(const char* rec) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(rec);
+    return static_cast<int32_t>(static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) |
+                                (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24));
+}
+
+// Rewrites a member table without the first record of each of the
+// members: the new table is written under a private name beside it (read
+// in large pieces under a shared record lock, as the table's own reads
+// are), flushed and renamed over it, so the table is always either the
+// old one or the new one whole; one rewrite whatever the number of
+// members. Only complete records are kept. removed: how many records
+// went (none: the table is left as it was). False, the table unchanged,
+// when it cannot be read or the new one cannot be written.
+bool RewriteWithout(const AnsiString& path, int recordSize, std::unordered_set<int32_t> members, int& removed,
+                    SlowWorkProgress& progress, double from, double to) {
+    removed = 0;
+    winfs::File in;
+    if (!in.Open(path.std(), winfs::File::ReadOnly)) return false;
+    const long long r = recordSize;
+    const long long count = r > 0 ? in.Size() / r : 0;
+    winfs::ReplacementFile next;
+    if (!next.Create(path.std())) return false;
+    const long long per = std::max<long long>(1, (1 << 20) / r);
+    std::string buf, out;
+    for (long long i = 0; i < count && !members.empty(); i += per) {
+        const long long n = std::min(per, count - i);
+        buf.resize(static_cast<size_t>(n * r));
+        {
+            winfs::RangeLock lock(in, i * r, n * r, false);
+            if (!in.ReadAt(&buf[0], buf.size(), i * r)) return false;
+        }
+        out.clear();
+        for (long long j = 0; j < n; ++j) {
+            const char* rec = buf.data() + j * r;
+            if (members.erase(RecordID(rec))) ++removed;
+            else out.append(rec, static_cast<size_t>(r));
+        }
+        if (!next.Write(out)) return false;
+        progress.At(from + (to - from) * static_cast<double>(i + n) / static_cast<double>(count));
+        if (members.empty()) {
+            // The rest of the table as it is, without looking at it.
+            for (long long k = i + n; k < count; k += per) {
+                const long long m = std::min(per, count - k);
+                buf.resize(static_cast<size_t>(m * r));
+                {
+                    winfs::RangeLock lock(in, k * r, m * r, false);
+                    if (!in.ReadAt(&buf[0], buf.size(), k * r)) return false;
+                }
+                if (!next.Write(buf)) return false;
+                progress.At(from + (to - from) * static_cast<double>(k + m) / static_cast<double>(count));
+            }
+        }
+    }
+    if (removed == 0) {
+        next.Discard();
+        return true;
+    }
+    return next.Commit();
+}
+
+std::unordered_set<int32_t> MemberSet(TStrings* MemberIDs) {
+    std::unordered_set<int32_t> set;
+    set.reserve(static_cast<size_t>(MemberIDs->Count));
+    for (int i = 0; i < MemberIDs->Count; ++i) {
+        const int id = StrToIntDef(MemberIDs->Strings[i], -1);
+        if (id >= 0) set.insert(id);
+    }
+    return set;
+}
+
+const char* const kProgressCaption = "メンバー";
+const char* const kDeleteMessage = "メンバーを削除しています。しばらくお待ちください。";
+const char* const kMoveMessage = "メンバーを移動しています。しばらくお待ちください。";
+
+}  // namespace
 
 TMemberManager::TMemberManager(TObject* Owner)
     : FieldDefs(new TStringList), MailEdit(new TMailEdit), owner_(Owner) {
@@ -52,39 +169,56 @@ void TMemberManager::DeleteMember(const AnsiString& GroupID, int MemberID) {
 }
 
 void TMemberManager::DeleteMembers(const AnsiString& GroupID, TStrings* MemberIDs) {
-    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
-    for (int i = 0; i < MemberIDs->Count; ++i) table.DeleteRecord(StrToIntDef(MemberIDs->Strings[i], -1));
+    std::unordered_set<int32_t> members = MemberSet(MemberIDs);
+    if (members.empty()) return;
+    TQuickDB table(GetGroupFileName(GroupID), FieldDefs);  // creates a missing table, as every operation does
+    SlowWorkProgress progress(kProgressCaption, kDeleteMessage);
+    int removed = 0;
+    if (!RewriteWithout(table.DBFileName, table.GetRecordSize(), std::move(members), removed, progress, 0, 1))
+        InfoBox("TMemberManager::DeleteMembers Can't open \n : " + table.DBFileName);
 }
 
 bool TMemberManager::MoveMembers(TStrings* MemberIDs, const AnsiString& SourceGroupID,
                                  const AnsiString& TargetGroupID) {
     TQuickDB source(GetGroupFileName(SourceGroupID), FieldDefs);
     TQuickDB target(GetGroupFileName(TargetGroupID), FieldDefs);
-    TMemberTable members;
-    if (!members.Load(source.DBFileName)) {
-        InfoBox("メンバーを移動できません。移動元のグループを読み込めません。\r\n" + source.DBFileName);
+    std::unordered_set<int32_t> moved;
+    bool ok = true;
+    SlowWorkProgress progress(kProgressCaption, kMoveMessage);
+    {
+        TMemberTable members;
+        if (!members.Load(source.DBFileName)) {
+            InfoBox("メンバーを移動できません。移動元のグループを読み込めません。\r\n" + source.DBFileName);
+            return false;
+        }
+        TStringList values;
+        for (int i = 0; i < MemberIDs->Count; ++i) {
+            int member = StrToIntDef(MemberIDs->Strings[i], -1);
+            int index = members.IndexOf(member);
+            // No longer in the source, or named twice: nothing (more) to move.
+            if (index < 0 || moved.count(member)) continue;
+            members.GetValues(index, &values);
+            // Into the target first: until the copy is there, the member
+            // stays where it was.
+            if (target.AddRecord(&values) < 0) {
+                InfoBox("メンバーを移動先のグループに追加できませんでした。移動を中止します。\r\n" + target.DBFileName);
+                ok = false;
+                break;
+            }
+            moved.insert(member);
+            progress.At(0.5 * (i + 1) / MemberIDs->Count);
+        }
+    }
+    if (moved.empty()) return ok;
+    // Then out of the source, every member copied in one rewrite.
+    int removed = 0;
+    if (!RewriteWithout(source.DBFileName, source.GetRecordSize(), std::move(moved), removed, progress, 0.5, 1)) {
+        InfoBox("メンバーを移動元のグループから削除できませんでした。移動を中止します。\r\n"
+                "このメンバーは移動先のグループにも登録されています。\r\n" +
+                source.DBFileName);
         return false;
     }
-    TStringList values;
-    for (int i = 0; i < MemberIDs->Count; ++i) {
-        int member = StrToIntDef(MemberIDs->Strings[i], -1);
-        int index = members.IndexOf(member);
-        if (index < 0) continue;  // no longer in the source: nothing to move
-        members.GetValues(index, &values);
-        // Into the target first: until the copy is there, the member stays
-        // where it was.
-        if (target.AddRecord(&values) < 0) {
-            InfoBox("メンバーを移動先のグループに追加できませんでした。移動を中止します。\r\n" + target.DBFileName);
-            return false;
-        }
-        if (!source.DeleteRecord(member)) {
-            InfoBox("メンバーを移動元のグループから削除できませんでした。移動を中止します。\r\n"
-                   "このメンバーは移動先のグループにも登録されています。\r\n" +
-                   source.DBFileName);
-            return false;
-        }
-    }
-    return true;
+    return ok;
 }
 
 int TMemberManager::GetMemberCount(const AnsiString& GroupID) {

@@ -32,14 +32,19 @@ public:
     void SetMember(const AnsiString& GroupID, int MemberID, TStrings* Values);
     void GetMember(const AnsiString& GroupID, int MemberID, TStrings* Values);
     void DeleteMember(const AnsiString& GroupID, int MemberID);
-    // Deletes each member of the list (identifiers in decimal).
+    // Deletes each member of the list (identifiers in decimal) with one
+    // safe rewrite of the table (written aside and renamed in), whatever
+    // the number of members; a progress window shows once that takes
+    // longer than a moment. A table that cannot be rewritten stays as it
+    // was, after a message.
     void DeleteMembers(const AnsiString& GroupID, TStrings* MemberIDs);
     // Moves the members of the list, in list order, to the end of the
-    // target group (they get new identifiers there). Each member is
-    // appended to the target before it is deleted from the source, so a
-    // failure on the way leaves every member in at least one group. True
-    // when every member moved; false, after a message, when one failed
-    // (the members after it stay where they were).
+    // target group (they get new identifiers there). Every member is
+    // appended to the target first, then all of them leave the source
+    // with one safe rewrite of its table, so a failure on the way leaves
+    // every member in at least one group. True when every member moved;
+    // false, after a message, when one failed (when an append failed, the
+    // members before it moved and the others stayed where they were).
     bool MoveMembers(TStrings* MemberIDs, const AnsiString& SourceGroupID, const AnsiString& TargetGroupID);
     int GetMemberCount(const AnsiString& GroupID);
     void GetMemberIDList(const AnsiString& GroupID, TStrings* MemberIDs);

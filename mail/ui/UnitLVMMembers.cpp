@@ -1,5 +1,8 @@
 #include "UnitLVMMembers.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "Forms.h"
 #include "MemberFields.h"
 #include "SysUtils.h"
@@ -44,16 +47,30 @@ void TLVMMembers::SetMember(const AnsiString& AGroupID, int MemberID, const Ansi
     if (!Group) return;
     const AnsiString id = MakeItemID(AGroupID, MemberID);
     if (Mode == 1 && !GetIDItem(id)) return;
-    if (!Group->IsExistID(MemberID)) return;
-    TStringList values;
-    Group->GetRecord(MemberID, &values);
-    if (values.Count <= TMemberFields::Mail1) return;
     TStringList sub;
-    sub.Add(values.Strings[TMemberFields::Mail1]);
+    AnsiString name;
+    auto page = Mode == 0 ? pageRecords_.find(MemberID) : pageRecords_.end();
+    if (page != pageRecords_.end()) {
+        // A row of the page being shown: from the record read with the page.
+        sub.Add(Group->TakeField(page->second, TMemberFields::FieldID(TMemberFields::Mail1)));
+        name = Group->TakeField(page->second, TMemberFields::FieldID(TMemberFields::DispName));
+    } else {
+        if (!Group->IsExistID(MemberID)) return;
+        TStringList values;
+        Group->GetRecord(MemberID, &values);
+        if (values.Count <= TMemberFields::Mail1) return;
+        sub.Add(values.Strings[TMemberFields::Mail1]);
+        name = values.Strings[TMemberFields::DispName];
+    }
     if (!ExtraText.IsEmpty()) sub.Add(ExtraText);
-    const AnsiString name = values.Strings[TMemberFields::DispName];
     if (Mode == 0) AddItem(id, 0, name, &sub);
     else UpdateItem(id, 0, name, &sub);
+}
+
+int TLVMMembers::RecordID(const char* Record) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(Record);
+    return static_cast<int32_t>(static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) |
+                                (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24));
 }
 
 void TLVMMembers::ShowGroup(const AnsiString& AGroupID, int MemberID) {
@@ -119,9 +136,10 @@ void TLVMMembers::ShowPage(const AnsiString& AGroupID, int MemberID) {
         ListView->Items->Clear();
         ClearEditingIDs();
         OpenGroup(group);
-        TStringList ids;
-        Group->GetIDList(&ids);
-        const int total = ids.Count;
+        // The member count from the table's size and the page's records
+        // read at their positions: a page of a large group never reads
+        // the rest of its table.
+        const int total = Group->GetRecordCount();
         int first = 0, last = 0;
         bool prev = false, next = false;
         const bool any = GetPageRange(total, first, last, prev, next);
@@ -130,15 +148,29 @@ void TLVMMembers::ShowPage(const AnsiString& AGroupID, int MemberID) {
         if (any) {
             count = PageCount(total);
             TellPage(total, count, false, false);
+            std::string records;
+            if (!Group->ReadRecords(first, last - first, records)) records.clear();
+            const size_t size = static_cast<size_t>(Group->GetRecordSize());
             filling_ = true;
             ListView->Items->BeginUpdate();
             try {
-                for (int i = first; i < last; ++i) {
-                    SetMember(group, StrToIntDef(ids.Strings[i], -1), "", 0);
+                std::vector<int> order;
+                for (size_t at = 0; size > 0 && at + size <= records.size(); at += size) {
+                    const int id = RecordID(records.data() + at);
+                    // No member has a negative identifier: such bytes are
+                    // damage, shown as no row.
+                    if (id < 0) continue;
+                    order.push_back(id);
+                    pageRecords_.emplace(id, records.substr(at, size));
+                }
+                for (int id : order) {
+                    SetMember(group, id, "", 0);
                     Application->ProcessMessages();
                     if (Cancel) break;
                 }
+                pageRecords_.clear();
             } catch (...) {
+                pageRecords_.clear();
                 ListView->Items->EndUpdate();
                 filling_ = false;
                 CloseGroup();

@@ -12,6 +12,8 @@
 // TLVMMemMain, TLVMMemSearch and TLVMMemTagPrev decide what deleting and
 // selecting a row does.
 #pragma once
+#include <map>
+#include <string>
 #include <functional>
 
 #include "IDListView.h"
@@ -81,4 +83,12 @@ protected:
     int PageCount(int Total) const;
     bool filling_ = false;
     void TellPage(int Total, int PageCount, bool Prev, bool Next);
+
+private:
+    // The member identifier at the start of a record's bytes.
+    static int RecordID(const char* Record);
+    // While a page fills: its records by member identifier, read in one
+    // piece at their positions (a page never reads the rest of the
+    // table); SetMember of mode 0 shows a row from them.
+    std::map<int, std::string> pageRecords_;
 };

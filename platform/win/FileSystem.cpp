@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -16,15 +17,32 @@ std::string NativePath(std::string_view cp932Path) { return cp932::toUtf8(cp932P
 std::string SystemPath(std::string_view nativePath) { return cp932::fromUtf8(nativePath); }
 
 bool ReadToEnd(int fd, std::string& out) {
-    char buf[65536];
+    // The buffer is sized to what the file holds past the current offset
+    // and read into directly; a file that grows meanwhile is read on in
+    // doubling steps until its end.
+    size_t have = out.size();
+    size_t want = 65536;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        // One byte more than the file holds, so that its end is seen by
+        // the first short read.
+        if (at >= 0 && st.st_size >= at) want = static_cast<size_t>(st.st_size - at) + 1;
+    }
+    out.resize(have + want);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == out.size()) out.resize(out.size() + std::max<size_t>(out.size() - have + 65536, out.size() / 2));
+        ssize_t n = ::read(fd, &out[have], out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
+            out.resize(have);
             return false;
         }
-        if (n == 0) return true;
-        out.append(buf, static_cast<size_t>(n));
+        if (n == 0) {
+            out.resize(have);
+            return true;
+        }
+        have += static_cast<size_t>(n);
     }
 }
 

@@ -238,62 +238,88 @@ bool replaceFile(const std::string& folder, const std::string& file, const std::
 // ---- Key ----
 
 Key::Key(const Key& other) : name(other.name), values(other.values) {
+    subkeys.reserve(other.subkeys.size());
     for (const auto& s : other.subkeys) subkeys.push_back(std::make_unique<Key>(*s));
 }
 
 Key& Key::operator=(const Key& other) {
     if (this == &other) return *this;
     Key copy(other);
-    name = std::move(copy.name);
-    values = std::move(copy.values);
-    subkeys = std::move(copy.subkeys);
+    *this = std::move(copy);
     return *this;
 }
 
+const std::unordered_map<std::string, size_t>& Key::subIndex() const {
+    if (subIndex_.size() != subkeys.size()) {
+        subIndex_.clear();
+        subIndex_.reserve(subkeys.size());
+        // The first of equal names wins, as a search from the front would
+        // find it (equal names are never made here; they would only leave
+        // the index short, and so rebuilt on each use).
+        for (size_t i = 0; i < subkeys.size(); ++i) subIndex_.emplace(FoldName(subkeys[i]->name), i);
+    }
+    return subIndex_;
+}
+
+const std::unordered_map<std::string, size_t>& Key::valueIndex() const {
+    if (valueIndex_.size() != values.size()) {
+        valueIndex_.clear();
+        valueIndex_.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i) valueIndex_.emplace(FoldName(values[i].first), i);
+    }
+    return valueIndex_;
+}
+
 Key* Key::FindSub(const std::string& subName) const {
-    for (const auto& s : subkeys)
-        if (SameName(s->name, subName)) return s.get();
-    return nullptr;
+    const auto& index = subIndex();
+    auto it = index.find(FoldName(subName));
+    return it == index.end() ? nullptr : subkeys[it->second].get();
 }
 
 Key* Key::AddSub(const std::string& subName) {
     if (Key* k = FindSub(subName)) return k;
+    const bool indexed = subIndex_.size() == subkeys.size();
     subkeys.push_back(std::make_unique<Key>());
     subkeys.back()->name = subName;
+    if (indexed) subIndex_.emplace(FoldName(subName), subkeys.size() - 1);
     return subkeys.back().get();
 }
 
 bool Key::DeleteSub(const std::string& subName) {
-    for (auto it = subkeys.begin(); it != subkeys.end(); ++it)
-        if (SameName((*it)->name, subName)) {
-            subkeys.erase(it);
-            return true;
-        }
-    return false;
+    const auto& index = subIndex();
+    auto it = index.find(FoldName(subName));
+    if (it == index.end()) return false;
+    subkeys.erase(subkeys.begin() + static_cast<std::ptrdiff_t>(it->second));
+    subIndex_.clear();
+    return true;
 }
 
 const Value* Key::FindValue(const std::string& valueName) const {
-    for (const auto& v : values)
-        if (SameName(v.first, valueName)) return &v.second;
-    return nullptr;
+    const auto& index = valueIndex();
+    auto it = index.find(FoldName(valueName));
+    return it == index.end() ? nullptr : &values[it->second].second;
 }
 
 void Key::SetValue(const std::string& valueName, const Value& value) {
-    for (auto& v : values)
-        if (SameName(v.first, valueName)) {
-            v.second = value;
-            return;
-        }
+    const auto& index = valueIndex();
+    std::string folded = FoldName(valueName);
+    auto it = index.find(folded);
+    if (it != index.end()) {
+        values[it->second].second = value;
+        return;
+    }
+    const bool indexed = valueIndex_.size() == values.size();
     values.emplace_back(valueName, value);
+    if (indexed) valueIndex_.emplace(std::move(folded), values.size() - 1);
 }
 
 bool Key::DeleteValue(const std::string& valueName) {
-    for (auto it = values.begin(); it != values.end(); ++it)
-        if (SameName(it->first, valueName)) {
-            values.erase(it);
-            return true;
-        }
-    return false;
+    const auto& index = valueIndex();
+    auto it = index.find(FoldName(valueName));
+    if (it == index.end()) return false;
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
+    valueIndex_.clear();
+    return true;
 }
 
 std::vector<std::string> Key::SubNames() const {
@@ -368,6 +394,18 @@ bool Hive::Parse(const std::string& text, Hive& hive) {
 }
 
 // ---- Names and paths ----
+
+std::string FoldName(const std::string& name) {
+    std::string folded = name;
+    for (size_t i = 0; i < folded.size(); ++i) {
+        if (isLead(static_cast<unsigned char>(folded[i])) && i + 1 < folded.size()) {
+            ++i;
+            continue;
+        }
+        folded[i] = upper(folded[i]);
+    }
+    return folded;
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "WinDefs.h"
@@ -71,6 +72,11 @@ struct Value {
     std::string data;
 };
 
+// A key's subkeys and values are found by name in constant time (an index
+// of their names with ASCII letters upper-cased, built when first needed
+// and kept up to date by the changes below), so reading or writing a key
+// of many values costs in proportion to their number. The lists are read
+// directly; they are changed only through the member functions.
 class Key {
 public:
     std::string name;
@@ -80,6 +86,8 @@ public:
     Key() = default;
     Key(const Key& other);
     Key& operator=(const Key& other);
+    Key(Key&&) = default;
+    Key& operator=(Key&&) = default;
 
     Key* FindSub(const std::string& subName) const;
     Key* AddSub(const std::string& subName);
@@ -89,6 +97,14 @@ public:
     bool DeleteValue(const std::string& valueName);
     // Subkey names in name order (letter case ignored).
     std::vector<std::string> SubNames() const;
+
+private:
+    // Folded name -> position in subkeys / values; valid while its size
+    // matches the list's.
+    mutable std::unordered_map<std::string, size_t> subIndex_;
+    mutable std::unordered_map<std::string, size_t> valueIndex_;
+    const std::unordered_map<std::string, size_t>& subIndex() const;
+    const std::unordered_map<std::string, size_t>& valueIndex() const;
 };
 
 class Hive {
@@ -108,6 +124,10 @@ public:
 
 // Registry names compare equal (ASCII letters without case).
 bool SameName(const std::string& a, const std::string& b);
+// The name with its ASCII letters upper-cased (the second byte of a
+// double-byte character as it is): two names are the same name exactly
+// when their folded forms are equal.
+std::string FoldName(const std::string& name);
 // Splits a key path at "\" (a second byte of a double-byte character is no
 // separator); empty names (doubled, leading, trailing "\") are dropped.
 std::vector<std::string> SplitPath(const std::string& path);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,4 +223,44 @@ TEST(FileHandle, AFolderLockKeepsOutAnotherProcessUntilLetGo) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int fd : {toChild[0], toChild[1], fromChild[0]}) ::close(fd);
+}
+
+// Whole-file reads size their buffer from the file: every byte comes back
+// from a file of any size, from the descriptor's offset on, and from a
+// pipe (no size to go by).
+TEST(FileHandle, ReadToEndGivesEveryByteWhateverTheSize) {
+    TempDir dir;
+    for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3000001}}) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 + 3);
+        const std::string path = dir.file("f" + std::to_string(size));
+        ASSERT_TRUE(winfs::WriteWholeFile(path, data));
+        std::string out = "stale";
+        ASSERT_TRUE(winfs::ReadWholeFile(path, out));
+        EXPECT_EQ(out, data) << size;
+        // From an offset, appended to what the string holds.
+        int fd = winfs::Open(path, O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const off_t at = static_cast<off_t>(size / 3);
+        ASSERT_EQ(::lseek(fd, at, SEEK_SET), at);
+        out = "head";
+        EXPECT_TRUE(winfs::ReadToEnd(fd, out));
+        EXPECT_EQ(out, "head" + data.substr(static_cast<size_t>(at))) << size;
+        ::close(fd);
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string sent(200000, 'p');
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        winfs::WriteAll(fds[1], sent);
+        _exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    EXPECT_TRUE(winfs::ReadToEnd(fds[0], got));
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(got, sent);
 }

@@ -7,6 +7,7 @@
 
 #include "FileSystem.h"
 #include "Registry.h"
+#include "RegistryStore.h"
 #include "TestSupport.h"
 
 namespace {
@@ -231,4 +232,36 @@ TEST(RegistryStore, FolderFollowsTheEnvironment) {
     env.Set("CORVANE_REGISTRY_DIR", "/y/reg");
     EXPECT_EQ(winreg::StoreFolder(), "/y/reg");
     EXPECT_EQ(winreg::StoreFile(reinterpret_cast<HKEY>(42)), "");
+}
+
+// A key of many values and subkeys: names found without letter case after
+// additions and deletions, the first-written order kept through a save
+// and a load.
+TEST(RegistryStore, ManyNamesAreFoundAfterChangesAndKeepTheirOrder) {
+    winreg::Hive hive;
+    winreg::Key* k = hive.Create({"Software", "Many"});
+    for (int i = 0; i < 3000; ++i) k->SetValue("Value" + std::to_string(i), {REG_SZ, std::to_string(i)});
+    k->SetValue("VALUE7", {REG_SZ, "seven"});  // the same value, in other letters
+    EXPECT_TRUE(k->DeleteValue("value10"));
+    EXPECT_FALSE(k->DeleteValue("value10"));
+    k->SetValue("Value10", {REG_SZ, "again"});  // back, now at the end
+    for (int i = 0; i < 500; ++i) hive.Create({"Software", "Sub" + std::to_string(i), "Leaf"});
+    EXPECT_TRUE(hive.Delete({"software", "SUB3"}));
+    EXPECT_EQ(hive.Find({"SOFTWARE", "sub3"}), nullptr);
+    ASSERT_NE(hive.Find({"software", "sub499", "LEAF"}), nullptr);
+
+    winreg::Hive loaded;
+    ASSERT_TRUE(winreg::Hive::Parse(hive.Serialize(), loaded));
+    const winreg::Key* m = loaded.Find({"software", "many"});
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->values.size(), 3000u);
+    EXPECT_EQ(m->values[7].first, "Value7");
+    EXPECT_EQ(m->FindValue("value7")->data, "seven");
+    EXPECT_EQ(m->values.back().first, "Value10");
+    EXPECT_EQ(m->FindValue("VALUE10")->data, "again");
+    EXPECT_EQ(m->FindValue("value2999")->data, "2999");
+    EXPECT_EQ(m->FindValue("value3000"), nullptr);
+    EXPECT_EQ(loaded.Find({"Software", "Sub3"}), nullptr);
+    EXPECT_NE(loaded.Find({"Software", "Sub4", "Leaf"}), nullptr);
+    EXPECT_EQ(loaded.Serialize(), hive.Serialize());
 }

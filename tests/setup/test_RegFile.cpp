@@ -274,3 +274,34 @@ TEST_F(RegFileTest, DeleteAllRefusesRootKeysAndSectionsWithoutARoot) {
     // Deleting values never creates their key.
     EXPECT_FALSE(KeyAt(HKEY_CURRENT_USER, "\\Software\\MissingToo"));
 }
+
+// A script of many sections over two roots, a header repeated in other
+// letters (no root name in those: skipped) and a failing line: every
+// other value lands, and no private file of the writes is left.
+TEST_F(RegFileTest, AScriptOfManySectionsIsWrittenWhole) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        text += "[HKEY_CURRENT_USER\\Software\\Many\\K" + n + "]\r\n\"Name\"=\"v" + n + "\"\r\n\"N\"=dword:" + n +
+                "\r\n\r\n";
+    }
+    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n@=\"root two\"\r\n\"Bad\"=dword:zz\r\n";
+    text += "[hkey_current_user\\software\\many\\k7]\r\n\"Late\"=\"ignored\"\r\n";
+    WriteFile(dir_.file("atWriteRegi.tmp"), text);
+    ASSERT_TRUE(reg_.LoadFromFile(dir_.file("atWriteRegi.tmp").c_str()));
+    EXPECT_FALSE(reg_.WriteAll());  // the bad number and the section without a root name
+    for (int i : {0, 7, 150, 299}) {
+        const std::string key = "\\Software\\Many\\K" + std::to_string(i);
+        EXPECT_EQ(StringAt(HKEY_CURRENT_USER, key.c_str(), "Name"), "v" + std::to_string(i));
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKeyReadOnly(key.c_str()));
+        EXPECT_EQ(r.ReadInteger("N"), i);
+    }
+    EXPECT_EQ(StringAt(HKEY_CURRENT_USER, "\\Software\\Many\\K7", "Late"), "<none>");
+    EXPECT_EQ(StringAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Other", ""), "root two");
+    EXPECT_TRUE(KeyAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Other"));
+    // No private file of a write left in the store.
+    std::vector<std::string> names;
+    ASSERT_TRUE(winfs::ListFolder(dir_.file("registry"), names));
+    for (const std::string& n : names) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}

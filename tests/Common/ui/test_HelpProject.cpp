@@ -163,6 +163,17 @@ TEST(HelpProject, ScriptSourcesComeFromTheLibFolderBesideThePage) {
               "<SCRIPT type=\"text/javascript\" src=\"file:///help/pages/lib/tools.js\"></SCRIPT></head></html>");
     const AnsiString plain = "<html><body><p>no scripts; <a href=\"x.htm\">x</a></p></body></html>";
     EXPECT_EQ(project.ConvertScriptPath(plain, "/help/").std(), plain.std());
+    // A page that begins with a script tag: every tag gets its own source.
+    const AnsiString first = "<script src=\"a.js\"></script><script src=\"b.js\"></script>";
+    EXPECT_EQ(project.ConvertScriptPath(first, "/h/").std(),
+              "<script src=\"file:///h/lib/a.js\"></script><script src=\"file:///h/lib/b.js\"></script>");
+    // Many tags: each rewritten once, the text between them kept.
+    std::string many, expected;
+    for (int i = 0; i < 2000; ++i) {
+        many += "<p>" + std::to_string(i) + "</p><script src=\"js/s" + std::to_string(i) + ".js\"></script>";
+        expected += "<p>" + std::to_string(i) + "</p><script src=\"file:///h/lib/s" + std::to_string(i) + ".js\"></script>";
+    }
+    EXPECT_EQ(project.ConvertScriptPath(AnsiString(many), "/h/").std(), expected);
 }
 
 TEST(HelpProject, TopicPageIsWrittenWithRewrittenScripts) {

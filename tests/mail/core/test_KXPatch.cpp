@@ -195,6 +195,13 @@ TEST_F(KXPatchTest, LayoutDetectionTable) {
         {"old size but a negative ID", std::string("\xff\xff\xff\xff", 4) + std::string(676, '\0'), false},
         {"old size, two records of one ID", OldRecord(1, &fdl, {}) + OldRecord(1, &fdl, {}), false},
         {"not a whole record", OldRecord(1, &fdl, {}) + "x", false},
+        {"old records, the second of a negative ID",
+         OldRecord(1, &fdl, {}) + std::string("\xff\xff\xff\xff", 4) + std::string(676, '\0'), false},
+        {"many old records", [&] {
+             std::string t;
+             for (int i = 0; i < 1000; ++i) t += OldRecord(i, &fdl, {"x" + std::to_string(i)});
+             return t;
+         }(), true},
     };
     for (const Case& c : cases) {
         WriteFile(dir.file("t.fdl"), c.bytes);

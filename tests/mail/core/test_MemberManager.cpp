@@ -1,10 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QProgressBar>
+#include <QWidget>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <memory>
 #include <random>
+#include <set>
 
 #include "../../Common/StorageTestSupport.h"
 #include "../../Common/ui/DialogTestSupport.h"
+#include "FileHandle.h"
+#include "FileSystem.h"
+#include "Gaugeon.h"
+#include "QtText.h"
+#include "TestSupport.h"
+#include "../../Common/KillPoints.h"
 #include "MailEdit.h"
 #include "MemberTable.h"
 #include "MemberTestSupport.h"
@@ -234,10 +248,12 @@ TEST_F(MemberManagerTest, AMoveThatFailsLeavesEveryMemberInAGroup) {
     EXPECT_NE(Dialogs().Last().text.Pos("移動先のグループに追加できませんでした"), 0);
     Dialogs().Clear();
     {
-        // The target takes the first member, the source cannot be
-        // rewritten without it: it stays in both, the second stays put.
+        // The target takes the member, the source cannot be rewritten
+        // without it: it stays in both.
         FileSizeLimit full(10000);
-        EXPECT_FALSE(mm.MoveMembers(&move, "S", "T"));
+        TStringList one;
+        Fill(&one, {"1"});
+        EXPECT_FALSE(mm.MoveMembers(&one, "S", "T"));
     }
     EXPECT_EQ(members("S"), (std::vector<std::string>{"0:s0", "1:s1", "2:s2", "3:s3", "4:s4"}));
     EXPECT_EQ(members("T"), (std::vector<std::string>{"0:t0", "1:s1"}));
@@ -251,6 +267,14 @@ TEST_F(MemberManagerTest, DeleteMembersAndTheKeyHelpers) {
     Fill(&del, {"1", "3"});
     mm.DeleteMembers("G", &del);
     EXPECT_EQ(members("G"), (std::vector<std::string>{"0:g0", "2:g2"}));
+    // Named twice, absent, not a number: only the members there go.
+    Fill(&del, {"2", "2", "77", "x", "-1"});
+    mm.DeleteMembers("G", &del);
+    EXPECT_EQ(members("G"), (std::vector<std::string>{"0:g0"}));
+    Fill(&del, {"5"});
+    mm.DeleteMembers("G", &del);
+    EXPECT_EQ(members("G"), (std::vector<std::string>{"0:g0"}));
+    EXPECT_EQ(Dialogs().Count(), 0u);
 
     AnsiString group;
     int member = 0;
@@ -389,4 +413,174 @@ TEST_F(MemberManagerTest, AWholeTableFindsMembersInAnyOrderAcrossItsReadWindows)
     EXPECT_TRUE(mm.ReadTable("NONE", none));
     EXPECT_EQ(none.GetCount(), 0);
     EXPECT_EQ(none.IndexOf(0), -1);
+}
+
+namespace {
+
+// The family names 0..count-1 as members of a group, written at once.
+void WriteGroup(TMemberManager& mm, const char* group, int count, const char* prefix) {
+    TQuickDB table(mm.GetGroupFileName(group), mm.FieldDefs);
+    std::string bytes;
+    TStringList v;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        MemberValues(&v, {{TMemberFields::Sei, name.c_str()}});
+        bytes += table.EncodeRecord(i, &v);
+    }
+    ASSERT_TRUE(winfs::ReplaceFileContents(table.DBFileName.std(), bytes));
+}
+
+// Every other member of a group of 300, 2 or 150 of them chosen.
+TStringList* Chosen(int count) {
+    auto* list = new TStringList;
+    for (int i = 0; i < count; ++i) list->Add(IntToStr(i * 2 + 1));
+    return list;
+}
+
+}  // namespace
+
+TEST_F(MemberManagerTest, ABulkEditRewritesTheTableOnceWhateverTheNumberChosen) {
+    std::string why;
+    if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
+    // The file-changing calls of deleting 2 and 150 members, and of moving
+    // them: the same number.
+    int calls[2][2] = {};
+    for (int op = 0; op < 2; ++op) {
+        for (int k = 0; k < 2; ++k) {
+            WriteGroup(mm, "S", 300, "s");
+            WriteGroup(mm, "T", 0, "t");
+            std::unique_ptr<TStringList> chosen(Chosen(k == 0 ? 2 : 150));
+            const int n = chosen->Count;
+            killpoints::Outcome o = killpoints::Run(
+                [&] {
+                    if (op == 0) {
+                        mm.DeleteMembers("S", chosen.get());
+                        return mm.GetMemberCount("S") == 300 - n ? 0 : 1;
+                    }
+                    return mm.MoveMembers(chosen.get(), "S", "T") ? 0 : 1;
+                },
+                0);
+            ASSERT_TRUE(o.completed) << o.error;
+            EXPECT_EQ(o.exitCode, 0);
+            calls[op][k] = o.calls;
+        }
+    }
+    EXPECT_EQ(calls[0][0], calls[0][1]) << "a delete";
+    // A move appends each member to the target (a write apiece) and
+    // rewrites the source once.
+    EXPECT_EQ(calls[1][1] - calls[1][0], 148) << "a move";
+}
+
+TEST_F(MemberManagerTest, ABulkEditKilledAnywhereLeavesTheTablesWholeAndEveryMemberInAGroup) {
+    std::string why;
+    if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
+    for (int op = 0; op < 2; ++op) {
+        WriteGroup(mm, "S", 40, "s");
+        WriteGroup(mm, "T", 3, "t");
+        const std::string oldSource = ReadFile(data.file("S.gml"));
+        const std::string oldTarget = ReadFile(data.file("T.gml"));
+        std::unique_ptr<TStringList> chosen(Chosen(10));
+        auto run = [&] {
+            if (op == 0) mm.DeleteMembers("S", chosen.get());
+            else if (!mm.MoveMembers(chosen.get(), "S", "T")) return 1;
+            return 0;
+        };
+        killpoints::Outcome full = killpoints::Run(run, 0);
+        ASSERT_TRUE(full.completed && full.exitCode == 0) << full.error;
+        const std::vector<std::string> newSource = members("S");
+        ASSERT_EQ(newSource.size(), 30u);
+        const std::vector<std::string> all = [&] {
+            std::vector<std::string> names;
+            for (int i = 0; i < 40; ++i) names.push_back("s" + std::to_string(i));
+            return names;
+        }();
+        int kills = 0;
+        for (int n = 1; n <= full.calls; ++n) {
+            ASSERT_TRUE(winfs::ReplaceFileContents(data.file("S.gml"), oldSource));
+            ASSERT_TRUE(winfs::ReplaceFileContents(data.file("T.gml"), oldTarget));
+            killpoints::Outcome o = killpoints::Run(run, n);
+            ASSERT_TRUE(o.error.empty()) << o.error;
+            if (o.completed) break;
+            ++kills;
+            const std::string where = (op == 0 ? "delete killed before " : "move killed before ") + o.killedAt;
+            // The source is the old table or the new one, whole.
+            std::vector<std::string> source = members("S");
+            EXPECT_TRUE(ReadFile(data.file("S.gml")) == oldSource || source == newSource) << where;
+            if (op == 1) {
+                // Every member in at least one group; the target's old
+                // members kept, each moved one whole.
+                std::vector<std::string> target = members("T");
+                ASSERT_GE(target.size(), 3u) << where;
+                std::set<std::string> found;
+                for (const std::string& m : source) found.insert(m.substr(m.find(':') + 1));
+                for (size_t i = 3; i < target.size(); ++i) found.insert(target[i].substr(target[i].find(':') + 1));
+                for (const std::string& name : all) EXPECT_TRUE(found.count(name)) << where << ": " << name;
+                EXPECT_EQ(ReadFile(data.file("T.gml")).size() % 3143, 0u) << where;
+            }
+            // What the killed rewrite left beside the table goes with the
+            // next opening of the table.
+            TQuickDB reopened(mm.GetGroupFileName("S"), mm.FieldDefs);
+            std::vector<std::string> names;
+            ASSERT_TRUE(winfs::ListFolder(data.file(""), names));
+            for (const std::string& name : names)
+                EXPECT_TRUE(name == "." || name == ".." || name == "S.gml" || name == "T.gml") << where << ": " << name;
+        }
+        EXPECT_GT(kills, 3);
+    }
+}
+
+namespace {
+
+// The progress windows of the progress library that are up or were shown
+// (closed ones linger until deleted): their bars by window title.
+std::vector<std::pair<QString, QProgressBar*>> GaugeWindows() {
+    std::vector<std::pair<QString, QProgressBar*>> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* bar = w->findChild<QProgressBar*>("GaugeBar")) found.emplace_back(w->windowTitle(), bar);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(MemberManagerTest, ADeleteThatTakesLongerThanAMomentShowsItsProgress) {
+    std::string message;
+    ASSERT_TRUE(LoadGaugeon(LibraryFolder("gaugeon"), message)) << message;
+    WriteGroup(mm, "S", 50, "s");
+    TStringList del;
+    Fill(&del, {"1", "3"});
+    // Quick: no window.
+    const size_t before = GaugeWindows().size();
+    mm.DeleteMembers("S", &del);
+    EXPECT_EQ(GaugeWindows().size(), before);
+
+    // Another process holds the table's records for 600 ms: the rewrite
+    // waits for them, and its progress shows.
+    Fill(&del, {"5", "7"});
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        winfs::File f;
+        if (!f.Open(data.file("S.gml"), winfs::File::ReadWrite) || !f.Lock(0, 0, true)) _exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(600000);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    mm.DeleteMembers("S", &del);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(mm.GetMemberCount("S"), 46);
+    bool shown = false;
+    for (const auto& w : GaugeWindows())
+        if (w.first == ToQString("メンバー")) {
+            shown = true;
+            EXPECT_EQ(w.second->value(), 100);
+            EXPECT_FALSE(w.second->window()->isVisible()) << "closed when done";
+        }
+    EXPECT_TRUE(shown);
+    UnloadGaugeon();
 }
