@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FileHandle.h"
 #include "FileIO.h"
 #include "FileSystem.h"
 #include "Forms.h"
@@ -65,6 +69,107 @@ bool flushFile(const std::string& path) {
 bool existsAny(const std::string& path) {
     struct stat st;
     return winfs::LStat(path, st);
+}
+
+// The entries of a folder but "." and "..", in the system's order.
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names, entries;
+    winfs::ListFolder(folder, names);
+    for (const std::string& n : names)
+        if (n != "." && n != "..") entries.push_back(n);
+    return entries;
+}
+
+// Whether path is the folder base or lies below it (links resolved).
+bool insideOf(const std::string& path, const std::string& base) {
+    char* p = ::realpath(winfs::NativePath(path).c_str(), nullptr);
+    char* b = ::realpath(winfs::NativePath(base).c_str(), nullptr);
+    bool inside = false;
+    if (p && b) {
+        const std::string ps = std::string(p) + "/", bs = std::string(b) + "/";
+        inside = ps.compare(0, bs.size(), bs) == 0;
+    }
+    std::free(p);
+    std::free(b);
+    return inside;
+}
+
+// Copies a file or a folder with all it holds to `to` (which must not
+// exist): files flushed and compared with their sources, folders made
+// with their source's permission bits and flushed. Links are followed;
+// a link that leads nowhere, a special file or a folder inside itself
+// fails. On failure `failed` names the entry (relative to the data
+// folder) and what was made stays for the caller to remove.
+bool copyTree(const std::string& from, const std::string& to, const std::string& name, std::string& failed,
+              std::vector<std::pair<long long, long long>>& ancestors) {
+    struct stat st;
+    if (!winfs::Stat(from, st)) {
+        failed = name;
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (winfs::CopyFile(from, to, true) && flushFile(to) && sameContents(from, to)) return true;
+        failed = name;
+        return false;
+    }
+    const std::pair<long long, long long> self(static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino));
+    if (!S_ISDIR(st.st_mode) || std::find(ancestors.begin(), ancestors.end(), self) != ancestors.end() ||
+        !winfs::MakeFolder(to, st.st_mode & 07777)) {
+        failed = name;
+        return false;
+    }
+    ancestors.push_back(self);
+    bool ok = true;
+    for (const std::string& entry : entriesOf(from)) {
+        if (!copyTree(from + "/" + entry, to + "/" + entry, name + "/" + entry, failed, ancestors)) {
+            ok = false;
+            break;
+        }
+    }
+    ancestors.pop_back();
+    if (ok && !winfs::SyncFolder(to)) {
+        failed = name;
+        ok = false;
+    }
+    return ok;
+}
+
+// Whether the copy holds the source's entries with the same bytes (false
+// with `failed` set when not).
+bool sameTree(const std::string& from, const std::string& to, const std::string& name, std::string& failed) {
+    struct stat st;
+    if (!winfs::Stat(from, st)) {
+        failed = name;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (sameContents(from, to)) return true;
+        failed = name;
+        return false;
+    }
+    std::vector<std::string> here = entriesOf(from), there = entriesOf(to);
+    std::sort(here.begin(), here.end());
+    std::sort(there.begin(), there.end());
+    if (here != there) {
+        failed = name;
+        return false;
+    }
+    for (const std::string& entry : here)
+        if (!sameTree(from + "/" + entry, to + "/" + entry, name + "/" + entry, failed)) return false;
+    return true;
+}
+
+// Removes a file, a link or a folder with all it holds (links are
+// removed, never followed).
+void removeTree(const std::string& path) {
+    struct stat st;
+    if (!winfs::LStat(path, st)) return;
+    if (S_ISDIR(st.st_mode)) {
+        for (const std::string& entry : entriesOf(path)) removeTree(path + "/" + entry);
+        winfs::RemoveFolder(path);
+    } else {
+        winfs::RemoveFile(path);
+    }
 }
 
 }  // namespace
@@ -207,14 +312,20 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
         Application->MessageBox("移動元と移動先が同じため、移動を実行しません。", "", MB_OK | MB_ICONINFORMATION);
         return "";
     }
-    TStringList names;
-    io.GetFileList(src + "*.*", &names);
+    // The whole tree goes: a destination inside it would be copied into
+    // itself.
+    if (insideOf(dst.std(), src.std())) {
+        Application->MessageBox("移動先のフォルダがデータフォルダの中にあるため、移動を実行しません。", "",
+                                MB_OK | MB_ICONINFORMATION);
+        return "";
+    }
+    std::vector<std::string> names = entriesOf(src.std());
 
-    // A folder that already holds any of the files would end up with the
+    // A folder that already holds any of the entries would end up with the
     // data of two folders mixed: refused before anything is copied.
     AnsiString present;
-    for (int i = 0; i < names.Count; ++i)
-        if (existsAny(dst.std() + AnsiString(names.Strings[i]).std())) present += AnsiString("\n") + AnsiString(names.Strings[i]);
+    for (const std::string& name : names)
+        if (existsAny(dst.std() + name)) present += AnsiString("\n") + AnsiString(name);
     if (!present.IsEmpty()) {
         Application->MessageBox((AnsiString("移動先のフォルダには既にデータファイルがあるため、移動を実行しません。") + present).c_str(),
                                 "", MB_OK | MB_ICONINFORMATION);
@@ -222,40 +333,44 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
     }
 
     if (Control) Control->Enabled = false;
-    // Each file is copied under a private name, flushed, compared with its
-    // source and only then given its own name; any failure takes back
-    // every copy made, so the destination never holds a part of the data.
-    std::vector<std::string> done;
-    AnsiString failed;
-    std::string suffix = ".moving-" + std::to_string(::getpid());
-    for (int i = 0; i < names.Count && failed.IsEmpty(); ++i) {
-        std::string from = src.std() + AnsiString(names.Strings[i]).std();
-        std::string to = dst.std() + AnsiString(names.Strings[i]).std();
-        std::string aside = dst.std() + "." + AnsiString(names.Strings[i]).std() + suffix;
-        bool ok = winfs::CopyFile(from, aside, true) && flushFile(aside) && sameContents(from, aside) &&
-                  winfs::Rename(aside, to, false);
-        if (!ok) {
-            winfs::RemoveFile(aside);
-            failed = AnsiString(names.Strings[i]);
-        } else {
-            done.push_back(to);
-        }
+    // Every file and subfolder is copied under a private name (a folder's
+    // contents under their own names inside it), flushed and compared with
+    // its source; only when the whole tree is there does each entry get its
+    // own name. Any failure takes back everything made, so the destination
+    // never holds a part of the data, and the source is never changed.
+    const std::string suffix = ".moving-" + std::to_string(::getpid());
+    std::vector<std::string> aside, renamed;
+    std::string failed;
+    for (const std::string& name : names) {
+        const std::string to = dst.std() + "." + name + suffix;
+        aside.push_back(to);
+        std::vector<std::pair<long long, long long>> ancestors;
+        if (!copyTree(src.std() + name, to, name, failed, ancestors)) break;
     }
-    if (failed.IsEmpty()) {
-        for (const std::string& to : done) {
-            std::string from = src.std() + to.substr(dst.Length());
-            if (!sameContents(from, to)) {
-                failed = AnsiString(to.substr(dst.Length()));
+    // The source as it is now: a file changed while it was copied fails.
+    if (failed.empty()) {
+        for (size_t i = 0; i < names.size() && failed.empty(); ++i)
+            sameTree(src.std() + names[i], aside[i], names[i], failed);
+    }
+    if (failed.empty()) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!winfs::Rename(aside[i], dst.std() + names[i], false)) {
+                failed = names[i];
                 break;
             }
+            renamed.push_back(dst.std() + names[i]);
         }
     }
-    if (!failed.IsEmpty())
-        for (const std::string& to : done) winfs::RemoveFile(to);
+    if (!failed.empty()) {
+        for (const std::string& path : aside) removeTree(path);
+        for (const std::string& path : renamed) removeTree(path);
+    }
+    winfs::SyncFolder(dst.std());
     if (Control) Control->Enabled = true;
 
-    if (!failed.IsEmpty()) {
-        AnsiString text = AnsiString("データフォルダを移動できませんでした。コピーできなかったファイル: ") + failed +
+    if (!failed.empty()) {
+        AnsiString text = AnsiString("データフォルダを移動できませんでした。コピーできなかったファイル: ") +
+                          AnsiString(failed) +
                           "\n移動先にコピーしたファイルは削除しました。データフォルダは変更されていません。";
         Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONINFORMATION);
         return "";

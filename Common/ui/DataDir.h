@@ -41,11 +41,13 @@ public:
     // The start-up check: true when the data folder holds every listed file,
     // after the user chose one when it did not; false when the user gave up.
     bool CheckDataPath(const AnsiString& DefaultDir, const AnsiString& FileList);
-    // Copies every file of Src into Dst (Control disabled meanwhile) and
-    // returns Dst with a trailing "/", or "" when nothing was moved: the
-    // same folder, a destination that already holds one of the files, or a
-    // copy that failed or differs from its source (then the copies made are
-    // removed again). The source folder is never changed.
+    // Copies the whole tree of Src, every file and subfolder, into Dst
+    // (Control disabled meanwhile) and returns Dst with a trailing "/", or
+    // "" when nothing was moved: the same folder, a destination inside Src,
+    // a destination that already holds one of Src's entries, or a copy that
+    // failed or differs from its source (then everything copied is removed
+    // again). The entries get their own names only once the whole tree is
+    // copied. The source folder is never changed.
     AnsiString MoveDataFolder(const AnsiString& Src, const AnsiString& Dst, TControl* Control);
     // Chooses the destination, moves, and records the new folder.
     void ButtonMoveClick(TObject* Sender);

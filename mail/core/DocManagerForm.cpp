@@ -1,5 +1,6 @@
 #include "DocManagerForm.h"
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,7 @@ void TDocManager::FormCreate(TObject*) {
     SentID = "S_SENDED";
     TrashID = "S_TRASH";
     ScheduleReady = 0;
+    FinishJournal();
 }
 
 void TDocManager::FormDestroy(TObject*) {
@@ -282,45 +284,213 @@ bool TDocManager::TextExists(const AnsiString& GlobalID) {
 
 bool TDocManager::MoveMails(TStrings* Records, const AnsiString& FromFolder, const AnsiString& ToFolder) {
     if (FromFolder == ToFolder) return true;
-    bool all = true;
-    for (int i = 0; i < Records->Count; ++i)
-        if (MoveMail(StrToIntDef(Records->Strings[i], -1), FromFolder, ToFolder) == -1) all = false;
-    return all;
+    std::vector<int> records;
+    for (int i = 0; i < Records->Count; ++i) records.push_back(StrToIntDef(Records->Strings[i], -1));
+    std::vector<int> moved = MoveRecords(records, FromFolder, ToFolder);
+    for (int m : moved)
+        if (m == -1) return false;
+    return true;
 }
 
 int TDocManager::MoveMail(int Record, const AnsiString& FromFolder, const AnsiString& ToFolder) {
     if (FromFolder == ToFolder) return Record;
+    return MoveRecords({Record}, FromFolder, ToFolder)[0];
+}
+
+std::vector<int> TDocManager::MoveRecords(const std::vector<int>& Records, const AnsiString& FromFolder,
+                                          const AnsiString& ToFolder) {
     ScheduleReady = 0;
-    int moved = -1;
-    auto source = OpenTable(this, FromFolder);
-    if (source->IsExistID(Record)) {
-        TStringList row;
-        source->GetRecord(Record, &row);
-        if (row.Count == FieldList->Count) {
-            moved = AppendRecord(ToFolder, row.Strings[0], row.Strings[1], row.Strings[2], row.Strings[3],
-                                 row.Strings[4], row.Strings[5] == "1", row.Strings[6], row.Strings[7],
-                                 row.Strings[8], row.Strings[9], StrToIntDef(row.Strings[10], 0));
-            // Still in the source: the copy in the target goes again, so
-            // that the mail is never in two folders (sharing one text).
-            if (moved != -1 && !source->DeleteRecord(Record)) {
-                DeleteRecord(ToFolder, moved);
-                moved = -1;
-            }
+    std::vector<int> moved(Records.size(), -1);
+    // The mails as they are now (a missing row moves nothing).
+    std::vector<Change> changes;
+    std::vector<size_t> at;
+    {
+        auto source = OpenTable(this, FromFolder);
+        for (size_t i = 0; i < Records.size(); ++i) {
+            if (!source->IsExistID(Records[i])) continue;
+            changes.push_back({'M', source->GetFieldData(Records[i], "GlobalID"), FromFolder, Records[i], ToFolder});
+            at.push_back(i);
         }
     }
+    if (changes.empty() || !BeginChanges(changes)) {
+        ScheduleReady = 1;
+        return moved;
+    }
+    std::vector<Change> settled;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        bool appended = false, sourceLeft = false;
+        int record = MoveRow(changes[i], appended, sourceLeft);
+        if (record >= 0 && sourceLeft) {
+            // The row is in both folders: the copy in the target goes again
+            // (one that was there before stays). When even that fails the
+            // journal keeps the move, and the next start finishes it.
+            if (appended && !DeleteRecord(ToFolder, record)) continue;
+            record = -1;
+        }
+        moved[at[i]] = record;
+        settled.push_back(changes[i]);
+    }
+    EndChanges(settled);
     ScheduleReady = 1;
     return moved;
 }
 
+int TDocManager::MoveRow(const Change& C, bool& Appended, bool& SourceLeft) {
+    Appended = false;
+    SourceLeft = false;
+    auto source = OpenTable(this, C.From);
+    const bool inSource = source->IsExistID(C.Record) && source->GetFieldData(C.Record, "GlobalID") == C.GlobalID;
+    // A target that holds the mail already (a move done in part, or moved
+    // twice) gets no second row.
+    int record = C.GlobalID.IsEmpty() ? -1 : OpenTable(this, C.To)->GetRecordID("GlobalID", C.GlobalID);
+    if (record == -1) {
+        if (!inSource) return -1;
+        TStringList row;
+        source->GetRecord(C.Record, &row);
+        if (row.Count == FieldList->Count)
+            record = AppendRecord(C.To, row.Strings[0], row.Strings[1], row.Strings[2], row.Strings[3],
+                                  row.Strings[4], row.Strings[5] == "1", row.Strings[6], row.Strings[7],
+                                  row.Strings[8], row.Strings[9], StrToIntDef(row.Strings[10], 0));
+        if (record == -1) {
+            SourceLeft = true;
+            return -1;
+        }
+        Appended = true;
+    }
+    if (inSource && !source->DeleteRecord(C.Record)) SourceLeft = true;
+    return record;
+}
+
 bool TDocManager::DeleteMails(const AnsiString& Folder, TStrings* Records) {
-    for (int i = 0; i < Records->Count; ++i) DeleteMail(Folder, StrToIntDef(Records->Strings[i], -1));
-    return true;
+    std::vector<Change> changes;
+    {
+        auto table = OpenTable(this, Folder);
+        for (int i = 0; i < Records->Count; ++i) {
+            const int record = StrToIntDef(Records->Strings[i], -1);
+            if (!table->IsExistID(record)) continue;
+            changes.push_back({'D', table->GetFieldData(record, "GlobalID"), Folder, record, AnsiString()});
+        }
+    }
+    if (changes.empty()) return true;
+    if (!BeginChanges(changes)) return false;
+    bool all = true;
+    for (const Change& c : changes)
+        if (!DeleteRow(c)) all = false;
+    DeleteUnusedTexts(changes);
+    EndChanges(changes);
+    return all;
 }
 
 void TDocManager::DeleteMail(const AnsiString& Folder, int Record) {
-    const AnsiString id = GetMailField(Folder, Record, "GlobalID");
-    if (!DeleteRecord(Folder, Record)) return;
-    if (!id.IsEmpty()) DeleteMailText(id);
+    TStringList records;
+    records.Add(IntToStr(Record));
+    DeleteMails(Folder, &records);
+}
+
+bool TDocManager::DeleteRow(const Change& C) {
+    auto table = OpenTable(this, C.From);
+    if (!table->IsExistID(C.Record) || table->GetFieldData(C.Record, "GlobalID") != C.GlobalID) return true;
+    return table->DeleteRecord(C.Record);
+}
+
+void TDocManager::DeleteUnusedTexts(const std::vector<Change>& Changes) {
+    if (Changes.empty()) return;
+    const std::set<std::string> used = UsedGlobalIDs();
+    for (const Change& c : Changes)
+        if (c.Kind == 'D' && !c.GlobalID.IsEmpty() && !used.count(c.GlobalID.std()) && TextExists(c.GlobalID))
+            DeleteMailText(c.GlobalID);
+}
+
+std::set<std::string> TDocManager::UsedGlobalIDs() {
+    std::set<std::string> used;
+    const AnsiString folder = DataPath();
+    std::vector<std::string> names;
+    if (!winfs::ListFolder(folder.IsEmpty() ? std::string(".") : folder.std(), names)) return used;
+    for (const std::string& name : names) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".fdl") != 0) continue;
+        const AnsiString path = folder + AnsiString(name);
+        winfs::FileStatus st;
+        if (!winfs::StatusOf(path.std(), st) || !st.isRegular) continue;
+        TQuickDB table(path, FieldList);
+        TStringList ids;
+        table.GetFieldList("GlobalID", &ids);
+        for (int i = 0; i < ids.Count; ++i) used.insert(ids.Strings[i].std());
+    }
+    return used;
+}
+
+bool TDocManager::IsGlobalIDUsed(const AnsiString& GlobalID) { return UsedGlobalIDs().count(GlobalID.std()) > 0; }
+
+// ---- The journal of moves and deletions ----
+
+AnsiString TDocManager::GetJournalFileName() { return DataPath() + "MailStore.jnl"; }
+
+bool TDocManager::BeginChanges(const std::vector<Change>& Changes) {
+    pending_.insert(pending_.end(), Changes.begin(), Changes.end());
+    if (WriteJournal()) return true;
+    pending_.resize(pending_.size() - Changes.size());
+    InfoBox("メールの移動・削除を記録できないため、実行できません。\n : " + GetJournalFileName());
+    return false;
+}
+
+void TDocManager::EndChanges(const std::vector<Change>& Changes) {
+    for (const Change& c : Changes) {
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            if (it->Kind == c.Kind && it->GlobalID == c.GlobalID && it->From == c.From && it->Record == c.Record &&
+                it->To == c.To) {
+                pending_.erase(it);
+                break;
+            }
+        }
+    }
+    // A journal that cannot be struck is finished once more at the next
+    // start, which finds each change done and leaves it.
+    WriteJournal();
+}
+
+bool TDocManager::WriteJournal() {
+    const std::string path = GetJournalFileName().std();
+    if (pending_.empty()) return winfs::RemoveFile(path) || errno == ENOENT;
+    std::string text;
+    for (const Change& c : pending_)
+        text += std::string(1, c.Kind) + "\t" + c.GlobalID.std() + "\t" + c.From.std() + "\t" +
+                std::to_string(c.Record) + "\t" + c.To.std() + "\r\n";
+    return winfs::ReplaceFileContents(path, text);
+}
+
+void TDocManager::FinishJournal() {
+    const std::string path = GetJournalFileName().std();
+    winfs::RemoveStaleTemporaries(path);
+    std::string text;
+    if (!winfs::ReadWholeFile(path, text)) return;
+    TStringList lines;
+    lines.Text = AnsiString(text);
+    std::vector<Change> changes;
+    for (int i = 0; i < lines.Count; ++i) {
+        std::vector<std::string> f;
+        const std::string line = lines.Strings[i].std();
+        size_t from = 0;
+        for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            f.push_back(line.substr(from, tab - from));
+        f.push_back(line.substr(from));
+        if (f.size() != 5 || f[0].size() != 1 || (f[0][0] != 'M' && f[0][0] != 'D')) continue;
+        changes.push_back({f[0][0], AnsiString(f[1]), AnsiString(f[2]), StrToIntDef(AnsiString(f[3]), -1),
+                           AnsiString(f[4])});
+    }
+    bool done = true;
+    std::vector<Change> deletions;
+    for (const Change& c : changes) {
+        if (c.Kind == 'M') {
+            bool appended = false, sourceLeft = false;
+            if (MoveRow(c, appended, sourceLeft) >= 0 && sourceLeft) done = false;
+        } else {
+            if (!DeleteRow(c)) done = false;
+            deletions.push_back(c);
+        }
+    }
+    DeleteUnusedTexts(deletions);
+    // Kept when a step failed: the next start tries again.
+    if (done) winfs::RemoveFile(path);
 }
 
 // ---- Index rows ----

@@ -7,8 +7,12 @@
 // answers questions about mails, moves and deletes them.
 //
 // Changes keep a mail whole at every step: a new text is composed before
-// anything is replaced, a moved row is appended to its target before it
-// leaves its source, and a step that fails leaves the mail as it was.
+// anything is replaced, and a step that fails leaves the mail as it was.
+// Moves and final deletions are first written down in the journal
+// "MailStore.jnl" of the data folder (each mail by its GlobalID, folders
+// and record), then done, then struck from it: a program killed half-way
+// finds them there at its next start and finishes them, so that a mail is
+// always in exactly one folder and keeps its text while any row uses it.
 //
 // Scheduled sending and the hand-over of mails to the send engine belong
 // to the same object but live in their own unit (DocManagerSchedule.cpp).
@@ -17,6 +21,7 @@
 #pragma once
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Classes.h"
 #include "Component.h"
@@ -83,17 +88,29 @@ public:
     AnsiString CreateGlobalID();
 
     // ---- Moving and deleting ----
-    // MoveMail for each record, in list order; nothing when the folders are
-    // equal. False when any of them could not be moved.
+    // MoveMail for each record, in list order, under one entry of the
+    // journal; nothing when the folders are equal. False when any of them
+    // could not be moved.
     bool MoveMails(TStrings* Records, const AnsiString& FromFolder, const AnsiString& ToFolder);
     // Appends the row to the target table, then deletes it from the source.
-    // The record identifier in the target (Record itself for equal
-    // folders); -1 when the row is missing or either step fails, the mail
-    // then staying in the source folder only.
+    // A target that already holds a row of the same GlobalID gets no
+    // second one: the source row only goes. The record identifier in the
+    // target (Record itself for equal folders); -1 when the row is missing
+    // or a step fails, the mail then staying in the source folder only.
     int MoveMail(int Record, const AnsiString& FromFolder, const AnsiString& ToFolder);
+    // DeleteMail for each record, under one entry of the journal.
     bool DeleteMails(const AnsiString& Folder, TStrings* Records);
-    // Deletes the row, then the mail's text (kept when the row stays).
+    // Deletes the row, then the mail's text unless another row of any
+    // folder still uses it (kept as well when the row stays).
     void DeleteMail(const AnsiString& Folder, int Record);
+    // Finishes the moves and deletions that the journal holds (a program
+    // killed half-way through them); run when the store is created.
+    void FinishJournal();
+    // The journal's path: DataPath + "MailStore.jnl".
+    AnsiString GetJournalFileName();
+    // Whether a row of any folder (every "*.fdl" table of the data
+    // folder) holds the GlobalID.
+    bool IsGlobalIDUsed(const AnsiString& GlobalID);
 
     // ---- Index rows ----
     int AppendRecord(const AnsiString& Folder, const AnsiString& GlobalID, const AnsiString& TimeStamp,
@@ -195,6 +212,37 @@ public:
     static const int SubjectWidth = 256;
 
 private:
+    // One move or deletion of the journal: a mail (its GlobalID and record
+    // in From) to go to To ('M'), or to be deleted ('D').
+    struct Change {
+        char Kind;
+        AnsiString GlobalID;
+        AnsiString From;
+        int Record;
+        AnsiString To;
+    };
+    // Adds the changes to the journal on disk; false (journal as it was,
+    // after a message) when it cannot be written.
+    bool BeginChanges(const std::vector<Change>& Changes);
+    // Strikes them from the journal (the file goes when it is empty).
+    void EndChanges(const std::vector<Change>& Changes);
+    bool WriteJournal();
+    // MoveMail of each record under one entry of the journal; the record
+    // in the target of each (-1 where it was not moved).
+    std::vector<int> MoveRecords(const std::vector<int>& Records, const AnsiString& FromFolder,
+                                 const AnsiString& ToFolder);
+    // Does a move or the rest of it: each step looks first whether it was
+    // done, so that a move done in part is finished. The record in the
+    // target, -1 when it holds none (the source then untouched). Appended:
+    // the row was appended now; SourceLeft: the row is still in the source.
+    int MoveRow(const Change& C, bool& Appended, bool& SourceLeft);
+    // Deletes the row when it is still there; true when it is gone.
+    bool DeleteRow(const Change& C);
+    // The texts of the GlobalIDs that no row uses any longer go.
+    void DeleteUnusedTexts(const std::vector<Change>& Changes);
+    // Every GlobalID that a row of a folder holds.
+    std::set<std::string> UsedGlobalIDs();
+    std::vector<Change> pending_;
     // Both subject forms cut to their fields.
     void CutSubjects(AnsiString& Subject, AnsiString& DispSubject);
     bool TextExists(const AnsiString& GlobalID);

@@ -1,6 +1,8 @@
 #include "KXDataDir.h"
 
+#include "DocManagerForm.h"
 #include "Forms.h"
+#include "MainWindowLink.h"
 #include "MainPaths.h"
 
 TKXDataDir::TKXDataDir(TComponent* AOwner, const AnsiString& Text) : TDataDir(AOwner, Text) { DoCreate(); }
@@ -11,9 +13,12 @@ AnsiString TKXDataDir::GetRegistryKey() { return "\\Software\\Oxleyforge\\Corvan
 
 void TKXDataDir::DataPathChanged(const AnsiString& NewDir) {
     if (MainPaths) MainPaths->SetDataPath(NewDir);
+    // The stores opened at start-up still work on the old folder: nothing
+    // may be stored any more, so the scheduler sends nothing while the
+    // message is up, and the program ends without asking.
+    if (DocManager) DocManager->ScheduleReady = 0;
     Application->MessageBox("データフォルダを変更したため、Corvaneを一度終了させます。", "", MB_OK | MB_ICONINFORMATION);
-    if (Application->MainForm) Application->MainForm->Close();
-    else Application->Terminate();
+    MainWindowLink()->CloseMainWindowUnasked();
 }
 
 TForm* CreateKXDataDirPanel(TComponent* Owner, const AnsiString& DataPath, TWinControl* Host) {

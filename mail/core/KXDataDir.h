@@ -1,6 +1,7 @@
 // TKXDataDir: the mail program's data folder ("DataPath" under
 // "\Software\Oxleyforge\Corvane\System"). After a move the program records
-// the new folder, says that it closes, and closes its main window.
+// the new folder, says that it closes, and closes its main window without
+// the exit question (the user cannot keep it running on the old stores).
 #pragma once
 #include "DataDir.h"
 

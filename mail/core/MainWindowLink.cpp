@@ -1,5 +1,8 @@
 #include "MainWindowLink.h"
 
+#include "Forms.h"
+#include "FormsUI.h"
+
 namespace {
 
 TMainWindowLink plainLink;
@@ -15,6 +18,10 @@ void TMainWindowLink::ShowAbout() {}
 void TMainWindowLink::HideApplication() {}
 void TMainWindowLink::RestoreApplication() {}
 void TMainWindowLink::CloseMainWindow() {}
+void TMainWindowLink::CloseMainWindowUnasked() {
+    if (Application->MainForm) Application->MainForm->Close();
+    else Application->Terminate();
+}
 
 TMainWindowLink* MainWindowLink() { return installed ? installed : &plainLink; }
 

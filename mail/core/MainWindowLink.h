@@ -27,6 +27,10 @@ public:
     virtual void RestoreApplication();
     // Closes the main window, which ends the program.
     virtual void CloseMainWindow();
+    // The same without the exit question (the data folder has moved: the
+    // program must not run on). Without a main window of the program: the
+    // application's main form closes, or the application ends.
+    virtual void CloseMainWindowUnasked();
 };
 
 // The link in force (never nullptr).

@@ -54,6 +54,10 @@ public:
     void HideApplication() override { main_->HideApplication(); }
     void RestoreApplication() override { main_->RestoreApplication(); }
     void CloseMainWindow() override { main_->Close(); }
+    void CloseMainWindowUnasked() override {
+        main_->CloseUnasked = true;
+        main_->Close();
+    }
 
 private:
     TMain* main_;
@@ -444,7 +448,7 @@ void TMain::FormShow(TObject* Sender) {
 
 void TMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
     (void)Sender;
-    if (DM && DM->EndQuery)
+    if (DM && DM->EndQuery && !CloseUnasked)
         CanClose = Application->MessageBox("Corvaneを終了します。よろしいですか？", "", MB_YESNO | MB_ICONQUESTION) ==
                    IDYES;
 }

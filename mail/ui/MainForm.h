@@ -191,6 +191,8 @@ public:
     TExchangePanel* StartPage = nullptr;
     // The options dialog while it is open.
     TEnvironment* EnvironmentForm = nullptr;
+    // Closing asks nothing (set when the data folder has moved).
+    bool CloseUnasked = false;
     // The program was started with a mail script as its argument.
     bool StartScript = false;
     AnsiString StartScriptPath;

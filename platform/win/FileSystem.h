@@ -89,7 +89,9 @@ public:
 
     // Creates the private file (the target's name + ".tmp" + this
     // process's number + "-" + six random characters, FileHandle.h) in the
-    // target's folder; false and errno on failure.
+    // target's folder; false and errno on failure. The private files of
+    // the target that processes now gone left are removed first
+    // (RemoveStaleTemporaries).
     bool Create(std::string_view cp932Target);
     // The open file (write and read), -1 before Create and after Flush.
     int Fd() const { return fd_; }

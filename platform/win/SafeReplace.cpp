@@ -36,6 +36,9 @@ bool ReplacementFile::Create(std::string_view cp932Target) {
     Discard();
     switched_ = false;
     nativeTarget_ = resolveLinks(NativePath(cp932Target));
+    // What a writer of this file killed before its rename left beside it
+    // goes with the next save, so that such files never pile up.
+    RemoveStaleTemporaries(SystemPath(nativeTarget_));
     hasTargetMode_ = ::stat(nativeTarget_.c_str(), &targetStat_) == 0 && S_ISREG(targetStat_.st_mode);
     // Created with the target's bits (the umask may take some away), never
     // wider: a file of secrets stays private while it is written.

@@ -12,6 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
+
+#include "FileSystem.h"
+
 namespace killpoints {
 namespace {
 
@@ -288,6 +292,73 @@ bool Available(std::string* why) {
     if (o.completed && o.exitCode == 0) return true;
     if (why) *why = o.error.empty() ? "the traced child failed" : o.error;
     return false;
+}
+
+namespace {
+
+std::set<std::string> NameSet(const std::string& dir) {
+    std::vector<std::string> names;
+    winfs::ListFolder(dir, names);
+    std::set<std::string> r(names.begin(), names.end());
+    r.erase(".");
+    r.erase("..");
+    return r;
+}
+
+}  // namespace
+
+Sweep SweepKills(const StoreCase& c, const std::string& base) {
+    Sweep r;
+    auto prepared = [&](const std::string& name) {
+        std::string dir = base + "/" + name;
+        winfs::MakeFolder(dir);
+        c.setup(dir);
+        return dir;
+    };
+    auto op = [&c](const std::string& dir) { return [&c, dir] { return c.op(dir); }; };
+
+    const std::string before = prepared("before");
+    const std::string oldState = c.state(before);
+    const std::set<std::string> oldNames = NameSet(before);
+
+    const std::string after = prepared("after");
+    killpoints::Outcome full = killpoints::Run(op(after), 0);
+    if (!full.completed) r.error = "untouched run: " + full.error;
+    else if (full.exitCode != 0) r.error = "the operation failed untouched (" + std::to_string(full.exitCode) + ")";
+    const std::string newState = c.state(after);
+    const std::set<std::string> newNames = NameSet(after);
+    if (r.error.empty() && oldState == newState) r.error = "the operation changed nothing";
+    if (r.error.empty() && full.calls == 0) r.error = "the operation changed no file";
+    if (!r.error.empty()) return r;
+    r.calls = full.calls;
+
+    for (int n = 1; n <= full.calls + 1; ++n) {
+        const std::string dir = prepared("kill" + std::to_string(n));
+        killpoints::Outcome o = killpoints::Run(op(dir), n);
+        if (!o.error.empty()) {
+            r.error = "run " + std::to_string(n) + ": " + o.error;
+            return r;
+        }
+        const std::string state = c.state(dir);
+        if (o.completed) {
+            // Fewer calls than the first run: the rest needs no kill.
+            if (o.exitCode != 0 || state != newState)
+                r.faults.push_back("completed after " + std::to_string(o.calls) + " calls with exit code " +
+                                   std::to_string(o.exitCode) + "\n  state: " + state + "\n  new:   " + newState);
+            break;
+        }
+        ++r.kills;
+        const std::string where = "killed before call " + std::to_string(n) + " (" + o.killedAt + ")";
+        if (state != oldState && state != newState)
+            r.faults.push_back(where + "\n  state: " + state + "\n  old:   " + oldState + "\n  new:   " + newState);
+        if (c.openCleansUp) {
+            // What the killed writer left went with the open.
+            for (const std::string& name : NameSet(dir))
+                if (!oldNames.count(name) && !newNames.count(name))
+                    r.faults.push_back(where + ": " + name + " left after the open");
+        }
+    }
+    return r;
 }
 
 }  // namespace killpoints

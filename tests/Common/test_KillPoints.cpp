@@ -28,20 +28,11 @@
 #include "UnitTextDBAdjustF.h"
 
 using namespace storage_test;
+using killpoints::StoreCase;
+using killpoints::Sweep;
+using killpoints::SweepKills;
 
 namespace {
-
-// One store operation: the store as it is before (made here), the
-// operation (in the child; 0 for success) and the store's state as a fresh
-// open of it shows it (here).
-struct StoreCase {
-    const char* name;
-    std::function<void(const std::string& dir)> setup;
-    std::function<int(const std::string& dir)> op;
-    std::function<std::string(const std::string& dir)> state;
-    // The store's open removes what a killed writer left beside its files.
-    bool openCleansUp;
-};
 
 // A file's bytes in hexadecimal; "missing" when it cannot be read.
 std::string Contents(const std::string& path) {
@@ -283,77 +274,6 @@ const StoreCase kCases[] = {
      },
      RegistryState, true},
 };
-
-void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
-
-std::set<std::string> NameSet(const std::string& dir) {
-    auto v = FolderNames(dir);
-    return std::set<std::string>(v.begin(), v.end());
-}
-
-struct Sweep {
-    std::string error;  // the sweep itself could not run
-    int calls = 0;      // file-changing calls of the untouched operation
-    int kills = 0;
-    std::vector<std::string> faults;  // one per kill that left a wrong state
-};
-
-// Runs the case untouched, then killed before each of its file-changing
-// calls in turn, each time on a fresh copy of the old store in a folder of
-// its own below base, and judges every state left.
-Sweep SweepKills(const StoreCase& c, const std::string& base) {
-    Sweep r;
-    auto prepared = [&](const std::string& name) {
-        std::string dir = base + "/" + name;
-        winfs::MakeFolder(dir);
-        c.setup(dir);
-        return dir;
-    };
-    auto op = [&c](const std::string& dir) { return [&c, dir] { return c.op(dir); }; };
-
-    const std::string before = prepared("before");
-    const std::string oldState = c.state(before);
-    const std::set<std::string> oldNames = NameSet(before);
-
-    const std::string after = prepared("after");
-    killpoints::Outcome full = killpoints::Run(op(after), 0);
-    if (!full.completed) r.error = "untouched run: " + full.error;
-    else if (full.exitCode != 0) r.error = "the operation failed untouched (" + std::to_string(full.exitCode) + ")";
-    const std::string newState = c.state(after);
-    const std::set<std::string> newNames = NameSet(after);
-    if (r.error.empty() && oldState == newState) r.error = "the operation changed nothing";
-    if (r.error.empty() && full.calls == 0) r.error = "the operation changed no file";
-    if (!r.error.empty()) return r;
-    r.calls = full.calls;
-
-    for (int n = 1; n <= full.calls + 1; ++n) {
-        const std::string dir = prepared("kill" + std::to_string(n));
-        killpoints::Outcome o = killpoints::Run(op(dir), n);
-        if (!o.error.empty()) {
-            r.error = "run " + std::to_string(n) + ": " + o.error;
-            return r;
-        }
-        const std::string state = c.state(dir);
-        if (o.completed) {
-            // Fewer calls than the first run: the rest needs no kill.
-            if (o.exitCode != 0 || state != newState)
-                r.faults.push_back("completed after " + std::to_string(o.calls) + " calls with exit code " +
-                                   std::to_string(o.exitCode) + "\n  state: " + state + "\n  new:   " + newState);
-            break;
-        }
-        ++r.kills;
-        const std::string where = "killed before call " + std::to_string(n) + " (" + o.killedAt + ")";
-        if (state != oldState && state != newState)
-            r.faults.push_back(where + "\n  state: " + state + "\n  old:   " + oldState + "\n  new:   " + newState);
-        if (c.openCleansUp) {
-            // What the killed writer left went with the open.
-            for (const std::string& name : NameSet(dir))
-                if (!oldNames.count(name) && !newNames.count(name))
-                    r.faults.push_back(where + ": " + name + " left after the open");
-        }
-    }
-    return r;
-}
 
 class KillPointTest : public ErrorLogFixture, public ::testing::WithParamInterface<StoreCase> {
 protected:

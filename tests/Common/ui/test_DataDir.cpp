@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "DataDir.h"
 #include "DialogTestSupport.h"
@@ -155,10 +158,16 @@ TEST_F(DataDirTest, StartUpCheck) {
     }
 }
 
-TEST_F(DataDirTest, MoveCopiesEveryFileAndLeavesTheSourceAlone) {
+TEST_F(DataDirTest, MoveCopiesTheWholeTreeAndLeavesTheSourceAlone) {
     std::string src = DataFolder("old");
     WriteFile(src + "Mails", std::string(200000, 'm') + "end");
     ForceDirectories(AnsiString(src + "VER104"));
+    // The send engine's snapshots and journals, and a folder below them.
+    ForceDirectories(AnsiString(src + "SendTasks/done"));
+    WriteFile(src + "SendTasks/202612141000000001.snap", "members");
+    WriteFile(src + "SendTasks/202612141000000001.jnl", "12\r\n");
+    WriteFile(src + "SendTasks/done/old.snap", "old");
+    ASSERT_EQ(::chmod(winfs::NativePath(src + "SendTasks").c_str(), 0700), 0);
     std::string dst = dir.file("new");
     ForceDirectories(AnsiString(dst));
 
@@ -174,11 +183,57 @@ TEST_F(DataDirTest, MoveCopiesEveryFileAndLeavesTheSourceAlone) {
     EXPECT_EQ(Dialogs().Last().text.std(), dst + "/" + std::string("\nへのデータフォルダの移動が完了しました。"));
     EXPECT_EQ(Dialogs().Last().caption.std(), std::string("移動完了"));
     EXPECT_EQ(Dialogs().FolderPickers()[0].title.std(), std::string("フォルダの選択"));
-    for (const char* f : {"FTree.tv", "FParams.dat", "GTree.tv", "GParams.dat", "Mails"})
+    for (const char* f : {"FTree.tv", "FParams.dat", "GTree.tv", "GParams.dat", "Mails",
+                          "SendTasks/202612141000000001.snap", "SendTasks/202612141000000001.jnl",
+                          "SendTasks/done/old.snap"})
         EXPECT_EQ(ReadFile(dst + "/" + f), ReadFile(src + f)) << f;
-    EXPECT_EQ(Entries(dst).size(), 5u) << "no private copies left, no subfolders";
-    EXPECT_TRUE(FileExists(AnsiString(src + "Mails"))) << "the source stays";
+    std::vector<std::string> top = Entries(dst);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv", "Mails",
+                                             "SendTasks", "VER104"}))
+        << "every entry under its own name, no private copies left";
+    EXPECT_TRUE(Entries(dst + "/VER104").empty());
+    EXPECT_EQ(Entries(dst + "/SendTasks").size(), 3u);
+    struct stat st {};
+    ASSERT_TRUE(winfs::Stat(dst + "/SendTasks", st));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "a folder keeps its permission bits";
+    EXPECT_TRUE(FileExists(AnsiString(src + "SendTasks/done/old.snap"))) << "the source stays";
+    EXPECT_EQ(Entries(src).size(), 7u);
     EXPECT_TRUE(form.ButtonMove->Enabled);
+}
+
+TEST_F(DataDirTest, AFileASubfolderCannotCopyTakesBackTheWholeTree) {
+    std::string src = DataFolder("old");
+    ForceDirectories(AnsiString(src + "SendTasks"));
+    WriteFile(src + "SendTasks/a.snap", "members");
+    // A link to nothing cannot be copied.
+    ASSERT_EQ(::symlink("/nonexistent/target", winfs::NativePath(src + "SendTasks/z.jnl").c_str()), 0);
+    std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    WriteFile(dst + "notes.txt", "unrelated");
+    Store(src);
+
+    TestDataDir form{AnsiString(src)};
+    EXPECT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), form.ButtonMove).std(), "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.std().find("SendTasks/z.jnl"), std::string::npos) << Dialogs().Last().text.std();
+    EXPECT_EQ(Entries(dst), std::vector<std::string>{"notes.txt"}) << "no part of the data left";
+    EXPECT_EQ(Stored(), src);
+    EXPECT_EQ(ReadFile(src + "SendTasks/a.snap"), "members");
+    EXPECT_TRUE(form.changed.empty());
+}
+
+TEST_F(DataDirTest, ADestinationInsideTheDataFolderIsRefused) {
+    std::string src = DataFolder("old");
+    std::string dst = src + "backup";
+    ForceDirectories(AnsiString(dst));
+    Store(src);
+    TestDataDir form{AnsiString(src)};
+    EXPECT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), "");
+    EXPECT_EQ(ShownTexts(),
+              std::vector<std::string>{"移動先のフォルダがデータフォルダの中にあるため、移動を実行しません。"});
+    EXPECT_TRUE(Entries(dst).empty());
+    EXPECT_EQ(Stored(), src);
 }
 
 TEST_F(DataDirTest, MoveRefusesAFolderHoldingDataFiles) {

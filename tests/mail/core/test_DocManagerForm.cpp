@@ -144,6 +144,44 @@ TEST_F(DocManagerTest, AMovedMailKeepsItsGlobalIDAndText) {
     EXPECT_EQ(store->GetMailText(id), before);
 }
 
+// A mail whose move was cut short by an earlier version is in both
+// folders: moving it again leaves one row, the one already in the target.
+TEST_F(DocManagerTest, AMailMovedAgainGetsNoSecondRowInItsTarget) {
+    add("S_SENDED", "G1", "先客");
+    int r = add("S_SENDPOST", "G1", "件名");
+    AnsiString id = store->GetMailField("S_SENDPOST", r, "GlobalID");
+    int there = store->AppendRecord("S_SENDED", id, "2026/12/14 10:00:00", account, "山田", "G1", false, "宛先", "",
+                                    "件名", "件名", 1);
+    ASSERT_NE(there, -1);
+    EXPECT_EQ(store->MoveMail(r, "S_SENDPOST", "S_SENDED"), there);
+    EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 0);
+    EXPECT_EQ(store->GetMailCount("S_SENDED"), 2);
+    EXPECT_NE(store->GetMailText(id), "");
+    EXPECT_FALSE(FileExists(store->GetJournalFileName())) << "nothing left to finish";
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// Two rows that share one text (as such a move left them): deleting one
+// keeps the text for the other; deleting the last one takes it.
+TEST_F(DocManagerTest, DeletingARowKeepsATextAnotherRowStillUses) {
+    int r = add("S_SENDED", "G1", "件名");
+    AnsiString id = store->GetMailField("S_SENDED", r, "GlobalID");
+    const AnsiString text = store->GetMailText(id);
+    int trashed = store->AppendRecord("S_TRASH", id, "2026/12/14 10:00:00", account, "山田", "G1", false, "宛先", "",
+                                      "件名", "件名", 1);
+    TStringList records;
+    records.Add(IntToStr(trashed));
+    EXPECT_TRUE(store->DeleteMails("S_TRASH", &records));
+    EXPECT_EQ(store->GetMailCount("S_TRASH"), 0);
+    EXPECT_EQ(store->GetMailText(id), text);
+    EXPECT_TRUE(store->IsGlobalIDUsed(id));
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    store->DeleteMail("S_SENDED", r);
+    EXPECT_FALSE(store->IsGlobalIDUsed(id));
+    TTextDB texts(store->MailsBasePath);
+    EXPECT_FALSE(texts.DeleteText(id));  // nothing left under it
+}
+
 TEST_F(DocManagerTest, AMoveThatCannotAppendLeavesTheMailInItsFolder) {
     int r = add("S_SENDPOST", "G1", "件名");
     std::string before = ReadFile(data.file("S_SENDPOST.fdl"));

@@ -15,8 +15,10 @@
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
 #include "ExchangePanelForm.h"
+#include "DataDir.h"
 #include "ExtCtrls.h"
 #include "FileSystem.h"
+#include "KXDataDir.h"
 #include "Forms.h"
 #include "MailEditorLink.h"
 #include "MainForm.h"
@@ -411,6 +413,44 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithEndQueryAndOnlyYesCloses) {
     Dialogs().Answer(IDYES);
     PressEsc(main);
     EXPECT_FALSE(main->Visible);
+}
+
+// The data folder moved from the options dialog: the program says it ends
+// and ends, never asking whether it may (a "No" would leave it running on
+// the stores of the old folder).
+TEST_F(MainWindowTest, AfterTheDataFolderMovedTheProgramClosesWithoutTheExitQuestion) {
+    CreateDataFolderPanel = &CreateKXDataDirPanel;
+    createAndShow();
+    dm->EndQuery = 1;
+    const std::string moved = program.file("Moved");
+    ASSERT_TRUE(winfs::MakeFolder(moved, 0755));
+    Dialogs().AnswerFolder(AnsiString(moved));
+    // The two messages are taken; an exit question would be answered No.
+    Dialogs().Answer(IDOK);
+    Dialogs().Answer(IDOK);
+    Dialogs().Answer(IDNO);
+    bool docked = false;
+    WhileModal([&] {
+        TDataDir* page = main->EnvironmentForm ? dynamic_cast<TDataDir*>(main->EnvironmentForm->DataDir) : nullptr;
+        docked = page != nullptr;
+        if (!page) return;
+        // The move button, pressed from the keyboard.
+        page->ButtonMove->SetFocus();
+        ProcessEvents();
+        PressKey(page->ButtonMove, Qt::Key_Space, Qt::NoModifier, " ");
+        ProcessEvents();
+        main->EnvironmentForm->ButtonCancel->Click();
+    });
+    main->O1->Click();
+    ProcessEvents();
+    CreateDataFolderPanel = nullptr;
+    ASSERT_TRUE(docked);
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{moved + "/" + std::string("\nへのデータフォルダの移動が完了しました。"),
+                                                      "データフォルダを変更したため、Corvaneを一度終了させます。"}));
+    EXPECT_FALSE(main->Visible) << "the main window closed";
+    EXPECT_EQ(main->DataPath.std(), moved + "/");
+    EXPECT_EQ(store->ScheduleReady, 0) << "nothing is sent any more";
+    EXPECT_EQ(ReadFile(moved + "/FTree.tv"), ReadFile(data + "FTree.tv"));
 }
 
 TEST_F(MainWindowTest, OtherWindowsReachTheStatusBarToolsMenuAndMailListThroughTheLink) {
