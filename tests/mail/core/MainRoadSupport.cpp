@@ -16,10 +16,9 @@
 
 namespace road {
 
-std::string SourceDir() {
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind("/tests/mail/core/"));
-}
+// The build names the source tree (__FILE__ may be relative to the build
+// folder, where a compiler cache rewrites paths).
+std::string SourceDir() { return CORVANE_SOURCE_DIR; }
 
 bool PrepareFolders() {
     for (const AnsiString& folder : {MainPaths->SystemPath, MainPaths->TempPath, MainPaths->SoundPath}) {
