@@ -339,7 +339,7 @@ void TSendMail::TBPauseClick(TObject*) {
     PauseRequested = true;
     outcome_ = Outcome::Paused;
     Session->Terminate();
-    PauseTask(CurrentTask, Position);
+    PauseTask(CurrentTask, RecipientPosition);
     AddLog("送信を停止しました", true);
 }
 
@@ -566,7 +566,7 @@ void TSendMail::FailTask(const AnsiString& Reason) {
     failReason_ = Reason;
     AddLog(Reason, true);
     progress_->Close();
-    PauseTask(CurrentTask, Position);
+    PauseTask(CurrentTask, RecipientPosition);
     TBStart->Enabled = true;
     ReleaseTask();
     if (!Session) NextWaitingTask();
@@ -602,7 +602,7 @@ void TSendMail::BeginTask(int Task) {
     failReason_ = "";
     handed_ = -1;
     lost_ = false;
-    Position = TaskList->GetData(Task);
+    RecipientPosition = TaskList->GetData(Task);
     ReleaseTask();
 
     const AnsiString send = DocManager->SendPostID;
@@ -622,8 +622,8 @@ void TSendMail::BeginTask(int Task) {
     int snapRecord = -1, snapPosition = 0;
     const bool haveSnapshot = progress_->Load(globalID_, &snapshot, snapGroup, snapRecord, snapPosition);
     if (haveSnapshot) {
-        Position = snapPosition;
-        TaskList->SetData(Task, Position);
+        RecipientPosition = snapPosition;
+        TaskList->SetData(Task, RecipientPosition);
     }
 
     AnsiString error;
@@ -660,12 +660,12 @@ void TSendMail::BeginTask(int Task) {
         }
         if (isGroup) MemberManager->GetRecipientKeys(toGroupID, subGroup, RecipientKeys);
         else recipientHelper.GetAddressList(toGroupID, AddressList);
-        Position = 0;
+        RecipientPosition = 0;
     }
     IsGroupTask = isGroup;
     RecipientCount = isGroup ? RecipientKeys->Count : AddressList->Count;
-    if (Position > RecipientCount) Position = RecipientCount;
-    TaskList->SetData(Task, Position);
+    if (RecipientPosition > RecipientCount) RecipientPosition = RecipientCount;
+    TaskList->SetData(Task, RecipientPosition);
 
     MailText = DocManager->GetMailText(globalID_);
     BodyTemplate = CodeConverter->ToSJIS(MimeEditor->GetTextBody(MailText));
@@ -684,7 +684,7 @@ void TSendMail::BeginTask(int Task) {
     AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
 
     if (!progress_->Begin(globalID_, Task, isGroup, useSnapshot ? nullptr : (isGroup ? RecipientKeys : AddressList),
-                          Position, error)) {
+                          RecipientPosition, error)) {
         FailTask(error);
         return;
     }
@@ -700,7 +700,7 @@ void TSendMail::BeginTask(int Task) {
         return;
     }
     PrepareMail();
-    ShowProgress(Position, RecipientCount);
+    ShowProgress(RecipientPosition, RecipientCount);
 
     TKXSMTP* session = new TKXSMTP();
     session->FreeOnTerminate = false;
@@ -708,7 +708,7 @@ void TSendMail::BeginTask(int Task) {
     session->Account = Account;
     session->OnLog = [this](const AnsiString& line) { AddLog(line, true); };
     session->OnSuccessLog = [this](const AnsiString& line) { AddSuccessLog(line); };
-    session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : Position; };
+    session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : RecipientPosition; };
     session->OnOutcome = [this](bool sent, bool lost) { MailOutcome(sent, lost); };
     session->OnStatusText = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
     // Each mail is made while the server reads its MAIL FROM.
@@ -758,10 +758,10 @@ bool TSendMail::PrepareRecipients(AnsiString& Error) {
     subjectExpander_ = std::make_unique<TTagExpander>(SubjectTemplate);
     // A resumed task with one mail per address: the addresses before the
     // position count as sent (as they did when the task ran up to there).
-    const bool prefill = Position > 0 && DM && DM->SendOnce != 0;
+    const bool prefill = RecipientPosition > 0 && DM && DM->SendOnce != 0;
     if (IsGroupTask) {
         // Each group's table once, for the whole task.
-        for (int i = prefill ? 0 : Position; i < RecipientKeys->Count; ++i) {
+        for (int i = prefill ? 0 : RecipientPosition; i < RecipientKeys->Count; ++i) {
             AnsiString group;
             int member = 0;
             MemberManager->SplitRecipientKey(RecipientKeys->Strings[i], group, member);
@@ -779,7 +779,7 @@ bool TSendMail::PrepareRecipients(AnsiString& Error) {
         }
     }
     if (prefill) {
-        for (int i = 0; i < Position; ++i) {
+        for (int i = 0; i < RecipientPosition; ++i) {
             TMemberTable* table = nullptr;
             int index = -1;
             const AnsiString address = RecipientAddress(i, table, index);
@@ -935,14 +935,14 @@ bool TSendMail::GetNextMail(char* From, char* To) {
         return false;
     }
     for (;;) {
-        if (Position >= RecipientCount) {
+        if (RecipientPosition >= RecipientCount) {
             TaskFinished(CurrentTask);
             return false;
         }
-        const AnsiString n = IntToStr(Position + 1);
+        const AnsiString n = IntToStr(RecipientPosition + 1);
         TMemberTable* table = nullptr;
         int index = -1;
-        const AnsiString address = RecipientAddress(Position, table, index);
+        const AnsiString address = RecipientAddress(RecipientPosition, table, index);
         bool send = true;
         if (!address.IsEmpty() && DM && DM->SendOnce != 0 && SendHistory->Contains(address)) {
             AddLog("Skip:(" + n + ")" + address, true);
@@ -965,11 +965,11 @@ bool TSendMail::GetNextMail(char* From, char* To) {
             send = false;
         }
         ProcessedAddresses->Add(address);
-        processedIndex_.push_back(Position);
+        processedIndex_.push_back(RecipientPosition);
         if (!send) {
-            ++Position;
-            TaskList->SetData(CurrentTask, Position);
-            progress_->Advance(Position);
+            ++RecipientPosition;
+            TaskList->SetData(CurrentTask, RecipientPosition);
+            progress_->Advance(RecipientPosition);
             continue;
         }
 
@@ -981,9 +981,9 @@ bool TSendMail::GetNextMail(char* From, char* To) {
         // Made by the session once MAIL FROM is on its way (ComposeMail).
         composePending_ = true;
         SendHistory->Add(address);
-        ShowProgress(Position + 1, RecipientCount);
+        ShowProgress(RecipientPosition + 1, RecipientCount);
         // The position moves on when the server has answered for this mail.
-        handed_ = Position;
+        handed_ = RecipientPosition;
         return true;
     }
 }
@@ -1048,10 +1048,10 @@ void TSendMail::MailOutcome(bool Sent, bool Lost) {
         handed_ = -1;
         return;
     }
-    Position = handed_ + 1;
+    RecipientPosition = handed_ + 1;
     handed_ = -1;
-    TaskList->SetData(CurrentTask, Position);
-    progress_->Advance(Position);
+    TaskList->SetData(CurrentTask, RecipientPosition);
+    progress_->Advance(RecipientPosition);
 }
 
 void TSendMail::SessionFinished(bool Ok) {
