@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QWindow>
 #include <QWidget>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -424,16 +426,22 @@ TEST(HelpViewer, TheSplitterMovesTheEdgeOfTheContentsPane) {
     Viewer viewer(dir, {WriteViewerProject(dir)});
     TMain* main = viewer.main;
     main->Show();
-    TPanel* bar = main->Splitter1;
+    ProcessEvents();
+    TSplitter* bar = main->Splitter1;
     EXPECT_EQ(main->PanelLeft->Width, 190);
-    bar->OnMouseDown(bar, mbLeft, TShiftState() << ssLeft, 2, 10);
-    bar->OnMouseMove(bar, TShiftState() << ssLeft, 52, 10);
+    // Dragged with the mouse, through the window system.
+    QWindow* window = main->Widget()->windowHandle();
+    auto barCentre = [&] { return bar->Widget()->mapTo(main->Widget(), bar->Widget()->rect().center()); };
+    QPoint at = barCentre();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(window, at + QPoint(50, 0));
     EXPECT_EQ(main->PanelLeft->Width, 240);
     EXPECT_EQ(bar->Left, 240);
-    bar->OnMouseMove(bar, TShiftState() << ssLeft, -1000, 10);
+    QTest::mouseMove(window, at + QPoint(-1000, 0));
     EXPECT_EQ(main->PanelLeft->Width, 30);
-    bar->OnMouseUp(bar, mbLeft, TShiftState(), 2, 10);
-    bar->OnMouseMove(bar, TShiftState(), 100, 10);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(-1000, 0));
+    at = barCentre();
+    QTest::mouseMove(window, at + QPoint(70, 0));
     EXPECT_EQ(main->PanelLeft->Width, 30);
 }
 
