@@ -371,6 +371,24 @@ TEST(HelpViewer, VersionDialogShowsTheProgramsVersionBlock) {
     EXPECT_EQ(about->LabelOS->Caption, "Corvane ヘルプビューア");
     EXPECT_EQ(about->LabelVersion->Caption, "Version");
     EXPECT_TRUE(about->ButtonClose->Default);
+    // Every text whole inside the panel's bevel, one line below the other,
+    // and the panel and the button inside the dialog.
+    const int inner = about->PanelAbout->BevelWidth;
+    TLabel* lines[] = {about->LabelSoftName, about->LabelVersion, about->LabelOS,
+                       about->LabelMaker,    about->LabelEMail,   about->LabelURL};
+    for (TLabel* l : lines) {
+        EXPECT_GE(l->Left, inner) << AnsiString(l->Name).std();
+        EXPECT_LE(l->Left + l->Width, about->PanelAbout->ClientWidth - inner) << AnsiString(l->Name).std();
+        EXPECT_LE(l->Top + l->Height, about->PanelAbout->ClientHeight - inner) << AnsiString(l->Name).std();
+    }
+    for (size_t i = 1; i < sizeof lines / sizeof *lines; ++i)
+        EXPECT_GE(lines[i]->Top, lines[i - 1]->Top + lines[i - 1]->Height) << i;
+    EXPECT_LE(about->LabelVersionNum->Left + about->LabelVersionNum->Width, about->PanelAbout->ClientWidth - inner);
+    EXPECT_LE(about->PanelAbout->Left + about->PanelAbout->Width, about->ClientWidth);
+    EXPECT_LE(about->PanelAboutBase->Top + about->PanelAboutBase->Height, about->ButtonClose->Top);
+    EXPECT_LE(about->ButtonClose->Top + about->ButtonClose->Height, about->ClientHeight);
+    EXPECT_GE(about->ClientWidth, 329);
+    EXPECT_GE(about->ClientHeight, 168);
     SaveFormShot(about, "HelpMiniAbout");
     delete about;
 }
