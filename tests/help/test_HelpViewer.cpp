@@ -259,6 +259,46 @@ TEST(HelpViewer, SearchListsTheTopicsWithTheWord) {
     EXPECT_EQ(main->Browser->History->Count, 1);
 }
 
+TEST(HelpViewer, TheRootTopicHasItsTitleAndItsCaptionInTheSearchRows) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    TSearch* search = viewer.search;
+    main->Show();
+    // The start page is the root topic (the empty ID): its node is
+    // selected and its caption is the title line.
+    EXPECT_NE(viewer.Shown().Pos("Welcome"), 0);
+    EXPECT_EQ(main->LabelTitle->Caption, "Sample");
+    TTreeView* tree = main->Browser->TreeView;
+    ASSERT_NE(tree->Selected, nullptr);
+    EXPECT_EQ(tree->Selected->Text, "Sample");
+    EXPECT_EQ(main->Browser->GetTopicCaption(""), "Sample");
+    EXPECT_EQ(main->Browser->GetTopicCaption("nothing.htm"), "");
+    SaveFormShot(main, "HelpStartTitle");
+
+    // A click on another node after that still shows its topic.
+    tree->Selected = tree->Items->Item[1];
+    // The tree reports a selection after its change delay.
+    ASSERT_TRUE(WaitFor([&] { return AnsiString(main->LabelTitle->Caption) == "はじめに"; }, 3000));
+    EXPECT_NE(viewer.Shown().Pos("Mail is sent"), 0);
+    EXPECT_EQ(main->LabelTitle->Caption, "はじめに");
+
+    main->aSearchAll->Execute();
+    search->StartSearch("Welcome", false);
+    RunSearch(search);
+    ASSERT_EQ(search->lvResult->Items->Count, 1);
+    EXPECT_EQ(search->lvResult->Items->Item[0]->Caption, "Sample");
+    EXPECT_EQ(search->ResultList->GetItemID(search->lvResult->Items->Item[0]), "");
+    SaveFormShot(search, "HelpSearchRoot");
+    // Chosen, the row shows the start page again under its title.
+    search->ResultList->EnterID("");
+    EXPECT_NE(viewer.Shown().Pos("Welcome"), 0);
+    EXPECT_EQ(main->LabelTitle->Caption, "Sample");
+    // The only box: the scan's word on the contents topic without a page.
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("nodoc.htm"), 0);
+}
+
 TEST(HelpViewer, SearchWithAnEmptyWordEndsWithNoHit) {
     TempDir dir;
     Viewer viewer(dir, {WriteViewerProject(dir)});
