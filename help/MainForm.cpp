@@ -138,22 +138,14 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
     ImageContents->AutoSize = false;
     ImageContents->SetBounds(0, 0, 0, 25);
     LabelContents = NewLabel(this, PanelContentsHeader, "LabelContents", "目次(&C)", 8, 6);
-    Splitter1 = NewPanel(this, PanelCenter, "Splitter1");
+    // Dragged, the bar moves the edge of the contents pane (which keeps
+    // at least 30 pixels of either pane).
+    Splitter1 = new TSplitter(this);
+    Splitter1->Name = "Splitter1";
     Splitter1->Left = 190;
     Splitter1->Width = 4;
     Splitter1->Align = alLeft;
-    Splitter1->Cursor = crHSplit;
-    // Dragged with the left button, the bar moves the edge of the contents
-    // pane (which keeps at least 30 pixels of either pane).
-    Splitter1->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int X, int) {
-        if (Button == mbLeft) splitterGrab_ = X;
-    };
-    Splitter1->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int) {
-        if (splitterGrab_ < 0 || !Shift.Contains(ssLeft)) return;
-        const int most = PanelCenter->ClientWidth - Splitter1->Width - 30;
-        PanelLeft->Width = std::max(30, std::min(most, PanelLeft->Width + X - splitterGrab_));
-    };
-    Splitter1->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { splitterGrab_ = -1; };
+    Splitter1->Parent = PanelCenter;
     PanelRight = NewPanel(this, PanelCenter, "PanelRight");
     PanelRight->Align = alClient;
     PanelTitleHeader = NewPanel(this, PanelRight, "PanelTitleHeader");

@@ -66,7 +66,7 @@ public:
     TPanel* PanelContentsHeader;
     TLabel* ImageContents;
     TLabel* LabelContents;
-    TPanel* Splitter1;
+    TSplitter* Splitter1;
     TPanel* PanelRight;
     TPanel* PanelTitleHeader;
     TLabel* ImageTitle;
@@ -101,10 +101,6 @@ public:
     THelpWebBrowser* Browser = nullptr;
     // The browser's project has no folder: the window closes when shown.
     bool ProjectFolderMissing = false;
-
-private:
-    // Where the splitter bar was grabbed (-1: not being dragged).
-    int splitterGrab_ = -1;
 };
 
 // The main window of the running program.

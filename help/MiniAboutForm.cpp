@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
+#include <algorithm>
 
 #include "FileSystem.h"
 #include "Forms.h"
@@ -94,6 +95,35 @@ void TMiniAbout::FormCreate(TObject* Sender) {
     LabelSoftName->Caption = info.GetValue(program, "ProductName");
     LabelOS->Caption = info.GetValue(program, "Comments");
     LabelVersionNum->Caption = info.GetValue(program, "FileVersion");
+    FitTexts();
+}
+
+void TMiniAbout::FitTexts() {
+    // Each line of text below the one above it (Japanese text in the
+    // system's font is taller than the lines were spaced for), the panel
+    // around all of them and the dialog around the panel: never smaller
+    // than its designed size, never cutting a text.
+    const int gap = 2;
+    LabelVersion->Top = std::max(28, LabelSoftName->Top + LabelSoftName->Height + gap);
+    LabelVersionNum->Top = LabelVersion->Top;
+    LabelVersionNum->Left = std::max(110, LabelVersion->Left + LabelVersion->Width + 8);
+    LabelOS->Top = std::max(44, LabelVersion->Top + LabelVersion->Height + gap);
+    LabelMaker->Top = std::max({62, LabelOS->Top + LabelOS->Height + gap, ImageIcon->Top + ImageIcon->Height + gap});
+    LabelEMail->Top = std::max(78, LabelMaker->Top + LabelMaker->Height + gap);
+    LabelURL->Top = std::max(94, LabelEMail->Top + LabelEMail->Height + gap);
+    int right = 0;
+    for (TControl* c : {static_cast<TControl*>(LabelSoftName), static_cast<TControl*>(LabelVersionNum),
+                        static_cast<TControl*>(LabelOS), static_cast<TControl*>(LabelMaker),
+                        static_cast<TControl*>(LabelEMail), static_cast<TControl*>(LabelURL)})
+        right = std::max(right, c->Left + c->Width);
+    // The bevel (4) and the texts' left margin on the right too.
+    PanelAbout->Width = std::max(313, right + 14);
+    PanelAbout->Height = std::max(116, LabelURL->Top + LabelURL->Height + 8);
+    PanelAboutBase->SetBounds(0, 0, PanelAbout->Width + 16, PanelAbout->Top + PanelAbout->Height + 4);
+    ClientWidth = std::max<int>(329, PanelAboutBase->Width);
+    ButtonClose->Top = std::max(136, PanelAboutBase->Height + 8);
+    ButtonClose->Left = (ClientWidth - ButtonClose->Width) / 2;
+    ClientHeight = std::max(168, ButtonClose->Top + ButtonClose->Height + 7);
 }
 
 void TMiniAbout::LabelURLClick(TObject* Sender) {

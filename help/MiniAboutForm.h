@@ -21,6 +21,9 @@ public:
     // Enter or Esc closes the dialog.
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void ButtonCloseClick(TObject* Sender);
+    // Spaces the lines by their real heights and grows the panel and the
+    // dialog to hold every text whole.
+    void FitTexts();
 
     // The program file whose version block is shown (the running program
     // unless set before the form is created).

@@ -203,13 +203,16 @@ void THelpWebBrowser::FormDestroy(TObject* Sender) {
     if (ExtractFileName(folder).Pos("help-") == 1) winfs::RemoveFolder(folder.std());
 }
 
-AnsiString THelpWebBrowser::treeID(const AnsiString& ID) {
-    if (!ContentsTree || !TreeView) return AnsiString();
+bool THelpWebBrowser::treeID(const AnsiString& ID, AnsiString& Node) {
+    if (!ContentsTree || !TreeView) return false;
     TStringList ids;
     ContentsTree->GetAllIDs(&ids);
     for (int i = 0; i < ids.Count; ++i)
-        if (AnsiString(ids.Strings[i]).AnsiCompareIC(ID) == 0) return ids.Strings[i];
-    return AnsiString();
+        if (AnsiString(ids.Strings[i]).AnsiCompareIC(ID) == 0) {
+            Node = ids.Strings[i];
+            return true;
+        }
+    return false;
 }
 
 void THelpWebBrowser::ShowTopic(const AnsiString& TopicID, bool SelectInTree, bool AddToHistory) {
@@ -223,8 +226,9 @@ void THelpWebBrowser::ShowTopic(const AnsiString& TopicID, bool SelectInTree, bo
     if (SelectInTree) {
         // Only a selection that moves comes back from the tree; that one
         // report is not a click.
-        const AnsiString node = treeID(ID);
-        if (!node.IsEmpty() && node != ContentsTree->GetSelectedID()) {
+        // The root topic's node has the empty ID.
+        AnsiString node;
+        if (treeID(ID, node) && ContentsTree->GetIDNode(node) != TreeView->GetSelected()) {
             HandleTreeChange = false;
             selectedByShowTopic_ = node;
             ContentsTree->SelectID(node);
@@ -283,16 +287,17 @@ void THelpWebBrowser::Navigate(const AnsiString& URL) {
 }
 
 void THelpWebBrowser::OnContentsChange(const AnsiString& ID) {
-    // A selection cleared reports no topic.
-    if (ID.IsEmpty()) return;
     if (!HandleTreeChange) {
         HandleTreeChange = true;
         const AnsiString own = selectedByShowTopic_;
         selectedByShowTopic_ = AnsiString();
-        // The report of ShowTopic's own selection; a click that came in
-        // the meantime reports its own node and is shown.
+        // The report of ShowTopic's own selection (the root's too, whose
+        // ID is empty); a click that came in the meantime reports its own
+        // node and is shown.
         if (ID == own) return;
     }
+    // A selection cleared reports no topic.
+    if (ID.IsEmpty()) return;
     ShowTopic(ID, false, true);
 }
 
@@ -349,8 +354,8 @@ void THelpWebBrowser::CppWebBrowserNavigateComplete2(TObject* Sender, const Ansi
 
 AnsiString THelpWebBrowser::GetTopicCaption(const AnsiString& ID) {
     if (!ContentsTree) return AnsiString();
-    const AnsiString node = treeID(ID);
-    if (node.IsEmpty()) return AnsiString();
+    AnsiString node;
+    if (!treeID(ID, node)) return AnsiString();
     return ContentsTree->GetIDNode(node)->Text;
 }
 

@@ -121,8 +121,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    // The tree's own spelling of the ID ("" when no node has it).
-    AnsiString treeID(const AnsiString& ID);
+    // The tree's own spelling of the ID in Node; false when no node has
+    // it (the root topic's node has the empty ID).
+    bool treeID(const AnsiString& ID, AnsiString& Node);
     // Routes a link that is not left to the control.
     void route(const AnsiString& URL);
     // The node that ShowTopic selected, whose report is not a click.

@@ -328,7 +328,15 @@ void TListViewEx::SetColumns(const AnsiString& ColumnText) {
         TListColumn* column = ListView->Columns->Add();
         column->Caption = parts.Strings[0];
         AnsiString width = parts.Count > 1 ? AnsiString(parts.Strings[1]) : AnsiString();
-        column->Width = allDigits(width) ? StrToInt(width) : -1;
+        if (!allDigits(width)) {
+            column->Width = -1;
+            continue;
+        }
+        // A width too narrow for the caption (Japanese text is wider than
+        // the width was made for) grows to hold it whole: -2 sizes the
+        // column to its header.
+        column->Width = -2;
+        column->Width = std::max<int>(column->Width, StrToInt(width));
     }
 }
 

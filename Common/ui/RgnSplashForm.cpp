@@ -2,7 +2,10 @@
 
 #include "OSVersion.h"
 
-TRgnSplash::TRgnSplash(TComponent* Owner, TBitmap* ABitmap) : TRgnForm(Owner, ABitmap) { Name = "RgnSplash"; }
+TRgnSplash::TRgnSplash(TComponent* Owner, TBitmap* ABitmap) : TRgnForm(Owner, ABitmap) {
+    Name = "RgnSplash";
+    Position = poScreenCenter;
+}
 
 void TRgnSplash::ShowSplash(int Mode) {
     bool show = Mode == 0;

@@ -7,7 +7,8 @@ public:
     TRgnSplash(TComponent* Owner, TBitmap* ABitmap);
     AnsiString ClassName() const override { return "TRgnSplash"; }
 
-    // Mode 0 shows the window and paints it at once; mode 1 does so on a
-    // modern system only; any other mode shows nothing.
+    // Mode 0 shows the window in the middle of the screen and paints it at
+    // once; mode 1 does so on a modern system only; any other mode shows
+    // nothing.
     void ShowSplash(int Mode);
 };

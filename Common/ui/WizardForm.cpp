@@ -1,5 +1,7 @@
 #include "WizardForm.h"
 
+#include <algorithm>
+
 #include "ControlValues.h"
 #include "Forms.h"
 
@@ -144,6 +146,17 @@ bool TWizard::WizardProcedure(TWizardStepList* List) {
     ControlValues->SetControls();
 
     ActiveStepList = List;
+    // A title or guide wider than the form (Japanese text in the system's
+    // font) widens the form to hold it whole, with the guide's margin on
+    // the right too.
+    int widest = 0;
+    for (WizardStep* step = List->GetFirst(); step && !List->IsEnd(step); step = step->Next) {
+        SetTitle(step->Title);
+        SetGuide(step->Guide);
+        widest = std::max(widest, LabelWizardTitle->Left + LabelWizardTitle->Width);
+        widest = std::max(widest, LabelWizardGuide->Left + LabelWizardGuide->Width);
+    }
+    if (widest + LabelWizardGuide->Left > ClientWidth) ClientWidth = widest + LabelWizardGuide->Left;
     CurrentStep = List->GetFirst();
     ShowStep(CurrentStep);
 

@@ -355,7 +355,7 @@ void TSendMail::TBPauseClick(TObject*) {
     PauseRequested = true;
     outcome_ = Outcome::Paused;
     Session->Terminate();
-    PauseTask(CurrentTask, Position);
+    PauseTask(CurrentTask, RecipientPosition);
     AddLog("送信を停止しました", true);
 }
 
@@ -590,7 +590,7 @@ void TSendMail::FailTask(const AnsiString& Reason) {
     failReason_ = Reason;
     AddLog(Reason, true);
     progress_->Close();
-    PauseTask(CurrentTask, Position);
+    PauseTask(CurrentTask, RecipientPosition);
     TBStart->Enabled = true;
     ReleaseTask();
     if (!Session) NextWaitingTask();
@@ -669,14 +669,14 @@ void TSendMail::BeginTask(int Task) {
         if (resume) AddLog("送信先が変更されているため、変更後の送信先に最初から送信します", true);
         progress_->Finish(globalID_);
     }
-    Position = useSnapshot ? snapPosition : 0;
-    TaskList->SetData(Task, Position);
-    if (useSnapshot && lastSent && Position > 0) {
+    RecipientPosition = useSnapshot ? snapPosition : 0;
+    TaskList->SetData(Task, RecipientPosition);
+    if (useSnapshot && lastSent && RecipientPosition > 0) {
         // The success line of the last mail the journal counts as sent,
         // when the program ended before the line reached the log (first,
         // before anything else of this run).
         (isGroup ? RecipientKeys : AddressList)->Assign(&snapshot);
-        RestoreSuccessLine(Position);
+        RestoreSuccessLine(RecipientPosition);
     }
 
     AnsiString error;
@@ -705,12 +705,12 @@ void TSendMail::BeginTask(int Task) {
         }
         if (isGroup) MemberManager->GetRecipientKeys(toGroupID, subGroup, RecipientKeys);
         else recipientHelper.GetAddressList(toGroupID, AddressList);
-        Position = 0;
+        RecipientPosition = 0;
     }
     IsGroupTask = isGroup;
     RecipientCount = isGroup ? RecipientKeys->Count : AddressList->Count;
-    if (Position > RecipientCount) Position = RecipientCount;
-    TaskList->SetData(Task, Position);
+    if (RecipientPosition > RecipientCount) RecipientPosition = RecipientCount;
+    TaskList->SetData(Task, RecipientPosition);
 
     MailText = DocManager->GetMailText(globalID_);
     BodyTemplate = CodeConverter->ToSJIS(MimeEditor->GetTextBody(MailText));
@@ -732,7 +732,7 @@ void TSendMail::BeginTask(int Task) {
     target.To = toGroupID;
     target.SubGroup = isGroup && subGroup;
     if (!progress_->Begin(globalID_, Task, isGroup, useSnapshot ? nullptr : (isGroup ? RecipientKeys : AddressList),
-                          Position, error, target)) {
+                          RecipientPosition, error, target)) {
         FailTask(error);
         return;
     }
@@ -748,7 +748,7 @@ void TSendMail::BeginTask(int Task) {
         return;
     }
     PrepareMail();
-    ShowProgress(Position, RecipientCount);
+    ShowProgress(RecipientPosition, RecipientCount);
 
     TKXSMTP* session = new TKXSMTP();
     session->FreeOnTerminate = false;
@@ -756,7 +756,7 @@ void TSendMail::BeginTask(int Task) {
     session->Account = Account;
     session->OnLog = [this](const AnsiString& line) { AddLog(line, true); };
     session->OnSuccessLog = [this](const AnsiString& line) { AddSuccessLog(line); };
-    session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : Position; };
+    session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : RecipientPosition; };
     session->OnOutcome = [this](bool sent, bool lost) { MailOutcome(sent, lost); };
     session->OnStatusText = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
     // Each mail is made while the server reads its MAIL FROM.
@@ -806,10 +806,10 @@ bool TSendMail::PrepareRecipients(AnsiString& Error) {
     subjectExpander_ = std::make_unique<TTagExpander>(SubjectTemplate);
     // A resumed task with one mail per address: the addresses before the
     // position count as sent (as they did when the task ran up to there).
-    const bool prefill = Position > 0 && DM && DM->SendOnce != 0;
+    const bool prefill = RecipientPosition > 0 && DM && DM->SendOnce != 0;
     if (IsGroupTask) {
         // Each group's table once, for the whole task.
-        for (int i = prefill ? 0 : Position; i < RecipientKeys->Count; ++i) {
+        for (int i = prefill ? 0 : RecipientPosition; i < RecipientKeys->Count; ++i) {
             AnsiString group;
             int member = 0;
             MemberManager->SplitRecipientKey(RecipientKeys->Strings[i], group, member);
@@ -827,7 +827,7 @@ bool TSendMail::PrepareRecipients(AnsiString& Error) {
         }
     }
     if (prefill) {
-        for (int i = 0; i < Position; ++i) {
+        for (int i = 0; i < RecipientPosition; ++i) {
             TMemberTable* table = nullptr;
             int index = -1;
             const AnsiString address = RecipientAddress(i, table, index);
@@ -1025,14 +1025,14 @@ bool TSendMail::GetNextMail(char* From, char* To) {
         return false;
     }
     for (;;) {
-        if (Position >= RecipientCount) {
+        if (RecipientPosition >= RecipientCount) {
             TaskFinished(CurrentTask);
             return false;
         }
-        const AnsiString n = IntToStr(Position + 1);
+        const AnsiString n = IntToStr(RecipientPosition + 1);
         TMemberTable* table = nullptr;
         int index = -1;
-        const AnsiString address = RecipientAddress(Position, table, index);
+        const AnsiString address = RecipientAddress(RecipientPosition, table, index);
         bool send = true;
         if (!address.IsEmpty() && DM && DM->SendOnce != 0 && SendHistory->Contains(address)) {
             AddLog("Skip:(" + n + ")" + address, true);
@@ -1055,11 +1055,11 @@ bool TSendMail::GetNextMail(char* From, char* To) {
             send = false;
         }
         ProcessedAddresses->Add(address);
-        processedIndex_.push_back(Position);
+        processedIndex_.push_back(RecipientPosition);
         if (!send) {
-            ++Position;
-            TaskList->SetData(CurrentTask, Position);
-            progress_->Advance(Position);
+            ++RecipientPosition;
+            TaskList->SetData(CurrentTask, RecipientPosition);
+            progress_->Advance(RecipientPosition);
             continue;
         }
 
@@ -1071,9 +1071,9 @@ bool TSendMail::GetNextMail(char* From, char* To) {
         // Made by the session once MAIL FROM is on its way (ComposeMail).
         composePending_ = true;
         SendHistory->Add(address);
-        ShowProgress(Position + 1, RecipientCount);
+        ShowProgress(RecipientPosition + 1, RecipientCount);
         // The position moves on when the server has answered for this mail.
-        handed_ = Position;
+        handed_ = RecipientPosition;
         return true;
     }
 }
@@ -1163,12 +1163,12 @@ void TSendMail::MailOutcome(bool Sent, bool Lost) {
         handed_ = -1;
         return;
     }
-    Position = handed_ + 1;
+    RecipientPosition = handed_ + 1;
     handed_ = -1;
-    TaskList->SetData(CurrentTask, Position);
+    TaskList->SetData(CurrentTask, RecipientPosition);
     // A mail the server accepted is marked as such: its success line can
     // be restored should the program end before the line is stored.
-    progress_->Advance(Position, Sent);
+    progress_->Advance(RecipientPosition, Sent);
 }
 
 void TSendMail::SessionFinished(bool Ok) {

@@ -91,7 +91,7 @@ public:
     // The window's part of a log line: its list (with Show), the status.
     void ShowLogLine(const AnsiString& Line, const AnsiString& Previous, bool Show);
     void SetStatus(const AnsiString& Text);
-    void ShowProgress(int Position, int Total);
+    void ShowProgress(int Pos, int Total);
     // The session's request for the next mail: its envelope (sender and
     // recipient: 256-byte buffers; the lines come from ComposeMail);
     // false when the session is to end.
@@ -136,7 +136,7 @@ public:
     bool IsSessionRunning() const { return Session != nullptr; }
     // The running (or last) task and its next recipient's index.
     int GetCurrentTask() const { return CurrentTask; }
-    int GetPosition() const { return Position; }
+    int GetRecipientPosition() const { return RecipientPosition; }
     int GetPausedTask() const { return PausedTask; }
 
     // Extra CA certificates (PEM file) the sessions trust for TLS; "" for
@@ -255,7 +255,7 @@ private:
     TStringList* AddressList = nullptr;
     TStringList* DeadAddresses = nullptr;
     AccountParams Account;
-    int Position = 0;
+    int RecipientPosition = 0;
 
     // The recipient index of each entry of ProcessedAddresses.
     std::vector<int> processedIndex_;

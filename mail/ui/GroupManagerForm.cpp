@@ -348,10 +348,11 @@ void TGroupManager::PageChanged(int Total, int PageSize, int PageCount, int Page
 
     const int first = PageSize * PageIndex + 1;
     const int last = first + rows - 1;
-    // An empty group is page 1 of 1.
-    LabelPageInfo->Caption = IntToStr(PageIndex + 1) + " / " + IntToStr(PageCount > 0 ? PageCount : 1) + " ページ (" +
-                             IntToStr(first) +
-                             "件目 - " + IntToStr(last) + "件目)";
+    // An empty group is page 1 of 1, and says so (no "1件目 - 0件目").
+    const AnsiString shown =
+        rows > 0 ? IntToStr(first) + "件目 - " + IntToStr(last) + "件目" : AnsiString("メンバーがいません");
+    LabelPageInfo->Caption =
+        IntToStr(PageIndex + 1) + " / " + IntToStr(PageCount > 0 ? PageCount : 1) + " ページ (" + shown + ")";
 }
 
 void TGroupManager::setPrevEnabled(bool Enabled) {

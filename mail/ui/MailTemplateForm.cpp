@@ -42,7 +42,7 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
     Name = "MailTemplate";
     Position = poScreenCenter;
     KeyPreview = true;
-    ClientWidth = 640;
+    ClientWidth = 700;
     ClientHeight = 400;
 
     // The commands (the action list): each menu entry and button of one
@@ -93,7 +93,8 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
 
     PanelMain = newPanel(this, this, "PanelMain", alClient);
     PanelMainLeft = newPanel(this, PanelMain, "PanelMainLeft", alLeft);
-    PanelMainLeft->Width = 260;
+    // Room for the 300-pixel column, the list's frame and its scroll bar.
+    PanelMainLeft->Width = 322;
     LVTemplates = new TListView(this);
     LVTemplates->Name = "LVTemplates";
     LVTemplates->Align = alClient;
@@ -105,9 +106,12 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
     TListColumn* column = LVTemplates->Columns->Add();
     column->Caption = "テンプレート";
     column->Width = 300;
-    Splitter1 = newPanel(this, PanelMain, "Splitter1", alLeft);
+    Splitter1 = new TSplitter(this);
+    Splitter1->Name = "Splitter1";
+    Splitter1->Left = 322;
     Splitter1->Width = 3;
-    Splitter1->Left = 260;
+    Splitter1->Align = alLeft;
+    Splitter1->Parent = PanelMain;
     PanelMainRight = newPanel(this, PanelMain, "PanelMainRight", alClient);
     reViewer = new TRichEdit(this);
     reViewer->Name = "reViewer";

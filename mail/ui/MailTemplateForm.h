@@ -42,7 +42,7 @@ public:
     TPanel* PanelMain;
     TPanel* PanelMainLeft;
     TListView* LVTemplates;
-    TPanel* Splitter1;
+    TSplitter* Splitter1;
     TPanel* PanelMainRight;
     TRichEdit* reViewer;
     TMainMenu* MainMenu1;

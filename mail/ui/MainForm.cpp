@@ -307,6 +307,13 @@ void TMain::buildControls() {
     PanelViewer = NewPanel(this, PanelMails, "PanelViewer");
     PanelViewer->Height = 200;
     PanelViewer->Align = alBottom;
+    // The bar between the mail list and the viewer: dragged, it makes the
+    // viewer taller or shorter.
+    Splitter2 = new TSplitter(this);
+    Splitter2->Name = "Splitter2";
+    Splitter2->SetBounds(0, 0, 100, 3);
+    Splitter2->Align = alBottom;
+    Splitter2->Parent = PanelMails;
     LVDocuments = new TListView(this);
     LVDocuments->Name = "LVDocuments";
     LVDocuments->Align = alClient;

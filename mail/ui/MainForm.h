@@ -176,6 +176,7 @@ public:
     TLabel* LabelFolderName;
     TListView* LVDocuments;
     TPanel* PanelViewer;
+    TSplitter* Splitter2;
     TStatusBar* StatusBar;
     TTimer* TimerDelay;
     TTimer* TimerCheck;

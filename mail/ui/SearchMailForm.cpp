@@ -33,6 +33,8 @@ TEdit* newEdit(TComponent* owner, TWinControl* parent, const AnsiString& name, i
 TSearchMail::TSearchMail(TComponent* AOwner, const AnsiString& AFolderID) : TForm(AOwner), FolderID(AFolderID) {
     Name = "SearchMail";
     Caption = "メールの検索";
+    // Over the window that opened it, not in the corner of the screen.
+    Position = poOwnerFormCenter;
     KeyPreview = true;
     ClientWidth = 600;
     ClientHeight = 440;

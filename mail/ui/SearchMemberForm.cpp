@@ -29,6 +29,8 @@ TSearchMember::TSearchMember(TComponent* AOwner, const AnsiString& AGroupID, con
     : TForm(AOwner), GroupID(AGroupID), GroupName(AGroupName) {
     Name = "SearchMember";
     Caption = "メンバーの検索";
+    // Over the window that opened it, not in the corner of the screen.
+    Position = poOwnerFormCenter;
     KeyPreview = true;
     ClientWidth = 600;
     ClientHeight = 400;

@@ -5,13 +5,17 @@
 #include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QToolTip>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <unordered_map>
 
@@ -641,7 +645,22 @@ void TControl::Invalidate() { widget_->update(); }
 
 void TControl::Repaint() { widget_->repaint(); }
 
-void TControl::Update() { widget_->update(); }
+void TControl::Update() {
+    // What is pending is painted now, as the class library's Update does.
+    // A window just shown is painted once the window system has put it on
+    // the screen (waiting at most a second, running no input meanwhile).
+    if (!widget_->isVisible()) return;
+    QWindow* window = widget_->window()->windowHandle();
+    if (window && !window->isExposed()) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!window->isExposed() && clock.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            if (!window->isExposed()) QThread::msleep(5);
+        }
+    }
+    widget_->repaint();
+}
 
 TPoint TControl::ClientToScreen(const TPoint& p) const {
     QPoint g = widget_->mapToGlobal(QPoint(p.x, p.y));

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -96,6 +97,107 @@ void TPanel::SetAlignment(const TAlignment& v) {
     alignment_ = v;
     Qt::Alignment h = v == taLeftJustify ? Qt::AlignLeft : v == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
     caption_->setAlignment(h | Qt::AlignVCenter);
+}
+
+// ---- TSplitter ----
+
+TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner, new QWidget) {
+    SetBounds(0, 0, 3, 100);
+    align_ = alLeft;
+    applyCursor();
+    ApplyColor();
+}
+
+void TSplitter::applyCursor() {
+    TCursor c = horizontalBar() ? crVSplit : crHSplit;
+    if (cursor_ == crHSplit || cursor_ == crVSplit || cursor_ == crDefault) SetCursor(c);
+}
+
+TControl* TSplitter::ResizedControl() const {
+    if (!parent_) return nullptr;
+    // A point just outside the bar, on the side of its alignment.
+    int x = left_, y = top_;
+    switch (align_) {
+    case alLeft: --x; break;
+    case alRight: x += width_; break;
+    case alTop: --y; break;
+    case alBottom: y += height_; break;
+    default: return nullptr;
+    }
+    for (int i = 0; i < parent_->GetControlCount(); ++i) {
+        TControl* c = parent_->GetControl(i);
+        if (c == this || !c->GetVisible() || !c->GetEnabled()) continue;
+        TRect r = c->GetBoundsRect();
+        if (r.Width() == 0) {
+            if (align_ == alLeft || align_ == alTop) --r.Left;
+            else ++r.Right;
+        }
+        if (r.Height() == 0) {
+            if (align_ == alLeft || align_ == alTop) --r.Top;
+            else ++r.Bottom;
+        }
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return c;
+    }
+    return nullptr;
+}
+
+bool TSplitter::WidgetEvent(QObject* watched, QEvent* event) {
+    bool handled = TGraphicControl::WidgetEvent(watched, event);
+    if (watched != widget_) return handled;
+    switch (event->type()) {
+    case QEvent::Enter: applyCursor(); break;
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton || !parent_) break;
+        dragged_ = ResizedControl();
+        if (!dragged_) break;
+        const bool vertical = horizontalBar();
+        const QPoint g = me->globalPosition().toPoint();
+        grabAt_ = vertical ? g.y() : g.x();
+        startSize_ = vertical ? dragged_->GetHeight() : dragged_->GetWidth();
+        // What the other controls docked along the same axis leave, less
+        // the room kept for the rest.
+        maxSize_ = (vertical ? parent_->GetClientHeight() : parent_->GetClientWidth()) - MinSize;
+        for (int i = 0; i < parent_->GetControlCount(); ++i) {
+            TControl* c = parent_->GetControl(i);
+            if (c == dragged_ || !c->GetVisible()) continue;
+            TAlign a = c->GetAlign();
+            if (vertical && (a == alTop || a == alBottom)) maxSize_ -= c->GetHeight();
+            if (!vertical && (a == alLeft || a == alRight)) maxSize_ -= c->GetWidth();
+        }
+        moved_ = false;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (!dragged_ || !(me->buttons() & Qt::LeftButton)) break;
+        const QPoint g = me->globalPosition().toPoint();
+        int delta = (horizontalBar() ? g.y() : g.x()) - grabAt_;
+        if (align_ == alRight || align_ == alBottom) delta = -delta;
+        int size = std::min(startSize_ + delta, maxSize_);
+        size = std::max(size, MinSize);
+        if (horizontalBar()) {
+            if (size != dragged_->GetHeight()) {
+                dragged_->SetHeight(size);
+                moved_ = true;
+            }
+        } else if (size != dragged_->GetWidth()) {
+            dragged_->SetWidth(size);
+            moved_ = true;
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton || !dragged_) break;
+        dragged_ = nullptr;
+        if (moved_ && OnMoved) Guard([this] { OnMoved(this); });
+        moved_ = false;
+        return true;
+    }
+    default: break;
+    }
+    return handled;
 }
 
 // ---- Timer hosts ----

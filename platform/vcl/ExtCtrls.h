@@ -58,6 +58,39 @@ private:
 // A panel made in code to hold other controls: no caption, no bevel.
 TPanel* NewPanel(TComponent* owner, TWinControl* parent, const AnsiString& name);
 
+// A bar between an aligned control and the rest of its parent: dragged
+// with the left button, it resizes that control (the visible control whose
+// edge touches the bar on the side of its alignment: the one left of an
+// alLeft bar, right of an alRight bar, above an alTop bar, below an
+// alBottom bar), and alignment moves the bar with it. The control keeps at
+// least MinSize pixels, and so does the rest of the parent. The size
+// follows the mouse as it moves; OnMoved fires when the button is let go
+// after a move. Align is alLeft unless set (alTop/alBottom make a
+// horizontal bar, with the vertical resize cursor).
+class TSplitter : public TGraphicControl {
+public:
+    explicit TSplitter(TComponent* AOwner);
+    AnsiString ClassName() const override { return "TSplitter"; }
+
+    // The control the bar resizes now; nullptr when none touches it.
+    TControl* ResizedControl() const;
+
+    int MinSize = 30;
+    TNotifyEvent OnMoved;
+
+protected:
+    bool WidgetEvent(QObject* watched, QEvent* event) override;
+
+private:
+    bool horizontalBar() const { return align_ == alTop || align_ == alBottom; }
+    void applyCursor();
+    TControl* dragged_ = nullptr;
+    int grabAt_ = 0;      // screen coordinate of the press, along the drag
+    int startSize_ = 0;   // the control's size at the press
+    int maxSize_ = 0;
+    bool moved_ = false;
+};
+
 class TTimer;
 
 // Where timers run.

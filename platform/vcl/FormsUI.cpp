@@ -202,10 +202,33 @@ void TForm::applyPosition() {
             area = screenArea();
         break;
     }
+    case poDefault:
+    case poDefaultPosOnly: {
+        // The window system's choice, made once for the window: each new
+        // window one step down and right of the last one, from the middle
+        // of the screen, and back to the middle when the next step would
+        // leave the screen.
+        if (defaultPlaced_) return;
+        defaultPlaced_ = true;
+        static int cascade = 0;
+        const int step = 24;
+        area = screenArea();
+        int left = area.x() + (area.width() - width_) / 2;
+        int top = area.y() + (area.height() - height_) / 2;
+        if (left + cascade * step + width_ > area.right() + 1 || top + cascade * step + height_ > area.bottom() + 1)
+            cascade = 0;
+        left_ = std::max(area.x(), left + cascade * step);
+        top_ = std::max(area.y(), top + cascade * step);
+        ++cascade;
+        ApplyGeometry();
+        return;
+    }
     default: return;
     }
-    left_ = area.x() + (area.width() - width_) / 2;
-    top_ = area.y() + (area.height() - height_) / 2;
+    // A window larger than the screen keeps its top-left corner on it.
+    const QRect screen = screenArea();
+    left_ = std::max(screen.x(), area.x() + (area.width() - width_) / 2);
+    top_ = std::max(screen.y(), area.y() + (area.height() - height_) / 2);
     ApplyGeometry();
 }
 

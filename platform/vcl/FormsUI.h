@@ -156,6 +156,8 @@ private:
     TWinControl* focused_ = nullptr;
     TMainMenu* menu_ = nullptr;
     bool modal_ = false;
+    // poDefault/poDefaultPosOnly: the place was chosen (at the first show).
+    bool defaultPlaced_ = false;
     bool created_ = false;
     bool destroyFired_ = false;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QWindow>
 #include <QWidget>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -257,6 +259,46 @@ TEST(HelpViewer, SearchListsTheTopicsWithTheWord) {
     EXPECT_EQ(main->Browser->History->Count, 1);
 }
 
+TEST(HelpViewer, TheRootTopicHasItsTitleAndItsCaptionInTheSearchRows) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    TSearch* search = viewer.search;
+    main->Show();
+    // The start page is the root topic (the empty ID): its node is
+    // selected and its caption is the title line.
+    EXPECT_NE(viewer.Shown().Pos("Welcome"), 0);
+    EXPECT_EQ(main->LabelTitle->Caption, "Sample");
+    TTreeView* tree = main->Browser->TreeView;
+    ASSERT_NE(tree->Selected, nullptr);
+    EXPECT_EQ(tree->Selected->Text, "Sample");
+    EXPECT_EQ(main->Browser->GetTopicCaption(""), "Sample");
+    EXPECT_EQ(main->Browser->GetTopicCaption("nothing.htm"), "");
+    SaveFormShot(main, "HelpStartTitle");
+
+    // A click on another node after that still shows its topic.
+    tree->Selected = tree->Items->Item[1];
+    // The tree reports a selection after its change delay.
+    ASSERT_TRUE(WaitFor([&] { return AnsiString(main->LabelTitle->Caption) == "はじめに"; }, 3000));
+    EXPECT_NE(viewer.Shown().Pos("Mail is sent"), 0);
+    EXPECT_EQ(main->LabelTitle->Caption, "はじめに");
+
+    main->aSearchAll->Execute();
+    search->StartSearch("Welcome", false);
+    RunSearch(search);
+    ASSERT_EQ(search->lvResult->Items->Count, 1);
+    EXPECT_EQ(search->lvResult->Items->Item[0]->Caption, "Sample");
+    EXPECT_EQ(search->ResultList->GetItemID(search->lvResult->Items->Item[0]), "");
+    SaveFormShot(search, "HelpSearchRoot");
+    // Chosen, the row shows the start page again under its title.
+    search->ResultList->EnterID("");
+    EXPECT_NE(viewer.Shown().Pos("Welcome"), 0);
+    EXPECT_EQ(main->LabelTitle->Caption, "Sample");
+    // The only box: the scan's word on the contents topic without a page.
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.Pos("nodoc.htm"), 0);
+}
+
 TEST(HelpViewer, SearchWithAnEmptyWordEndsWithNoHit) {
     TempDir dir;
     Viewer viewer(dir, {WriteViewerProject(dir)});
@@ -369,6 +411,24 @@ TEST(HelpViewer, VersionDialogShowsTheProgramsVersionBlock) {
     EXPECT_EQ(about->LabelOS->Caption, "Corvane ヘルプビューア");
     EXPECT_EQ(about->LabelVersion->Caption, "Version");
     EXPECT_TRUE(about->ButtonClose->Default);
+    // Every text whole inside the panel's bevel, one line below the other,
+    // and the panel and the button inside the dialog.
+    const int inner = about->PanelAbout->BevelWidth;
+    TLabel* lines[] = {about->LabelSoftName, about->LabelVersion, about->LabelOS,
+                       about->LabelMaker,    about->LabelEMail,   about->LabelURL};
+    for (TLabel* l : lines) {
+        EXPECT_GE(l->Left, inner) << AnsiString(l->Name).std();
+        EXPECT_LE(l->Left + l->Width, about->PanelAbout->ClientWidth - inner) << AnsiString(l->Name).std();
+        EXPECT_LE(l->Top + l->Height, about->PanelAbout->ClientHeight - inner) << AnsiString(l->Name).std();
+    }
+    for (size_t i = 1; i < sizeof lines / sizeof *lines; ++i)
+        EXPECT_GE(lines[i]->Top, lines[i - 1]->Top + lines[i - 1]->Height) << i;
+    EXPECT_LE(about->LabelVersionNum->Left + about->LabelVersionNum->Width, about->PanelAbout->ClientWidth - inner);
+    EXPECT_LE(about->PanelAbout->Left + about->PanelAbout->Width, about->ClientWidth);
+    EXPECT_LE(about->PanelAboutBase->Top + about->PanelAboutBase->Height, about->ButtonClose->Top);
+    EXPECT_LE(about->ButtonClose->Top + about->ButtonClose->Height, about->ClientHeight);
+    EXPECT_GE(about->ClientWidth, 329);
+    EXPECT_GE(about->ClientHeight, 168);
     SaveFormShot(about, "HelpMiniAbout");
     delete about;
 }
@@ -424,16 +484,22 @@ TEST(HelpViewer, TheSplitterMovesTheEdgeOfTheContentsPane) {
     Viewer viewer(dir, {WriteViewerProject(dir)});
     TMain* main = viewer.main;
     main->Show();
-    TPanel* bar = main->Splitter1;
+    ProcessEvents();
+    TSplitter* bar = main->Splitter1;
     EXPECT_EQ(main->PanelLeft->Width, 190);
-    bar->OnMouseDown(bar, mbLeft, TShiftState() << ssLeft, 2, 10);
-    bar->OnMouseMove(bar, TShiftState() << ssLeft, 52, 10);
+    // Dragged with the mouse, through the window system.
+    QWindow* window = main->Widget()->windowHandle();
+    auto barCentre = [&] { return bar->Widget()->mapTo(main->Widget(), bar->Widget()->rect().center()); };
+    QPoint at = barCentre();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(window, at + QPoint(50, 0));
     EXPECT_EQ(main->PanelLeft->Width, 240);
     EXPECT_EQ(bar->Left, 240);
-    bar->OnMouseMove(bar, TShiftState() << ssLeft, -1000, 10);
+    QTest::mouseMove(window, at + QPoint(-1000, 0));
     EXPECT_EQ(main->PanelLeft->Width, 30);
-    bar->OnMouseUp(bar, mbLeft, TShiftState(), 2, 10);
-    bar->OnMouseMove(bar, TShiftState(), 100, 10);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(-1000, 0));
+    at = barCentre();
+    QTest::mouseMove(window, at + QPoint(70, 0));
     EXPECT_EQ(main->PanelLeft->Width, 30);
 }
 

@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
+#include <QTest>
+#include <QWindow>
 
 #include "ExtCtrls.h"
+#include "FormsUI.h"
 #include "FileSystem.h"
 #include "ImgList.h"
 #include "Menus.h"
@@ -213,4 +216,101 @@ TEST(TImageList, AStripBitmapGivesOneImagePerWidth) {
     images.Width = 32;
     EXPECT_EQ(images.Count, 0);
     EXPECT_THROW(images.AddFromFile(AnsiString(dir.file("missing.bmp"))), EFOpenError);
+}
+
+// ---- The splitter, dragged with the mouse through the window system ----
+
+namespace {
+
+// Presses the left button on the window at the middle of a control, moves
+// the mouse by (dx, dy) in two steps and lets go: input as Qt's window
+// system interface delivers it for a user.
+void DragBy(TControl* control, int dx, int dy) {
+    QWidget* w = control->Widget();
+    QWindow* window = w->window()->windowHandle();
+    const QPoint start = w->mapTo(w->window(), w->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(window, start + QPoint(dx / 2, dy / 2));
+    QTest::mouseMove(window, start + QPoint(dx, dy));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, dy));
+    ProcessEvents();
+}
+
+}  // namespace
+
+TEST(TSplitter, DraggingTheBarResizesTheControlOnItsSide) {
+    // A 400 x 300 form: a pane docked on one side, the bar, the rest.
+    const struct {
+        TAlign align;
+        int dx, dy;
+        int expected;  // the pane's size after the drag
+    } cases[] = {
+        {alLeft, 50, 0, 150},   {alLeft, -90, 0, 30},  {alLeft, 290, 0, 400 - 3 - 30},
+        {alRight, -40, 0, 140}, {alTop, 0, 25, 125},   {alBottom, 0, -60, 160},
+        {alBottom, 0, 100, 30}, {alTop, 0, 190, 300 - 3 - 30},
+    };
+    for (const auto& c : cases) {
+        TForm form(nullptr);
+        form.ClientWidth = 400;
+        form.ClientHeight = 300;
+        const bool vertical = c.align == alTop || c.align == alBottom;
+        TPanel* pane = NewPanel(&form, &form, "Pane");
+        pane->SetBounds(c.align == alRight ? 300 : 0, c.align == alBottom ? 200 : 0, 100, 100);
+        pane->Align = c.align;
+        TSplitter* bar = new TSplitter(&form);
+        if (vertical) bar->SetBounds(0, c.align == alBottom ? 150 : 100, 100, 3);
+        else bar->SetBounds(c.align == alRight ? 250 : 100, 0, 3, 100);
+        bar->Align = c.align;
+        bar->Parent = &form;
+        TPanel* rest = NewPanel(&form, &form, "Rest");
+        rest->Align = alClient;
+        int moved = 0;
+        bar->OnMoved = [&](TObject* sender) {
+            EXPECT_EQ(sender, bar);
+            ++moved;
+        };
+        form.Show();
+        ProcessEvents();
+        ASSERT_EQ(bar->ResizedControl(), pane) << c.align;
+        DragBy(bar, c.dx, c.dy);
+        const int size = vertical ? pane->Height : pane->Width;
+        EXPECT_EQ(size, c.expected) << c.align << " " << c.dx << "," << c.dy;
+        // The bar stays against the pane, and the rest takes what is left.
+        const int barEdge = c.align == alLeft    ? bar->Left
+                            : c.align == alTop   ? bar->Top
+                            : c.align == alRight ? 400 - (bar->Left + bar->Width)
+                                                 : 300 - (bar->Top + bar->Height);
+        EXPECT_EQ(barEdge, c.expected) << c.align;
+        EXPECT_EQ(vertical ? rest->Height : rest->Width, (vertical ? 300 : 400) - 3 - c.expected);
+        EXPECT_EQ(moved, 1);
+        EXPECT_EQ(bar->Cursor, vertical ? crVSplit : crHSplit);
+    }
+}
+
+TEST(TSplitter, MovingTheMouseWithoutAPressOrWithTheRightButtonMovesNothing) {
+    TForm form(nullptr);
+    form.ClientWidth = 400;
+    form.ClientHeight = 300;
+    TPanel* pane = NewPanel(&form, &form, "Pane");
+    pane->Width = 100;
+    pane->Align = alLeft;
+    TSplitter* bar = new TSplitter(&form);
+    bar->Left = 100;
+    bar->Parent = &form;
+    form.Show();
+    ProcessEvents();
+    QWindow* window = form.Widget()->windowHandle();
+    const QPoint at = bar->Widget()->mapTo(form.Widget(), bar->Widget()->rect().center());
+    QTest::mouseMove(window, at);
+    QTest::mouseMove(window, at + QPoint(40, 0));
+    QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseMove(window, at + QPoint(40, 0));
+    QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, at + QPoint(40, 0));
+    ProcessEvents();
+    EXPECT_EQ(pane->Width, 100);
+    // A bar that touches no control drags nothing.
+    pane->Visible = false;
+    EXPECT_EQ(bar->ResizedControl(), nullptr);
+    DragBy(bar, 40, 0);
+    EXPECT_EQ(bar->Left, 0);
 }

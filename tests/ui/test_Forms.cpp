@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <fstream>
+#include <memory>
 
 #include "ExtCtrls.h"
 #include "FileSystem.h"
@@ -463,4 +466,62 @@ TEST(TScreen, ListsTheFormsAndSetsTheCursor) {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     Screen->Cursor = crDefault;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(TFormPosition, EachPlacementPutsTheWindowWhereItSays) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto centred = [&](int w, int h) {
+        return QPoint(screen.x() + (screen.width() - w) / 2, screen.y() + (screen.height() - h) / 2);
+    };
+    TForm owner(nullptr);
+    owner.SetBounds(40, 60, 600, 400);
+    owner.Show();
+    const struct {
+        TPosition position;
+        QPoint expected;
+    } cases[] = {
+        {poDesigned, QPoint(10, 20)},
+        {poScreenCenter, centred(300, 200)},
+        {poDesktopCenter, centred(300, 200)},
+        {poOwnerFormCenter, QPoint(40 + (600 - 300) / 2, 60 + (400 - 200) / 2)},
+    };
+    for (const auto& c : cases) {
+        TForm form(&owner);
+        form.SetBounds(10, 20, 300, 200);
+        form.Position = c.position;
+        form.Show();
+        EXPECT_EQ(QPoint(form.Left, form.Top), c.expected) << c.position;
+        EXPECT_EQ(form.Widget()->geometry().topLeft(), c.expected) << c.position;
+    }
+    // A window larger than the screen keeps its corner on the screen.
+    TForm huge(nullptr);
+    huge.SetBounds(0, 0, screen.width() + 200, screen.height() + 100);
+    huge.Position = poScreenCenter;
+    huge.Show();
+    EXPECT_EQ(QPoint(huge.Left, huge.Top), screen.topLeft());
+}
+
+TEST(TFormPosition, DefaultPlacesCascadeFromTheMiddleAndStay) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint middle(screen.x() + (screen.width() - 300) / 2, screen.y() + (screen.height() - 200) / 2);
+    // However many windows came before, the next ones step down and right
+    // from where the previous one went, or start again in the middle.
+    std::vector<std::unique_ptr<TForm>> forms;
+    std::vector<QPoint> places;
+    for (int i = 0; i < 3; ++i) {
+        forms.emplace_back(new TForm(nullptr));
+        forms.back()->SetBounds(0, 0, 300, 200);
+        forms.back()->Position = i == 2 ? poDefault : poDefaultPosOnly;
+        forms.back()->Show();
+        places.push_back(QPoint(forms.back()->Left, forms.back()->Top));
+        EXPECT_TRUE(screen.contains(QRect(places.back(), QSize(300, 200)))) << i;
+        EXPECT_NE(places.back(), QPoint(0, 0)) << i;
+    }
+    for (int i = 1; i < 3; ++i)
+        EXPECT_TRUE(places[i] - places[i - 1] == QPoint(24, 24) || places[i] == middle) << i;
+    // Hidden and shown again, a window keeps its place.
+    forms[0]->Hide();
+    forms[0]->Left = 5;
+    forms[0]->Show();
+    EXPECT_EQ(forms[0]->Left, 5);
 }

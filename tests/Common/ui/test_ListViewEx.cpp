@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
 #include <QPixmap>
 #include <functional>
 #include <memory>
@@ -264,6 +266,13 @@ TEST_F(ListViewExTest, TheColumnTextBuildsTheColumns) {
         f->view()->resizeColumnToContents(c);
         EXPECT_EQ(lv()->Columns->Items[c]->Width, width) << c;
     }
+    // A width too narrow for its Japanese caption grows to hold it whole;
+    // one wide enough is kept.
+    list->SetColumns("送信予定日時,20|件名,150");
+    QHeaderView* header = f->view()->header();
+    EXPECT_GT(lv()->Columns->Items[0]->Width, 20);
+    EXPECT_EQ(lv()->Columns->Items[0]->Width, header->sectionSizeHint(0));
+    EXPECT_EQ(lv()->Columns->Items[1]->Width, 150);
 }
 
 TEST_F(ListViewExTest, F2RenamesThroughTheDialogAndAsksAgainForAnUnchangedName) {

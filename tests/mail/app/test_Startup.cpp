@@ -5,6 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -258,11 +263,32 @@ TEST_F(StartupTest, GivingUpOnADataFolderWithoutGTreeEndsBeforeAnyWindow) {
     EXPECT_EQ(StoredDataPath(), data + "/");
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 TEST(Splash, TheShippedBitmapShapesTheSplashWindow) {
     TBitmap bitmap;
     bitmap.LoadFromFile(AnsiString(std::string(CORVANE_SOURCE_DIR) + "/data/System/KXSplash.bmp"));
     TRgnSplash splash(nullptr, &bitmap);
+    PaintCounter counter(splash.Widget());
     splash.ShowSplash(1);
+    // Painted before ShowSplash returns (the forms are made right after,
+    // with no event loop running), in the middle of the screen.
+    EXPECT_GT(counter.paints, 0);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(splash.Left, screen.x() + (screen.width() - 420) / 2);
+    EXPECT_EQ(splash.Top, screen.y() + (screen.height() - 260) / 2);
+    EXPECT_EQ(splash.Widget()->geometry().topLeft(), QPoint(splash.Left, splash.Top));
     ProcessEvents();
     EXPECT_TRUE(splash.Visible);
     EXPECT_EQ(splash.Width, 420);

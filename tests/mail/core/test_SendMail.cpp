@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 
 #include <arpa/inet.h>
@@ -27,6 +29,7 @@
 #include "DocManagerForm.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "FormsUI.h"
 #include "MailTaskList.h"
 #include "MainRoadSupport.h"
 #include "MainPaths.h"
@@ -241,6 +244,19 @@ TEST_F(SendMailTest, ATaskWithoutRecipientsIsDoneAtOnceAndTheLineIsHungUp) {
     EXPECT_EQ(InternetHangupCount(), 1);
 }
 
+TEST_F(SendMailTest, TheSendWindowOpensInTheMiddleOfTheScreen) {
+    // The recipient position of the engine is its own field: the window's
+    // placement is the form's.
+    EXPECT_EQ(engine->Position, poScreenCenter);
+    engine->StartSending();
+    ASSERT_TRUE(engine->Visible);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(engine->Left, screen.x() + (screen.width() - engine->Width) / 2);
+    EXPECT_EQ(engine->Top, screen.y() + (screen.height() - engine->Height) / 2);
+    EXPECT_EQ(engine->GetRecipientPosition(), 0);
+    SaveFormShot(engine.get(), "SendMail");
+}
+
 TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientOfTheSnapshotInANewRun) {
     SmtpServer server;
     const AnsiString account = Account(server.port(), 400);
@@ -253,7 +269,7 @@ TEST_F(SendMailTest, APauseDuringTheWaitResumesAtTheSameRecipientOfTheSnapshotIn
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
     // Two mails confirmed, the third handed over and waiting its interval.
-    WhenTimer pause([&] { return engine->GetPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 6 通目を送信"; },
+    WhenTimer pause([&] { return engine->GetRecipientPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 6 通目を送信"; },
                     [&] { engine->TBPauseClick(nullptr); });
     ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
     EXPECT_EQ(server.Messages().size(), 2u);
@@ -341,7 +357,7 @@ TEST_F(SendMailTest, ClosingTheWindowDuringASessionStopsEveryTask) {
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
     Dialogs().Answer(IDYES);
-    WhenTimer close([&] { return engine->GetPosition() == 1; }, [&] { engine->Close(); });
+    WhenTimer close([&] { return engine->GetRecipientPosition() == 1; }, [&] { engine->Close(); });
     ASSERT_TRUE(road::PumpUntil([&] { return close.done && !engine->IsSessionRunning(); }, 30000));
     EXPECT_EQ(State(record), 4);
     EXPECT_TRUE(Has(road::ReadLog(gid), "送信を中断しました"));
@@ -651,7 +667,7 @@ TEST_F(SendMailTest, RestartingFromAChosenRecipientSendsFromThatMemberOfTheTask)
     const int record = Store(account, "G1");
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
-    WhenTimer pause([&] { return engine->GetPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 4 通目を送信"; },
+    WhenTimer pause([&] { return engine->GetRecipientPosition() == 2 && AnsiString(engine->LabelStatus2->Caption).std() == "3 / 4 通目を送信"; },
                     [&] { engine->TBPauseClick(nullptr); });
     ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
     std::vector<std::string> offered;
@@ -842,7 +858,7 @@ TEST_F(SendMailTest, ANewSendGoesToTheMailsCurrentRecipientsAndOnlyAResumeGoesOn
             accounts.SaveToFile(path);
         } else {
             WhenTimer pause(
-                [&] { return engine->GetPosition() == 1 && AnsiString(engine->LabelStatus2->Caption).std() == "2 / 2 通目を送信"; },
+                [&] { return engine->GetRecipientPosition() == 1 && AnsiString(engine->LabelStatus2->Caption).std() == "2 / 2 通目を送信"; },
                 [&] { engine->TBPauseClick(nullptr); });
             ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
             ASSERT_EQ(State(record), 3);
@@ -913,7 +929,7 @@ TEST_F(SendMailTest, ATaskQueuedDuringASendStartsWhenThatOneIsPausedAndAPausedTa
     // Queued while the first one sends (the tick finds a session and
     // leaves it), then the first one is paused in its wait.
     std::chrono::steady_clock::time_point queuedAt;
-    WhenTimer queue([&] { return engine->GetPosition() == 1; },
+    WhenTimer queue([&] { return engine->GetRecipientPosition() == 1; },
                     [&] {
                         EXPECT_TRUE(engine->AddTask(second));
                         engine->StartSending();

@@ -6,6 +6,8 @@
 // answered through the scripted dialog host.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,6 +206,12 @@ TEST_F(MailEditor, ANewMailOpensOnTheDefaultAccountWithItsValues) {
     EXPECT_EQ(e->BodyEditor->EDSubject, e->EDSubject);
     EXPECT_EQ(e->Stored, 0);
     EXPECT_EQ(Dialogs().Count(), 0u);
+    // The window system's place (not the screen's corner): on the screen,
+    // from its middle down and right.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(QRect(e->Left, e->Top, e->Width, e->Height)));
+    EXPECT_GE(e->Left, screen.x() + (screen.width() - e->Width) / 2);
+    EXPECT_GE(e->Top, screen.y() + (screen.height() - e->Height) / 2);
     SaveFormShot(e, "EditDocument");
 }
 

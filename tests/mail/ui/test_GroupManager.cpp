@@ -76,9 +76,10 @@ TEST_F(GroupManagerTest, GroupsAreMadeRenamedAndDeletedThroughTheMenus) {
     newGroup(u"営業部");
     ASSERT_TRUE(WaitFor([&] { return manager->MemberList->GroupID == kGroup1; }));
     ASSERT_TRUE(WaitFor([&] { return !manager->StartPage->Exchanged; }));
-    // An empty group: page 1 of 1, first 1 and last 0.
+    // An empty group: page 1 of 1, which says it holds no member.
     EXPECT_EQ(status(), "営業部 : 0人のメンバー");
-    EXPECT_EQ(pageInfo(), "1 / 1 ページ (1件目 - 0件目)");
+    EXPECT_EQ(pageInfo(), "1 / 1 ページ (メンバーがいません)");
+    SaveFormShot(manager, "GroupManagerEmpty");
     EXPECT_TRUE(manager->mRenameGroup->Enabled);
     EXPECT_FALSE(manager->mOpenMember->Enabled);
     EXPECT_FALSE(manager->mDeleteMember->Enabled);

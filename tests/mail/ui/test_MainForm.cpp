@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +223,40 @@ TEST_F(MainWindowTest, RootShowsTheStartPageAndAnyOtherFolderItsMailsWithCountAn
     main->ShowFolder("S_TRASH", -1);
     EXPECT_EQ(status(0), std::string("0通のメール"));
     EXPECT_EQ(main->BodyViewer->GetText().std(), std::string("メールが選択されていません。"));
+}
+
+TEST_F(MainWindowTest, TheBarAboveTheViewerIsDraggedAndEveryHeaderHoldsItsCaption) {
+    create();
+    add("S_SENDPOST", "年末のご挨拶");
+    main->Show();
+    main->ShowFolder("S_SENDPOST", -1);
+    ProcessEvents();
+    // Every column of the mail list is wide enough for its whole caption.
+    QHeaderView* header = static_cast<QTreeView*>(main->LVDocuments->Widget())->header();
+    for (int i = 0; i < main->LVDocuments->Columns->Count; ++i)
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+            << AnsiString(main->LVDocuments->Columns->Items[i]->Caption).std();
+    EXPECT_EQ(main->LVDocuments->Columns->Items[0]->Width, 100);
+    EXPECT_EQ(main->LVDocuments->Columns->Items[3]->Width, 150);
+
+    // The bar between the list and the viewer, dragged up 80 pixels with
+    // the mouse through the window system: the viewer grows by 80 and the
+    // list gives them up.
+    TSplitter* bar = main->Splitter2;
+    ASSERT_EQ(bar->ResizedControl(), main->PanelViewer);
+    EXPECT_EQ(bar->Top + bar->Height, main->PanelViewer->Top);
+    const int list = main->LVDocuments->Height;
+    QWindow* window = main->Widget()->windowHandle();
+    const QPoint at = bar->Widget()->mapTo(main->Widget(), bar->Widget()->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(window, at - QPoint(0, 40));
+    QTest::mouseMove(window, at - QPoint(0, 80));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at - QPoint(0, 80));
+    ProcessEvents();
+    EXPECT_EQ(main->PanelViewer->Height, 280);
+    EXPECT_EQ(main->LVDocuments->Height, list - 80);
+    EXPECT_EQ(bar->Top + bar->Height, main->PanelViewer->Top);
+    SaveFormShot(main, "MainSplitter");
 }
 
 TEST_F(MainWindowTest, CommandsFollowTheFolderShownAndTheSendPost) {

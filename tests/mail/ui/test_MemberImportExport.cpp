@@ -64,6 +64,12 @@ protected:
         w->ButtonRef->Click();
         w->ButtonNext->Click();
         EXPECT_EQ(PageOf(w), "ID_SETFIELD");
+        // The longest guide, whole on its line with its margin on both
+        // sides: the wizard is as wide as its widest text needs.
+        EXPECT_EQ(AnsiString(w->LabelWizardGuide->Caption).std(),
+                  "CSVファイル内のフィールドを、Corvaneのメンバーのどのフィールドに割り当てるかを決定してください。");
+        EXPECT_LE(2 * w->LabelWizardGuide->Left + w->LabelWizardGuide->Width, w->PanelTop->ClientWidth);
+        EXPECT_GE(w->ClientWidth, 606);
         const int targets[] = {TMemberFields::Sei, TMemberFields::SeiRubi, TMemberFields::Mail1, TMemberFields::Memo};
         for (int row = 0; row < 4; ++row) {
             TListItem* item = w->LVFields->Items->Item[row];

@@ -6,6 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,6 +281,34 @@ TEST_F(Templates, UnreadableIndexIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(l->SetName("0", "A"));
     ASSERT_FALSE(ShownTexts().empty());
     EXPECT_EQ(ShownTexts()[0].rfind("ファイルに書き込めません。", 0), 0u);
+}
+
+TEST_F(Templates, TheColumnFitsItsPaneAndTheBarBesideItResizesThePane) {
+    for (int i = 0; i < 30; ++i) CloseEditor(WriteNew("body", ("T" + std::to_string(i)).c_str()));
+    list()->Refresh("");
+    ProcessEvents();
+    // The 300-pixel column fits the list beside its vertical scroll bar.
+    auto* view = static_cast<QAbstractScrollArea*>(manager->LVTemplates->Widget());
+    ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(manager->LVTemplates->Columns->Items[0]->Width, 300);
+    EXPECT_GE(view->viewport()->width(), 300);
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+
+    // Dragged 60 pixels to the right through the window system, the bar
+    // widens the list's pane and the viewer gives up the room.
+    TSplitter* bar = manager->Splitter1;
+    const int pane = manager->PanelMainLeft->Width;
+    const int viewer = manager->PanelMainRight->Width;
+    QWindow* window = manager->Widget()->windowHandle();
+    const QPoint at = bar->Widget()->mapTo(manager->Widget(), bar->Widget()->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(window, at + QPoint(60, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 0));
+    ProcessEvents();
+    EXPECT_EQ(manager->PanelMainLeft->Width, pane + 60);
+    EXPECT_EQ(manager->PanelMainRight->Width, viewer - 60);
+    EXPECT_EQ(bar->Left, pane + 60);
+    SaveFormShot(manager.get(), "MailTemplateSplitter");
 }
 
 TEST_F(Templates, PickerReturnsTheSelectedBody) {
