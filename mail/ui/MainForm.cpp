@@ -491,12 +491,19 @@ void TMain::HandOverCommandLine() {
     const bool read = winfs::ReadWholeFile(taken.std(), content);
     winfs::RemoveFile(taken.std());
     if (!read) return;
-    TStringList lines;
-    lines.Text = AnsiString(content);
-    if (lines.Count == 0) return;
+    // The first line: a line break inside a quoted argument (a path may
+    // hold one) belongs to the argument.
+    std::string line;
+    bool quoted = false;
+    for (char c : content) {
+        if ((c == '\r' || c == '\n') && !quoted) break;
+        if (c == '"') quoted = !quoted;
+        line += c;
+    }
+    if (content.empty()) return;
 
     StrList words;
-    _SplitCommandLine(Str(lines.Strings[0].c_str()), words);
+    _SplitCommandLine(Str(line.c_str()), words);
     const AnsiString arg = words.Count() > 1 ? AnsiString(words.Item(1).c_str()) : AnsiString();
     RestoreApplication();
     if (arg.IsEmpty()) return;

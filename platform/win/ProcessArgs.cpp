@@ -20,13 +20,37 @@ std::vector<std::string> ProcessArguments() {
     return args;
 }
 
+namespace {
+
+// Blanks, quotes and control characters (line breaks among them) only
+// pass between quotes. None of them is ever the second byte of a
+// double-byte character.
+bool needsQuotes(const std::string& arg) {
+    if (arg.empty()) return true;
+    for (char ch : arg) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == '"' || c == 0x7F) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string CommandLineText(const std::vector<std::string>& args) {
     std::string line;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string arg = cp932::fromUtf8(args[i]);
         if (i > 0) line += ' ';
-        if (arg.empty() || arg.find(' ') != std::string::npos) line += '"' + arg + '"';
-        else line += arg;
+        if (!needsQuotes(arg)) {
+            line += arg;
+            continue;
+        }
+        line += '"';
+        for (char c : arg) {
+            if (c == '"') line += '"';
+            line += c;
+        }
+        line += '"';
     }
     return line;
 }

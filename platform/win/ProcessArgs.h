@@ -11,8 +11,11 @@ namespace winproc {
 // /proc/self/cmdline; empty when that cannot be read.
 std::vector<std::string> ProcessArguments();
 
-// The arguments converted to Shift_JIS and joined by blanks; an argument
-// holding a blank, or an empty one, goes between double quotes.
+// The arguments converted to Shift_JIS and joined by blanks. An argument
+// holding a blank, a double quote or a control character, or an empty one,
+// goes between double quotes, each double quote of it written twice; any
+// other argument is written as it is. Splitting the line (sysio's
+// _SplitCommandLine) gives the arguments back unchanged.
 std::string CommandLineText(const std::vector<std::string>& args);
 
 }  // namespace winproc

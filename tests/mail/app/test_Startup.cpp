@@ -86,6 +86,8 @@ TEST(HandOverLine, JoinsTheArgumentsWithArgumentOneMadeAbsolute) {
         {{"Corvane", "my mail.kxs", "x.kxs"}, "/home/u", "Corvane \"/home/u/my mail.kxs\" x.kxs"},
         {{"Corvane", ""}, "/home/u", "Corvane \"\""},
         {{"Corvane", "a.kxs"}, "", "Corvane a.kxs"},
+        // A quote is written twice inside the quotes, so it arrives.
+        {{"Corvane", "/home/u/a\"b\".kxs"}, "/", "Corvane \"/home/u/a\"\"b\"\".kxs\""},
         // Shift_JIS inside: the on-disk UTF-8 name becomes Shift_JIS.
         {{"Corvane", u8"お知らせ.kxs"}, "/home/u", std::string("Corvane /home/u/") + "お知らせ.kxs"},
     };
