@@ -92,24 +92,7 @@ void _SplitCommandLine(const Str& line, StrList& list) {
     while (pos < line.Length()) {
         Str token = _GetNextToken(pos, line);
         if (token.Length() == 0) break;
-        // The quotes go; two quotes within a quoted part are one quote of
-        // the argument (as the command line is written, ProcessArgs.h).
-        const char* t = token.c_str();
-        std::string arg;
-        bool quoted = false;
-        for (size_t i = 0; t[i] != 0; ++i) {
-            if (t[i] != '"') {
-                arg += t[i];
-            } else if (!quoted) {
-                quoted = true;
-            } else if (t[i + 1] == '"') {
-                arg += '"';
-                ++i;
-            } else {
-                quoted = false;
-            }
-        }
-        list.Add(Str(arg.c_str()));
+        list.Add(token.Replace("\"", "", 0));
     }
 }
 

@@ -23,13 +23,12 @@ bool _IsAlpha(char c);
 // The blank-separated token at pos (quoted stretches keep their blanks and
 // their quotes); pos ends on the byte after it.
 Str _GetNextToken(int& pos, const Str& line);
-// Every token of the line, double quotes removed; two double quotes within
-// a quoted part stand for one double quote of the argument.
+// Every token of the line, double quotes removed.
 void _SplitCommandLine(const Str& line, StrList& list);
 // Token n of the program's own command line (0: the program path); the
 // empty text when there are not that many. The arguments are re-joined into
-// one line as the system's command line is written (ProcessArgs.h) and
-// split again, so each comes back as it was.
+// one line, an argument holding a blank (or an empty one) between double
+// quotes.
 Str _GetCommandLineArg(int n);
 // Replaces the program's argument vector as _GetCommandLineArg sees it
 // (arguments as the system passes them, UTF-8); an empty vector returns to

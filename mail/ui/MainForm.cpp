@@ -22,6 +22,7 @@
 #include "MailTemplateForm.h"
 #include "MainHelp.h"
 #include "MainWindowLink.h"
+#include "ProcessArgs.h"
 #include "SearchMailForm.h"
 #include "SoftInfo.h"
 #include "Str.h"
@@ -502,9 +503,10 @@ void TMain::HandOverCommandLine() {
     }
     if (content.empty()) return;
 
-    StrList words;
-    _SplitCommandLine(Str(line.c_str()), words);
-    const AnsiString arg = words.Count() > 1 ? AnsiString(words.Item(1).c_str()) : AnsiString();
+    // Quotes are taken off; two quotes inside a quoted part are one quote
+    // of the path.
+    const std::vector<std::string> words = winproc::SplitQuotedCommandLine(line);
+    const AnsiString arg = words.size() > 1 ? AnsiString(words[1]) : AnsiString();
     RestoreApplication();
     if (arg.IsEmpty()) return;
     // Only a mail script is taken from another start; anything else has

@@ -41,6 +41,17 @@ std::string CommandLineText(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string arg = cp932::fromUtf8(args[i]);
         if (i > 0) line += ' ';
+        if (arg.empty() || arg.find(' ') != std::string::npos) line += '"' + arg + '"';
+        else line += arg;
+    }
+    return line;
+}
+
+std::string QuotedCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string arg = cp932::fromUtf8(args[i]);
+        if (i > 0) line += ' ';
         if (!needsQuotes(arg)) {
             line += arg;
             continue;
@@ -53,6 +64,34 @@ std::string CommandLineText(const std::vector<std::string>& args) {
         line += '"';
     }
     return line;
+}
+
+std::vector<std::string> SplitQuotedCommandLine(const std::string& line) {
+    std::vector<std::string> args;
+    size_t i = 0;
+    const size_t n = line.size();
+    for (;;) {
+        while (i < n && line[i] == ' ') ++i;
+        if (i >= n) break;
+        std::string arg;
+        bool quoted = false;
+        for (; i < n; ++i) {
+            const char c = line[i];
+            if (c == ' ' && !quoted) break;
+            if (c != '"') {
+                arg += c;
+            } else if (!quoted) {
+                quoted = true;
+            } else if (i + 1 < n && line[i + 1] == '"') {
+                arg += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
 }
 
 }  // namespace winproc

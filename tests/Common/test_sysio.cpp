@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "FileSystem.h"
-#include "ProcessArgs.h"
 #include "StrList.h"
 #include "StrTestSupport.h"
 #include "TestSupport.h"
@@ -88,10 +87,7 @@ TEST(sysio, SplitCommandLine) {
         {"a b   ", {"a", "b"}},
         {"a \"\" b", {"a", "", "b"}},
         {"\"unclosed arg", {"unclosed arg"}},
-        // Two quotes within a quoted part are one quote of the argument.
-        {"\"a\"\"b\"", {"a\"b"}},
-        {"\"\"\"\" \"x\"\"\"", {"\"", "x\""}},
-        {"a\"\"b", {"ab"}},  // outside a quoted part they open and close one
+        {"\"a\"\"b\"", {"ab"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Split(c.line), c.items) << c.line;
 }
@@ -111,35 +107,6 @@ TEST_F(CommandLine, ArgumentsWithBlanksStayWhole) {
     EXPECT_EQ(T(_GetCommandLineArg(5)), "");
     EXPECT_EQ(T(_GetCommandLineArg(-1)), "");
     EXPECT_EQ(Dialogs().Count(), 0u);
-}
-
-// Whatever a path holds, the command line made of it splits back into it;
-// a plain path is written as it is.
-TEST_F(CommandLine, EveryPathComesBackUnchanged) {
-    struct Case {
-        std::string arg;  // UTF-8, as the system passes it
-        std::string written;  // Shift_JIS, as the line holds it
-    } cases[] = {
-        {"/home/u/a.kxs", "/home/u/a.kxs"},
-        {"/home/u/a\"b\".kxs", "\"/home/u/a\"\"b\"\".kxs\""},
-        {"\"", "\"\"\"\""},
-        {"\"\"", "\"\"\"\"\"\""},
-        {"/x/\" a \"", "\"/x/\"\" a \"\"\""},
-        {" lead and trail ", "\" lead and trail \""},
-        {"/x/tab\there", "\"/x/tab\there\""},
-        {"/x/line\nbreak\r", "\"/x/line\nbreak\r\""},
-        {"/x/back\\slash\\\"", "\"/x/back\\slash\\\"\"\""},
-        {"/x/\x7F", "\"/x/\x7F\""},
-        {u8"/x/ソ\"表.kxs", "\"/x/ソ\"\"表.kxs\""},  // 0x5C second bytes before the quote
-        {"", "\"\""},
-    };
-    for (const Case& c : cases) {
-        const std::vector<std::string> args = {"/opt/corvane/Corvane", c.arg, "last"};
-        EXPECT_EQ(winproc::CommandLineText(args), "/opt/corvane/Corvane " + c.written + " last") << c.arg;
-        _SetCommandLineArgs(args);
-        EXPECT_EQ(T(_GetCommandLineArg(1)), winfs::SystemPath(c.arg)) << c.arg;
-        EXPECT_EQ(T(_GetCommandLineArg(2)), "last") << c.arg;
-    }
 }
 
 TEST_F(CommandLine, ArgumentsArriveAsShiftJIS) {

@@ -327,7 +327,7 @@ TEST_F(HandOverTest, AnyPathArrivesUnchanged) {
         WriteFile(path, "[Head]\r\nSubject=" + subject + "\r\nTo=a@example.jp\r\n[Body]\r\n本文\r\n");
         // The line as a later start writes it.
         const std::string line =
-            winproc::CommandLineText({winfs::NativePath(program.file("Corvane")), winfs::NativePath(path)});
+            winproc::QuotedCommandLine({winfs::NativePath(program.file("Corvane")), winfs::NativePath(path)});
         editor.newMails.clear();
         handOver(line);
         clock.Advance(200);
