@@ -462,7 +462,9 @@ AnsiString TMailEdit::SaveAttachments(AnsiString mail, AnsiString folder, int in
             break;
         }
         case ENC_BASE64:
-            DecodeBase64ToFile(body, path);
+            // A file that could not be written is a failure, as saving
+            // lines is: the caller is never handed a path with no file.
+            if (!DecodeBase64ToFile(body, path)) throw EFCreateError("Cannot create file \"" + path + "\"");
             break;
         default:
             break;

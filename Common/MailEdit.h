@@ -83,7 +83,8 @@ public:
     AnsiString GetTextBody(const AnsiString& mail);
     // Saves the file of part index into a new subfolder of folder and
     // returns its path; "" when the part names no usable file name. Only the
-    // last component of the name is used, without control bytes.
+    // last component of the name is used, without control bytes. A file
+    // that cannot be written throws EFCreateError (whatever the encoding).
     AnsiString SaveAttachments(AnsiString mail, AnsiString folder, int index);
     // folder + 8 random capital letters + "/" + file name, that subfolder
     // created (the folder too, one level).

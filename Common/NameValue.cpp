@@ -13,5 +13,19 @@ void TNameValue::SplitPair(const AnsiString& line, AnsiString& name, AnsiString&
 }
 
 AnsiString TNameValue::MakePair(const AnsiString& name, const AnsiString& value) const {
-    return name + Separator + value;
+    const AnsiString plain = name + Separator + value;
+    AnsiString readName, readValue;
+    SplitPair(plain, readName, readValue);
+    if (readValue == value && !IsSectionHeader(plain)) return plain;
+    // The quotes are taken off again on reading, and what lies between
+    // them is neither trimmed nor unquoted.
+    return name + Separator + "\"" + value + "\"";
+}
+
+bool TNameValue::IsSectionHeader(const AnsiString& line, AnsiString* name) {
+    const int n = line.Length();
+    if (n < 2 || line[1] != '[') return false;
+    if (line.Pos("]") != n) return false;
+    if (name) *name = line.SubString(2, n - 2);
+    return true;
 }

@@ -14,8 +14,14 @@ public:
     // characters and blanks, then the value's surrounding double quotes
     // (one pair) removed.
     void SplitPair(const AnsiString& line, AnsiString& name, AnsiString& value) const;
-    // name + separator + value, without quotes or blanks.
+    // name + separator + value, without quotes or blanks; the value in
+    // double quotes only where the plain line would read back otherwise (a
+    // value with blanks or control characters at an end, or in quotes
+    // itself) or would read as a section header ("[k=v]").
     AnsiString MakePair(const AnsiString& name, const AnsiString& value) const;
+    // A section header line of a sectioned file: "[" first and its first
+    // "]" last; name (when given) gets what lies between them.
+    static bool IsSectionHeader(const AnsiString& line, AnsiString* name = nullptr);
 
 protected:
     AnsiString Separator;

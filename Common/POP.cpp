@@ -276,8 +276,18 @@ bool TPOP::SwitchToTLSIfOffered() {
     return StartTLS();
 }
 
+const char* const TPOP::PlainTextLoginRefusal =
+    "POPサーバーが暗号化(STLS)に対応していないため、パスワードを平文で送らないようログインを中止しました。"
+    "暗号化されていない接続でログインするには、アカウントの詳細設定で"
+    "「暗号化されていない接続でもパスワードを送信する」をオンにしてください。";
+
 bool TPOP::Login() {
     if (!IsSecure() && !SwitchToTLSIfOffered()) return false;
+    if (!MaySendLogin()) {
+        // Neither the user name nor the password goes out in the clear.
+        OnError(PlainTextLoginRefusal);
+        return false;
+    }
     State = StateUser;
     if (!Command("USER", User)) return false;
     State = StatePass;

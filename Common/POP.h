@@ -112,8 +112,11 @@ public:
                    TSessionFinishedEvent onFinished, TRetrieveMailEvent onRetrieveMail);
     bool Connect();
     // USER and PASS; first, on a plain connection, CAPA, and STLS when the
-    // server lists it (a server that does not know CAPA stays plain).
+    // server lists it (a server that does not know CAPA stays plain). A
+    // connection still plain that may not carry a login (MaySendLogin)
+    // gets neither: OnError(PlainTextLoginRefusal) and false.
     bool Login();
+    static const char* const PlainTextLoginRefusal;
     // 1 for "+OK...", 2 for "-ERR...", else 0.
     static int GetReplyType(const char* reply);
     void ParseStat(const char* reply, int& count, int& size);

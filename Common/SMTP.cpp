@@ -11,6 +11,11 @@
 #include "Forms.h"
 #include "SysDateTime.h"
 
+const char* const TSMTP::PlainTextLoginRefusal =
+    "サーバーが暗号化(STARTTLS)に対応していないため、パスワードを平文で送らないよう認証を中止しました。"
+    "暗号化されていない接続で認証するには、アカウントの詳細設定で"
+    "「暗号化されていない接続でもパスワードを送信する」をオンにしてください。";
+
 TSMTP::TSMTP() : TWinsock(true) {
     FreeOnTerminate = true;
     Wait = 0;
@@ -214,6 +219,11 @@ std::string TSMTP::Base64(const std::string& bytes) {
 }
 
 bool TSMTP::Authenticate() {
+    if (!MaySendLogin()) {
+        // Nothing of the login goes out in the clear.
+        OnError(PlainTextLoginRefusal);
+        return false;
+    }
     int mechanism = AuthLogin;
     char user[256] = {0};
     char password[256] = {0};

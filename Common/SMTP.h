@@ -70,7 +70,10 @@ public:
     bool SetServer(const char* host, WORD port, TSessionFinishedEvent onFinished, TGetNextMailEvent onGetNextMail);
     bool Connect();
     bool Ehlo();
+    // On a connection that may not carry a login (MaySendLogin): nothing
+    // is sent, OnError(PlainTextLoginRefusal) and false.
     bool Authenticate();
+    static const char* const PlainTextLoginRefusal;
     // 0 or an error code 1-5. With compose, the header and body lines are
     // made by it once MAIL FROM is on its way and before its reply is read:
     // the mail is made while the server reads the command.

@@ -15,13 +15,7 @@ TSetFile::~TSetFile() {
     delete end_;
 }
 
-bool TSetFile::IsHeader(const AnsiString& line, AnsiString& name) {
-    int n = line.Length();
-    if (n < 2 || line[1] != '[') return false;
-    if (line.Pos("]") != n) return false;
-    name = line.SubString(2, n - 2);
-    return true;
-}
+bool TSetFile::IsHeader(const AnsiString& line, AnsiString& name) { return TNameValue::IsSectionHeader(line, &name); }
 
 void TSetFile::LoadFromFile(const AnsiString& path) {
     TStringList lines;

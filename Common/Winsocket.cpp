@@ -1,5 +1,7 @@
 #include "Winsocket.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -157,6 +159,14 @@ void TWinsock::StripCRLF(char* buffer) {
 bool TWinsock::IsValidHostName(const char* host) {
     if (!host || !*host) return false;
     return std::strpbrk(host, "!\"#$%&'()~\\,[]{}") == nullptr;
+}
+
+bool TWinsock::IsLoopbackAddress(const in_addr& address) { return (ntohl(address.s_addr) >> 24) == 127; }
+
+bool (*TWinsock::IsLocalAddress)(const in_addr& address) = &TWinsock::IsLoopbackAddress;
+
+bool TWinsock::MaySendLogin() const {
+    return IsSecure() || AllowPlainTextLogin || (IsLocalAddress && IsLocalAddress(HostAddress));
 }
 
 bool TWinsock::IsLastReplyLine(const char* line, size_t length) const { return length < 4 || line[3] != '-'; }

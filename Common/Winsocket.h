@@ -84,6 +84,18 @@ public:
     // The connection is encrypted.
     bool IsSecure() const { return tls_ != nullptr; }
 
+    // Passwords (SMTP AUTH, POP3 USER and PASS) go over TLS only, unless
+    // the account allows a login in the clear (this flag) or the server is
+    // on this machine (IsLocalAddress of the address connected to).
+    bool AllowPlainTextLogin = false;
+    // Whether a login may be sent on this connection (see above).
+    bool MaySendLogin() const;
+    // Whether an address is this machine's own: a loopback address
+    // (127.0.0.0/8). Tests may point it elsewhere to have a server on
+    // loopback taken as another machine's.
+    static bool (*IsLocalAddress)(const in_addr& address);
+    static bool IsLoopbackAddress(const in_addr& address);
+
     short GetState() const { return State; }
     // The last reply as received, line breaks included ("" after a failed
     // receive).

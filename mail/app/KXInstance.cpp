@@ -12,7 +12,7 @@ std::string HandOverLine(std::vector<std::string> Args, const std::string& Cwd) 
         if (folder.back() != '/') folder += '/';
         Args[1] = folder + Args[1];
     }
-    return winproc::CommandLineText(Args);
+    return winproc::QuotedCommandLine(Args);
 }
 
 bool WriteCommandLineFile(const AnsiString& Path, const AnsiString& Line) {

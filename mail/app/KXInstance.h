@@ -16,7 +16,8 @@ extern const char* const KXMutexName;
 extern const char* const KXCmdLineFileName;
 
 // The line a later start hands over: its arguments (on-disk texts, as
-// ProcessArgs reads them) joined into one Shift_JIS command line. An
+// ProcessArgs reads them) joined into one Shift_JIS command line that
+// gives each of them back unchanged (winproc::QuotedCommandLine). An
 // argument 1 given as a relative path is made absolute against Cwd (the
 // later start's working folder, on-disk text), so that the running
 // program, working in a folder of its own, opens the same file.

@@ -19,6 +19,9 @@ const char* const kKeys[] = {"Name",     "FromAddress", "FromName", "SMTP",     
                              "UserID",   "Password",    "PopBeforeSmtp", "POP", "POPUserID",
                              "POPPass",  "SMTPPort",    "POPPort",  "Interval", "ReplyTo"};
 
+// Whether the passwords may go without TLS; written after the keys above,
+// and only for an account that allows it (or did).
+const char* const kPlainTextLogin = "PlainTextLogin";
 
 bool IsDigits(const AnsiString& s, int maxLength) {
     if (s.IsEmpty() || s.Length() > maxLength) return false;
@@ -137,6 +140,8 @@ void TAccountSetFile::WriteAccountParams(const AnsiString& id, const AccountPara
     list->SetValue("POPPort", IntToStr(params.POPPort));
     list->SetValue("Interval", IntToStr(params.Interval));
     list->SetValue("ReplyTo", params.ReplyTo);
+    const bool plain = params.PlainTextLogin == "yes";
+    if (plain || !list->GetValue(kPlainTextLogin).IsEmpty()) list->SetValue(kPlainTextLogin, plain ? "yes" : "no");
 }
 
 AccountParams TAccountSetFile::ReadAccountParams(TNameValueList* list) {
@@ -154,6 +159,7 @@ AccountParams TAccountSetFile::ReadAccountParams(TNameValueList* list) {
     p.POP = value("POP");
     p.POPUserID = value("POPUserID");
     p.POPPass = value("POPPass");
+    p.PlainTextLogin = value(kPlainTextLogin) == "yes" ? "yes" : "no";
     p.SMTPPort = NumberOf("SMTPPort", value("SMTPPort"));
     p.POPPort = NumberOf("POPPort", value("POPPort"));
     p.Interval = NumberOf("Interval", value("Interval"));
@@ -222,6 +228,13 @@ bool TAccountSetFile::ReadAccountFile(const AnsiString& fileName, AccountParams&
         if (count == 0) return refuse(key, " の行がありません（ファイルが途中で切れている可能性があります）");
         if (count > 1) return refuse(key, " の行が複数あります");
     }
+    // The key that came later: absent in older files, at most once here.
+    int plainLines = 0;
+    for (int i = 0; i < pairs.Count; ++i)
+        if (pairs.Names[i] == kPlainTextLogin) ++plainLines;
+    if (plainLines > 1) return refuse(kPlainTextLogin, " の行が複数あります");
+    if (plainLines == 1 && list.GetValue(kPlainTextLogin) != "yes" && list.GetValue(kPlainTextLogin) != "no")
+        return refuse(kPlainTextLogin, " の値は yes か no でなければなりません");
     for (const char* key : {"Name", "FromAddress", "FromName", "SMTP"})
         if (list.GetValue(key).IsEmpty()) return refuse(key, " が空です");
     for (const char* key : {"Authorization", "PopBeforeSmtp"}) {

@@ -23,6 +23,11 @@ struct AccountParams {
     AnsiString POP;
     AnsiString POPUserID;
     AnsiString POPPass;  // in clear
+    // "yes": the passwords may go over a connection without TLS (a server
+    // that offers none); "no" otherwise. Stored under "PlainTextLogin",
+    // after the other keys and only once it has been "yes", so the file of
+    // an account that never allowed it keeps its lines as they were.
+    AnsiString PlainTextLogin = "no";
     int SMTPPort = 25;
     int POPPort = 110;
     int Interval = 0;  // milliseconds

@@ -753,6 +753,7 @@ void TSendMail::BeginTask(int Task) {
     TKXSMTP* session = new TKXSMTP();
     session->FreeOnTerminate = false;
     session->CAFile = CAFile;
+    session->AllowPlainTextLogin = Account.PlainTextLogin == "yes";
     session->Account = Account;
     session->OnLog = [this](const AnsiString& line) { AddLog(line, true); };
     session->OnSuccessLog = [this](const AnsiString& line) { AddSuccessLog(line); };
@@ -783,6 +784,7 @@ void TSendMail::BeginTask(int Task) {
 bool TSendMail::PopBeforeSmtp(const AccountParams& Acc) {
     TKXPOP pop([this](const AnsiString& text, bool show) { AddLog(text, show); });
     pop.CAFile = CAFile;
+    pop.AllowPlainTextLogin = Acc.PlainTextLogin == "yes";
     bool result = pop.SetServer(Acc.POP.c_str(), static_cast<WORD>(Acc.POPPort), Acc.POPUserID.c_str(),
                                 Acc.POPPass.c_str(), [this](bool ok) { SessionFinished(ok); },
                                 [](int, MailMessage*) { return false; });

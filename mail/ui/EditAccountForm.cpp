@@ -76,13 +76,13 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     Position = poScreenCenter;
     KeyPreview = true;
     ClientWidth = 560;
-    ClientHeight = 300;
+    ClientHeight = 332;
 
     PanelBottom = new TPanel(this);
     PanelBottom->Name = "PanelBottom";
     PanelBottom->Caption = "";
     PanelBottom->BevelOuter = bvNone;
-    PanelBottom->Top = 259;
+    PanelBottom->Top = 291;
     PanelBottom->Height = 41;
     PanelBottom->Align = alBottom;
     PanelBottom->Parent = this;
@@ -92,7 +92,7 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
 
     PageControl = new TPageControl(this);
     PageControl->Name = "PageControl";
-    PageControl->SetBounds(8, 8, 544, 251);
+    PageControl->SetBounds(8, 8, 544, 283);
     PageControl->Parent = this;
 
     // 基本
@@ -146,6 +146,14 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     Label10 = NewLabel(this, GroupBoxInterval, "Label10", "秒おきにメールを送信(&I)　(小数点第一位の桁まで指定可能)",
                        88, 29);
     Label10->FocusControl = EDInterval;
+    // Off unless the user turns it on: without it a server that offers no
+    // TLS gets no password (one on this machine excepted).
+    GroupBoxSecurity = NewGroup(this, TabSheetDetails, "GroupBoxSecurity", "暗号化", 176, 60);
+    CBPlainTextLogin = NewCheck(this, GroupBoxSecurity, "CBPlainTextLogin",
+                                "暗号化されていない接続でもパスワードを送信する(&T)", 28);
+    CBPlainTextLogin->Width = 480;
+    WithHint(CBPlainTextLogin, "サーバーが暗号化(STARTTLS/STLS)に対応していない場合にも、"
+                               "SMTP認証とPOPのパスワードを平文で送信します。");
 
     PageControl->ActivePage = TabSheetBasic;
 
@@ -205,6 +213,7 @@ void TEditAccount::ClearControls() {
     EDSMTPPort->Text = "25";
     EDPOPPort->Text = "110";
     EDInterval->Text = "0";
+    CBPlainTextLogin->Checked = false;
     UpdateAuthControls();
     UpdatePopControls();
 }
@@ -223,6 +232,7 @@ void TEditAccount::LoadAccount(const AnsiString& ID) {
     EDPOPPass->Text = p.POPPass;
     CBAuthorization->Checked = p.Authorization == "yes";
     CBPopBeforeSmtp->Checked = p.PopBeforeSmtp == "yes";
+    CBPlainTextLogin->Checked = p.PlainTextLogin == "yes";
     EDSMTPPort->Text = IntToStr(p.SMTPPort);
     EDPOPPort->Text = IntToStr(p.POPPort);
     EDInterval->Text = FormatInterval(p.Interval * 0.001);
@@ -244,6 +254,7 @@ AccountParams TEditAccount::CollectParams() {
     p.POP = EDPOP->Text;
     p.POPUserID = EDPOPUserID->Text;
     p.POPPass = EDPOPPass->Text;
+    p.PlainTextLogin = CBPlainTextLogin->Checked ? "yes" : "no";
     p.SMTPPort = StrToInt(EDSMTPPort->Text);
     p.POPPort = StrToInt(EDPOPPort->Text);
     // Rounded, not cut: 32.3 seconds are 32300 milliseconds.

@@ -1,6 +1,7 @@
 // TEditAccount: the account editor, the dialog for one sending account
 // (name and sender, SMTP server and its authentication, POP before SMTP,
-// ports and the pause between mails). It works on the accounts lent by
+// ports, the pause between mails, and whether the passwords may go over a
+// connection without TLS). It works on the accounts lent by
 // the account manager; the manager saves them.
 //
 // Both password fields are masked.
@@ -79,6 +80,8 @@ public:
     TGroupBox* GroupBoxInterval;
     TEdit* EDInterval;
     TLabel* Label10;
+    TGroupBox* GroupBoxSecurity;
+    TCheckBox* CBPlainTextLogin;  // the passwords may go without TLS
     TPanel* PanelBottom;
     TButton* ButtonOK;
     TButton* ButtonCancel;

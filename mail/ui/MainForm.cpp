@@ -22,6 +22,7 @@
 #include "MailTemplateForm.h"
 #include "MainHelp.h"
 #include "MainWindowLink.h"
+#include "ProcessArgs.h"
 #include "SearchMailForm.h"
 #include "SoftInfo.h"
 #include "Str.h"
@@ -502,13 +503,21 @@ void TMain::HandOverCommandLine() {
     const bool read = winfs::ReadWholeFile(taken.std(), content);
     winfs::RemoveFile(taken.std());
     if (!read) return;
-    TStringList lines;
-    lines.Text = AnsiString(content);
-    if (lines.Count == 0) return;
+    // The first line: a line break inside a quoted argument (a path may
+    // hold one) belongs to the argument.
+    std::string line;
+    bool quoted = false;
+    for (char c : content) {
+        if ((c == '\r' || c == '\n') && !quoted) break;
+        if (c == '"') quoted = !quoted;
+        line += c;
+    }
+    if (content.empty()) return;
 
-    StrList words;
-    _SplitCommandLine(Str(lines.Strings[0].c_str()), words);
-    const AnsiString arg = words.Count() > 1 ? AnsiString(words.Item(1).c_str()) : AnsiString();
+    // Quotes are taken off; two quotes inside a quoted part are one quote
+    // of the path.
+    const std::vector<std::string> words = winproc::SplitQuotedCommandLine(line);
+    const AnsiString arg = words.size() > 1 ? AnsiString(words[1]) : AnsiString();
     RestoreApplication();
     if (arg.IsEmpty()) return;
     // Only a mail script is taken from another start; anything else has

@@ -253,6 +253,30 @@ std::string PrivateSuffix() {
 
 namespace {
 
+// ".tmp", the longest process number, "-" and six characters.
+constexpr size_t kLongestSuffix = 4 + 10 + 1 + 6;
+// The longest name in a folder (Linux file systems).
+constexpr size_t kNameMax = 255;
+
+}  // namespace
+
+std::string PrivateStem(std::string_view nativeName) {
+    if (nativeName.size() + kLongestSuffix <= kNameMax) return std::string(nativeName);
+    size_t cut = kNameMax - kLongestSuffix;
+    // Never inside a UTF-8 sequence: back to the first byte of its character.
+    while (cut > 0 && (static_cast<unsigned char>(nativeName[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(nativeName.substr(0, cut));
+}
+
+std::string PrivatePathFor(std::string_view nativeTarget) {
+    const size_t slash = nativeTarget.rfind('/');
+    const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    return std::string(nativeTarget.substr(0, start)) + PrivateStem(nativeTarget.substr(start)) +
+           PrivateSuffix();
+}
+
+namespace {
+
 // The process number in a private file's name part after the target's
 // name (".tmp" + digits + "-" + six characters); 0 when it is no such name.
 long privateFileOwner(std::string_view rest) {
@@ -282,6 +306,10 @@ int RemoveStaleTemporaries(std::string_view cp932Target) {
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty()) return 0;
+    // A long name's private files begin with its cut form.
+    const std::string native = NativePath(name);
+    const std::string stem = PrivateStem(native);
+    if (stem.size() < native.size()) name = SystemPath(stem);
     int e = errno;
     std::vector<std::string> names;
     int removed = 0;

@@ -138,8 +138,17 @@ long CurrentProcessId();
 // The name part after the target's name for a private file of this
 // process: ".tmp" + number + "-" + random characters.
 std::string PrivateSuffix();
+// The part of a target's on-disk name that its private files begin with:
+// the whole name, or, where the name and the longest suffix would not fit
+// in one file name (255 bytes), the name cut (at a character's end) so
+// that they do. A private file thus lies in the target's own folder
+// whatever the length of the target's name.
+std::string PrivateStem(std::string_view nativeName);
+// The on-disk path of a new private file for a target's on-disk path.
+std::string PrivatePathFor(std::string_view nativeTarget);
 // Removes the private files of the target left by processes that no
-// longer run (never one of a running process, nor another file's).
+// longer run (never one of a running process, nor another file's; for
+// names cut to their stem, those of the names of that stem).
 // Returns how many were removed.
 int RemoveStaleTemporaries(std::string_view cp932Target);
 

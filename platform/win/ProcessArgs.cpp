@@ -20,6 +20,22 @@ std::vector<std::string> ProcessArguments() {
     return args;
 }
 
+namespace {
+
+// Blanks, quotes and control characters (line breaks among them) only
+// pass between quotes. None of them is ever the second byte of a
+// double-byte character.
+bool needsQuotes(const std::string& arg) {
+    if (arg.empty()) return true;
+    for (char ch : arg) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == '"' || c == 0x7F) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string CommandLineText(const std::vector<std::string>& args) {
     std::string line;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -32,6 +48,53 @@ std::string CommandLineText(const std::vector<std::string>& args) {
         else line += arg;
     }
     return line;
+}
+
+std::string QuotedCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string arg = cp932::fromUtf8(args[i]);
+        if (i > 0) line += ' ';
+        if (!needsQuotes(arg)) {
+            line += arg;
+            continue;
+        }
+        line += '"';
+        for (char c : arg) {
+            if (c == '"') line += '"';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
+}
+
+std::vector<std::string> SplitQuotedCommandLine(const std::string& line) {
+    std::vector<std::string> args;
+    size_t i = 0;
+    const size_t n = line.size();
+    for (;;) {
+        while (i < n && line[i] == ' ') ++i;
+        if (i >= n) break;
+        std::string arg;
+        bool quoted = false;
+        for (; i < n; ++i) {
+            const char c = line[i];
+            if (c == ' ' && !quoted) break;
+            if (c != '"') {
+                arg += c;
+            } else if (!quoted) {
+                quoted = true;
+            } else if (i + 1 < n && line[i + 1] == '"') {
+                arg += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
 }
 
 }  // namespace winproc

@@ -47,7 +47,8 @@ bool ReplacementFile::Create(std::string_view cp932Target) {
         // The writer's process number in the name tells a later open
         // whether the file was left behind by a process that died
         // (RemoveStaleTemporaries); collisions are retried by O_EXCL.
-        std::string candidate = nativeTarget_ + NativePath(PrivateSuffix());
+        // A long name is cut so that the private name fits (PrivateStem).
+        std::string candidate = PrivatePathFor(nativeTarget_);
         int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             fd_ = fd;

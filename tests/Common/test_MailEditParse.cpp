@@ -234,6 +234,45 @@ TEST(MailEditAttachments, EncodingsOfTheList) {
     }
 }
 
+// A name that the file system holds (up to 255 bytes on disk) is saved
+// whatever its length; one it cannot hold is a failure under every
+// encoding, never a path without a file.
+TEST(MailEditAttachments, LongNamesAreSavedAndAFailureIsReported) {
+    const std::string jisText = KANJI_IN + "K\\J8" + KANJI_OUT;
+    struct Encoding {
+        const char* name;
+        std::string body;
+        std::string content;
+    } encodings[] = {
+        {"7bit", "a\r\nb", "a\r\nb\r\n"},
+        {"quoted-printable", jisText, "本文\r\n"},
+        {"base64", "YWJj", "abc"},
+    };
+    std::string kanji80, kanji90;
+    for (int i = 0; i < 80; ++i) kanji80 += "漢";
+    for (int i = 0; i < 90; ++i) kanji90 += "漢";
+    const std::string fits[] = {kanji80 + ".txt", std::string(255, 'n'), kanji80 + "12345678901.txt"};
+    for (const Encoding& e : encodings) {
+        for (const std::string& name : fits) {
+            TempDir dir;
+            TMailEdit me;
+            const AnsiString path = me.SaveAttachments(MailWithAttachment(name, e.name, e.body), dir.path().c_str(), 1);
+            EXPECT_EQ(ExtractFileName(path), name.c_str()) << e.name << " " << name.size();
+            ASSERT_TRUE(FileExists(path)) << e.name << " " << name.size();
+            EXPECT_EQ(ReadFile(path.std()), e.content) << e.name;
+            // The file alone in its folder: no private file left beside it.
+            EXPECT_EQ(FilesBelow(dir.path()).size(), 1u) << e.name;
+        }
+        TempDir dir;
+        TMailEdit me;
+        // 270 bytes on disk: no file system here holds such a name.
+        EXPECT_THROW(me.SaveAttachments(MailWithAttachment(kanji90 + ".txt", e.name, e.body), dir.path().c_str(), 1),
+                     EFCreateError)
+            << e.name;
+        EXPECT_TRUE(FilesBelow(dir.path()).empty()) << e.name;
+    }
+}
+
 TEST(MailEditAttachments, NamesFromTheMailStayInsideTheFolder) {
     TempDir dir;
     TMailEdit me;

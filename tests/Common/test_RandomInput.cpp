@@ -1,7 +1,8 @@
 // Random and mutated input, from a fixed seed, for the readers of what
 // comes from outside: the MIME parser, the bounce analysis, the code
-// converters, the record-table reader (corrupt tables) and the text-store
-// reader (corrupt index and data files). Each case must end (a watchdog
+// converters, the record-table reader (corrupt tables), the text-store
+// reader (corrupt index and data files) and the sectioned-file reader
+// (whose saved form must read back as what it saved). Each case must end (a watchdog
 // aborts with the case's number when one stops making progress), must
 // not crash (run it under scripts/test-sanitize.sh to see memory
 // faults), and may report a fault only as a box with a text or as an
@@ -30,6 +31,7 @@
 #include "EUCJIS.h"
 #include "FileSystem.h"
 #include "MailEdit.h"
+#include "SetFile.h"
 #include "Resources.h"
 #include "StorageTestSupport.h"
 #include "UnitQDB.h"
@@ -484,5 +486,72 @@ TEST_F(RandomInput, TextStoreReader) {
             if (n % 10 == 3) store.Optimize(nullptr, nullptr, 1, 0);
         });
         ExpectClearBoxes("TextStoreReader", n);
+    }
+}
+
+namespace {
+
+// Pieces of a sectioned file's lines: brackets, separators, quotes, blanks,
+// control characters, double-byte characters and lone lead bytes (the
+// trail byte of "\x81]" is the "]").
+const char* const kSetFilePieces[] = {
+    "[", "]", "=", "\"", " ", "\t", "\x01", "\x1F", "\x7F", "k", "v", "Name", "漢", "\x81", "\x81]", "\x81=",
+    "\xFC", "\r", "\n", "\r\n", "[S]", "[k=v]", "\"\"",
+};
+
+std::string SetFileText(Random& r) {
+    std::string text;
+    const size_t lines = r.Below(12);
+    for (size_t i = 0; i < lines; ++i) {
+        const size_t pieces = r.Below(8);
+        for (size_t j = 0; j < pieces; ++j) text += kSetFilePieces[r.Below(sizeof kSetFilePieces / sizeof *kSetFilePieces)];
+        if (r.OneIn(10)) text += r.Bytes(1 + r.Below(4));
+        text += "\r\n";
+    }
+    return text;
+}
+
+// All that a sectioned file holds: each section's name, its pair lines and
+// the value of each name as the list gives it.
+std::string Contents(TSetFile& file) {
+    std::string d;
+    TStringList names;
+    file.GetSectionNames(&names);
+    for (int i = 0; i < names.Count; ++i) {
+        TNameValueList* list = file.GetSection(names.Strings[i])->List;
+        d += "[" + names.Strings[i].std() + "]\n";
+        TStringList pairs;
+        list->GetLines(&pairs);
+        for (int j = 0; j < pairs.Count; ++j) {
+            const AnsiString name = pairs.Names[j];
+            d += pairs.Strings[j].std() + "\n";
+            if (!name.IsEmpty()) d += "  " + name.std() + " -> " + list->GetValue(name).std() + "\n";
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+TEST_F(RandomInput, SectionedFileRoundTrip) {
+    Random r(Seed() + 5);
+    Watchdog dog("SectionedFileRoundTrip");
+    const std::string seed = "[20080115093012]\r\nName=本社\r\nFromName=\" 山田 太郎 \"\r\nSMTP=smtp.example.jp\r\n"
+                             "Password=pa ss\r\n[k=v] \r\nPOPPort=110\r\n[20080115093013]\r\nName=支社\r\n";
+    const std::string in = dir_.file("in.dat"), once = dir_.file("once.dat"), twice = dir_.file("twice.dat");
+    for (long n = 0; n < 1000; ++n) {
+        dog.Case(n);
+        WriteFile(in, n % 2 ? SetFileText(r) : Mutate(r, seed));
+        Guarded("SectionedFileRoundTrip", n, [&] {
+            TSetFile loaded;
+            loaded.LoadFromFile(in.c_str());
+            loaded.SaveToFile(once.c_str());
+            TSetFile again;
+            again.LoadFromFile(once.c_str());
+            ASSERT_EQ(Contents(again), Contents(loaded)) << "case " << n << " seed " << Seed();
+            again.SaveToFile(twice.c_str());
+            ASSERT_EQ(ReadFile(twice), ReadFile(once)) << "case " << n << " seed " << Seed();
+        });
+        ExpectClearBoxes("SectionedFileRoundTrip", n);
     }
 }

@@ -71,8 +71,10 @@ TEST(NameValueList, SplitsAtTheFirstSeparatorAndTrimsControlCharacters) {
     // A full-width "＝" is no separator.
     SetText(lines, {"名前＝値", "\tkey\t=\t\"\"quoted\"\"\t", "a==b"});
     list.SetLines(&lines);
+    EXPECT_EQ(list.GetValue("key"), "\"quoted\"");
     list.GetLines(&lines);
-    EXPECT_EQ(lines.Text, Lines({"key=\"quoted\"", "a==b"}));
+    // The value in quotes keeps its quotes when read again.
+    EXPECT_EQ(lines.Text, Lines({"key=\"\"quoted\"\"", "a==b"}));
 }
 
 TEST_F(SetFileTest, ParsesSectionsAndWritesThemBackPlain) {
@@ -169,4 +171,57 @@ TEST_F(SetFileTest, AFailedSaveRaisesAndLeavesTheOldFileWhole) {
     reread.LoadFromFile(path.c_str());
     EXPECT_EQ(reread.GetSectionCount(), 41);
     EXPECT_EQ(reread.GetSection("Account")->List->GetValue("Password"), "secret");
+}
+
+// What a file holds reads back the same after saving: values that would
+// lose their blanks, control characters or quotes, and pairs that would
+// read as a section header ("[k=v]" and its kind), are written in quotes;
+// every other line is written plain, as before.
+TEST_F(SetFileTest, SavingAndLoadingAgainKeepsEverySectionAndValue) {
+    struct Case {
+        const char* line;  // a body line of section S, before "after=1"
+        const char* name;
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"[k=v] ", "[k", "v]", "[k=\"v]\""},
+        {"[k=v]\t", "[k", "v]", "[k=\"v]\""},
+        {"[k=v]\x01", "[k", "v]", "[k=\"v]\""},
+        {"[=]\x1F", "[", "]", "[=\"]\""},
+        {"[k=\"v]\"", "[k", "v]", "[k=\"v]\""},
+        {"[k=v]x", "[k", "v]x", "[k=v]x"},
+        {"[k]=v", "[k]", "v", "[k]=v"},
+        {"p=\" a \"", "p", " a ", "p=\" a \""},
+        {"p=\"\ta\x01\"", "p", "\ta\x01", "p=\"\ta\x01\""},
+        {"p=\"\"q\"\"", "p", "\"q\"", "p=\"\"q\"\""},
+        {"p=\"\"\"", "p", "\"", "p=\"\"\""},
+        {"p=\"\"", "p", "", "p="},
+        {"p= a b ", "p", "a b", "p=a b"},
+        {"p=\"a", "p", "\"a", "p=\"a"},
+        {"=v", "", "v", "=v"},
+        {"漢字=かな", "漢字", "かな", "漢字=かな"},
+    };
+    for (const Case& c : cases) {
+        const AnsiString in = Write("[S]\r\n" + std::string(c.line) + "\r\nafter=1\r\n[T]\r\nt=2\r\n");
+        const std::string expected = "[S]\r\n" + std::string(c.written) + "\r\nafter=1\r\n[T]\r\nt=2\r\n";
+        // As loaded from the file, then as loaded again from its saved form.
+        for (const AnsiString& path : {in, AnsiString(dir.file("out.dat").c_str())}) {
+            TSetFile file;
+            file.LoadFromFile(path);
+            TStringList names;
+            file.GetSectionNames(&names);
+            EXPECT_EQ(names.Text, Lines({"S", "T"})) << c.line;
+            TSetSection* section = file.GetSection("S");
+            ASSERT_NE(section, nullptr) << c.line;
+            TStringList pairs;
+            section->List->GetLines(&pairs);
+            EXPECT_EQ(pairs.Count, 2) << c.line;
+            EXPECT_EQ(section->List->GetValue("after"), "1") << c.line;
+            if (*c.name) {
+                EXPECT_EQ(section->List->GetValue(c.name), c.value) << c.line;
+            }
+            EXPECT_EQ(SaveAndRead(file), expected) << c.line;
+        }
+    }
+    EXPECT_TRUE(Dialogs().Shown().empty());
 }

@@ -2,11 +2,16 @@
 // aiosmtpd and dovecot with certificates of a test authority made for the
 // run, the certificate and host name checks, and the failures a scripted
 // server stages (a refused switch, a connection that ends or stalls in the
-// handshake). A failure ends the session before anything secret is sent.
+// handshake). A failure ends the session before anything secret is sent,
+// and without TLS a login goes out only to this machine or where the
+// account allows it.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "FakeServer.h"
 #include "NetServers.h"
@@ -377,4 +382,136 @@ TEST(POPTlsFake, ServerThatDoesNotKnowCapaStaysPlainAsBefore) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "Disconnected"}));
     ASSERT_TRUE(server.WaitClosed(2000));
     EXPECT_EQ(server.Heard(), (std::vector<std::string>{"CAPA", "USER test", "PASS secret", "QUIT"}));
+}
+
+// ---- passwords only over TLS ----
+
+namespace {
+
+// While alive, no address is this machine's: the servers of the test, on
+// loopback, are taken as other machines'.
+class NoServerOnThisMachine {
+public:
+    NoServerOnThisMachine() : saved_(TWinsock::IsLocalAddress) {
+        TWinsock::IsLocalAddress = [](const in_addr&) { return false; };
+    }
+    ~NoServerOnThisMachine() { TWinsock::IsLocalAddress = saved_; }
+
+private:
+    bool (*saved_)(const in_addr&);
+};
+
+struct PlainLogin {
+    const char* name;
+    bool tls;            // the server offers STARTTLS / STLS
+    bool onThisMachine;  // loopback counts as this machine
+    bool allowPlain;     // the account allows a login in the clear
+    bool loggedIn;
+};
+
+const PlainLogin kPlainLogins[] = {
+    {"no TLS, server on this machine", false, true, false, true},
+    {"no TLS, another machine", false, false, false, false},
+    {"no TLS, another machine, the account allows it", false, false, true, true},
+    {"TLS, another machine", true, false, false, true},
+};
+
+}  // namespace
+
+TEST(PlainTextLogin, SMTPAuthGoesInTheClearOnlyToThisMachineOrWhereTheAccountAllowsIt) {
+    for (const PlainLogin& c : kPlainLogins) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SmtpServer> server =
+            c.tls ? std::make_unique<SmtpServer>(SmtpServer::Tls::StartTls, Certs().serverCert, Certs().serverKey)
+                  : std::make_unique<SmtpServer>();
+        std::unique_ptr<NoServerOnThisMachine> remote;
+        if (!c.onThisMachine) remote = std::make_unique<NoServerOnThisMachine>();
+        SessionLog log;
+        LoggingSMTP* s = Session(log, {mail1}, server->port(), c.tls ? L : "127.0.0.1");
+        s->AllowPlainTextLogin = c.allowPlain;
+        const std::string H = c.tls ? L : "127.0.0.1";
+        Outcome run = RunSession(s);
+        if (c.loggedIn) {
+            EXPECT_EQ(log.lines, (std::vector<std::string>{"Host Resolved:" + H, "Connecting..." + H,
+                                                           "Connected:" + H, "AuthorizationSucceed",
+                                                           "Success:(1)one@example.com", "Disconnected:" + H,
+                                                           "[complete]"}));
+            EXPECT_EQ(server->AuthLog(), (std::vector<std::string>{(c.tls ? "tls" : "plain") + std::string(" test")}));
+            ASSERT_EQ(server->Messages().size(), 1u);
+            EXPECT_EQ(server->Messages()[0].login, "test");
+        } else {
+            // The session ends with the reason before anything of the login.
+            EXPECT_EQ(log.lines, (std::vector<std::string>{"Host Resolved:" + H, "Connecting..." + H,
+                                                           "Connected:" + H,
+                                                           std::string("error:") + TSMTP::PlainTextLoginRefusal,
+                                                           "Disconnected:" + H}));
+            EXPECT_EQ(log.sent, (std::vector<std::string>{"EHLO 127.0.0.1"}));
+            EXPECT_EQ(run.asked, 0);
+            EXPECT_TRUE(server->AuthLog().empty());
+            EXPECT_TRUE(server->Messages().empty());
+        }
+    }
+}
+
+TEST(PlainTextLogin, AServerOnAnotherMachineGetsMailWithoutALoginWhenTheAccountAsksForNone) {
+    SmtpServer server;
+    NoServerOnThisMachine remote;
+    SessionLog log;
+    LoggingSMTP* s = Session(log, {mail1}, server.port(), "127.0.0.1");
+    s->wantAuth = false;
+    RunSession(s);
+    EXPECT_EQ(log.lines.back(), "[complete]");
+    EXPECT_FALSE(StartsWithAny(log.sent, "AUTH"));
+    ASSERT_EQ(server.Messages().size(), 1u);
+    EXPECT_EQ(server.Messages()[0].login, "");
+}
+
+TEST(PlainTextLogin, POPUserAndPassGoInTheClearOnlyToThisMachineOrWhereTheAccountAllowsIt) {
+    for (const PlainLogin& c : kPlainLogins) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PopServer> server = c.tls ? std::make_unique<PopServer>(std::vector<std::string>{},
+                                                                                Certs().serverCert, Certs().serverKey)
+                                                  : std::make_unique<PopServer>(std::vector<std::string>{});
+        std::unique_ptr<NoServerOnThisMachine> remote;
+        if (!c.onThisMachine) remote = std::make_unique<NoServerOnThisMachine>();
+        SessionLog log;
+        LoggingPOP* p = new LoggingPOP(log);
+        p->Timeout = 10000;
+        ASSERT_TRUE(p->SetServer(c.tls ? L.c_str() : "127.0.0.1", static_cast<WORD>(server->port()), "test",
+                                 "secret", nullptr, nullptr));
+        p->CAFile = AnsiString(Certs().caFile);
+        p->AllowPlainTextLogin = c.allowPlain;
+        ASSERT_TRUE(p->Connect());
+        const bool login = p->Login();
+        p->Quit();
+        p->Disconnect();
+        delete p;
+        EXPECT_EQ(login, c.loggedIn);
+        const std::string dovecot = server->Log();
+        if (c.loggedIn) {
+            EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "Disconnected"}));
+            EXPECT_NE(dovecot.find("user=<test>"), std::string::npos) << dovecot;
+        } else {
+            EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected",
+                                                           std::string("error:") + TPOP::PlainTextLoginRefusal,
+                                                           "Disconnected"}));
+            // Neither the user nor the password went out.
+            EXPECT_EQ(log.sent, (std::vector<std::string>{"CAPA", "QUIT"}));
+            EXPECT_EQ(dovecot.find("user=<test>"), std::string::npos) << dovecot;
+        }
+    }
+}
+
+TEST(PlainTextLogin, OnlyLoopbackAddressesAreThisMachine) {
+    struct Case {
+        const char* address;
+        bool local;
+    } cases[] = {{"127.0.0.1", true}, {"127.1.2.3", true}, {"10.0.0.1", false}, {"192.168.1.10", false},
+                 {"0.0.0.0", false},  {"128.0.0.1", false}};
+    for (const Case& c : cases) {
+        in_addr a{};
+        ASSERT_EQ(::inet_pton(AF_INET, c.address, &a), 1) << c.address;
+        EXPECT_EQ(TWinsock::IsLoopbackAddress(a), c.local) << c.address;
+    }
+    EXPECT_EQ(TWinsock::IsLocalAddress, &TWinsock::IsLoopbackAddress);
 }

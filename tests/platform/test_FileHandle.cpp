@@ -193,6 +193,65 @@ TEST(FileHandle, PrivateNamesOfAReplacementCarryTheProcessNumber) {
     EXPECT_EQ(Names(dir), std::vector<std::string>{"other"});
 }
 
+namespace {
+
+std::string Repeat(const std::string& piece, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += piece;
+    return r;
+}
+
+}  // namespace
+
+// A name that fits on disk (up to 255 bytes there) can be replaced however
+// close to the limit it is: its private name is cut to fit, stays in the
+// same folder, and is found again as the target's when its writer died.
+TEST(FileHandle, LongNamesGetAPrivateNameThatFits) {
+    struct Case {
+        const char* what;
+        std::string name;  // Shift_JIS; the on-disk name is UTF-8
+        bool cut;
+    } cases[] = {
+        {"234 bytes", Repeat("a", 234), false},
+        {"235 bytes", Repeat("a", 235), true},
+        {"255 bytes", Repeat("b", 255), true},
+        {"80 kanji + .txt (244 bytes)", Repeat("漢", 80) + ".txt", true},
+        {"85 kanji (255 bytes)", Repeat("字", 85), true},
+        {"mixed widths", "x" + Repeat("漢", 82), true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string target = dir.file(c.name);
+        ASSERT_EQ(winfs::NativePath(c.name).size() > 234, c.cut) << c.what;
+        ASSERT_TRUE(winfs::ReplaceFileContents(target, "one")) << c.what;
+        ASSERT_TRUE(winfs::ReplaceFileContents(target, "two")) << c.what;
+        EXPECT_EQ(ReadFile(target), "two") << c.what;
+        EXPECT_EQ(Names(dir), std::vector<std::string>{c.name}) << c.what;
+
+        winfs::ReplacementFile file;
+        ASSERT_TRUE(file.Create(target)) << c.what;
+        const std::string native = winfs::NativePath(file.TempPath());
+        const std::string tempName = native.substr(native.rfind('/') + 1);
+        EXPECT_LE(tempName.size(), 255u) << c.what;
+        EXPECT_EQ(native.substr(0, native.rfind('/')), winfs::NativePath(dir.path())) << c.what;
+        const std::string stem = winfs::PrivateStem(winfs::NativePath(c.name));
+        EXPECT_EQ(tempName.compare(0, stem.size(), stem), 0) << c.what;
+        EXPECT_EQ(stem.size() < winfs::NativePath(c.name).size(), c.cut) << c.what;
+        file.Discard();
+
+        // What a killed writer left is removed on the next open; a cut
+        // name whose writer runs stays.
+        const std::string dead = winfs::SystemPath(stem) + ".tmp" + std::to_string(DeadProcess()) + "-Ab3xYz";
+        const std::string alive = winfs::SystemPath(stem) + ".tmp1-Ab3xYz";
+        WriteFile(dir.file(dead), "s");
+        WriteFile(dir.file(alive), "k");
+        EXPECT_EQ(winfs::RemoveStaleTemporaries(target), 1) << c.what;
+        std::vector<std::string> expected = {c.name, alive};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(dir), expected) << c.what;
+    }
+}
+
 TEST(FileHandle, AFolderLockKeepsOutAnotherProcessUntilLetGo) {
     TempDir dir;
     int toChild[2], fromChild[2];

@@ -20,6 +20,7 @@
 #include "Forms.h"
 #include "KXDataDir.h"
 #include "KXInstance.h"
+#include "ProcessArgs.h"
 #include "KXStartup.h"
 #include "KXUserData.h"
 #include "MainForm.h"
@@ -91,10 +92,44 @@ TEST(HandOverLine, JoinsTheArgumentsWithArgumentOneMadeAbsolute) {
         {{"Corvane", "my mail.kxs", "x.kxs"}, "/home/u", "Corvane \"/home/u/my mail.kxs\" x.kxs"},
         {{"Corvane", ""}, "/home/u", "Corvane \"\""},
         {{"Corvane", "a.kxs"}, "", "Corvane a.kxs"},
+        // A quote is written twice inside the quotes, so it arrives.
+        {{"Corvane", "/home/u/a\"b\".kxs"}, "/", "Corvane \"/home/u/a\"\"b\"\".kxs\""},
         // Shift_JIS inside: the on-disk UTF-8 name becomes Shift_JIS.
         {{"Corvane", u8"お知らせ.kxs"}, "/home/u", std::string("Corvane /home/u/") + "お知らせ.kxs"},
     };
     for (const Case& c : cases) EXPECT_EQ(HandOverLine(c.args, c.cwd), c.line) << c.line;
+}
+
+// Whatever a path holds, the hand-over line made of it splits back into
+// it; a plain path is written as it is.
+TEST(HandOverLine, EveryPathComesBackUnchanged) {
+    struct Case {
+        std::string arg;      // UTF-8, as the system passes it
+        std::string written;  // Shift_JIS, as the line holds it
+    } cases[] = {
+        {"/home/u/a.kxs", "/home/u/a.kxs"},
+        {"/home/u/a\"b\".kxs", "\"/home/u/a\"\"b\"\".kxs\""},
+        {"/\"", "\"/\"\"\""},
+        {"/\"\"", "\"/\"\"\"\"\""},
+        {"/x/\" a \"", "\"/x/\"\" a \"\"\""},
+        {"/ lead and trail ", "\"/ lead and trail \""},
+        {"/x/tab\there", "\"/x/tab\there\""},
+        {"/x/line\nbreak\r", "\"/x/line\nbreak\r\""},
+        {"/x/back\\slash\\\"", "\"/x/back\\slash\\\"\"\""},
+        {"/x/\x7F", "\"/x/\x7F\""},
+        {u8"/x/ソ\"表.kxs", "\"/x/ソ\"\"表.kxs\""},  // 0x5C second bytes before the quote
+        {"", "\"\""},
+    };
+    for (const Case& c : cases) {
+        const std::string line = HandOverLine({"/opt/corvane/Corvane", c.arg, "last"}, "/home/u");
+        EXPECT_EQ(line, "/opt/corvane/Corvane " + c.written + " last") << c.arg;
+        EXPECT_EQ(winproc::SplitQuotedCommandLine(line),
+                  (std::vector<std::string>{"/opt/corvane/Corvane", winfs::SystemPath(c.arg), "last"}))
+            << c.arg;
+    }
+    // Lines of the plain kind split as before.
+    EXPECT_EQ(winproc::SplitQuotedCommandLine("prog  \"/My Files/a.kxs\" x\"y z\"w \"\""),
+              (std::vector<std::string>{"prog", "/My Files/a.kxs", "xy zw", ""}));
 }
 
 TEST_F(StartupTest, TheHandOverFileIsRenamedInWholeAndReplacesAnEarlierOne) {

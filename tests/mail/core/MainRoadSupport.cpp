@@ -53,6 +53,7 @@ AnsiString AddAccount(const Account& a) {
     p.POPUserID = AnsiString(a.popUser);
     p.POPPass = AnsiString(a.popPassword);
     p.Interval = a.intervalMs;
+    p.PlainTextLogin = a.plainTextLogin ? "yes" : "no";
     AnsiString id = accounts.AddAccount(p);
     try {
         accounts.SaveToFile(path);

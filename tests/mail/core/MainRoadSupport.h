@@ -35,6 +35,7 @@ struct Account {
     std::string popUser = "test";
     std::string popPassword = "secret";
     int intervalMs = 0;
+    bool plainTextLogin = false;  // passwords may go without TLS
     std::string fromAddress = "info@example.jp";
     std::string fromName = "山田商店";  // Shift_JIS at run time
 };

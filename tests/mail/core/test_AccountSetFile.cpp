@@ -60,6 +60,7 @@ protected:
         EXPECT_EQ(a.POP, b.POP);
         EXPECT_EQ(a.POPUserID, b.POPUserID);
         EXPECT_EQ(a.POPPass, b.POPPass);
+        EXPECT_EQ(a.PlainTextLogin, b.PlainTextLogin);
         EXPECT_EQ(a.SMTPPort, b.SMTPPort);
         EXPECT_EQ(a.POPPort, b.POPPort);
         EXPECT_EQ(a.Interval, b.Interval);
@@ -191,6 +192,57 @@ TEST_F(AccountSetFileTest, AWriteReplacesExistingKeysAndAppendsMissingOnes) {
     EXPECT_EQ(lines.Strings[15], "ReplyTo=reply@example.jp");
 }
 
+// Whether the passwords may go without TLS: a key after the others,
+// written only once it has been "yes", so an account that never allowed
+// it keeps its lines; absent or anything but "yes" reads as "no"; an
+// export carries it, and an older export without it imports as "no".
+TEST_F(AccountSetFileTest, ThePlainTextLoginKeyComesAfterTheOthersOnlyOnceTurnedOn) {
+    TAccountSetFile accounts;
+    AccountParams p = Sample();
+    EXPECT_EQ(p.PlainTextLogin, "no");
+    const AnsiString id = accounts.AddAccount(p);
+    TStringList lines;
+    accounts.GetSection(id)->List->GetLines(&lines);
+    ASSERT_EQ(lines.Count, 15);
+    EXPECT_EQ(accounts.GetAccount(id).PlainTextLogin, "no");
+
+    p.PlainTextLogin = "yes";
+    accounts.WriteAccountParams(id, p);
+    accounts.GetSection(id)->List->GetLines(&lines);
+    ASSERT_EQ(lines.Count, 16);
+    EXPECT_EQ(lines.Strings[15], "PlainTextLogin=yes");
+    accounts.SaveToFile(Path("AccountList.dat"));
+    TAccountSetFile reread;
+    reread.LoadFromFile(Path("AccountList.dat"));
+    EXPECT_EQ(reread.GetAccount(id).PlainTextLogin, "yes");
+
+    // Turned off again: the line stays and says so.
+    p.PlainTextLogin = "no";
+    accounts.WriteAccountParams(id, p);
+    accounts.GetSection(id)->List->GetLines(&lines);
+    ASSERT_EQ(lines.Count, 16);
+    EXPECT_EQ(lines.Strings[15], "PlainTextLogin=no");
+
+    WriteFile(dir.file("odd.dat"), "[A]\r\nName=a\r\nPlainTextLogin=YES\r\n[B]\r\nName=b\r\n");
+    TAccountSetFile odd;
+    odd.LoadFromFile(Path("odd.dat"));
+    EXPECT_EQ(odd.GetAccount("A").PlainTextLogin, "no");
+    EXPECT_EQ(odd.GetAccount("B").PlainTextLogin, "no");
+
+    // Export and import carry it; an export without the line imports as "no".
+    p.PlainTextLogin = "yes";
+    accounts.WriteAccountParams(id, p);
+    ASSERT_TRUE(accounts.ExportAccount(id, Path("on.kxa")));
+    EXPECT_NE(ReadFile(dir.file("on.kxa")).find("\r\nPlainTextLogin=yes\r\n"), std::string::npos);
+    AccountParams q;
+    ASSERT_TRUE(accounts.ReadAccountFile(Path("on.kxa"), q));
+    EXPECT_EQ(q.PlainTextLogin, "yes");
+    SampleExport();
+    ASSERT_TRUE(accounts.ReadAccountFile(Path("sample.kxa"), q));
+    EXPECT_EQ(q.PlainTextLogin, "no");
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
 TEST_F(AccountSetFileTest, TwoAccountsOfOneSecondGetTwoIdentifiers) {
     TAccountSetFile accounts;
     AccountParams a = Sample();
@@ -298,6 +350,9 @@ TEST_F(AccountSetFileTest, AMalformedOrTruncatedImportIsRefusedWithAClearMessage
         {"port too big", replaced("POPPort", "70000"), "POPPort の値は 1 から 65535"},
         {"interval", replaced("Interval", "1.5"), "Interval の値は数でなければなりません"},
         {"pop password", replaced("POPPass", "zz!"), "POPPass の値が正しくありません"},
+        {"plain text login value", good + "PlainTextLogin=maybe\r\n", "PlainTextLogin の値は yes か no"},
+        {"plain text login twice", good + "PlainTextLogin=yes\r\nPlainTextLogin=yes\r\n",
+         "PlainTextLogin の行が複数あります"},
     };
     WriteFile(dir.file("AccountList.dat"), "[20200101000000]\r\nName=keep\r\n");
     const std::string before = ReadFile(dir.file("AccountList.dat"));

@@ -21,6 +21,8 @@
 #include "MailTaskList.h"
 #include "MainRoadSupport.h"
 #include "MemberTestSupport.h"
+#include "POP.h"
+#include "SMTP.h"
 #include "SendMailForm.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
@@ -317,4 +319,65 @@ TEST_F(MainRoadTest, AWrongPopPasswordPausesItsTaskAndTheNextTaskGoesOn) {
     EXPECT_NE(FirstLine(log, "POP before SMTP:"), INT_MAX) << Joined(log);
     EXPECT_EQ(FirstLine(log, "Success:("), INT_MAX) << Joined(log);
     EXPECT_EQ(FirstLine(log, "Connecting..."), INT_MAX) << Joined(log);
+}
+
+// Without TLS a password goes only where the account allows it: with the
+// servers taken as other machines', the account without the allowance
+// sends neither its SMTP login nor its POP login, each task's log says
+// why, and the account that allows it sends as before.
+TEST_F(MainRoadTest, PasswordsGoWithoutTLSOnlyWhereTheAccountAllowsIt) {
+    SmtpServer server;
+    PopServer pop({});
+    struct Remote {
+        Remote() : saved(TWinsock::IsLocalAddress) { TWinsock::IsLocalAddress = [](const in_addr&) { return false; }; }
+        ~Remote() { TWinsock::IsLocalAddress = saved; }
+        bool (*saved)(const in_addr&);
+    } remote;
+    road::Account smtpAuth;
+    smtpAuth.smtpPort = server.port();
+    road::Account popLogin;
+    popLogin.smtpPort = server.port();
+    popLogin.auth = false;
+    popLogin.popBeforeSmtp = true;
+    popLogin.popPort = pop.port();
+    popLogin.fromAddress = "pop@example.jp";
+    road::Account allowed = smtpAuth;
+    allowed.popBeforeSmtp = true;
+    allowed.popPort = pop.port();
+    allowed.plainTextLogin = true;
+    allowed.fromAddress = "allowed@example.jp";
+    const AnsiString smtpID = road::AddAccount(smtpAuth);
+    const AnsiString popID = road::AddAccount(popLogin);
+    const AnsiString allowedID = road::AddAccount(allowed);
+    ASSERT_FALSE(allowedID.IsEmpty());
+    ASSERT_TRUE(road::AddMembers("G_PLAIN", road::NumberedMembers(2)));
+    const int first = road::StoreMail(store.get(), smtpID, "G_PLAIN", false, kSubject, kBody, nullptr);
+    const int second = road::StoreMail(store.get(), popID, "G_PLAIN", false, kSubject, kBody, nullptr);
+    const int third = road::StoreMail(store.get(), allowedID, "G_PLAIN", false, kSubject, kBody, nullptr);
+    const AnsiString firstID = globalID(store->SendPostID, first);
+    const AnsiString secondID = globalID(store->SendPostID, second);
+
+    ASSERT_TRUE(SendAndWait({first, second, third}, 1)) << Joined(road::ReadLog(firstID));
+    road::PumpUntil([] { return false; }, 300);  // nothing more is to come
+
+    // Only the allowed account's mails, after its logins.
+    std::vector<SmtpServer::Message> messages = server.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const SmtpServer::Message& m : messages) {
+        EXPECT_EQ(m.from, "allowed@example.jp");
+        EXPECT_EQ(m.login, "test");
+    }
+    EXPECT_EQ(server.AuthLog(), (std::vector<std::string>{"plain test"}));
+    const std::string dovecot = pop.Log();
+    const size_t login = dovecot.find("user=<test>");
+    EXPECT_NE(login, std::string::npos) << dovecot;
+    EXPECT_EQ(dovecot.find("user=<test>", login + 1), std::string::npos) << dovecot;
+
+    std::vector<std::string> log = road::ReadLog(firstID);
+    EXPECT_NE(FirstLine(log, std::string("error:") + TSMTP::PlainTextLoginRefusal), INT_MAX) << Joined(log);
+    EXPECT_EQ(FirstLine(log, "Success:("), INT_MAX) << Joined(log);
+    log = road::ReadLog(secondID);
+    EXPECT_NE(FirstLine(log, TPOP::PlainTextLoginRefusal), INT_MAX) << Joined(log);
+    EXPECT_EQ(FirstLine(log, "Host Resolved:"), INT_MAX) << Joined(log);
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 2);
 }

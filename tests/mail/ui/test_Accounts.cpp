@@ -234,6 +234,7 @@ TEST_F(AccountsTest, TheFirstAccountAddedIsSavedAtOnceAndBecomesTheDefault) {
             EXPECT_EQ(edit->Text, "") << edit->Name.std();
         EXPECT_FALSE(e->CBAuthorization->Checked);
         EXPECT_FALSE(e->CBPopBeforeSmtp->Checked);
+        EXPECT_FALSE(e->CBPlainTextLogin->Checked);
         EXPECT_FALSE(e->EDPassword->Enabled);
         EXPECT_EQ(e->EDPassword->Color, clBtnFace);
         EXPECT_EQ(e->FocusedControl(), e->EDName);
@@ -380,6 +381,62 @@ TEST_F(AccountsTest, EditingAnAccountSavesItAndKeepsItSelected) {
     });
     m->ButtonEditClick(nullptr);
     EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// Passwords go in the clear only where the user turned the box on: off
+// for a new account, and stored under a key of its own once turned on,
+// so the file of an account that never had it keeps its lines.
+TEST_F(AccountsTest, ThePlainTextLoginBoxIsOffForANewAccountAndStoredOnceTurnedOn) {
+    const AnsiString a = Seed("A", "a@example.jp");
+    const std::string seeded = ReadFile(ListPath());
+    EXPECT_EQ(seeded.find("PlainTextLogin"), std::string::npos);
+    auto m = Open();
+    Select(m.get(), 0);
+    // Turned on with a click.
+    Dialogs().AnswerModal([&](TForm* form) {
+        auto* e = static_cast<TEditAccount*>(form);
+        e->PageControl->ActivePage = e->TabSheetDetails;
+        EXPECT_FALSE(e->CBPlainTextLogin->Checked);
+        QWidget* box = e->CBPlainTextLogin->Widget();
+        ClickAt(box, QPoint(8, box->height() / 2));
+        EXPECT_TRUE(e->CBPlainTextLogin->Checked);
+        SaveFormShot(e, "EditAccountPlainTextLogin");
+        e->ButtonOK->Click();
+        return 0;
+    });
+    m->ButtonEdit->Click();
+    EXPECT_EQ(OnDisk()->GetAccount(a).PlainTextLogin, "yes");
+    const std::string on = ReadFile(ListPath());
+    EXPECT_NE(on.find("\r\nReplyTo=\r\nPlainTextLogin=yes\r\n"), std::string::npos) << on;
+
+    // Shown on again, turned off: stored as "no".
+    Dialogs().AnswerModal([&](TForm* form) {
+        auto* e = static_cast<TEditAccount*>(form);
+        EXPECT_TRUE(e->CBPlainTextLogin->Checked);
+        e->CBPlainTextLogin->Checked = false;
+        e->ButtonOK->Click();
+        return 0;
+    });
+    m->ButtonEdit->Click();
+    EXPECT_EQ(OnDisk()->GetAccount(a).PlainTextLogin, "no");
+    EXPECT_NE(ReadFile(ListPath()).find("\r\nPlainTextLogin=no\r\n"), std::string::npos);
+
+    // A new account: off, and no line for it.
+    Dialogs().AnswerModal([&](TForm* form) {
+        auto* e = static_cast<TEditAccount*>(form);
+        EXPECT_FALSE(e->CBPlainTextLogin->Checked);
+        SetMinimal(e);
+        e->ButtonOK->Click();
+        return 0;
+    });
+    const AnsiString b = m->NewAccount();
+    ASSERT_FALSE(b.IsEmpty());
+    m->SaveAccounts();
+    EXPECT_EQ(OnDisk()->GetAccount(b).PlainTextLogin, "no");
+    TStringList lines;
+    OnDisk()->GetSection(b)->List->GetLines(&lines);
+    EXPECT_EQ(lines.Count, 15);
+    EXPECT_EQ(lines.Strings[14], "ReplyTo=");
 }
 
 TEST_F(AccountsTest, TheDefaultButtonMovesTheMark) {
@@ -761,6 +818,9 @@ TEST_F(EditorTest, FormTexts) {
     EXPECT_EQ(e->GroupBoxPort->Caption, "ポート番号");
     EXPECT_EQ(e->GroupBoxInterval->Caption, "送信間隔");
     EXPECT_EQ(e->Label10->Caption, "秒おきにメールを送信(&I)　(小数点第一位の桁まで指定可能)");
+    EXPECT_EQ(e->GroupBoxSecurity->Caption, "暗号化");
+    EXPECT_EQ(e->CBPlainTextLogin->Caption, "暗号化されていない接続でもパスワードを送信する(&T)");
+    EXPECT_FALSE(e->CBPlainTextLogin->Hint.IsEmpty());
     EXPECT_EQ(e->ButtonOK->Caption, "OK(&O)");
     EXPECT_EQ(e->ButtonCancel->Caption, "キャンセル");
     EXPECT_EQ(e->ButtonHelp->Caption, "ヘルプ(&H)");

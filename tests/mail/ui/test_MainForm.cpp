@@ -27,6 +27,7 @@
 #include "MailEditorLink.h"
 #include "MainForm.h"
 #include "MainWindowLink.h"
+#include "ProcessArgs.h"
 #include "BodyViewerForm.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
@@ -350,6 +351,31 @@ protected:
     }
     void handOver(const std::string& line) { WriteFile(cmdLineFile(), line + "\r\n"); }
 };
+
+// Whatever the name of the script, as a later start writes the line
+// (quotes, blanks, tabs and line breaks inside), the running program opens
+// that very file.
+TEST_F(HandOverTest, AnyPathArrivesUnchanged) {
+    const std::string names[] = {
+        "a\"b\".kxs", "\"q\".kxs", " lead \"\" trail .kxs", "tab\there.kxs", "line\r\nbreak\n.kxs",
+        "back\\\".kxs", "ソ\"表.kxs",
+    };
+    int n = 0;
+    for (const std::string& name : names) {
+        const std::string subject = "件名" + std::to_string(++n);
+        const std::string path = program.file("my docs") + "/" + name;
+        WriteFile(path, "[Head]\r\nSubject=" + subject + "\r\nTo=a@example.jp\r\n[Body]\r\n本文\r\n");
+        // The line as a later start writes it.
+        const std::string line =
+            winproc::QuotedCommandLine({winfs::NativePath(program.file("Corvane")), winfs::NativePath(path)});
+        editor.newMails.clear();
+        handOver(line);
+        clock.Advance(200);
+        EXPECT_FALSE(FileExists(AnsiString(cmdLineFile()))) << name;
+        EXPECT_EQ(editor.newMails, std::vector<std::string>{subject + "|a@example.jp"}) << name;
+        EXPECT_EQ(Dialogs().Count(), 0u) << name;
+    }
+}
 
 TEST_F(HandOverTest, AMailScriptOpensAsANewMailAndAnythingElseOnlyBringsTheWindowForward) {
     struct Case {
