@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "AccountManagerForm.h"
 #include "GroupTestSupport.h"
 #include "IDTVGroup.h"
 #include "IDTVSelGroup.h"
@@ -184,6 +185,53 @@ TEST(GroupEditor, EditModeShowsTheGroupAndItsAccountAndSavesAShot) {
         EXPECT_EQ(dlg.GroupName, "営業部");
         EXPECT_EQ(dlg.AccountID.std(), c.expected == 0 ? "" : c.account);
     }
+}
+
+// 編集(&E) opens the program's account manager; the accounts it leaves
+// are offered at once, with the group's own account selected again.
+TEST(GroupEditor, EditOpensTheAccountManagerAndOffersItsAccountsAfterwards) {
+    GroupData data;
+    data.addAccounts();
+    TAccountManager* saved = AccountManager;
+    auto manager = std::make_unique<TAccountManager>(nullptr);
+    AccountManager = manager.get();
+    TEditGroup dlg(Application, true, "営業部", AnsiString(data.account2));
+    std::vector<std::string> before, after;
+    AnsiString added;
+    auto items = [&dlg] {
+        std::vector<std::string> names;
+        for (int i = 0; i < dlg.CBAccount->Items->Count; ++i) names.push_back(dlg.CBAccount->Items->Strings[i].std());
+        names.push_back("selected " + std::to_string(dlg.CBAccount->ItemIndex));
+        return names;
+    };
+    Dialogs().Clear();
+    Dialogs().AnswerModal([&](TForm*) {
+        before = items();
+        EXPECT_TRUE(dlg.ButtonEdit->Enabled);
+        dlg.CBAccount->ItemIndex = 1;  // a choice not yet taken
+        ClickControl(dlg.ButtonEdit);
+        after = items();
+        PressEsc(dlg.EDGroupName);
+        return int(mrNone);
+    });
+    Dialogs().AnswerModal([&](TForm* f) {
+        // In the account manager: an account is added.
+        EXPECT_EQ(f, AccountManager);
+        AccountParams a;
+        a.Name = "大阪";
+        a.FromAddress = "osaka@example.jp";
+        added = AccountManager->Accounts->AddAccount(a);
+        AccountManager->SaveAccounts();
+        return int(mrOk);
+    });
+    dlg.ShowModal();
+    AccountManager = saved;
+    ASSERT_EQ(Dialogs().ModalForms().size(), 2u);
+    EXPECT_EQ(Dialogs().ModalForms()[1].form, manager.get());
+    EXPECT_EQ(before, (std::vector<std::string>{"関連づけない", "本社", "支店", "selected 2"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"関連づけない", "本社", "支店", "大阪", "selected 2"}));
+    ASSERT_EQ(dlg.AccountIDs->Count, 4);
+    EXPECT_EQ(dlg.AccountIDs->Strings[3], added);
 }
 
 TEST_F(GroupTreeTest, PropertiesRenameAGroupAndChangeItsAccount) {
