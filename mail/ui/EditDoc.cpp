@@ -680,7 +680,15 @@ void TEditDocument::ButtonChangeToClick(TObject* Sender) {
 void TEditDocument::TBTagPreviewClick(TObject* Sender) {
     (void)Sender;
     Body = BodyEditor ? BodyEditor->GetText() : AnsiString();
-    if (Body.Pos("<") == 0 || Body.Pos(">") == 0) {
+    if (!DocManager || !DocManager->TagEditor) return;
+    // A tag is used when one of the tag names the user has set is found in
+    // the body, whatever marks those names are written with.
+    const AnsiString body = DocManager->TagNamesToIDs(Body);
+    TStringList ids;
+    DocManager->TagEditor->GetTagIDList(&ids);
+    bool tagged = false;
+    for (int i = 0; i < ids.Count && !tagged; ++i) tagged = body.Pos(ids.Strings[i]) != 0;
+    if (!tagged) {
         inform("本文にタグが使われていないため、プレビューの必要がありません。");
         return;
     }
@@ -688,8 +696,6 @@ void TEditDocument::TBTagPreviewClick(TObject* Sender) {
         inform("送信先にグループが指定されていないため、プレビューの必要がありません。");
         return;
     }
-    if (!DocManager) return;
-    const AnsiString body = DocManager->TagNamesToIDs(Body);
     std::unique_ptr<TTagPreview> preview(new TTagPreview(this, ToGroupID, body));
     preview->ShowModal();
 }
