@@ -526,6 +526,7 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
     const int image = complete ? 1 : 0;
     const AnsiString dispFrom = cutToField(CBAccouunt->Text, DocManager->DispFromWidth);
     const AnsiString dispTo = CutRecipientsText(EDToGroup->Text, DocManager->DispToWidth);
+    const bool wasStored = Stored != 0;
 
     if (!Stored) {
         AnsiString folder = DocManager->SendPostID;
@@ -574,7 +575,10 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
     }
 
     if (Mode == smSave) {
-        MainWindowLink()->RefreshMail();
+        // A stored mail stays where it is: only its row is rewritten, and
+        // the list keeps its selection. A new one is a new row.
+        if (wasStored) MainWindowLink()->RefreshMailRow(FolderID, RecordID);
+        else MainWindowLink()->RefreshMail();
         return true;
     }
     if (FolderID != DocManager->SendPostID) {

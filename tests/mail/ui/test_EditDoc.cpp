@@ -58,7 +58,11 @@ public:
     CountingWindow() { SetMainWindowLink(this); }
     ~CountingWindow() override { SetMainWindowLink(nullptr); }
     void RefreshMail() override { ++refreshes; }
+    void RefreshMailRow(const AnsiString& folder, int record) override {
+        rows.push_back(folder.std() + "," + std::to_string(record));
+    }
     int refreshes = 0;
+    std::vector<std::string> rows;  // the rows rewritten alone
 };
 
 class MailEditor : public ::testing::Test {
@@ -561,6 +565,9 @@ TEST_F(MailEditor, YesOnCloseStoresTheMailAndCloses) {
     EXPECT_EQ(Field("S_IMCOMPLETE", r, "Subject"), "完成");
     EXPECT_EQ(Field("S_IMCOMPLETE", r, "ImageIndex"), "1");
     EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 0);
+    // Only its row is rewritten; the folder is not shown again.
+    EXPECT_EQ(window.refreshes, 1);
+    EXPECT_EQ(window.rows, std::vector<std::string>{"S_IMCOMPLETE," + std::to_string(r)});
 }
 
 // Whatever way the mail was to be stored, a store that fails keeps the
