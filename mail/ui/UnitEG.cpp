@@ -149,7 +149,8 @@ void TEditGroup::ButtonEditClick(TObject* Sender) {
     (void)Sender;
     // Accounts added, renamed or deleted there are offered at once; the
     // selection goes back to the account the dialog was opened with.
-    if (AccountManager) AccountManager->ShowModal();
+    // (Already on the screen it cannot be shown modally a second time.)
+    if (AccountManager && !AccountManager->Visible) AccountManager->ShowModal();
     FillAccounts(AccountID);
 }
 
