@@ -4,6 +4,9 @@
 // editor, and the chooser answering as its flags say.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTimer>
+
 #include <memory>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "GroupTestSupport.h"
 #include "IDTVGroup.h"
 #include "IDTVSelGroup.h"
+#include "QtDialogHost.h"
 #include "SelectGroupForm.h"
 #include "TreeTestSupport.h"
 
@@ -232,6 +236,47 @@ TEST(GroupEditor, EditOpensTheAccountManagerAndOffersItsAccountsAfterwards) {
     EXPECT_EQ(after, (std::vector<std::string>{"関連づけない", "本社", "支店", "大阪", "selected 2"}));
     ASSERT_EQ(dlg.AccountIDs->Count, 4);
     EXPECT_EQ(dlg.AccountIDs->Strings[3], added);
+}
+
+// The same path in the real modal loops: the account manager's loop runs
+// inside the group editor's, its close button ends it, and the editor
+// goes on with the accounts refilled.
+TEST(GroupEditor, TheAccountManagersRealModalLoopRunsInsideTheEditorsAndReturns) {
+    GroupData data;
+    data.addAccounts();
+    TAccountManager* saved = AccountManager;
+    auto manager = std::make_unique<TAccountManager>(nullptr);
+    AccountManager = manager.get();
+    QtDialogHost host;
+    SetDialogHost(&host);
+    TEditGroup dlg(Application, true, "営業部", AnsiString(data.account1));
+    bool managerShown = false;
+    std::vector<std::string> after;
+    QTimer::singleShot(0, [&] {
+        // Inside the account manager's loop: an account is added, then the
+        // manager is closed with its button.
+        QTimer::singleShot(0, [&] {
+            managerShown = AccountManager->Visible;
+            AccountParams a;
+            a.Name = "大阪";
+            a.FromAddress = "osaka@example.jp";
+            AccountManager->Accounts->AddAccount(a);
+            AccountManager->SaveAccounts();
+            static_cast<QPushButton*>(AccountManager->ButtonClose->Widget())->click();
+        });
+        static_cast<QPushButton*>(dlg.ButtonEdit->Widget())->click();
+        for (int i = 0; i < dlg.CBAccount->Items->Count; ++i) after.push_back(dlg.CBAccount->Items->Strings[i].std());
+        after.push_back("selected " + std::to_string(dlg.CBAccount->ItemIndex));
+        static_cast<QPushButton*>(dlg.ButtonOK->Widget())->click();
+    });
+    dlg.ShowModal();
+    SetDialogHost(&Dialogs());
+    AccountManager = saved;
+    EXPECT_TRUE(managerShown);
+    EXPECT_FALSE(manager->Visible);
+    EXPECT_EQ(after, (std::vector<std::string>{"関連づけない", "本社", "支店", "大阪", "selected 1"}));
+    EXPECT_TRUE(dlg.IsOK);
+    EXPECT_EQ(dlg.AccountID.std(), data.account1);
 }
 
 TEST_F(GroupTreeTest, PropertiesRenameAGroupAndChangeItsAccount) {
