@@ -4,6 +4,9 @@
 // the questions about groups the rest of the program asks it.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTimer>
+
 #include <memory>
 #include <string>
 
@@ -11,12 +14,13 @@
 #include "GroupManagerForm.h"
 #include "GroupTestSupport.h"
 #include "IDTVGroupMain.h"
+#include "QtDialogHost.h"
 #include "SearchMemberForm.h"
-#include "UnitLVMMemSearch.h"
-#include "UnitPersonalInfo.h"
 #include "SelectGroupForm.h"
 #include "TreeTestSupport.h"
 #include "UnitLVMMemMain.h"
+#include "UnitLVMMemSearch.h"
+#include "UnitPersonalInfo.h"
 
 namespace {
 
@@ -262,6 +266,49 @@ TEST_F(GroupManagerTest, TheMemberSearchIsModalOverTheManagerAndToldOfEdits) {
     EXPECT_TRUE(destroyed);
     // Edits ending later reach no window.
     manager->EndEditMember(kGroup1, yamada);
+}
+
+// The same path in the real modal loops: the member editor's loop runs
+// inside the search window's, which runs inside the command; each ends
+// with its own button, and the hit row shows the edit.
+TEST_F(GroupManagerTest, TheMemberSearchAndTheMemberEditorRunTheirRealModalLoops) {
+    newGroup(u"営業部");
+    data.addMember(kGroup1, "山田", "yamada@example.jp");
+    show(kGroup1);
+    QtDialogHost host;
+    SetDialogHost(&host);
+    std::vector<std::string> hits, afterEdit;
+    bool editorShown = false;
+    QTimer::singleShot(0, [&] {
+        TSearchMember* search = manager->SearchMember;
+        if (!search) return;
+        search->EDName->Text = "山田";
+        static_cast<QPushButton*>(search->ButtonSearchStart->Widget())->click();
+        hits = ListColumn(search->LVResult, -1);
+        QTimer::singleShot(0, [&] {
+            // The member editor on the screen.
+            TPersonalInfo* editor = nullptr;
+            for (int i = 0; i < Screen->FormCount; ++i)
+                if (auto* f = dynamic_cast<TPersonalInfo*>(Screen->GetForm(i)))
+                    if (f->Visible) editor = f;
+            editorShown = editor != nullptr;
+            if (!editor) return;
+            editor->EDSei->Text = "山田";
+            editor->EDDispName->Text = "山田 一郎";
+            static_cast<QPushButton*>(editor->ButtonOK->Widget())->click();
+        });
+        search->ResultList->SelectIndex(0);
+        search->pmResultPopup(search->pmResult);
+        search->pmOpen->Click();
+        afterEdit = ListColumn(search->LVResult, -1);
+        static_cast<QPushButton*>(search->ButtonClose->Widget())->click();
+    });
+    manager->F1->Click();
+    SetDialogHost(&Dialogs());
+    EXPECT_EQ(hits, std::vector<std::string>{"山田"});
+    EXPECT_TRUE(editorShown);
+    EXPECT_EQ(afterEdit, std::vector<std::string>{"山田 一郎"});
+    EXPECT_EQ(manager->SearchMember, nullptr);
 }
 
 TEST_F(GroupManagerTest, EscapeClosesTheWindow) {
