@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "CheckLst.h"
+
 TCSVExport::TCSVExport(TComponent* AOwner, TWinControl* Parent) : TForm(AOwner) {
     Caption = "CSVExport";
     Font->Name = "ＭＳ Ｐゴシック";
@@ -53,8 +55,9 @@ bool TCSVExport::IsFileTypeSelected() { return CBFileType->ItemIndex >= 0; }
 
 bool TCSVExport::HasSelectedItem(TListBox* ListBox) {
     if (!ListBox) return false;
+    TCheckListBox* checks = dynamic_cast<TCheckListBox*>(ListBox);
     for (int i = 0; i < ListBox->Items->Count; ++i)
-        if (ListBox->GetSelected(i)) return true;
+        if (checks ? checks->GetChecked(i) : ListBox->GetSelected(i)) return true;
     return false;
 }
 

@@ -17,7 +17,8 @@ public:
 
     void FormCreate(TObject* Sender);
     bool IsFileTypeSelected();
-    // At least one entry of the list box is selected.
+    // At least one entry of the list box is selected; of a check-list
+    // box, checked.
     bool HasSelectedItem(TListBox* ListBox);
     // The fields joined with "," (first type) or a tab (second type), in
     // order, without a line break.

@@ -11,8 +11,10 @@
 #include "CSVEdit.h"
 #include "CSVEditEx.h"
 #include "CSVImport2Form.h"
+#include "Cp932.h"
 #include "Exceptions.h"
 #include "FileDialogsModule.h"
+#include "FileSystem.h"
 #include "Forms.h"
 #include "LVFieldList.h"
 #include "StrEdit.h"
@@ -362,15 +364,58 @@ void TCSVImport::TimerImportTimer(TObject* Sender) {
 }
 
 bool TCSVImport::loadText(const AnsiString& Path, AnsiString& Text) {
-    TStringList lines;
-    try {
-        lines.LoadFromFile(Path);
-    } catch (const Exception&) {
+    std::string data;
+    if (!winfs::ReadWholeFile(Path.std(), data)) {
         Info("指定されたファイルが存在しません。");
         return false;
     }
+    if (!toInternalCode(data)) return false;
+    TStringList lines;
+    lines.Text = AnsiString(std::move(data));
     Text = lines.Text;
     return true;
+}
+
+// Members are stored in Shift_JIS. A file saved as UTF-8 (with or without
+// its byte-order mark) is converted; a file that is neither, or whose
+// characters Shift_JIS cannot hold, is refused: an import never stores
+// garbled names.
+bool TCSVImport::toInternalCode(std::string& Data) {
+    static const char kBom[] = "\xEF\xBB\xBF";
+    const bool bom = Data.compare(0, 3, kBom) == 0;
+    if (Data.compare(0, 2, "\xFF\xFE") == 0 || Data.compare(0, 2, "\xFE\xFF") == 0) {
+        Info("指定されたファイルは UTF-16 で保存されているため、読み込めません。\n"
+             "Shift_JIS か UTF-8 で保存したファイルを指定してください。");
+        return false;
+    }
+    if (bom) Data.erase(0, 3);
+    if (!cp932::isUtf8(Data)) {
+        if (!bom && cp932::isValid(Data)) return true;  // Shift_JIS
+        Info("指定されたファイルの文字コードを判別できません。\n"
+             "Shift_JIS か UTF-8 で保存したファイルを指定してください。");
+        return false;
+    }
+    std::string sjis;
+    if (cp932::fromUtf8Exact(Data, sjis)) {
+        Data = std::move(sjis);
+        return true;
+    }
+    // The first line holding a character with no Shift_JIS form.
+    int line = 1;
+    size_t start = 0;
+    while (start <= Data.size()) {
+        size_t end = Data.find('\n', start);
+        if (end == std::string::npos) end = Data.size();
+        std::string part;
+        if (!cp932::fromUtf8Exact(std::string_view(Data).substr(start, end - start), part)) break;
+        ++line;
+        start = end + 1;
+    }
+    const AnsiString text = AnsiString("指定されたファイルの ") + IntToStr(line) +
+                            " 行目に、Shift_JIS で表せない文字が含まれています。\n"
+                            "その文字を書き換えてから、もう一度指定してください。";
+    Info(text.c_str());
+    return false;
 }
 
 bool TCSVImport::CheckFile(const AnsiString& Path) {

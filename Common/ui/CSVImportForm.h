@@ -114,6 +114,7 @@ private:
     // The file's lines, each ended by CR LF, as one text; false (with the
     // message of a missing file) when it cannot be read.
     bool loadText(const AnsiString& Path, AnsiString& Text);
+    bool toInternalCode(std::string& Data);
     WizardStep importStep_;
     WizardStep doneStep_;
     bool closePending_ = false;

@@ -112,7 +112,20 @@ bool TKXSMTP::GetAuthorizationInfo(int& mechanism, char* user, char* password) {
 }
 
 void TKXSMTP::OnAuthorizationFailure() {
-    LastError = "AuthorizationFailure";
+    // The server's reply (all its lines) is what tells the user why.
+    std::string reply;
+    size_t start = 0;
+    while (start < Buffer.size()) {
+        size_t lf = Buffer.find('\n', start);
+        size_t end = lf == std::string::npos ? Buffer.size() : lf;
+        std::string line = Buffer.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) reply += (reply.empty() ? "" : " ") + line;
+        start = end + 1;
+    }
+    StopReason = "送信を中断しました（サーバーがユーザーIDまたはパスワードを受け付けませんでした。"
+                 "アカウントマネージャで確かめてください）";
+    LastError = reply.empty() ? AnsiString("AuthorizationFailure") : AnsiString(reply);
     Log("AuthorizationFailure");
 }
 

@@ -64,6 +64,10 @@ public:
     // The last error text of the session ("" when none), for the engine's
     // report when the session ends before its work is done.
     AnsiString LastError;
+    // What the engine reports when the session ends before its work is
+    // done, when it knows better than a lost connection ("" otherwise):
+    // the server refused the user name or password.
+    AnsiString StopReason;
 
 private:
     void Log(const AnsiString& line);

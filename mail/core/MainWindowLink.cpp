@@ -13,6 +13,11 @@ TMainWindowLink* installed = nullptr;
 void TMainWindowLink::SetStatusText(const AnsiString& Text) { (void)Text; }
 void TMainWindowLink::SetToolMenuEnabled(bool Enabled) { (void)Enabled; }
 void TMainWindowLink::RefreshMail() {}
+
+void TMainWindowLink::RefreshMailRow(const AnsiString& FolderID, int RecordID) {
+    (void)FolderID;
+    (void)RecordID;
+}
 void TMainWindowLink::ShowHelp(const AnsiString& Topic) { (void)Topic; }
 void TMainWindowLink::ShowAbout() {}
 void TMainWindowLink::HideApplication() {}

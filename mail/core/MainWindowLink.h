@@ -18,6 +18,9 @@ public:
     virtual void SetToolMenuEnabled(bool Enabled);
     // Refreshes the mail list of the folder on show (no particular row).
     virtual void RefreshMail();
+    // Rewrites one stored mail's row where the mail list (and the mail
+    // search's hit list) shows it; the other rows and the selection stay.
+    virtual void RefreshMailRow(const AnsiString& FolderID, int RecordID);
     // Opens a help topic ("sc_logviewer.htm", ...).
     virtual void ShowHelp(const AnsiString& Topic);
     virtual void ShowAbout();

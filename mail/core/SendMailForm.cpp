@@ -1195,12 +1195,15 @@ void TSendMail::SessionEnded() {
         TKXSMTP* s = Session;
         Session = nullptr;
         const AnsiString lastError = s->LastError;
+        const AnsiString stopReason = s->StopReason;
         s->WaitFor();
         delete s;
         if (outcome_ == Outcome::Running) {
             // The session ended before the task did: connection, greeting
             // or authentication failed, or the connection was lost.
-            AnsiString reason = "送信を中断しました（サーバーとの接続が切れたか、接続できませんでした）";
+            AnsiString reason = !stopReason.IsEmpty()
+                                    ? stopReason
+                                    : AnsiString("送信を中断しました（サーバーとの接続が切れたか、接続できませんでした）");
             if (!lastError.IsEmpty()) reason += ":" + lastError;
             FailTask(reason);
             // FailTask went on with the next task (no session any more).

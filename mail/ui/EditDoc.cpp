@@ -527,6 +527,7 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
     const int image = complete ? 1 : 0;
     const AnsiString dispFrom = cutToField(CBAccouunt->Text, DocManager->DispFromWidth);
     const AnsiString dispTo = CutRecipientsText(EDToGroup->Text, DocManager->DispToWidth);
+    const bool wasStored = Stored != 0;
 
     if (!Stored) {
         AnsiString folder = DocManager->SendPostID;
@@ -575,7 +576,10 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
     }
 
     if (Mode == smSave) {
-        MainWindowLink()->RefreshMail();
+        // A stored mail stays where it is: only its row is rewritten, and
+        // the list keeps its selection. A new one is a new row.
+        if (wasStored) MainWindowLink()->RefreshMailRow(FolderID, RecordID);
+        else MainWindowLink()->RefreshMail();
         return true;
     }
     if (FolderID != DocManager->SendPostID) {
@@ -683,7 +687,15 @@ void TEditDocument::ButtonChangeToClick(TObject* Sender) {
 void TEditDocument::TBTagPreviewClick(TObject* Sender) {
     (void)Sender;
     Body = BodyEditor ? BodyEditor->GetText() : AnsiString();
-    if (Body.Pos("<") == 0 || Body.Pos(">") == 0) {
+    if (!DocManager || !DocManager->TagEditor) return;
+    // A tag is used when one of the tag names the user has set is found in
+    // the body, whatever marks those names are written with.
+    const AnsiString body = DocManager->TagNamesToIDs(Body);
+    TStringList ids;
+    DocManager->TagEditor->GetTagIDList(&ids);
+    bool tagged = false;
+    for (int i = 0; i < ids.Count && !tagged; ++i) tagged = body.Pos(ids.Strings[i]) != 0;
+    if (!tagged) {
         inform("本文にタグが使われていないため、プレビューの必要がありません。");
         return;
     }
@@ -691,8 +703,6 @@ void TEditDocument::TBTagPreviewClick(TObject* Sender) {
         inform("送信先にグループが指定されていないため、プレビューの必要がありません。");
         return;
     }
-    if (!DocManager) return;
-    const AnsiString body = DocManager->TagNamesToIDs(Body);
     std::unique_ptr<TTagPreview> preview(new TTagPreview(this, ToGroupID, body));
     preview->ShowModal();
 }

@@ -49,11 +49,9 @@ TExportMember::TExportMember(TComponent* AOwner) : TWizard(AOwner) {
     ID_SELGROUP = NewPage(this, pages, "ID_SELGROUP");
 
     ID_SELFIELD = NewPage(this, pages, "ID_SELFIELD");
-    CLBFieldList = new TListBox(this);
+    CLBFieldList = new TCheckListBox(this);
     CLBFieldList->Name = "CLBFieldList";
     CLBFieldList->SetBounds(24, 16, 498, 240);
-    CLBFieldList->MultiSelect = true;
-    CLBFieldList->ExtendedSelect = false;
     CLBFieldList->Parent = ID_SELFIELD;
 
     ID_FILETYPE = NewPage(this, pages, "ID_FILETYPE");
@@ -208,7 +206,7 @@ bool TExportMember::Export() {
     // The checked fields, asked of the list once rather than per member.
     std::vector<int> checked;
     for (int f = 0; f < CLBFieldList->Items->Count; ++f)
-        if (CLBFieldList->GetSelected(f)) checked.push_back(f);
+        if (CLBFieldList->Checked[f]) checked.push_back(f);
     std::string out;
     TStringList fields;
     auto lastPump = std::chrono::steady_clock::now();
@@ -244,7 +242,7 @@ void TExportMember::SelectFields(TStrings* Values, TStrings* List) {
     List->Clear();
     const int count = CLBFieldList->Items->Count;
     for (int i = 0; i < count; ++i)
-        if (CLBFieldList->GetSelected(i)) List->Add(i < Values->Count ? AnsiString(Values->Strings[i]) : AnsiString());
+        if (CLBFieldList->Checked[i]) List->Add(i < Values->Count ? AnsiString(Values->Strings[i]) : AnsiString());
 }
 
 void TExportMember::FormShow(TObject* Sender) { (void)Sender; }

@@ -13,6 +13,7 @@
 // The wizard runs modeless and frees itself when it closes. While the
 // export runs it cannot be closed (Cancel is disabled, Esc is ignored).
 #pragma once
+#include "CheckLst.h"
 #include "ComCtrls.h"
 #include "StdCtrls.h"
 #include "WizardForm.h"
@@ -45,7 +46,7 @@ public:
     TTabSheet* ID_SELGROUP;
     // ID_SELFIELD: each click checks or unchecks a field
     TTabSheet* ID_SELFIELD;
-    TListBox* CLBFieldList;
+    TCheckListBox* CLBFieldList;
     // ID_FILETYPE (hosts the export options panel)
     TTabSheet* ID_FILETYPE;
     // ID_FILENAME

@@ -1,6 +1,6 @@
 #include "GroupManagerForm.h"
 
-#include "SearchMemberForm.h"
+#include <memory>
 
 #include "ExchangePanelForm.h"
 #include "ExportMemberForm.h"
@@ -11,6 +11,7 @@
 #include "MainHelp.h"
 #include "MainPaths.h"
 #include "MemberFields.h"
+#include "SearchMemberForm.h"
 #include "SelectGroupForm.h"
 #include "SysUtils.h"
 #include "UnitDM.h"
@@ -303,6 +304,7 @@ void TGroupManager::ReloadGroupTree() {
 void TGroupManager::EndEditMember(const AnsiString& GroupID, int MemberID) {
     if (MemberList && MemberList->GroupID == GroupID)
         MemberList->RemoveEditingID(TLVMMembers::MakeItemID(GroupID, MemberID));
+    if (SearchMember) SearchMember->UpdateMemberItem(GroupID, MemberID);
 }
 
 bool TGroupManager::SelectGroup(const AnsiString& Prompt, AnsiString& GroupID, bool AllowCreate) {
@@ -376,8 +378,16 @@ void TGroupManager::TBNewClick(TObject* Sender) {
 void TGroupManager::TBSearchClick(TObject* Sender) {
     (void)Sender;
     const AnsiString group = GetSelectedGroupID();
-    TSearchMember* search = new TSearchMember(Application, group, GetGroupName(group));
-    search->Show();  // frees itself when closed
+    // Modal, over this window; told of every member edited while it is open.
+    std::unique_ptr<TSearchMember> search(new TSearchMember(this, group, GetGroupName(group)));
+    SearchMember = search.get();
+    try {
+        search->ShowModal();
+    } catch (...) {
+        SearchMember = nullptr;
+        throw;
+    }
+    SearchMember = nullptr;
 }
 
 void TGroupManager::TBHelpClick(TObject* Sender) {

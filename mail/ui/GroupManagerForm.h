@@ -21,6 +21,7 @@ class TIDTVGroupMain;
 class TImageList;
 class TLVMMemMain;
 class TMemberManager;
+class TSearchMember;
 
 class TGroupManager : public TForm, public TGroupDirectory {
 public:
@@ -140,7 +141,8 @@ public:
     TIDTVGroupMain* GroupTree = nullptr;
     TMemberManager* MemberManager = nullptr;
     TLVMMemMain* MemberList = nullptr;
-    TForm* SearchMember = nullptr;
+    // The member search window while it is open, else nullptr.
+    TSearchMember* SearchMember = nullptr;
     TExchangePanel* StartPage = nullptr;
     const AnsiString ColumnSpec = "名前,150|メールアドレス,200";
 

@@ -50,6 +50,9 @@ public:
     void SetStatusText(const AnsiString& Text) override { main_->SetStatusText(1, Text); }
     void SetToolMenuEnabled(bool Enabled) override { main_->SetToolMenuEnabled(Enabled); }
     void RefreshMail() override { main_->RefreshMail(false, "", -1); }
+    void RefreshMailRow(const AnsiString& FolderID, int RecordID) override {
+        main_->RefreshMail(true, FolderID, RecordID);
+    }
     void ShowHelp(const AnsiString& Topic) override { main_->ShowHelp(Topic); }
     void ShowAbout() override { main_->ShowAbout(); }
     void HideApplication() override { main_->HideApplication(); }

@@ -138,7 +138,7 @@ void TSearchMember::FormShow(TObject* Sender) {
 
 void TSearchMember::FormClose(TObject* Sender, TCloseAction& Action) {
     (void)Sender;
-    Action = caFree;
+    (void)Action;  // hidden; its opener deletes it
 }
 
 void TSearchMember::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {

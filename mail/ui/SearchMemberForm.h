@@ -4,8 +4,9 @@
 // member list, where they open in the member editor and are deleted as in
 // the group manager.
 //
-//     TSearchMember* w = new TSearchMember(Application, groupID, groupName);
-//     w->Show();        // frees itself when closed
+//     std::unique_ptr<TSearchMember> w(new TSearchMember(this, groupID, groupName));
+//     w->ShowModal();   // the group manager; hidden when closed
+//     // meanwhile: w->UpdateMemberItem(groupID, memberID) after each edit
 #pragma once
 #include "ComCtrls.h"
 #include "ExtCtrls.h"

@@ -1,5 +1,6 @@
 #include "UnitEG.h"
 
+#include "AccountManagerForm.h"
 #include "AccountSetFile.h"
 #include "FileHandle.h"
 #include "Forms.h"
@@ -62,9 +63,6 @@ TEditGroup::TEditGroup(TComponent* AOwner, bool AEditMode, const AnsiString& AGr
     Label2->FocusControl = CBAccount;
     ButtonEdit = NewButton(this, this, "ButtonEdit", "編集(&E)", 246, 78, 75);
     ButtonEdit->OnClick = [this](TObject* s) { ButtonEditClick(s); };
-    // The program's account manager cannot be reached from here yet; the
-    // button stays off rather than do nothing.
-    ButtonEdit->Enabled = false;
 
     ButtonOK = NewButton(this, this, "ButtonOK", "OK(&O)", 88, 120, 75);
     ButtonOK->Default = true;
@@ -111,7 +109,14 @@ void TEditGroup::FormShow(TObject* Sender) {
 
 void TEditGroup::FillAccounts(const AnsiString& SelectID) {
     TStringList names;
-    ReadAccountNames(AccountIDs, &names);
+    if (AccountManager) {
+        // The accounts as the program's account manager holds them.
+        AccountManager->GetAccountIDs(AccountIDs);
+        for (int i = 0; i < AccountIDs->Count; ++i)
+            names.Add(AccountManager->Accounts->GetValue(AccountIDs->Strings[i], "Name"));
+    } else {
+        ReadAccountNames(AccountIDs, &names);
+    }
     AccountIDs->Insert(0, "");
     names.Insert(0, "関連づけない");
     CBAccount->Items->Assign(&names);
@@ -142,6 +147,10 @@ void TEditGroup::ButtonCancelClick(TObject* Sender) {
 
 void TEditGroup::ButtonEditClick(TObject* Sender) {
     (void)Sender;
+    // Accounts added, renamed or deleted there are offered at once; the
+    // selection goes back to the account the dialog was opened with.
+    // (Already on the screen it cannot be shown modally a second time.)
+    if (AccountManager && !AccountManager->Visible) AccountManager->ShowModal();
     FillAccounts(AccountID);
 }
 

@@ -906,18 +906,37 @@ protected:
     void Changed() override {
         QListWidget* l = box_->list_;
         ++box_->programmatic_;
-        std::vector<std::pair<QString, bool>> old;
-        for (int i = 0; i < l->count(); ++i) old.emplace_back(l->item(i)->text(), l->item(i)->isSelected());
+        // Each item keeps its selection, and a check-list item its box and
+        // check (given before it joins the list: no change is reported).
+        struct Old {
+            QString text;
+            bool selected;
+            Qt::ItemFlags flags;
+            QVariant check;
+        };
+        std::vector<Old> old;
+        for (int i = 0; i < l->count(); ++i) {
+            QListWidgetItem* item = l->item(i);
+            old.push_back(Old{item->text(), item->isSelected(), item->flags(), item->data(Qt::CheckStateRole)});
+        }
         l->clear();
         for (const Item& it : items_) {
-            QString t = ToQString(it.s);
-            l->addItem(t);
+            QListWidgetItem* item = new QListWidgetItem(ToQString(it.s));
+            Old* match = nullptr;
             for (auto& o : old)
-                if (o.first == t) {
-                    l->item(l->count() - 1)->setSelected(o.second);
-                    o.first = QString(QChar(0xFFFF));
+                if (o.text == item->text()) {
+                    match = &o;
                     break;
                 }
+            if (match && match->check.isValid()) {
+                item->setFlags(match->flags);
+                item->setData(Qt::CheckStateRole, match->check);
+            }
+            l->addItem(item);
+            if (match) {
+                item->setSelected(match->selected);
+                match->text = QString(QChar(0xFFFF));
+            }
         }
         --box_->programmatic_;
     }

@@ -16,4 +16,12 @@ std::string fromUtf8(std::string_view utf8);
 // Whether the text converts to UTF-8 without any substitution.
 bool isValid(std::string_view sjis);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool isUtf8(std::string_view text);
+
+// UTF-8 -> Shift_JIS, true when every character has a Shift_JIS form.
+// On false, sjis holds the text with "?" in place of what did not convert.
+bool fromUtf8Exact(std::string_view utf8, std::string& sjis);
+
 }  // namespace cp932

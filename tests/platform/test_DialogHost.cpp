@@ -69,3 +69,32 @@ TEST(Cp932, ConvertsBothWaysAndSubstitutes) {
     EXPECT_FALSE(cp932::isValid(Bytes("82")));
     EXPECT_TRUE(cp932::isValid("表示"));
 }
+
+TEST(Cp932, TellsWellFormedUtf8AndConvertsItOnlyWhenNothingIsLost) {
+    struct Case {
+        std::string text;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"abc,\r\n", true},
+        {"\xE5\xB1\xB1\xE7\x94\xB0,\xEF\xBD\xB1", true},    // 山田,ｱ
+        {"\xF0\x9F\x98\x80", true},                          // U+1F600
+        {"\xC0\xAF", false},                                   // overlong "/"
+        {"\xE0\x80\xAF", false},                              // overlong
+        {"\xED\xA0\x80", false},                              // a surrogate
+        {"\xF4\x90\x80\x80", false},                         // above U+10FFFF
+        {"\xE5\xB1", false},                                   // cut short
+        {"\x8E\x52\x93\x63", false},                         // 山田 in Shift_JIS
+        {"\xC3\xBD\xC4,", false},                             // ﾃｽﾄ, in Shift_JIS
+    };
+    for (const Case& c : cases) EXPECT_EQ(cp932::isUtf8(c.text), c.utf8) << Hex(c.text);
+
+    std::string sjis;
+    EXPECT_TRUE(cp932::fromUtf8Exact("\xE5\xB1\xB1\xE7\x94\xB0 \xE3\x80\x9C\xE2\x91\xA0", sjis));  // 山田 〜①
+    EXPECT_EQ(sjis, Bytes("8E 52 93 63 20 81 60 87 40"));
+    EXPECT_FALSE(cp932::fromUtf8Exact("a\xF0\x9F\x98\x80" "b", sjis));
+    EXPECT_EQ(sjis, "a?b");
+    EXPECT_TRUE(cp932::fromUtf8Exact("plain", sjis));
+    EXPECT_EQ(sjis, "plain");
+}

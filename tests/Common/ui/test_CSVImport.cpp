@@ -308,6 +308,75 @@ TEST_F(CSVImportTest, ASpreadsheetFileIsImportedRowByRow) {
     SaveFormShot(w, "CSVImport_Done");
 }
 
+// The same spreadsheet saved as Shift_JIS, as UTF-8 and as UTF-8 with its
+// byte-order mark: the same names reach the importer, in Shift_JIS.
+TEST_F(CSVImportTest, AUtf8FileIsReadAsTheSameNamesAsAShiftJISFile) {
+    const std::string fixtures = std::string(CORVANE_FIXTURES) + "/csv/";
+    const std::string utf8 = ReadFile(fixtures + "members_utf8.csv");
+    ASSERT_NE(utf8.find("\xE5\xB1\xB1\xE7\x94\xB0"), std::string::npos);  // 山田 in UTF-8
+    const std::string files[] = {fixtures + "members_sjis.csv", fixtures + "members_utf8.csv",
+                                 csv("bom.csv", "\xEF\xBB\xBF" + utf8)};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        delete w;
+        w = new TTestImport(Application);
+        Dialogs().Clear();
+        w->Execute("メンバーのインポート", Targets());
+        chooseFile(file);
+        w->ButtonNext->Click();
+        ASSERT_EQ(page(), "ID_SETFIELD");
+        EXPECT_EQ(columnTable(), (std::vector<Row>{{"氏名", ""}, {"フリガナ", ""}, {"メールアドレス", ""}, {"備考", ""}}));
+        assign(0, 0);
+        assign(3, 4);
+        w->ButtonNext->Click();
+        w->ButtonNext->Click();
+        ASSERT_EQ(page(), "ID_STARTRECORD");
+        runImport();
+        EXPECT_EQ(w->Stored, (std::vector<Row>{
+                                 {"氏名", "", "", "", "備考"},
+                                 {"山田 太郎", "", "", "", "東京都港区1-2-3, 5階"},
+                                 {"鈴木 \"スズ\" 花子", "", "", "", "表示ソフト\r\n2行目"},
+                                 {"佐藤 次郎", "", "", "", ""},
+                             }));
+        EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"インポート処理が完了しました。"}));
+    }
+}
+
+// Files whose names could only be stored garbled are refused on the file
+// page with what is wrong; nothing is imported.
+TEST_F(CSVImportTest, AFileThatCannotBeReadAsJapaneseTextIsRefused) {
+    const char* const kUnknown =
+        "指定されたファイルの文字コードを判別できません。\nShift_JIS か UTF-8 で保存したファイルを指定してください。";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"utf16.csv", std::string("\xFF\xFE\x71\x5C,\0\r\0\n\0", 10),
+         "指定されたファイルは UTF-16 で保存されているため、読み込めません。\n"
+         "Shift_JIS か UTF-8 で保存したファイルを指定してください。"},
+        // An emoji on the third line has no Shift_JIS form.
+        {"emoji.csv", "\xE6\xB0\x8F\xE5\x90\x8D\r\n\xE5\xB1\xB1\xE7\x94\xB0\r\nabc \xF0\x9F\x98\x80\r\n",
+         "指定されたファイルの 3 行目に、Shift_JIS で表せない文字が含まれています。\n"
+         "その文字を書き換えてから、もう一度指定してください。"},
+        // A byte-order mark over bytes that are not UTF-8.
+        {"bom.csv", "\xEF\xBB\xBF\x8E\x52\x93\x63\r\n", kUnknown},
+        // Neither UTF-8 nor Shift_JIS (a lead byte with no trail byte).
+        {"broken.csv", "abc,\x82\r\n", kUnknown},
+    };
+    w->Execute("メンバーのインポート", Targets());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialogs().Clear();
+        chooseFile(csv(c.name, c.bytes));
+        w->ButtonNext->Click();
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.shown});
+        EXPECT_EQ(page(), "ID_FILENAME");
+    }
+    EXPECT_TRUE(w->Stored.empty());
+}
+
 TEST_F(CSVImportTest, WhileImportingThePageShowsTheRecordAndTheCancelButtonIsOff) {
     walkToStart(csv("a.csv", "1,x\r\n2,y\r\n"), {{1, 2}});
     std::vector<std::string> status;

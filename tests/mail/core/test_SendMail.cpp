@@ -334,6 +334,29 @@ TEST_F(SendMailTest, AnEmptyPasswordIsLoggedAndPausesTheTask) {
                     "error:AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。"));
 }
 
+// The real server refuses a wrong password: the task pauses with a
+// Japanese reason that names the user ID and password and carries the
+// server's reply, not a lost connection.
+TEST_F(SendMailTest, AWrongPasswordPausesTheTaskSayingTheServerRefusedIt) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 0, "not-the-password");
+    Group("G1", 1);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 30000));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(server.Messages().empty());
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_TRUE(Has(log, "AuthorizationFailure"));
+    const std::vector<std::string> stops = Picked(log, {"送信を中断しました"});
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0], "送信を中断しました（サーバーがユーザーIDまたはパスワードを受け付けませんでした。"
+                        "アカウントマネージャで確かめてください）:535 5.7.8 Authentication credentials invalid");
+    EXPECT_EQ(stops[0].find("接続が切れた"), std::string::npos);
+}
+
 TEST_F(SendMailTest, NoDialUpConnectionStopsEveryTask) {
     SmtpServer server;
     const AnsiString account = Account(server.port());

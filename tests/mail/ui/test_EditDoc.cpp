@@ -33,6 +33,8 @@
 #include "SendMailForm.h"
 #include "SendProgress.h"
 #include "TagEditorForm.h"
+#include "TagPreviewForm.h"
+#include "TagSetting.h"
 #include "Thread.h"
 #include "SysUtils.h"
 #include "TimeEdit.h"
@@ -59,7 +61,11 @@ public:
     CountingWindow() { SetMainWindowLink(this); }
     ~CountingWindow() override { SetMainWindowLink(nullptr); }
     void RefreshMail() override { ++refreshes; }
+    void RefreshMailRow(const AnsiString& folder, int record) override {
+        rows.push_back(folder.std() + "," + std::to_string(record));
+    }
     int refreshes = 0;
+    std::vector<std::string> rows;  // the rows rewritten alone
 };
 
 class MailEditor : public ::testing::Test {
@@ -588,6 +594,9 @@ TEST_F(MailEditor, YesOnCloseStoresTheMailAndCloses) {
     EXPECT_EQ(Field("S_IMCOMPLETE", r, "Subject"), "完成");
     EXPECT_EQ(Field("S_IMCOMPLETE", r, "ImageIndex"), "1");
     EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 0);
+    // Only its row is rewritten; the folder is not shown again.
+    EXPECT_EQ(window.refreshes, 1);
+    EXPECT_EQ(window.rows, std::vector<std::string>{"S_IMCOMPLETE," + std::to_string(r)});
 }
 
 // Whatever way the mail was to be stored, a store that fails keeps the
@@ -754,25 +763,50 @@ TEST_F(MailEditor, TheMailListsMarkSurvivesARefreshAndEnterFindsTheEditor) {
     list.reset();
 }
 
+// A tag is used when a tag name the settings hold (Tags.def as installed:
+// "{姓}"..., or the user's own from Tags.set) is in the body; brackets
+// alone say nothing.
 TEST_F(MailEditor, TagPreviewNeedsTagsAndAGroup) {
+    WriteFile(data.file("Tags.set"), "CID_EDNickname=\"%Nick%\"\r\n");
+    store->TagEditor->TagNames->Load();
+    const char* const kNoTag = "本文にタグが使われていないため、プレビューの必要がありません。";
+    const char* const kNoGroup = "送信先にグループが指定されていないため、プレビューの必要がありません。";
     struct Case {
         const char* recipients;
         const char* body;
-        const char* shown;
+        const char* shown;       // nullptr: the preview opens
+        const char* previewed;   // the body the preview gets
     };
     const Case cases[] = {
-        {kSales, "タグなし", "本文にタグが使われていないため、プレビューの必要がありません。"},
-        {kSales, "閉じない<姓", "本文にタグが使われていないため、プレビューの必要がありません。"},
-        {"a@example.jp", "<姓>様", "送信先にグループが指定されていないため、プレビューの必要がありません。"},
-        {"", "<姓>様", "送信先にグループが指定されていないため、プレビューの必要がありません。"},
+        {kSales, "タグなし", kNoTag, nullptr},
+        {kSales, "閉じない<姓", kNoTag, nullptr},
+        {kSales, "<姓>様 <b>太字</b>", kNoTag, nullptr},
+        {kSales, "{姓", kNoTag, nullptr},
+        {"a@example.jp", "{姓}様", kNoGroup, nullptr},
+        {"", "{姓}様", kNoGroup, nullptr},
+        {kSales, "{姓}様", nullptr, "<_CID_EDSei_>様"},
+        {kSales, "{姓}{名}様\r\n<お知らせ>", nullptr, "<_CID_EDSei_><_CID_EDMei_>様\r\n<お知らせ>"},
+        {kSales, "%Nick%さん", nullptr, "<_CID_EDNickname_>さん"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         Dialogs().Clear();
         TEditDocument* e = OpenNew(c.recipients, "件名", c.body);
+        AnsiString previewed;
+        if (!c.shown)
+            Dialogs().AnswerModal([&previewed](TForm* f) {
+                previewed = static_cast<TTagPreview*>(f)->Body;
+                return mrCancel;
+            });
         e->TBTagPreview->Click();
-        EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.shown});
-        EXPECT_TRUE(Dialogs().ModalForms().empty());
+        if (c.shown) {
+            EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.shown});
+            EXPECT_TRUE(Dialogs().ModalForms().empty());
+        } else {
+            EXPECT_TRUE(ShownTexts().empty());
+            ASSERT_EQ(Dialogs().ModalForms().size(), 1u);
+            EXPECT_EQ(previewed.std(), c.previewed);
+        }
         e->Closing = true;
         e->Close();
     }
@@ -781,7 +815,7 @@ TEST_F(MailEditor, TagPreviewNeedsTagsAndAGroup) {
 TEST_F(MailEditor, AttachmentsShowTheirPanelAndAreStoredWithTheMail) {
     const std::string a = data.file("a.bin"), b = data.file("b.bin");
     WriteFile(a, std::string("A\0\r\n", 4));
-    WriteFile(b, "\xff\xfeB");
+    WriteFile(b, "\xff\xfe" "B");
     TEditDocument* e = OpenNew(kSales, "添付", "本文");
     EXPECT_FALSE(e->PanelAttachments->Visible);
     Dialogs().AnswerFile(AnsiString(a));

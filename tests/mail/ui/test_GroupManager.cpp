@@ -4,6 +4,9 @@
 // the questions about groups the rest of the program asks it.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTimer>
+
 #include <memory>
 #include <string>
 
@@ -11,9 +14,13 @@
 #include "GroupManagerForm.h"
 #include "GroupTestSupport.h"
 #include "IDTVGroupMain.h"
+#include "QtDialogHost.h"
+#include "SearchMemberForm.h"
 #include "SelectGroupForm.h"
 #include "TreeTestSupport.h"
 #include "UnitLVMMemMain.h"
+#include "UnitLVMMemSearch.h"
+#include "UnitPersonalInfo.h"
 
 namespace {
 
@@ -202,6 +209,107 @@ TEST_F(GroupManagerTest, TheGroupQuestionsComeFromTheTree) {
     EXPECT_TRUE(directory->SelectGroup("移動先のグループ", chosen, true));
     EXPECT_EQ(chosen, "N_20261214100002");
     EXPECT_EQ(Outline(manager->TVGroups->Items->GetFirstNode()), "Corvane(営業部(大阪 東京))");
+}
+
+// The member search opens modally over the manager (its owner); while it
+// is open, every member edit that ends is passed on to it, and its hit
+// row shows the member as stored. Closed, it is gone.
+TEST_F(GroupManagerTest, TheMemberSearchIsModalOverTheManagerAndToldOfEdits) {
+    newGroup(u"営業部");
+    const int yamada = data.addMember(kGroup1, "山田", "yamada@example.jp");
+    data.addMember(kGroup1, "田中", "tanaka@example.jp");
+    show(kGroup1);
+    Dialogs().Clear();
+    TSearchMember* seen = nullptr;
+    bool destroyed = false;
+    std::vector<std::string> hits, afterEdit;
+    bool markedWhileEditing = false, markedAfterEnd = true;
+    const AnsiString row = TLVMMembers::MakeItemID(kGroup1, yamada);
+    Dialogs().AnswerModal([&](TForm* f) {
+        seen = dynamic_cast<TSearchMember*>(f);
+        if (!seen) return int(mrCancel);
+        seen->OnDestroy = [&destroyed](TObject*) { destroyed = true; };
+        EXPECT_EQ(seen->GetOwner(), static_cast<TComponent*>(manager));
+        EXPECT_EQ(manager->SearchMember, seen);
+        EXPECT_EQ(seen->EDGroup->Text, "営業部");
+        seen->EDName->Text = "山田";
+        ClickControl(seen->ButtonSearchStart);
+        hits = ListColumn(seen->LVResult, -1);
+        // The hit opened in the member editor, renamed there.
+        Dialogs().AnswerModal([&](TForm* editor) {
+            markedWhileEditing = seen->ResultList->IsEditingID(row);
+            auto* info = static_cast<TPersonalInfo*>(editor);
+            info->EDSei->Text = "山田";
+            info->EDDispName->Text = "山田 一郎";
+            // The edit ends: the manager tells the search window first.
+            manager->EndEditMember(kGroup1, yamada);
+            markedAfterEnd = seen->ResultList->IsEditingID(row);
+            info->ButtonOKClick(info->ButtonOK);
+            return 0;
+        });
+        seen->LVResult->SetFocus();
+        seen->ResultList->SelectIndex(0);
+        seen->pmResultPopup(seen->pmResult);
+        seen->pmOpen->Click();  // 開く(&O) of the hit list's popup
+        afterEdit = ListColumn(seen->LVResult, -1);
+        PressKey(seen->EDName, Qt::Key_Escape);
+        return int(mrNone);
+    });
+    manager->F1->Click();  // Ctrl+F's menu item
+    ASSERT_NE(seen, nullptr);
+    ASSERT_EQ(Dialogs().ModalForms().size(), 2u);
+    EXPECT_EQ(Dialogs().ModalForms()[0].form, static_cast<TForm*>(seen));
+    EXPECT_EQ(hits, std::vector<std::string>{"山田"});
+    EXPECT_TRUE(markedWhileEditing);
+    EXPECT_FALSE(markedAfterEnd);
+    EXPECT_EQ(afterEdit, std::vector<std::string>{"山田 一郎"});
+    EXPECT_EQ(manager->SearchMember, nullptr);
+    EXPECT_TRUE(destroyed);
+    // Edits ending later reach no window.
+    manager->EndEditMember(kGroup1, yamada);
+}
+
+// The same path in the real modal loops: the member editor's loop runs
+// inside the search window's, which runs inside the command; each ends
+// with its own button, and the hit row shows the edit.
+TEST_F(GroupManagerTest, TheMemberSearchAndTheMemberEditorRunTheirRealModalLoops) {
+    newGroup(u"営業部");
+    data.addMember(kGroup1, "山田", "yamada@example.jp");
+    show(kGroup1);
+    QtDialogHost host;
+    SetDialogHost(&host);
+    std::vector<std::string> hits, afterEdit;
+    bool editorShown = false;
+    QTimer::singleShot(0, [&] {
+        TSearchMember* search = manager->SearchMember;
+        if (!search) return;
+        search->EDName->Text = "山田";
+        static_cast<QPushButton*>(search->ButtonSearchStart->Widget())->click();
+        hits = ListColumn(search->LVResult, -1);
+        QTimer::singleShot(0, [&] {
+            // The member editor on the screen.
+            TPersonalInfo* editor = nullptr;
+            for (int i = 0; i < Screen->FormCount; ++i)
+                if (auto* f = dynamic_cast<TPersonalInfo*>(Screen->GetForm(i)))
+                    if (f->Visible) editor = f;
+            editorShown = editor != nullptr;
+            if (!editor) return;
+            editor->EDSei->Text = "山田";
+            editor->EDDispName->Text = "山田 一郎";
+            static_cast<QPushButton*>(editor->ButtonOK->Widget())->click();
+        });
+        search->ResultList->SelectIndex(0);
+        search->pmResultPopup(search->pmResult);
+        search->pmOpen->Click();
+        afterEdit = ListColumn(search->LVResult, -1);
+        static_cast<QPushButton*>(search->ButtonClose->Widget())->click();
+    });
+    manager->F1->Click();
+    SetDialogHost(&Dialogs());
+    EXPECT_EQ(hits, std::vector<std::string>{"山田"});
+    EXPECT_TRUE(editorShown);
+    EXPECT_EQ(afterEdit, std::vector<std::string>{"山田 一郎"});
+    EXPECT_EQ(manager->SearchMember, nullptr);
 }
 
 TEST_F(GroupManagerTest, EscapeClosesTheWindow) {

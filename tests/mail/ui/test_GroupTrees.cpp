@@ -4,12 +4,17 @@
 // editor, and the chooser answering as its flags say.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTimer>
+
 #include <memory>
 #include <string>
 
+#include "AccountManagerForm.h"
 #include "GroupTestSupport.h"
 #include "IDTVGroup.h"
 #include "IDTVSelGroup.h"
+#include "QtDialogHost.h"
 #include "SelectGroupForm.h"
 #include "TreeTestSupport.h"
 
@@ -184,6 +189,94 @@ TEST(GroupEditor, EditModeShowsTheGroupAndItsAccountAndSavesAShot) {
         EXPECT_EQ(dlg.GroupName, "営業部");
         EXPECT_EQ(dlg.AccountID.std(), c.expected == 0 ? "" : c.account);
     }
+}
+
+// 編集(&E) opens the program's account manager; the accounts it leaves
+// are offered at once, with the group's own account selected again.
+TEST(GroupEditor, EditOpensTheAccountManagerAndOffersItsAccountsAfterwards) {
+    GroupData data;
+    data.addAccounts();
+    TAccountManager* saved = AccountManager;
+    auto manager = std::make_unique<TAccountManager>(nullptr);
+    AccountManager = manager.get();
+    TEditGroup dlg(Application, true, "営業部", AnsiString(data.account2));
+    std::vector<std::string> before, after;
+    AnsiString added;
+    auto items = [&dlg] {
+        std::vector<std::string> names;
+        for (int i = 0; i < dlg.CBAccount->Items->Count; ++i) names.push_back(dlg.CBAccount->Items->Strings[i].std());
+        names.push_back("selected " + std::to_string(dlg.CBAccount->ItemIndex));
+        return names;
+    };
+    Dialogs().Clear();
+    Dialogs().AnswerModal([&](TForm*) {
+        before = items();
+        EXPECT_TRUE(dlg.ButtonEdit->Enabled);
+        dlg.CBAccount->ItemIndex = 1;  // a choice not yet taken
+        ClickControl(dlg.ButtonEdit);
+        after = items();
+        PressEsc(dlg.EDGroupName);
+        return int(mrNone);
+    });
+    Dialogs().AnswerModal([&](TForm* f) {
+        // In the account manager: an account is added.
+        EXPECT_EQ(f, AccountManager);
+        AccountParams a;
+        a.Name = "大阪";
+        a.FromAddress = "osaka@example.jp";
+        added = AccountManager->Accounts->AddAccount(a);
+        AccountManager->SaveAccounts();
+        return int(mrOk);
+    });
+    dlg.ShowModal();
+    AccountManager = saved;
+    ASSERT_EQ(Dialogs().ModalForms().size(), 2u);
+    EXPECT_EQ(Dialogs().ModalForms()[1].form, manager.get());
+    EXPECT_EQ(before, (std::vector<std::string>{"関連づけない", "本社", "支店", "selected 2"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"関連づけない", "本社", "支店", "大阪", "selected 2"}));
+    ASSERT_EQ(dlg.AccountIDs->Count, 4);
+    EXPECT_EQ(dlg.AccountIDs->Strings[3], added);
+}
+
+// The same path in the real modal loops: the account manager's loop runs
+// inside the group editor's, its close button ends it, and the editor
+// goes on with the accounts refilled.
+TEST(GroupEditor, TheAccountManagersRealModalLoopRunsInsideTheEditorsAndReturns) {
+    GroupData data;
+    data.addAccounts();
+    TAccountManager* saved = AccountManager;
+    auto manager = std::make_unique<TAccountManager>(nullptr);
+    AccountManager = manager.get();
+    QtDialogHost host;
+    SetDialogHost(&host);
+    TEditGroup dlg(Application, true, "営業部", AnsiString(data.account1));
+    bool managerShown = false;
+    std::vector<std::string> after;
+    QTimer::singleShot(0, [&] {
+        // Inside the account manager's loop: an account is added, then the
+        // manager is closed with its button.
+        QTimer::singleShot(0, [&] {
+            managerShown = AccountManager->Visible;
+            AccountParams a;
+            a.Name = "大阪";
+            a.FromAddress = "osaka@example.jp";
+            AccountManager->Accounts->AddAccount(a);
+            AccountManager->SaveAccounts();
+            static_cast<QPushButton*>(AccountManager->ButtonClose->Widget())->click();
+        });
+        static_cast<QPushButton*>(dlg.ButtonEdit->Widget())->click();
+        for (int i = 0; i < dlg.CBAccount->Items->Count; ++i) after.push_back(dlg.CBAccount->Items->Strings[i].std());
+        after.push_back("selected " + std::to_string(dlg.CBAccount->ItemIndex));
+        static_cast<QPushButton*>(dlg.ButtonOK->Widget())->click();
+    });
+    dlg.ShowModal();
+    SetDialogHost(&Dialogs());
+    AccountManager = saved;
+    EXPECT_TRUE(managerShown);
+    EXPECT_FALSE(manager->Visible);
+    EXPECT_EQ(after, (std::vector<std::string>{"関連づけない", "本社", "支店", "大阪", "selected 1"}));
+    EXPECT_TRUE(dlg.IsOK);
+    EXPECT_EQ(dlg.AccountID.std(), data.account1);
 }
 
 TEST_F(GroupTreeTest, PropertiesRenameAGroupAndChangeItsAccount) {

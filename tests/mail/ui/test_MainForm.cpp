@@ -18,6 +18,7 @@
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
+#include "EditDoc.h"
 #include "ExchangePanelForm.h"
 #include "DataDir.h"
 #include "ExtCtrls.h"
@@ -600,6 +601,34 @@ TEST_F(MainWindowTest, AChangedMailIsRewrittenInItsRowWithoutShowingTheFolderAga
     main->RefreshMail(true, "S_SENDPOST", first);
     EXPECT_EQ(ListColumn(main->LVDocuments, 2), (std::vector<std::string>{"一通目（直し）", "二通目"}));
     EXPECT_EQ(main->DocList->GetSelectedID().std(), "S_SENDPOST," + std::to_string(first));
+}
+
+// A stored mail opened from the list and saved on closing: its row shows
+// the new subject in place, and the row the user had selected stays
+// selected (the folder is not shown again).
+TEST_F(MainWindowTest, SavingAStoredMailRewritesItsRowAndKeepsTheSelection) {
+    createAndShow();
+    SetMailEditorLink(EditDocumentLink());
+    const int first = add("S_SENDPOST", "一通目");
+    add("S_SENDPOST", "二通目");
+    add("S_SENDPOST", "三通目");
+    main->ShowFolder("S_SENDPOST", first);
+    const std::string firstRow = "S_SENDPOST," + std::to_string(first);
+    ASSERT_EQ(main->DocList->GetSelectedID().std(), firstRow);
+    main->LVDocuments->SetFocus();
+    PressEnter(main->LVDocuments);
+    ASSERT_EQ(TEditDocument::OpenEditors().size(), 1u);
+    TEditDocument* e = TEditDocument::OpenEditors()[0];
+    e->EDSubject->Text = "一通目（直し）";
+    Dialogs().Clear();
+    Dialogs().Answer(IDYES);  // 保存しますか？
+    e->Close();
+    ProcessEvents();
+    EXPECT_TRUE(TEditDocument::OpenEditors().empty());
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"文章内容が変更されています。\n保存しますか？"});
+    EXPECT_EQ(ListColumn(main->LVDocuments, 2), (std::vector<std::string>{"一通目（直し）", "二通目", "三通目"}));
+    EXPECT_EQ(main->DocList->GetSelectedID().std(), firstRow);
+    EXPECT_FALSE(main->DocList->IsEditingID(AnsiString(firstRow.c_str())));
 }
 
 TEST_F(MainWindowTest, GoingItHandsTheLogsOfTheRunToTheLogStore) {

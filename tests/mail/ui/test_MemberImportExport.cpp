@@ -53,14 +53,14 @@ protected:
     // The import wizard from the file page up to the start page: the
     // fixture, its four columns assigned to 姓, 姓（フリガナ）, メールアドレス1 and メモ,
     // then the group.
-    TImportMember* importUpToStart(const char* group, bool shots) {
+    TImportMember* importUpToStart(const char* group, bool shots, const std::string& file = kFixture) {
         TImportMember* w = new TImportMember(Application);
         TStringList fields;
         TMemberFields::GetParamStrList(&fields);
         w->Execute("メンバーのインポート", &fields);
         EXPECT_EQ(PageOf(w), "ID_FILENAME");
         if (shots) SaveFormShot(w, "ImportMember_File");
-        Dialogs().AnswerFile(kFixture.c_str());
+        Dialogs().AnswerFile(file.c_str());
         w->ButtonRef->Click();
         w->ButtonNext->Click();
         EXPECT_EQ(PageOf(w), "ID_SETFIELD");
@@ -109,6 +109,13 @@ protected:
         ASSERT_TRUE(WaitFor([w] { return !w->Importing; }));
     }
 
+    // A field checked as the user checks it: the row focused, then Space.
+    static void checkField(TExportMember* w, int field) {
+        w->CLBFieldList->ItemIndex = field;
+        w->CLBFieldList->SetFocus();
+        PressKey(w->CLBFieldList, Qt::Key_Space, Qt::NoModifier, " ");
+    }
+
     // The export wizard from the group page to the file-name page with the
     // fields checked in the order given (comma separated).
     TExportMember* exportUpToFileName(const char* group, std::initializer_list<int> checks, bool shots) {
@@ -119,7 +126,8 @@ protected:
         if (shots) SaveFormShot(w, "ExportMember_Group");
         w->ButtonNext->Click();
         EXPECT_EQ(PageOf(w), "ID_SELFIELD");
-        for (int i : checks) w->CLBFieldList->Selected[i] = true;
+        for (int i : checks) checkField(w, i);
+        for (int i : checks) EXPECT_TRUE(w->CLBFieldList->Checked[i]);
         if (shots) SaveFormShot(w, "ExportMember_Fields");
         w->ButtonNext->Click();
         EXPECT_EQ(PageOf(w), "ID_FILETYPE");
@@ -216,6 +224,34 @@ TEST_F(MemberIOTest, ASpreadsheetCSVImportedIntoAGroupIsExportedBackToTheSameVal
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+// A member list saved as UTF-8 (with or without its byte-order mark) gives
+// the same members as the Shift_JIS one: names stored in Shift_JIS, never
+// garbled.
+TEST_F(MemberIOTest, AUtf8CSVGivesTheSameMembersAsAShiftJISOne) {
+    const std::string utf8 = std::string(CORVANE_SOURCE_DIR) + "/tests/fixtures/csv/members_utf8.csv";
+    const std::string bom = out.file("bom.csv");
+    WriteFile(bom, "\xEF\xBB\xBF" + ReadFile(utf8));
+    const std::pair<const char*, std::string> files[] = {{kGroup1, kFixture}, {kGroup2, utf8}, {kGroup2, bom}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.second);
+        TMemberManager mm;
+        TStringList ids;
+        mm.GetMemberIDList(f.first, &ids);
+        mm.DeleteMembers(f.first, &ids);
+        TImportMember* imp = importUpToStart(f.first, false, f.second);
+        Dialogs().Clear();
+        runImport(imp);
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{"インポート処理が完了しました。"});
+        EXPECT_EQ(imp->ImportedCount, 3);
+        delete imp;
+    }
+    auto sjisRows = members(kGroup1), utf8Rows = members(kGroup2);
+    ASSERT_EQ(sjisRows.size(), 3u);
+    EXPECT_EQ(utf8Rows, sjisRows);
+    EXPECT_EQ(utf8Rows[0][TMemberFields::DispName], "山田 太郎");
+    EXPECT_EQ(utf8Rows[1][TMemberFields::SeiRubi], "スズキ ハナコ");
+}
+
 TEST_F(MemberIOTest, RecordsTheMemberTableRefusesAreCountedAndReported) {
     // A folder where the group's member table belongs: nothing can be stored.
     ASSERT_EQ(::mkdir(data.file(std::string(kGroup2) + ".gml").c_str(), 0755), 0);
@@ -251,7 +287,7 @@ TEST_F(MemberIOTest, ExportPagesStayUntilTheirChoiceIsUsable) {
     EXPECT_EQ(w->CLBFieldList->Items->Strings[0], "姓");
     w->ButtonNext->Click();
     EXPECT_EQ(PageOf(w), "ID_SELFIELD");
-    w->CLBFieldList->Selected[TMemberFields::Mail1] = true;
+    checkField(w, TMemberFields::Mail1);
     w->ButtonNext->Click();
     ASSERT_EQ(PageOf(w), "ID_FILETYPE");
     w->ButtonNext->Click();
