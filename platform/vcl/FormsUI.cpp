@@ -466,7 +466,13 @@ int TForm::ShowModal() {
     // Modal to the windows that exist now (Qt blocks every window but this
     // one and its transients), never to those shown while it runs.
     if (!parent_) {
+        // In front of the window it is opened from (the active one); Qt
+        // lets no other window's input through while it runs.
         attachToModal(widget_, this);
+        QWidget* opener = QApplication::activeWindow();
+        widget_->winId();
+        if (opener && opener != widget_ && opener->isVisible() && opener->windowHandle() && widget_->windowHandle())
+            widget_->windowHandle()->setTransientParent(opener->windowHandle());
         widget_->setWindowModality(Qt::ApplicationModal);
     }
     modalForms.push_back(this);
