@@ -42,7 +42,22 @@ void attachToModal(QWidget* window, TForm* self) {
     if (!handle) return;
     QWindow* parent = modal ? modal->Widget()->windowHandle() : nullptr;
     if (parent == handle) parent = nullptr;
-    if (handle->transientParent() != parent) handle->setTransientParent(parent);
+    if (handle->transientParent() == parent) return;
+    // No ring of transients: a window shown again while the modal form
+    // it opened runs takes that form's place in front.
+    for (QWindow* w = parent; w; w = w->transientParent())
+        if (w->transientParent() == handle) {
+            w->setTransientParent(nullptr);
+            break;
+        }
+    handle->setTransientParent(parent);
+}
+
+// True when window is among the transient parents of (or is) w.
+bool holds(QWindow* window, QWindow* w) {
+    for (; w; w = w->transientParent())
+        if (w == window) return true;
+    return false;
 }
 
 // A modal loop is over (the form is hidden). The windows shown while it
@@ -56,7 +71,7 @@ void endModal(TForm* form) {
     for (int i = 0; i < Screen->FormCount; ++i) {
         TForm* f = Screen->Forms[i];
         QWindow* w = f->Widget()->windowHandle();
-        if (f != form && w && w->transientParent() == handle) w->setTransientParent(next == w ? nullptr : next);
+        if (f != form && w && w->transientParent() == handle) w->setTransientParent(holds(w, next) ? nullptr : next);
     }
 }
 
@@ -471,7 +486,8 @@ int TForm::ShowModal() {
         attachToModal(widget_, this);
         QWidget* opener = QApplication::activeWindow();
         widget_->winId();
-        if (opener && opener != widget_ && opener->isVisible() && opener->windowHandle() && widget_->windowHandle())
+        if (opener && opener != widget_ && opener->isVisible() && opener->windowHandle() && widget_->windowHandle() &&
+            !holds(widget_->windowHandle(), opener->windowHandle()))
             widget_->windowHandle()->setTransientParent(opener->windowHandle());
         widget_->setWindowModality(Qt::ApplicationModal);
     }
@@ -591,4 +607,7 @@ void TApplication::Run() {
     if (!GetTerminated()) QApplication::exec();
     // The forms go in the reverse order of their creation.
     DestroyComponents();
+    // The run is over; a later Run (a test that starts the program again
+    // in the same process) starts afresh.
+    terminated_ = false;
 }

@@ -172,14 +172,6 @@ public:
         Group1 = NewMenuItem(this, MainMenu1->Items, "Group1", "グループ(&G)");
         NewMenuItem(this, Group1, "mNewGroup", "新規作成(&N)");
         Menu = MainMenu1;
-        Label1 = new TLabel(this);
-        Label1->Caption = "グループ(&G)";
-        Label1->SetBounds(8, 8, 100, 20);
-        Label1->Parent = this;
-        Edit = new TEdit(this);
-        Edit->SetBounds(110, 8, 200, 24);
-        Edit->Parent = this;
-        Label1->FocusControl = Edit;
         // Two buttons with one accelerator: the one nearer in control order
         // (the bottom panel, inserted first) takes it.
         Bottom = new TPanel(this);
@@ -189,6 +181,14 @@ public:
         Page = new TPanel(this);
         Page->Align = alClient;
         Page->Parent = this;
+        Label1 = new TLabel(this);
+        Label1->Caption = "グループ(&G)";
+        Label1->SetBounds(8, 12, 100, 20);
+        Label1->Parent = Page;
+        Edit = new TEdit(this);
+        Edit->SetBounds(110, 8, 200, 24);
+        Edit->Parent = Page;
+        Label1->FocusControl = Edit;
         Next = new TButton(this);
         Next->Caption = "次へ(&N)";
         Next->SetBounds(260, 6, 90, 28);
