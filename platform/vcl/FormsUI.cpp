@@ -607,7 +607,4 @@ void TApplication::Run() {
     if (!GetTerminated()) QApplication::exec();
     // The forms go in the reverse order of their creation.
     DestroyComponents();
-    // The run is over; a later Run (a test that starts the program again
-    // in the same process) starts afresh.
-    terminated_ = false;
 }

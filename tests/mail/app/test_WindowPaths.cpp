@@ -120,7 +120,12 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
     // One member to import: "佐藤" (Shift_JIS) in the only column.
     const std::string csv = dir.file("members.csv");
     WriteFile(csv, std::string("佐藤\r\n"));
-    const AnsiString savedExe = Application->ExeName;
+    // An application of its own: the program may have run (and ended) in
+    // this process before.
+    TApplication app;
+    TApplication* const savedApp = Application;
+    app.MessagePump = savedApp->MessagePump;
+    Application = &app;
     Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
     // The program started without arguments (not the test program's own).
     _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
@@ -346,7 +351,7 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
     watchdog.start(100);
     InstallQtSynchronize();
     RunKX();
-    Application->ExeName = savedExe;
+    Application = savedApp;
     SetDialogHost(&Dialogs());
     ASSERT_TRUE(user.Done()) << user.Failed();
 
