@@ -170,13 +170,24 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   UserType(Shown<TInputStrQuery>()->Edit, "T1");
                   UserKey(Shown<TInputStrQuery>(), Qt::Key_Return);
               })
-        // 2. A new mail's template picker (modal) -> a template editor.
+        // 2. A new mail: Alt+S sends now; its template picker (modal) -> a
+        //    template editor.
         .Then("a new mail", [] { return !IsShown<TTemplateEditor>() && !IsShown<TInputStrQuery>(); },
               [] { UserKey(Main, Qt::Key_N, Qt::ControlModifier); })
-        .Then("テンプレート(&M) 挿入(&I)", [] { return IsShown<TEditDocument>(); },
+        .Then("Alt+S in the new mail", [] { return IsShown<TEditDocument>(); },
               [&] {
                   mail = Shown<TEditDocument>();
                   UserType(mail->EDSubject, "paths");
+                  UserKey(mail, Qt::Key_S, Qt::AltModifier);
+              })
+        .Then("今すぐ送信 ran (not the 送信(&S) menu): no recipients yet",
+              [] { return BoxSays(u"送信先を設定してください"); },
+              [] {
+                  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+                  AnswerBox(Qt::Key_Return);
+              })
+        .Then("テンプレート(&M) 挿入(&I)", [] { return !Box(); },
+              [&] {
                   UserKey(mail, Qt::Key_M, Qt::AltModifier);
                   MenuKey(Qt::Key_I);
               })
