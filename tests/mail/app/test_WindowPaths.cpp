@@ -224,7 +224,8 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   UserType(s->EDSubject, "paths");
                   UserKey(s, Qt::Key_Return);
               })
-        .Then("the hit opens", [] { return IsShown<TSearchMail>() && Shown<TSearchMail>()->LVResult->Items->Count == 1; },
+        .Then("the hit opens",
+              [] { return IsShown<TSearchMail>() && Shown<TSearchMail>()->LVResult->Items->Count == 1; },
               [] {
                   TSearchMail* s = Shown<TSearchMail>();
                   UserClick(s->LVResult);
@@ -277,7 +278,11 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
                   UserKeyTo(dialog, Qt::Key_Return);
               })
-        .Then("次へ(&N)", [&] { return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == GroupManager->Widget(); },
+        .Then("次へ(&N)",
+              [&] {
+                  QWidget* modal = QApplication::activeModalWidget();
+                  return !modal || modal == GroupManager->Widget();
+              },
               [&] {
                   EXPECT_EQ(wizard->EDPath->Text.std(), csv);
                   UserKey(wizard, Qt::Key_N, Qt::AltModifier);
