@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libcurl4-openssl-dev libssl-dev openssl
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   poppler-utils
   python3-aiosmtpd dovecot-pop3d
   nodejs

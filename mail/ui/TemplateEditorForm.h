@@ -1,9 +1,10 @@
 // TTemplateEditor: the modeless window that edits one template's text.
-// Its owner (the template list) gives it the template's identifier and
+// The template list that opens it (its owner is the application, so it
+// outlives the list's window) gives it the template's identifier and
 // three callbacks: OnSave stores the text (the identifier may be filled
 // in by it: a new template gets its identifier when it is first saved),
 // OnEditEnded and OnRefresh run when the window closes. The window frees
-// itself when closed; OnFreed tells the owner it is gone.
+// itself when closed; OnFreed tells the list it is gone.
 #pragma once
 #include <functional>
 

@@ -13,32 +13,14 @@ void Info(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB
 
 }  // namespace
 
-TLVMTemplate::TLVMTemplate(TListView* AListView, const AnsiString& AItemName, const AnsiString& AIndexPath,
-                           const AnsiString& ABodyPath, TShowBodyEvent AOnShowBody, TShowCountEvent AOnShowCount)
-    : TIDListView(AListView, AItemName),
-      TextEdit(new TTextEdit()),
-      IndexPath(AIndexPath),
-      BodyPath(ABodyPath),
-      OnShowBody(std::move(AOnShowBody)),
-      OnShowCount(std::move(AOnShowCount)) {
-    TrackEditing = true;
-}
+// ---- TTemplateFiles ----
 
-TLVMTemplate::~TLVMTemplate() {
-    // The open editors close now (each asks to save its changes); the list
-    // itself is no longer shown again, and no editor keeps a way back here.
-    going_ = true;
-    std::vector<TTemplateEditor*> open;
-    open.swap(editors_);
-    for (TTemplateEditor* editor : open) {
-        editor->OnFreed = nullptr;
-        editor->Close();
-        editor->Detach();
-    }
-    delete TextEdit;
-}
+TTemplateFiles::TTemplateFiles(const AnsiString& AIndexPath, const AnsiString& ABodyPath)
+    : TextEdit(new TTextEdit()), IndexPath(AIndexPath), BodyPath(ABodyPath) {}
 
-bool TLVMTemplate::Load(const AnsiString& Path, TStrings* Lines) {
+TTemplateFiles::~TTemplateFiles() { delete TextEdit; }
+
+bool TTemplateFiles::Load(const AnsiString& Path, TStrings* Lines) {
     Lines->Clear();
     if (!FileExists(Path)) return true;
     try {
@@ -51,7 +33,7 @@ bool TLVMTemplate::Load(const AnsiString& Path, TStrings* Lines) {
     }
 }
 
-bool TLVMTemplate::Save(const AnsiString& Path, TStrings* Lines) {
+bool TTemplateFiles::Save(const AnsiString& Path, TStrings* Lines) {
     try {
         Lines->SaveToFile(Path);
         return true;
@@ -61,68 +43,14 @@ bool TLVMTemplate::Save(const AnsiString& Path, TStrings* Lines) {
     }
 }
 
-void TLVMTemplate::Refresh(const AnsiString& ID) {
-    if (going_) return;
-    ListView->Items->BeginUpdate();
-    ListView->Items->Clear();
-    TStringList lines, names;
-    Load(IndexPath, &lines);
-    TextEdit->GetSectionNames(&lines, &names);
-    for (int i = 0; i < names.Count; ++i) {
-        const AnsiString id = names.Strings[i];
-        TStringList section;
-        TextEdit->GetSection(&lines, id, &section);
-        AddItem(id, 0, TextEdit->GetValue(&section, "Name"), nullptr);
-    }
-    ListView->Items->EndUpdate();
-    if (ListView->Items->Count > 0) {
-        if (!ID.IsEmpty() && GetIDItem(ID)) {
-            SelectID(ID);
-            ChangeID(ID);
-        } else {
-            SelectID(GetItemID(ListView->Items->Item[0]));
-        }
-    }
-    if (OnShowCount) OnShowCount(names.Count);
-}
-
-TTemplateEditor* TLVMTemplate::NewEditor() {
-    TTemplateEditor* editor = new TTemplateEditor(Application);
-    editors_.push_back(editor);
-    editor->OnFreed = [this](TTemplateEditor* e) {
-        for (auto it = editors_.begin(); it != editors_.end(); ++it)
-            if (*it == e) {
-                editors_.erase(it);
-                break;
-            }
-    };
-    return editor;
-}
-
-void TLVMTemplate::NewTemplate(const AnsiString& Text) {
-    (void)Text;
-    // The identifier is taken when the template is first saved.
-    TTemplateEditor* editor = NewEditor();
-    editor->OpenNew(
-        "", [this](AnsiString& id, const AnsiString& text) { return SaveNew(id, text); },
-        [this](const AnsiString& id) { RemoveEditingID(id); }, [this](const AnsiString& id) { Refresh(id); });
-}
-
-void TLVMTemplate::EditTemplate(const AnsiString& ID, const AnsiString& Text) {
-    TTemplateEditor* editor = NewEditor();
-    editor->OpenEdit(
-        ID, Text, [this](AnsiString& id, const AnsiString& text) { return SaveBody(id, text); },
-        [this](const AnsiString& id) { RemoveEditingID(id); }, [this](const AnsiString& id) { Refresh(id); });
-}
-
-AnsiString TLVMTemplate::GetBody(const AnsiString& ID) {
+AnsiString TTemplateFiles::GetBody(const AnsiString& ID) {
     TStringList lines, section;
     Load(BodyPath, &lines);
     TextEdit->GetSectionRaw(&lines, ID, &section);
     return section.Count == 0 ? AnsiString() : section.Text;
 }
 
-void TLVMTemplate::PutSection(TStrings* Lines, const AnsiString& ID, TStrings* Section) {
+void TTemplateFiles::PutSection(TStrings* Lines, const AnsiString& ID, TStrings* Section) {
     const bool replacing = Lines->IndexOf("[" + ID + "]") >= 0;
     TextEdit->SetSection(Lines, ID, Section);
     if (!replacing) return;
@@ -135,7 +63,7 @@ void TLVMTemplate::PutSection(TStrings* Lines, const AnsiString& ID, TStrings* S
         Lines->Delete(Lines->Count - 1);
 }
 
-bool TLVMTemplate::SetName(const AnsiString& ID, const AnsiString& Name) {
+bool TTemplateFiles::SetName(const AnsiString& ID, const AnsiString& Name) {
     TStringList lines, section;
     if (!Load(IndexPath, &lines)) return false;
     TextEdit->GetSection(&lines, ID, &section);
@@ -144,7 +72,7 @@ bool TLVMTemplate::SetName(const AnsiString& ID, const AnsiString& Name) {
     return Save(IndexPath, &lines);
 }
 
-bool TLVMTemplate::SaveBody(const AnsiString& ID, const AnsiString& Text) {
+bool TTemplateFiles::SaveBody(const AnsiString& ID, const AnsiString& Text) {
     TStringList lines, section;
     section.Text = Text;
     if (!Load(BodyPath, &lines)) return false;
@@ -152,7 +80,7 @@ bool TLVMTemplate::SaveBody(const AnsiString& ID, const AnsiString& Text) {
     return Save(BodyPath, &lines);
 }
 
-bool TLVMTemplate::SaveNew(AnsiString& ID, const AnsiString& Text) {
+bool TTemplateFiles::SaveNew(AnsiString& ID, const AnsiString& Text) {
     AnsiString name;
     {
         TInputStrQuery dlg(Application);
@@ -172,13 +100,12 @@ bool TLVMTemplate::SaveNew(AnsiString& ID, const AnsiString& Text) {
             return false;
         }
         ID = id;
-        if (!going_) AddEditingID(ID);
         return true;
     }
     return SaveBody(ID, Text) && SetName(ID, name);
 }
 
-bool TLVMTemplate::DeleteSectionOf(const AnsiString& Path, const AnsiString& ID) {
+bool TTemplateFiles::DeleteSectionOf(const AnsiString& Path, const AnsiString& ID) {
     TStringList lines;
     if (!Load(Path, &lines)) return false;
     const int at = TextEdit->DeleteSection(&lines, ID);
@@ -188,17 +115,125 @@ bool TLVMTemplate::DeleteSectionOf(const AnsiString& Path, const AnsiString& ID)
     return Save(Path, &lines);
 }
 
-bool TLVMTemplate::DeleteIndex(const AnsiString& ID) { return DeleteSectionOf(IndexPath, ID); }
+bool TTemplateFiles::DeleteIndex(const AnsiString& ID) { return DeleteSectionOf(IndexPath, ID); }
 
-bool TLVMTemplate::DeleteBody(const AnsiString& ID) { return DeleteSectionOf(BodyPath, ID); }
+bool TTemplateFiles::DeleteBody(const AnsiString& ID) { return DeleteSectionOf(BodyPath, ID); }
 
-AnsiString TLVMTemplate::NewID() {
+AnsiString TTemplateFiles::NewID() {
     TStringList lines, names;
     Load(IndexPath, &lines);
     TextEdit->GetSectionNames(&lines, &names);
     TIDManage ids;
     return ids.CreateUniqueName(&names, "", 10000);
 }
+
+// ---- TLVMTemplate ----
+
+TLVMTemplate::TLVMTemplate(TListView* AListView, const AnsiString& AItemName, const AnsiString& AIndexPath,
+                           const AnsiString& ABodyPath, TShowBodyEvent AOnShowBody, TShowCountEvent AOnShowCount)
+    : TIDListView(AListView, AItemName),
+      files_(std::make_shared<TTemplateFiles>(AIndexPath, ABodyPath)),
+      TextEdit(files_->TextEdit),
+      IndexPath(files_->IndexPath),
+      BodyPath(files_->BodyPath),
+      OnShowBody(std::move(AOnShowBody)),
+      OnShowCount(std::move(AOnShowCount)),
+      self_(std::make_shared<TLVMTemplate*>(this)) {
+    TrackEditing = true;
+}
+
+TLVMTemplate::~TLVMTemplate() {
+    // The open editors stay open (the user may be typing in one) and keep
+    // saving into the files; what they would tell this list ends here.
+    *self_ = nullptr;
+    for (TTemplateEditor* editor : editors_) editor->OnFreed = nullptr;
+    editors_.clear();
+}
+
+void TLVMTemplate::Refresh(const AnsiString& ID) {
+    ListView->Items->BeginUpdate();
+    ListView->Items->Clear();
+    TStringList lines, names;
+    files_->Load(IndexPath, &lines);
+    TextEdit->GetSectionNames(&lines, &names);
+    for (int i = 0; i < names.Count; ++i) {
+        const AnsiString id = names.Strings[i];
+        TStringList section;
+        TextEdit->GetSection(&lines, id, &section);
+        AddItem(id, 0, TextEdit->GetValue(&section, "Name"), nullptr);
+    }
+    ListView->Items->EndUpdate();
+    if (ListView->Items->Count > 0) {
+        if (!ID.IsEmpty() && GetIDItem(ID)) {
+            SelectID(ID);
+            ChangeID(ID);
+        } else {
+            SelectID(GetItemID(ListView->Items->Item[0]));
+        }
+    }
+    if (OnShowCount) OnShowCount(names.Count);
+}
+
+TTemplateEditor* TLVMTemplate::NewEditor(bool isNew) {
+    TTemplateEditor* editor = new TTemplateEditor(Application);
+    editors_.push_back(editor);
+    editor->OnFreed = [this](TTemplateEditor* e) {
+        for (auto it = editors_.begin(); it != editors_.end(); ++it)
+            if (*it == e) {
+                editors_.erase(it);
+                break;
+            }
+    };
+    // The callbacks hold the files and a way back to this list that is
+    // empty once the list is gone.
+    std::shared_ptr<TTemplateFiles> files = files_;
+    std::shared_ptr<TLVMTemplate*> list = self_;
+    editor->OnSave = [files, list, isNew](AnsiString& id, const AnsiString& text) {
+        if (!isNew) return files->SaveBody(id, text);
+        const bool first = id.IsEmpty();
+        if (!files->SaveNew(id, text)) return false;
+        if (first && *list) (*list)->AddEditingID(id);
+        return true;
+    };
+    editor->OnEditEnded = [list](const AnsiString& id) {
+        if (*list) (*list)->RemoveEditingID(id);
+    };
+    editor->OnRefresh = [list](const AnsiString& id) {
+        if (*list) (*list)->Refresh(id);
+    };
+    return editor;
+}
+
+void TLVMTemplate::NewTemplate(const AnsiString& Text) {
+    (void)Text;
+    // The identifier is taken when the template is first saved.
+    TTemplateEditor* editor = NewEditor(true);
+    editor->OpenNew("", editor->OnSave, editor->OnEditEnded, editor->OnRefresh);
+}
+
+void TLVMTemplate::EditTemplate(const AnsiString& ID, const AnsiString& Text) {
+    TTemplateEditor* editor = NewEditor(false);
+    editor->OpenEdit(ID, Text, editor->OnSave, editor->OnEditEnded, editor->OnRefresh);
+}
+
+AnsiString TLVMTemplate::GetBody(const AnsiString& ID) { return files_->GetBody(ID); }
+
+bool TLVMTemplate::SetName(const AnsiString& ID, const AnsiString& Name) { return files_->SetName(ID, Name); }
+
+bool TLVMTemplate::SaveBody(const AnsiString& ID, const AnsiString& Text) { return files_->SaveBody(ID, Text); }
+
+bool TLVMTemplate::SaveNew(AnsiString& ID, const AnsiString& Text) {
+    const bool first = ID.IsEmpty();
+    if (!files_->SaveNew(ID, Text)) return false;
+    if (first) AddEditingID(ID);
+    return true;
+}
+
+bool TLVMTemplate::DeleteIndex(const AnsiString& ID) { return files_->DeleteIndex(ID); }
+
+bool TLVMTemplate::DeleteBody(const AnsiString& ID) { return files_->DeleteBody(ID); }
+
+AnsiString TLVMTemplate::NewID() { return files_->NewID(); }
 
 void TLVMTemplate::ChangeID(const AnsiString& ID) {
     if (OnShowBody) OnShowBody(GetBody(ID));

@@ -4,19 +4,53 @@
 // holding its lines). Every operation reads and writes the whole file;
 // nothing is kept between operations.
 //
-// Opening an item (or a new template) opens a template editor. The list
-// keeps track of its open editors: they are closed (and asked to save)
-// when the list goes, so no editor calls into a list that is gone. A new
-// template takes its identifier when it is first saved, so two new
-// editors never share one.
+// Opening an item (or a new template) opens a template editor. The
+// editors are windows of their own: they stay open and keep saving into
+// the files when the list (its window) goes; only the list's part (the
+// editing marks, showing the list again) ends with it. A new template
+// takes its identifier when it is first saved, so two new editors never
+// share one.
 #pragma once
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "IDListView.h"
 
 class TTextEdit;
 class TTemplateEditor;
+
+// The two template files and the operations on them, without a list: the
+// list and every editor it opened share one.
+class TTemplateFiles {
+public:
+    TTemplateFiles(const AnsiString& AIndexPath, const AnsiString& ABodyPath);
+    ~TTemplateFiles();
+    AnsiString GetBody(const AnsiString& ID);
+    bool SetName(const AnsiString& ID, const AnsiString& Name);
+    bool SaveBody(const AnsiString& ID, const AnsiString& Text);
+    // Asks for the name, then stores name and body; with an empty ID the
+    // template takes a new identifier first (put into ID).
+    bool SaveNew(AnsiString& ID, const AnsiString& Text);
+    bool DeleteIndex(const AnsiString& ID);
+    bool DeleteBody(const AnsiString& ID);
+    AnsiString NewID();
+    // The file's lines (none when it is missing); false after a message
+    // when it cannot be read.
+    bool Load(const AnsiString& Path, TStrings* Lines);
+
+    TTextEdit* TextEdit;
+    AnsiString IndexPath;
+    AnsiString BodyPath;
+
+private:
+    // Writes the file aside and renames it in; false after a message.
+    bool Save(const AnsiString& Path, TStrings* Lines);
+    // Puts the section back in place, or appends it, keeping one empty
+    // line between sections and none at the end.
+    void PutSection(TStrings* Lines, const AnsiString& ID, TStrings* Section);
+    bool DeleteSectionOf(const AnsiString& Path, const AnsiString& ID);
+};
 
 class TLVMTemplate : public TIDListView {
 public:
@@ -60,24 +94,23 @@ public:
     // The editors open now.
     const std::vector<TTemplateEditor*>& Editors() const { return editors_; }
 
-    TTextEdit* TextEdit;
-    AnsiString IndexPath;
-    AnsiString BodyPath;
+private:
+    std::shared_ptr<TTemplateFiles> files_;
+
+public:
+    TTextEdit*& TextEdit;
+    // The paths of the shared files (changing one here changes it for the
+    // open editors too).
+    AnsiString& IndexPath;
+    AnsiString& BodyPath;
     TShowBodyEvent OnShowBody;
     TShowCountEvent OnShowCount;
 
 private:
-    // The file's lines (none when it is missing); false after a message
-    // when it cannot be read.
-    bool Load(const AnsiString& Path, TStrings* Lines);
-    // Writes the file aside and renames it in; false after a message.
-    bool Save(const AnsiString& Path, TStrings* Lines);
-    // Puts the section back in place, or appends it, keeping one empty
-    // line between sections and none at the end.
-    void PutSection(TStrings* Lines, const AnsiString& ID, TStrings* Section);
-    bool DeleteSectionOf(const AnsiString& Path, const AnsiString& ID);
-    TTemplateEditor* NewEditor();
+    // An editor whose callbacks reach this list only while it lives.
+    TTemplateEditor* NewEditor(bool isNew);
 
     std::vector<TTemplateEditor*> editors_;
-    bool going_ = false;
+    // Points at this list while it lives; the editors hold a copy.
+    std::shared_ptr<TLVMTemplate*> self_;
 };

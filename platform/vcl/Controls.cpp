@@ -1,6 +1,9 @@
 #include "Controls.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QLabel>
+#include <QMenuBar>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QContextMenuEvent>
@@ -1048,6 +1051,93 @@ std::string filterTyped(TWinControl* control, const std::string& bytes, bool& ch
     return out;
 }
 
+// The key a caption's "&" marks (upper case), or 0.
+QChar acceleratorOf(const QString& caption) {
+    for (int i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].toUpper();
+    }
+    return QChar();
+}
+
+// The controls of a form whose accelerator is key, in control order
+// (the order in which the class library offers a key to them): buttons
+// and check boxes, labels with a control to focus.
+void acceleratedControls(TWinControl* parent, QChar key, std::vector<QWidget*>& found) {
+    for (int i = 0; i < parent->GetControlCount(); ++i) {
+        TControl* c = parent->GetControl(i);
+        QWidget* w = c->Widget();
+        if (!w->isVisible() || !w->isEnabled()) continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (acceleratorOf(b->text()) == key) found.push_back(w);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->buddy() && acceleratorOf(l->text()) == key) found.push_back(w);
+        }
+        if (auto* wc = dynamic_cast<TWinControl*>(c)) acceleratedControls(wc, key, found);
+    }
+}
+
+// The form's menu bar (the main menu shown).
+QMenuBar* menuBarOf(TForm* form) {
+    return form->GetMenu() ? form->Widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// The top item of the form's main menu whose accelerator is key.
+TMenuItem* acceleratedMenu(TForm* form, QChar key) {
+    TMenu* menu = form->GetMenu();
+    if (!menu || !menuBarOf(form)) return nullptr;
+    for (int i = 0; i < menu->Items->GetCount(); ++i) {
+        TMenuItem* item = menu->Items->GetItem(i);
+        if (item->GetVisible() && item->GetEnabled() && !item->IsLine() &&
+            acceleratorOf(ToQString(item->GetCaption())) == key)
+            return item;
+    }
+    return nullptr;
+}
+
+// Alt + a letter or digit that more than one thing of the form claims as
+// its accelerator (Qt would only move the focus between them): the main
+// menu's item opens first, else the first control in control order takes
+// it (a button is clicked, a label focuses its control). True when the
+// key is such a clash; act does what it says.
+bool clashingAccelerator(TForm* form, WORD key, TShiftState shift, bool act) {
+    if (!form || shift != (TShiftState() << ssAlt)) return false;
+    if (!((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) return false;
+    const QChar k(static_cast<char16_t>(key));
+    TMenuItem* item = acceleratedMenu(form, k);
+    std::vector<QWidget*> controls;
+    acceleratedControls(form, k, controls);
+    if ((item ? 1 : 0) + controls.size() < 2) return false;
+    if (!act) return true;
+    if (item) {
+        menuBarOf(form)->setActiveAction(item->Action());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(controls.front())) {
+        b->setFocus(Qt::ShortcutFocusReason);
+        b->click();
+    } else if (auto* l = qobject_cast<QLabel*>(controls.front())) {
+        l->buddy()->setFocus(Qt::ShortcutFocusReason);
+    }
+    return true;
+}
+
+// A key that the layer's own key path takes before Qt's shortcuts: the
+// shortcut of a menu item (of the popup menus of the control and its
+// parents, or of the form's main menu), which wins over the accelerator
+// of a menu, and an accelerator that several things claim.
+bool layerTakesKey(TWinControl* control, WORD key, TShiftState shift) {
+    if (key == 0 || isModifierKey(key)) return false;
+    TShortCut sc = ShortCut(key, shift);
+    for (TControl* c = control; c; c = c->GetParent())
+        if (c->GetPopupMenu() && c->GetPopupMenu()->Items->FindShortCut(sc)) return true;
+    TForm* form = GetParentForm(control);
+    if (form && form->GetMenu() && form->GetMenu()->Items->FindShortCut(sc)) return true;
+    return clashingAccelerator(form, key, shift, false);
+}
+
 }  // namespace
 
 bool TWinControl::handleKeyEvent(QObject* watched, QEvent* event) {
@@ -1073,6 +1163,7 @@ bool TWinControl::handleKeyEvent(QObject* watched, QEvent* event) {
             return true;
         WORD k = key;
         if (!DoKeyDown(k, shift)) swallowed = true;
+        if (!swallowed && clashingAccelerator(form, key, shift, true)) return true;
     }
     QString text = ke->text();
     if (text.isEmpty() || (ke->modifiers() & Qt::AltModifier) || text == QString(QChar(0x7F))) return swallowed;
@@ -1096,6 +1187,15 @@ bool TWinControl::WidgetEvent(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
         if (!firstReceiver(watched)) return false;
         return handleKeyEvent(watched, event);
+    case QEvent::ShortcutOverride: {
+        // Taken here, the key comes as a key press to the key path above
+        // instead of going to Qt's shortcuts.
+        if (!firstReceiver(watched)) return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (!layerTakesKey(this, VirtualKeyOf(ke), ShiftOf(ke->modifiers()))) return false;
+        event->accept();
+        return true;
+    }
     case QEvent::InputMethod: {
         auto* ie = static_cast<QInputMethodEvent*>(event);
         if (ie->commitString().isEmpty()) return false;

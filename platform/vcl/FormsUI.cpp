@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 #include <algorithm>
 
@@ -21,6 +22,58 @@ namespace {
 TScreen theScreen;
 
 int runModal(TForm* form) { return form->RunModalLoop(); }
+
+// The forms shown modally now, the innermost last.
+std::vector<TForm*> modalForms;
+
+// A form shown while a modal form runs is not blocked by it: it becomes a
+// transient of the innermost modal form (so Qt's modality lets its input
+// through and the window system keeps it in front of that form). A form
+// shown with no modal form running belongs to no other window.
+void attachToModal(QWidget* window, TForm* self) {
+    TForm* modal = nullptr;
+    for (auto it = modalForms.rbegin(); it != modalForms.rend(); ++it)
+        if (*it != self) {
+            modal = *it;
+            break;
+        }
+    window->winId();  // the native window, so that it can be given a transient parent
+    QWindow* handle = window->windowHandle();
+    if (!handle) return;
+    QWindow* parent = modal ? modal->Widget()->windowHandle() : nullptr;
+    if (parent == handle) parent = nullptr;
+    if (handle->transientParent() == parent) return;
+    // No ring of transients: a window shown again while the modal form
+    // it opened runs takes that form's place in front.
+    for (QWindow* w = parent; w; w = w->transientParent())
+        if (w->transientParent() == handle) {
+            w->setTransientParent(nullptr);
+            break;
+        }
+    handle->setTransientParent(parent);
+}
+
+// True when window is among the transient parents of (or is) w.
+bool holds(QWindow* window, QWindow* w) {
+    for (; w; w = w->transientParent())
+        if (w == window) return true;
+    return false;
+}
+
+// A modal loop is over (the form is hidden). The windows shown while it
+// ran stay usable: they pass to the modal form that runs now, if any (they
+// were not there when it opened), or belong to no window any more.
+void endModal(TForm* form) {
+    modalForms.erase(std::remove(modalForms.begin(), modalForms.end(), form), modalForms.end());
+    QWindow* handle = form->Widget()->windowHandle();
+    if (!handle) return;
+    QWindow* next = modalForms.empty() ? nullptr : modalForms.back()->Widget()->windowHandle();
+    for (int i = 0; i < Screen->FormCount; ++i) {
+        TForm* f = Screen->Forms[i];
+        QWindow* w = f->Widget()->windowHandle();
+        if (f != form && w && w->transientParent() == handle) w->setTransientParent(holds(w, next) ? nullptr : next);
+    }
+}
 
 QRect screenArea() {
     QScreen* s = QGuiApplication::primaryScreen();
@@ -58,6 +111,7 @@ TForm::~TForm() {
     if (menu_) menu_->AttachMenuBar(nullptr);
     auto& forms = Screen->forms_;
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    modalForms.erase(std::remove(modalForms.begin(), modalForms.end(), this), modalForms.end());
     if (Application->MainForm == this) Application->MainForm = nullptr;
 }
 
@@ -140,7 +194,13 @@ void TForm::applyWindowFlags() {
     }
     if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
     bool shown = widget_->isVisible();
+    // New flags make a new native window: it keeps the window it belongs to.
+    QPointer<QWindow> owner = widget_->windowHandle() ? widget_->windowHandle()->transientParent() : nullptr;
     widget_->setWindowFlags(f);
+    if (owner) {
+        widget_->winId();
+        if (widget_->windowHandle()) widget_->windowHandle()->setTransientParent(owner);
+    }
     if (shown) widget_->show();
 }
 
@@ -243,6 +303,7 @@ void TForm::SetVisible(const bool& value) {
         applyPosition();
         if (OnShow) OnShow(this);
         if (!visible_) return;
+        if (!modal_) attachToModal(widget_, this);
         widget_->show();
         RaiseWidget(widget_);
         widget_->activateWindow();
@@ -440,7 +501,20 @@ int TForm::ShowModal() {
     if (visible_ || !enabled_ || modal_) throw EInvalidOperation("Cannot make a visible window modal");
     modal_ = true;
     modalResult_ = mrNone;
-    if (!parent_) widget_->setWindowModality(Qt::ApplicationModal);
+    // Modal to the windows that exist now (Qt blocks every window but this
+    // one and its transients), never to those shown while it runs.
+    if (!parent_) {
+        // In front of the window it is opened from (the active one); Qt
+        // lets no other window's input through while it runs.
+        attachToModal(widget_, this);
+        QWidget* opener = QApplication::activeWindow();
+        widget_->winId();
+        if (opener && opener != widget_ && opener->isVisible() && opener->windowHandle() && widget_->windowHandle() &&
+            !holds(widget_->windowHandle(), opener->windowHandle()))
+            widget_->windowHandle()->setTransientParent(opener->windowHandle());
+        widget_->setWindowModality(Qt::ApplicationModal);
+    }
+    modalForms.push_back(this);
     SetModalFormRunner(&runModal);
     try {
         Show();
@@ -464,11 +538,13 @@ int TForm::ShowModal() {
         modal_ = false;
         Hide();
         widget_->setWindowModality(Qt::NonModal);
+        endModal(this);
         throw;
     }
     modal_ = false;
     Hide();
     widget_->setWindowModality(Qt::NonModal);
+    endModal(this);
     return modalResult_;
 }
 

@@ -111,8 +111,10 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::updateAction() {
     action_->setSeparator(IsLine());
-    QString text = ToQString(caption_);
-    if (shortCut_) text += '\t' + ToQString(ShortCutToText(shortCut_));
+    // A separator has no text: Qt would draw a separator's text (the "-")
+    // as a section title beside the line.
+    QString text = IsLine() ? QString() : ToQString(caption_);
+    if (shortCut_ && !IsLine()) text += '\t' + ToQString(ShortCutToText(shortCut_));
     action_->setText(text);
     action_->setEnabled(enabled_);
     action_->setVisible(visible_);

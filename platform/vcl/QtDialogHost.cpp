@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTranslator>
 
 #include "FileSystem.h"
 #include "Forms.h"
@@ -123,7 +126,23 @@ bool QtDialogHost::PrintDialog(QPrinter* printer, PrintDialogChoice& choice) {
     return true;
 }
 
+bool InstallQtTranslations() {
+    static QTranslator* loaded = nullptr;
+    if (loaded) return true;
+    auto* translator = new QTranslator(qApp);
+    // The programs speak Japanese whatever the locale of the session.
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    loaded = translator;
+    return true;
+}
+
 void InstallQtPlatform() {
+    InstallQtTranslations();
     static QtDialogHost host;
     SetDialogHost(&host);
     Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };

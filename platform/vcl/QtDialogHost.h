@@ -14,5 +14,11 @@ public:
 };
 
 // Installs the Qt host and the Qt event pump as Application->MessagePump,
-// and lets the Qt event loop run what threads hand over (InstallQtSynchronize).
+// lets the Qt event loop run what threads hand over (InstallQtSynchronize)
+// and loads Qt's Japanese texts (InstallQtTranslations).
 void InstallQtPlatform();
+
+// Loads Qt's own Japanese translations (the standard buttons, the file and
+// print dialogs) from Qt's translation folder, once; false when they are
+// not installed (package qt6-translations-l10n), and Qt's texts stay English.
+bool InstallQtTranslations();

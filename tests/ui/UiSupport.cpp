@@ -6,11 +6,15 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <QWidget>
 #include <cstdlib>
 #include <string>
 
 #include "Controls.h"
+#include "FormsUI.h"
 #include "FileSystem.h"
 #include "ListViews.h"
 #include "Thread.h"
@@ -103,4 +107,100 @@ QProcessEnvironment FreshHomeEnvironment(const std::string& root, bool display) 
     e.remove("WAYLAND_DISPLAY");
     if (display) e.insert("QT_QPA_PLATFORM", "offscreen");
     return e;
+}
+
+// ---- Input as a user gives it ----
+
+QWindow* WindowOf(TControl* control) {
+    QWidget* w = control->Widget()->window();
+    w->winId();
+    return w->windowHandle();
+}
+
+namespace {
+
+// The user brings the window to the front (the window manager activates
+// it) before typing into it or clicking in it.
+void activate(QWindow* window) {
+    if (QGuiApplication::focusWindow() == window) return;
+    window->requestActivate();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void UserKeyTo(QWindow* window, int qtKey, Qt::KeyboardModifiers modifiers) {
+    activate(window);
+    QTest::keyClick(window, static_cast<Qt::Key>(qtKey), modifiers);
+}
+
+void UserKey(TControl* control, int qtKey, Qt::KeyboardModifiers modifiers) {
+    UserKeyTo(WindowOf(control), qtKey, modifiers);
+}
+
+void UserType(TControl* control, const char* ascii) {
+    if (!dynamic_cast<TForm*>(control)) UserClick(control);
+    QWindow* window = WindowOf(control);
+    activate(window);
+    for (const char* c = ascii; *c; ++c) QTest::keyClick(window, *c);
+}
+
+void UserClick(TControl* control) {
+    QWidget* w = control->Widget();
+    QWidget* top = w->window();
+    QPoint at = w->mapTo(top, w->rect().center());
+    activate(WindowOf(control));
+    QTest::mouseClick(WindowOf(control), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+UserScript& UserScript::Then(const char* what, std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({what, std::move(ready), std::move(act)});
+    return *this;
+}
+
+void UserScript::Start() { later(); }
+
+void UserScript::later() {
+    std::shared_ptr<bool> alive = alive_;
+    QTimer::singleShot(20, [this, alive] {
+        if (*alive) poll();
+    });
+}
+
+void UserScript::poll() {
+    if (Done() || !failed_.empty()) return;
+    Step& step = steps_[next_];
+    if (!step.ready()) {
+        waited_ += 20;
+        if (waited_ > timeoutMs_) {
+            failed_ = step.what;
+            ADD_FAILURE() << "the user's step never came: " << step.what;
+            // Every modal loop ends, so the test ends.
+            QTimer::singleShot(0, [] {
+                for (int round = 0; round < 20; ++round) {
+                    bool any = false;
+                    if (QWidget* m = QApplication::activeModalWidget()) {
+                        m->close();
+                        any = true;
+                    }
+                    for (int i = 0; i < Screen->FormCount; ++i)
+                        if (Screen->Forms[i]->IsModal()) {
+                            Screen->Forms[i]->ModalResult = mrCancel;
+                            any = true;
+                        }
+                    if (!any) break;
+                    QCoreApplication::processEvents();
+                }
+            });
+            return;
+        }
+        later();
+        return;
+    }
+    std::function<void()> act = step.act;
+    ++next_;
+    waited_ = 0;
+    // The next step is polled even while this one runs a modal loop.
+    later();
+    act();
 }

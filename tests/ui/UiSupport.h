@@ -6,9 +6,11 @@
 #include <QString>
 #include <Qt>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QWindow;
 class TControl;
 class TListView;
 class TWinControl;
@@ -35,3 +37,55 @@ std::vector<std::string> ListColumn(TListView* list, int sub);
 // root/config, root/run) and the registry store (root/registry); no
 // display, the offscreen platform when display is true.
 QProcessEnvironment FreshHomeEnvironment(const std::string& root, bool display = true);
+
+// ---- Input as a user gives it ----
+// These go through Qt's window-system interface (QTest on the window), so
+// Qt judges each event as it judges a user's: a window blocked by a modal
+// window gets nothing, shortcuts and accelerators are looked up first.
+
+// The native window of a form (or of the form holding a control).
+QWindow* WindowOf(TControl* control);
+// A key press and release delivered to the window of control.
+void UserKey(TControl* control, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Types each character (ASCII) into the window of control, after a click
+// on control (unless it is the form itself).
+void UserType(TControl* control, const char* ascii);
+// A left click in the middle of control, through its window.
+void UserClick(TControl* control);
+// The same for a window that is no form (a message box, a file dialog).
+void UserKeyTo(QWindow* window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A user's script run from the event loop while modal loops run: each
+// step waits (polling every 20 ms, at most timeoutMs) until its condition
+// holds, then acts. The next step is polled while an act runs a modal
+// loop of its own. A step whose condition never holds fails the test and
+// ends every modal loop, so the test ends.
+class UserScript {
+public:
+    explicit UserScript(int timeoutMs = 10000) : timeoutMs_(timeoutMs), alive_(std::make_shared<bool>(true)) {}
+    ~UserScript() { *alive_ = false; }
+    UserScript(const UserScript&) = delete;
+    UserScript& operator=(const UserScript&) = delete;
+    UserScript& Then(const char* what, std::function<bool()> ready, std::function<void()> act);
+    UserScript& Then(const char* what, std::function<void()> act) { return Then(what, [] { return true; }, act); }
+    // Starts polling (call before the modal loop is entered).
+    void Start();
+    bool Done() const { return next_ >= steps_.size(); }
+    // The step that timed out, or "".
+    const std::string& Failed() const { return failed_; }
+
+private:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    void poll();
+    void later();
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    int timeoutMs_;
+    int waited_ = 0;
+    std::string failed_;
+    std::shared_ptr<bool> alive_;
+};

@@ -2,6 +2,7 @@
 // files in a temporary data folder, the template manager (TMailTemplate),
 // the picker (TSelTemplate) and the template editor (TTemplateEditor), as
 // real widgets driven through the scripted dialog host.
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -61,6 +62,10 @@ protected:
     }
     void TearDown() override {
         manager.reset();
+        ProcessEvents();
+        // Editors a test left open outlive the manager: they go unasked.
+        for (int i = Screen->FormCount - 1; i >= 0; --i)
+            if (auto* e = dynamic_cast<TTemplateEditor*>(Screen->Forms[i])) delete e;
         ProcessEvents();
         Dialogs().Clear();
     }
@@ -253,19 +258,33 @@ TEST_F(Templates, ManagerShowsSelectedBodyRenamesAndDeletes) {
     EXPECT_EQ(ReadFile(body), "");
 }
 
-TEST_F(Templates, ClosingManagerClosesItsEditorsAfterAskingToSave) {
+TEST_F(Templates, EditorsOutliveTheManagerAndStillSave) {
     CloseEditor(WriteNew("body", "A"));
     manager->LVTemplates->Items->Item[0]->Selected = true;
     manager->aOpenExecute(nullptr);
     list()->NewTemplate("");
     ASSERT_EQ(list()->Editors().size(), 2u);
-    list()->Editors()[0]->Editor->RichEdit->Text = "changed";
-    list()->Editors()[1]->Editor->RichEdit->Text = "fresh";
-    Dialogs().Answer(IDYES);  // the new template's editor goes first
-    AnswerName("New");
-    Dialogs().Answer(IDYES);
+    QPointer<QWidget> editing = list()->Editors()[0]->Widget();
+    QPointer<QWidget> fresh = list()->Editors()[1]->Widget();
+    TTemplateEditor* first = list()->Editors()[0];
+    TTemplateEditor* second = list()->Editors()[1];
+    first->Editor->RichEdit->Text = "changed";
+    second->Editor->RichEdit->Text = "fresh";
+    // The manager goes: nothing is asked, the editors stay open.
     manager.reset();
-    ProcessEvents();  // the editors free themselves
+    ProcessEvents();
+    EXPECT_TRUE(ShownTexts().empty());
+    ASSERT_TRUE(editing && fresh);
+    EXPECT_TRUE(first->Visible);
+    EXPECT_TRUE(second->Visible);
+    // Closing them now asks as ever and stores into the files.
+    Dialogs().Answer(IDYES);
+    AnswerName("New");
+    CloseEditor(second);
+    Dialogs().Answer(IDYES);
+    CloseEditor(first);
+    EXPECT_FALSE(editing);
+    EXPECT_FALSE(fresh);
     EXPECT_EQ(ShownTexts(), (std::vector<std::string>{kCloseQuestion, kCloseQuestion}));
     EXPECT_EQ(ReadFile(index), std::string("[0]\r\nName=\"A\"\r\n\r\n[1]\r\nName=\"New\"\r\n"));
     EXPECT_EQ(ReadFile(body), std::string("[0]\r\nchanged\r\n\r\n[1]\r\nfresh\r\n"));

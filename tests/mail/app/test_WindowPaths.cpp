@@ -1,0 +1,384 @@
+// The paths between the program's windows as a user walks them: the real
+// start-up (RunKX), the program's dialog host (real modal loops, real
+// message boxes), and every key and click delivered through Qt's
+// window-system interface, so Qt's modality decides what reaches a window
+// exactly as for a user. Windows opened while a modal window runs must
+// take input, and keep it when the modal window closes.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <string>
+
+#include "AccountSetFile.h"
+#include "AppTestSupport.h"
+#include "CSVImport2Form.h"
+#include "DocManagerForm.h"
+#include "EditDoc.h"
+#include "FileSystem.h"
+#include "Forms.h"
+#include "GroupManagerForm.h"
+#include "ImportMemberForm.h"
+#include "InputStrQueryForm.h"
+#include "KXStartup.h"
+#include "KXUserData.h"
+#include "MailTemplateForm.h"
+#include "MainForm.h"
+#include "MemberFields.h"
+#include "QtDialogHost.h"
+#include "QtSynchronize.h"
+#include "Registry.h"
+#include "RichEditExForm.h"
+#include "SearchMailForm.h"
+#include "SearchMemberForm.h"
+#include "SelTemplateForm.h"
+#include "SelectGroupForm.h"
+#include "SendMailForm.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+#include "TemplateEditorForm.h"
+#include "UnitEG.h"
+#include "UnitMM.h"
+#include "UiSupport.h"
+#include "WizardForm.h"
+#include "sysio.h"
+
+namespace {
+
+// The shown form of a kind (the last one shown), or nullptr.
+template <class F>
+F* Shown() {
+    for (int i = Screen->FormCount - 1; i >= 0; --i)
+        if (auto* f = dynamic_cast<F*>(Screen->Forms[i]))
+            if (f->Visible) return f;
+    return nullptr;
+}
+
+template <class F>
+bool IsShown() {
+    return Shown<F>() != nullptr;
+}
+
+QMessageBox* Box() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+// The open message box says this.
+bool BoxSays(const char16_t* text) { return Box() && Box()->text().contains(QString::fromUtf16(text)); }
+
+// Answers the open message box with a key (its button's letter).
+void AnswerBox(int key) { UserKeyTo(Box()->windowHandle(), key); }
+
+// The open popup menu gets a key (a menu item's letter).
+void MenuKey(int key) {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(popup, static_cast<Qt::Key>(key));
+}
+
+// A click on a row of a list, through its window.
+void ClickRow(TControl* list, int row) {
+    auto* view = qobject_cast<QAbstractItemView*>(list->Widget());
+    ASSERT_NE(view, nullptr);
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    const QPoint at = view->viewport()->mapTo(view->window(), r.center());
+    QWindow* window = view->window()->windowHandle();
+    window->requestActivate();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+AnsiString PageOf(TWizard* w) { return w->CurrentStep ? w->CurrentStep->Id : AnsiString(); }
+
+TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string root = winfs::NativePath(dir.path());
+    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
+    env.Set("HOME", root + "/home");
+    env.Set("XDG_DATA_HOME", root + "/xdg");
+    const std::string prog = CopyProgramFolder(dir, false);
+    const AnsiString data = UserDataFolder();
+    AnsiString error;
+    ASSERT_TRUE(CopyShippedData(AnsiString(winfs::SystemPath(prog) + "/Data/"), data, error)) << error.c_str();
+    {
+        TRegistry reg;
+        reg.RootKey = HKEY_CURRENT_USER;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Oxleyforge\\Corvane\\System", true));
+        reg.WriteString("DataPath", data);
+        reg.CloseKey();
+        TAccountSetFile accounts;
+        AccountParams a;
+        a.Name = "本社";
+        a.FromAddress = "info@example.jp";
+        a.SMTP = "127.0.0.1";
+        accounts.AddAccount(a);
+        accounts.SaveToFile(data + "AccountList.dat");
+    }
+    // One member to import: "佐藤" (Shift_JIS) in the only column.
+    const std::string csv = dir.file("members.csv");
+    WriteFile(csv, std::string("佐藤\r\n"));
+    // An application of its own: the program may have run (and ended) in
+    // this process before.
+    TApplication app;
+    TApplication* const savedApp = Application;
+    app.MessagePump = savedApp->MessagePump;
+    Application = &app;
+    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+    // The program started without arguments (not the test program's own).
+    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+
+    TTemplateEditor* editor = nullptr;
+    TEditDocument* mail = nullptr;
+    TSearchMember* search = nullptr;
+    TImportMember* wizard = nullptr;
+    AnsiString group;
+    bool hangupBefore = false;
+    std::string storedSubject, searched;
+    int imported = -1;
+
+    // opener -> window -> keys typed -> what must be stored (checked below)
+    UserScript user(15000);
+    // 1. The main window's template manager (modal) -> a template editor:
+    //    the manager closes while the editor is open; the editor saves.
+    user.Then("the main window is up", []() -> bool { return Main && Main->Visible && DocManager; },
+              [] { UserClick(Main->TBTM); })
+        .Then("Ctrl+N in the template manager", [] { return IsShown<TMailTemplate>(); },
+              [] { UserKey(Shown<TMailTemplate>(), Qt::Key_N, Qt::ControlModifier); })
+        .Then("typing in the editor, Esc in the manager", [] { return IsShown<TTemplateEditor>(); },
+              [&] {
+                  editor = Shown<TTemplateEditor>();
+                  UserType(editor->Editor->RichEdit, "Hello");
+                  SaveFormShot(editor, "Paths_TemplateEditor");
+                  UserKey(Shown<TMailTemplate>(), Qt::Key_Escape);
+              })
+        .Then("the editor closed: the question", [] { return !IsShown<TMailTemplate>(); },
+              [&] {
+                  EXPECT_TRUE(IsShown<TTemplateEditor>());
+                  UserType(editor->Editor->RichEdit, " world");
+                  UserKey(editor, Qt::Key_Escape);
+              })
+        .Then("yes, save", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        .Then("the template's name", [] { return IsShown<TInputStrQuery>(); },
+              [] {
+                  UserType(Shown<TInputStrQuery>()->Edit, "T1");
+                  UserKey(Shown<TInputStrQuery>(), Qt::Key_Return);
+              })
+        // 2. A new mail: Alt+S sends now; its template picker (modal) -> a
+        //    template editor.
+        .Then("a new mail", [] { return !IsShown<TTemplateEditor>() && !IsShown<TInputStrQuery>(); },
+              [] { UserKey(Main, Qt::Key_N, Qt::ControlModifier); })
+        .Then("Alt+S in the new mail", [] { return IsShown<TEditDocument>(); },
+              [&] {
+                  mail = Shown<TEditDocument>();
+                  UserType(mail->EDSubject, "paths");
+                  UserKey(mail, Qt::Key_S, Qt::AltModifier);
+              })
+        .Then("今すぐ送信 ran (not the 送信(&S) menu): no recipients yet",
+              [] { return BoxSays(u"送信先を設定してください"); },
+              [] {
+                  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+                  AnswerBox(Qt::Key_Return);
+              })
+        .Then("テンプレート(&M) 挿入(&I)", [] { return !Box(); },
+              [&] {
+                  UserKey(mail, Qt::Key_M, Qt::AltModifier);
+                  MenuKey(Qt::Key_I);
+              })
+        .Then("Ctrl+N in the picker's list", [] { return IsShown<TSelTemplate>(); },
+              [] {
+                  UserClick(Shown<TSelTemplate>()->Template->LVTemplates);
+                  UserKey(Shown<TSelTemplate>(), Qt::Key_N, Qt::ControlModifier);
+              })
+        .Then("typing in the editor, Esc in the picker", [] { return IsShown<TTemplateEditor>(); },
+              [&] {
+                  editor = Shown<TTemplateEditor>();
+                  UserType(editor->Editor->RichEdit, "Bye");
+                  UserKey(Shown<TSelTemplate>(), Qt::Key_Escape);
+              })
+        .Then("the editor saves after the picker closed", [] { return !IsShown<TSelTemplate>(); },
+              [&] { UserKey(editor, Qt::Key_Escape); })
+        .Then("yes, save", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        .Then("the name", [] { return IsShown<TInputStrQuery>(); },
+              [] {
+                  UserType(Shown<TInputStrQuery>()->Edit, "T2");
+                  UserKey(Shown<TInputStrQuery>(), Qt::Key_Return);
+              })
+        .Then("the mail is closed and stored", [] { return !IsShown<TTemplateEditor>() && !IsShown<TInputStrQuery>(); },
+              [&] { UserKey(mail, Qt::Key_Escape); })
+        .Then("yes, store the mail", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        .Then("it goes to the incomplete mails", [] { return BoxSays(u"未完成"); }, [] { AnswerBox(Qt::Key_Return); })
+        // 3. The mail search (modal) -> a hit -> the mail editor.
+        .Then("the mail search", [] { return !IsShown<TEditDocument>() && !Box(); },
+              [] { UserClick(Main->TBSearch); })
+        .Then("a subject to look for, in every folder", [] { return IsShown<TSearchMail>(); },
+              [] {
+                  TSearchMail* s = Shown<TSearchMail>();
+                  if (!s->CBSub->Checked) UserClick(s->CBSub);
+                  UserType(s->EDSubject, "paths");
+                  UserKey(s, Qt::Key_Return);
+              })
+        .Then("the hit opens",
+              [] { return IsShown<TSearchMail>() && Shown<TSearchMail>()->LVResult->Items->Count == 1; },
+              [] {
+                  TSearchMail* s = Shown<TSearchMail>();
+                  UserClick(s->LVResult);
+                  UserKey(s, Qt::Key_Home);
+                  UserKey(s, Qt::Key_Return);
+              })
+        .Then("typing in the opened mail", [] { return IsShown<TEditDocument>(); },
+              [&] {
+                  mail = Shown<TEditDocument>();
+                  UserClick(mail->EDSubject);
+                  UserKey(mail, Qt::Key_End);
+                  UserType(mail->EDSubject, "2");
+                  UserKey(Shown<TSearchMail>(), Qt::Key_Escape);
+              })
+        .Then("the search closed; the mail is stored", [] { return !IsShown<TSearchMail>(); },
+              [&] { UserKey(mail, Qt::Key_Escape); })
+        .Then("yes, store it", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        // 4. The group manager (modal): a new group (グループ(&G) 新規作成(&N)),
+        //    the import wizard (Ctrl+I), the member search (Ctrl+F), and the
+        //    send window that the schedule opens.
+        .Then("the group manager", [] { return !IsShown<TEditDocument>() && !Box(); },
+              [] { UserClick(Main->TBGM); })
+        .Then("グループ(&G) 新規作成(&N)", []() -> bool { return GroupManager && GroupManager->Visible; },
+              [] {
+                  UserKey(GroupManager, Qt::Key_G, Qt::AltModifier);
+                  MenuKey(Qt::Key_N);
+              })
+        .Then("the group's name", [] { return IsShown<TEditGroup>(); },
+              [] {
+                  UserType(Shown<TEditGroup>()->EDGroupName, "Friends");
+                  UserKey(Shown<TEditGroup>(), Qt::Key_Return);
+              })
+        .Then("Ctrl+I", [] { return !IsShown<TEditGroup>(); },
+              [&] {
+                  group = GroupManager->GetSelectedGroupID();
+                  UserKey(GroupManager, Qt::Key_I, Qt::ControlModifier);
+              })
+        .Then("参照(&R)", [] { return IsShown<TImportMember>(); },
+              [&] {
+                  wizard = Shown<TImportMember>();
+                  UserKey(wizard, Qt::Key_R, Qt::AltModifier);
+              })
+        .Then("the file's name in the file dialog",
+              [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  QWindow* dialog = QApplication::activeModalWidget()->windowHandle();
+                  UserKeyTo(dialog, Qt::Key_End);
+                  for (char c : csv) QTest::keyClick(dialog, c);
+                  // The name completer's list goes first.
+                  if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+                  UserKeyTo(dialog, Qt::Key_Return);
+              })
+        .Then("次へ(&N)",
+              [&] {
+                  QWidget* modal = QApplication::activeModalWidget();
+                  return !modal || modal == GroupManager->Widget();
+              },
+              [&] {
+                  EXPECT_EQ(wizard->EDPath->Text.std(), csv);
+                  UserKey(wizard, Qt::Key_N, Qt::AltModifier);
+              })
+        .Then("the first column, 割り当て(&A)", [&] {
+                  return PageOf(wizard) == "ID_SETFIELD"; },
+              [&] {
+                  ClickRow(wizard->LVFields, 0);
+                  SaveFormShot(wizard, "Paths_ImportFields");
+                  UserKey(wizard, Qt::Key_A, Qt::AltModifier);
+              })
+        .Then("姓, OK", [] { return IsShown<TCSVImport2>(); },
+              [] {
+                  TCSVImport2* d = Shown<TCSVImport2>();
+                  for (int i = 0; i <= TMemberFields::Sei; ++i) UserKey(d, Qt::Key_Down);
+                  UserKey(d, Qt::Key_Return);
+              })
+        .Then("次へ(&N)", [&] { return !IsShown<TCSVImport2>(); },
+              [&] { UserKey(wizard, Qt::Key_N, Qt::AltModifier); })
+        .Then("the new group, 次へ(&N) (not the chooser's 新規作成(&N))",
+              [&] { return PageOf(wizard) == "ID_SELTARGET"; },
+              [&] {
+                  UserClick(wizard->SelectGroup->TVGroups);
+                  UserKey(wizard, Qt::Key_End);
+                  UserKey(wizard, Qt::Key_N, Qt::AltModifier);
+              })
+        .Then("実行(&E)", [&] { return PageOf(wizard) == "ID_STARTRECORD"; },
+              [&] { UserKey(wizard, Qt::Key_E, Qt::AltModifier); })
+        .Then("the import's end", [] { return BoxSays(u"インポート処理が完了しました"); },
+              [] { AnswerBox(Qt::Key_Return); })
+        .Then("the member search (Ctrl+F)",
+              [&] {
+                  TMemberManager members;
+                  imported = members.GetMemberCount(group);
+                  return imported == 1 && !Box();
+              },
+              [] { UserKey(GroupManager, Qt::Key_F, Qt::ControlModifier); })
+        .Then("a name to look for", [] { return IsShown<TSearchMember>(); },
+              [&] {
+                  search = Shown<TSearchMember>();
+                  UserType(search->EDName, "abc");
+              })
+        .Then("the schedule starts the send window", [&] {
+            searched = search->EDName->Text.std();
+            hangupBefore = bool(SendMail->CBEndHangup->Checked);
+            DocManager->StartSendEngine();
+        })
+        .Then("a click in the send window", []() -> bool { return SendMail->Visible; },
+              [] {
+                  UserClick(SendMail->CBEndHangup);
+                  SaveFormShot(SendMail, "Paths_SendWindow");
+              })
+        .Then("the group manager closes", [&] {
+            EXPECT_NE(bool(SendMail->CBEndHangup->Checked), hangupBefore);
+            // A member search shown modally closes first.
+            if (search->IsModal()) UserKey(search, Qt::Key_Escape);
+            UserKey(GroupManager, Qt::Key_Escape);
+        })
+        .Then("the end of the program", []() -> bool { return !GroupManager->Visible; },
+              [&] {
+                  // What the windows took, while they are there.
+                  TStringList ids;
+                  DocManager->GetMailIDList(DocManager->IncompleteID, &ids);
+                  if (ids.Count == 1)
+                      storedSubject =
+                          DocManager->GetMailField(DocManager->IncompleteID, StrToInt(ids.Strings[0]), "Subject").std();
+                  Application->Terminate();
+              });
+    user.Start();
+    // A step that never comes ends the program.
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (user.Failed().empty()) return;
+        // What the user saw then.
+        std::string seen;
+        if (Box()) seen += "box: " + Box()->text().toStdString() + "; ";
+        for (int i = 0; i < Screen->FormCount; ++i)
+            if (Screen->Forms[i]->Visible) seen += Screen->Forms[i]->ClassName().std() + " ";
+        ADD_FAILURE() << "shown when the step did not come: " << seen;
+        Application->Terminate();
+    });
+    watchdog.start(100);
+    InstallQtSynchronize();
+    RunKX();
+    Application = savedApp;
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(user.Done()) << user.Failed();
+
+    // What must be stored.
+    EXPECT_EQ(ReadFile(winfs::NativePath((data + "TIndex.dat").std())),
+              std::string("[0]\r\nName=\"T1\"\r\n\r\n[1]\r\nName=\"T2\"\r\n"));
+    EXPECT_EQ(ReadFile(winfs::NativePath((data + "TBody.dat").std())),
+              std::string("[0]\r\nHello world\r\n\r\n[1]\r\nBye\r\n"));
+    EXPECT_EQ(storedSubject, "paths2");
+    EXPECT_EQ(imported, 1);
+    EXPECT_EQ(searched, "abc");
+}
+
+}  // namespace
