@@ -335,12 +335,12 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   UserClick(SendMail->CBEndHangup);
                   SaveFormShot(SendMail, "Paths_SendWindow");
               })
-        .Then("the group manager closes", [&] {
+        .Then("the member search closes", [&] {
             EXPECT_NE(bool(SendMail->CBEndHangup->Checked), hangupBefore);
-            // A member search shown modally closes first.
-            if (search->IsModal()) UserKey(search, Qt::Key_Escape);
-            UserKey(GroupManager, Qt::Key_Escape);
+            UserKey(search, Qt::Key_Escape);
         })
+        .Then("the group manager closes", [] { return !IsShown<TSearchMember>(); },
+              [] { UserKey(GroupManager, Qt::Key_Escape); })
         .Then("the end of the program", []() -> bool { return !GroupManager->Visible; },
               [&] {
                   // What the windows took, while they are there.
