@@ -4,7 +4,7 @@
 #include "Exceptions.h"
 #include "Forms.h"
 #include "HandOver.h"
-#include "MainForm.h"
+#include "HelpMainForm.h"
 #include "SearchForm.h"
 #include "SysUtils.h"
 
@@ -15,7 +15,7 @@ int RunHelp() {
     delete commandLine;
 
     const AnsiString programFolder = ExtractFilePath(Application->ExeName);
-    const AnsiString defaultProject = TMain::DefaultProject(programFolder);
+    const AnsiString defaultProject = help::TMain::DefaultProject(programFolder);
     if (arg1.IsEmpty() && !FileExists(defaultProject)) {
         Application->MessageBox("実行時引数がないか、ファイルが見つかりません", "", MB_ICONINFORMATION);
         return 0;
@@ -42,7 +42,7 @@ int RunHelp() {
     try {
         Application->Initialize();
         Application->Title = "Lantern";
-        Application->CreateForm(Main);
+        Application->CreateForm(help::Main);
         Application->CreateForm(Search);
         Application->Run();
     } catch (const std::exception& e) {

@@ -1,11 +1,13 @@
 #include "SearchForm.h"
 
+#include "HelpMainForm.h"
 #include "IDLVSearchResult.h"
-#include "MainForm.h"
 #include "SearchTopics.h"
 #include "SysUtils.h"
 #include "HelpWebBrowserForm.h"
 #include "VirtualKeys.h"
+
+using help::Main;
 
 TSearch* Search = nullptr;
 

@@ -4,8 +4,8 @@
 #include <QApplication>
 
 #include "Forms.h"
-#include "MainForm.h"
 #include "QtDialogHost.h"
+#include "SetupMainForm.h"
 #include "SpecialFolders.h"
 #include "WinDefs.h"
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     try {
         Application->Initialize();
         Application->Title = "Setup";
-        Application->CreateForm(Main);
+        Application->CreateForm(setup::Main);
         // As Run, without showing the main form.
         Application->QuitHook = [] { QCoreApplication::exit(0); };
         if (!Application->Terminated) QApplication::exec();
@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
         Application->MessageBox(e.what(), Application->Title.c_str(), MB_ICONERROR);
         result = 1;
     }
-    Main = nullptr;
+    setup::Main = nullptr;
     return result;
 }

@@ -15,10 +15,10 @@
 #include "Forms.h"
 #include "HandOver.h"
 #include "HelpMain.h"
+#include "HelpMainForm.h"
 #include "HelpViewerSupport.h"
 #include "IDLVSearchResult.h"
 #include "InputStrQueryForm.h"
-#include "MainForm.h"
 #include "MiniAboutForm.h"
 #include "SearchForm.h"
 #include "SysUtils.h"
@@ -26,6 +26,9 @@
 #include "UiSupport.h"
 #include "UnitLNP.h"
 #include "HelpWebBrowserForm.h"
+
+using help::Main;
+using help::TMain;
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "Forms.h"
 #include "GZipLibrary.h"
 #include "InstallWizardForm.h"
-#include "MainForm.h"
 #include "Registry.h"
+#include "SetupMainForm.h"
 #include "ShellApi.h"
 #include "SpecialFolders.h"
 #include "TaskRecordList.h"
@@ -38,6 +38,8 @@
 #include "UninstallTask.h"
 #include "UninstallWizardForm.h"
 #include "sysio.h"
+
+using setup::TMain;
 
 namespace {
 

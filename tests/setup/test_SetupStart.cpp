@@ -27,7 +27,7 @@
 #include "GZipLibrary.h"
 #include "ImgList.h"
 #include "InstallWizardForm.h"
-#include "MainForm.h"
+#include "SetupMainForm.h"
 #include "UninstallWizardForm.h"
 #include "ProgressWinFrom.h"
 #include "SetupDataSupport.h"
@@ -38,6 +38,8 @@
 #include "UiSupport.h"
 #include "UninstallRegistry.h"
 #include "sysio.h"
+
+using setup::TMain;
 
 namespace {
 

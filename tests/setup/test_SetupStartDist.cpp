@@ -22,13 +22,15 @@
 #include "GZipLibrary.h"
 #include "InstallTask.h"
 #include "InstallWizardForm.h"
-#include "MainForm.h"
+#include "SetupMainForm.h"
 #include "SoftInfoValueList.h"
 #include "SpecialFolders.h"
 #include "TestSupport.h"
 #include "Thread.h"
 #include "WizardStepList.h"
 #include "sysio.h"
+
+using setup::TMain;
 
 namespace {
 

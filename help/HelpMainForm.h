@@ -14,6 +14,10 @@
 
 class THelpWebBrowser;
 
+// In a namespace of its own: the mail program and Setup have a TMain and a
+// Main too, and a program may link more than one of them.
+namespace help {
+
 class TMain : public TForm {
 public:
     explicit TMain(TComponent* AOwner);
@@ -105,3 +109,5 @@ public:
 
 // The main window of the running program.
 extern TMain* Main;
+
+}  // namespace help

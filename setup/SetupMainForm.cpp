@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "SetupMainForm.h"
 
 #include "BackGroundForm.h"
 #include "ExtCtrls.h"
@@ -19,6 +19,8 @@
 #include "WinDefs.h"
 #include "WizardStepList.h"
 #include "sysio.h"
+
+namespace setup {
 
 TMain* Main = nullptr;
 
@@ -230,3 +232,5 @@ void TMain::OnWizardClose() {
     if (InstallWizard && InstallWizard->Finished && !InstallWizard->InstallFailed) InstallSucceeded = true;
     Close();
 }
+
+}  // namespace setup

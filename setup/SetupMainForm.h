@@ -22,6 +22,10 @@ class TUninstallTask;
 class TUninstallWizard;
 class TWizardStepList;
 
+// In a namespace of its own: the mail program and the help viewer have a
+// TMain and a Main too, and a program may link more than one of them.
+namespace setup {
+
 class TMain : public TForm {
 public:
     explicit TMain(TComponent* AOwner);
@@ -84,3 +88,5 @@ private:
 };
 
 extern TMain* Main;
+
+}  // namespace setup

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "HelpMainForm.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -17,6 +17,8 @@
 #include "SysUtils.h"
 #include "VirtualKeys.h"
 #include "WindowEx.h"
+
+namespace help {
 
 TMain* Main = nullptr;
 
@@ -320,3 +322,5 @@ void TMain::About1Click(TObject* Sender) {
     about->ShowModal();
     delete about;
 }
+
+}  // namespace help
