@@ -50,14 +50,14 @@ void SetSoundRecorder(SoundRecorder r) {
 }
 
 BOOL sndPlaySoundA(const char* path, UINT flags) {
-    const AnsiString file = path ? path : "";
+    const std::string file = path ? path : "";
     {
         std::lock_guard<std::mutex> lock(recorderMutex);
         if (recorder) {
             recorder(file, flags);
-            return file.IsEmpty() ? FALSE : TRUE;
+            return file.empty() ? FALSE : TRUE;
         }
     }
-    if (file.IsEmpty()) return FALSE;
-    return StartPlayer(winfs::NativePath(file.std())) ? TRUE : FALSE;
+    if (file.empty()) return FALSE;
+    return StartPlayer(winfs::NativePath(file)) ? TRUE : FALSE;
 }

@@ -5,8 +5,8 @@
 // Tests install a recorder, which gets every request instead.
 #pragma once
 #include <functional>
+#include <string>
 
-#include "AnsiString.h"
 #include "WinDefs.h"
 
 constexpr UINT SND_SYNC = 0x0000;
@@ -19,5 +19,5 @@ BOOL sndPlaySoundA(const char* path, UINT flags);
 
 // Gets each request (the Shift_JIS path, the flags) instead of playing;
 // an empty recorder restores playing.
-typedef std::function<void(const AnsiString& Path, UINT Flags)> SoundRecorder;
+typedef std::function<void(const std::string& Path, UINT Flags)> SoundRecorder;
 void SetSoundRecorder(SoundRecorder recorder);

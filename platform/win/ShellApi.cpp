@@ -18,17 +18,17 @@ ShellOpener installed;
 // A program file is started itself with the parameters as its arguments;
 // anything else goes to "xdg-open <file>". Started detached (a grandchild,
 // so that no child is left to reap); true when it could be started.
-bool desktopOpen(const AnsiString& Operation, const AnsiString& File, const AnsiString& Parameters,
-                 const AnsiString& Directory) {
+bool desktopOpen(const std::string& Operation, const std::string& File, const std::string& Parameters,
+                 const std::string& Directory) {
     (void)Operation;
-    std::string target = cp932::toUtf8(File.std());
-    std::string dir = cp932::toUtf8(Directory.std());
+    std::string target = cp932::toUtf8(File);
+    std::string dir = cp932::toUtf8(Directory);
     struct stat st;
     bool program = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(target.c_str(), X_OK) == 0;
     std::vector<std::string> words;
     if (program) {
         words.push_back(target.find('/') == std::string::npos ? "./" + target : target);
-        for (const std::string& a : SplitParameters(Parameters.std())) words.push_back(cp932::toUtf8(a));
+        for (const std::string& a : SplitParameters(Parameters)) words.push_back(cp932::toUtf8(a));
     } else {
         words = {"xdg-open", target};
     }
@@ -76,10 +76,10 @@ std::intptr_t ShellExecute(HWND Owner, const char* Operation, const char* File, 
                            const char* Directory, int ShowCmd) {
     (void)Owner;
     (void)ShowCmd;
-    AnsiString op = Operation ? Operation : "open";
-    AnsiString file = File ? File : "";
-    AnsiString params = Parameters ? Parameters : "";
-    AnsiString dir = Directory ? Directory : "";
+    const std::string op = Operation ? Operation : "open";
+    const std::string file = File ? File : "";
+    const std::string params = Parameters ? Parameters : "";
+    const std::string dir = Directory ? Directory : "";
     bool ok = installed ? installed(op, file, params, dir) : desktopOpen(op, file, params, dir);
     return ok ? 42 : 2;
 }

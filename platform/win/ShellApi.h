@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "AnsiString.h"
 #include "WinDefs.h"
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 
 // What an opener gets (Shift_JIS texts); true when the thing was handed on.
-typedef std::function<bool(const AnsiString& Operation, const AnsiString& File, const AnsiString& Parameters,
-                           const AnsiString& Directory)>
+typedef std::function<bool(const std::string& Operation, const std::string& File, const std::string& Parameters,
+                           const std::string& Directory)>
     ShellOpener;
 
 // Installs an opener; an empty one restores the desktop's ("xdg-open").
