@@ -269,6 +269,8 @@ bool TTextDB::Writable(const char* operation) {
 
 bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::function<void(int)>& SetPosition,
                        int Count, int Index) {
+    // The boxes below keep the texts of GetFieldList, GetText and SetText,
+    // whose steps these are (see the header): not a slip.
     if (SetMax) SetMax(Count * 100);
     std::string index;
     if (!QDB->ReadAllRecords(index)) {

@@ -56,6 +56,12 @@ public:
     // at one commit point (see the top of the file); an entry that cannot
     // be read is carried over as it is. False (store unchanged) when the
     // new files cannot be written or switched in.
+    // Its boxes name other functions on purpose: each failure shows the
+    // box of the function whose step it is, "TQuickDB::GetFieldList Can't
+    // open" (reading the index), "TTextDB::GetText ファイルの読み込みに失敗"
+    // (opening the data file) and "TTextDB::SetText ファイルの読み込みに失敗"
+    // (writing or switching in the new files), the texts those functions
+    // show for the same fault.
     // ProgressBar is a TProgressBar (the window layer's; a template here so
     // that the store itself needs no window library).
     template <class ProgressBarT>

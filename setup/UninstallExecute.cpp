@@ -131,6 +131,9 @@ void TUninstallExecute::UninstallProcedure() {
     InstallationInformation::Delete(productName_, CompanyName);
     setTask("一時ファイルを削除しています...", "");
     if (task_) task_->DeleteTempFiles();
+    // Always the done notification: the steps above report no failure
+    // (see SetEvents), and the record's action list (identifier 28) is
+    // not run.
     notify(done_, doneWizard_);
 }
 

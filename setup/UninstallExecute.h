@@ -27,6 +27,10 @@ public:
     ~TUninstallExecute() override;
     AnsiString ClassName() const override { return "TUninstallExecute"; }
 
+    // Failed is kept but never called, on purpose: the uninstall goes on
+    // past every failure (a path that cannot be removed stays, unreported)
+    // and always ends with Done. It stays in the interface as the only way
+    // to the wizard's failure page ("PID_FAILURE").
     void SetEvents(TUninstallNotify Done, TUninstallWizard* DoneWizard, TUninstallNotify Failed,
                    TUninstallWizard* FailedWizard);
 
