@@ -159,6 +159,7 @@ TEST_P(SMTPFakeServer, EndsInItsHooksAndLogLinesWithinTheTimeOut) {
     LoggingSMTP* s = new LoggingSMTP(log, c.mails, server.port());
     s->wantAuth = c.wantAuth;
     s->mechanism = c.mechanism;
+    s->Timeout = kShortTimeoutMs;
     auto start = std::chrono::steady_clock::now();
     s->SMTPProcedure();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
