@@ -237,6 +237,7 @@ TEST(TPOPFake, EmptyPasswordSendsTheBarePassCommand) {
 
 TEST(TPOPFake, SilentServerEndsTheLoginAfterTheTimeOut) {
     FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("-ERR unknown command\r\n"), F::Hear()});
+    SilenceClock clock(server);
     SessionLog log;
     LoginRun run;
     LogInAndQuit(server.port(), "secret", log, run, kShortTimeoutMs);

@@ -253,6 +253,7 @@ TEST(SMTPTlsFake, ConnectionClosedOrStalledInTheHandshakeEndsTheSessionWithinThe
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         FakeServer server(cases[i].script);
+        SilenceClock clock(server);
         SessionLog log;
         LoggingSMTP* s = Session(log, {mail1}, server.port(), "127.0.0.1");
         s->ImplicitTLS = i == 2;
