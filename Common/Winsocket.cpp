@@ -238,7 +238,7 @@ bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
     out.clear();
     if (connectionLost_ || !connected_) return false;
     // The time-out bounds the whole reply, however it trickles in.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeout < 0 ? 0 : Timeout);
+    const auto deadline = winsock::Now() + std::chrono::milliseconds(Timeout < 0 ? 0 : Timeout);
     size_t lineStart = 0;  // start of the line being gathered
     size_t scanned = 0;    // bytes of it already searched for its LF
     char piece[4096];
@@ -262,8 +262,7 @@ bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
             OnError("サーバーの応答が長すぎます(プロトコルエラー)");
             return false;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                        .count();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - winsock::Now()).count();
         winsock::Result r = winsock::Result::TimedOut;
         size_t got = 0;
         auto pump = [this] { PumpIfDue(); };

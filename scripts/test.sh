@@ -12,7 +12,8 @@ if [ -n "$bad" ]; then
   exit 1
 fi
 bash scripts/setup-debian.sh
-bash scripts/build.sh
+# Warnings are errors here (and so in CI, which runs this script).
+bash scripts/build.sh -DCORVANE_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

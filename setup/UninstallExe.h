@@ -15,9 +15,10 @@ class TUninstallExe : public TDirectory {
 public:
     AnsiString ClassName() const override { return "TUninstallExe"; }
 
-    // The remover's file name and the delay it is started with.
+    // The remover's file name and the delay it is started with (Setup's
+    // three seconds to end; the tests that wait for a remover shorten it).
     static constexpr const char* RemoverName = "unwinder.exe";
-    static constexpr const char* DelayOption = "-d3000";
+    static inline const char* DelayOption = "-d3000";
 
     // The Windows folder + "unwinder.exe" ("" when there is no Windows
     // folder).

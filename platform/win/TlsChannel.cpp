@@ -21,7 +21,7 @@ typedef std::chrono::steady_clock Clock;
 SSL* AsSsl(void* p) { return static_cast<SSL*>(p); }
 
 int RemainingMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -131,7 +131,7 @@ SSL_CTX* ContextFor(const std::string& extraCAs, std::string& reason) {
 std::unique_ptr<TlsChannel> TlsChannel::Connect(SOCKET s, const std::string& host, const std::string& extraCAs,
                                                 int timeoutMs, const Pump& pump, Result& result,
                                                 std::string& reason) {
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    Clock::time_point deadline = Now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     result = Result::Failed;
     reason.clear();
     ERR_clear_error();
@@ -225,7 +225,7 @@ Result TlsChannel::SendAll(const char* data, size_t n, int timeoutMs, const Pump
 Result TlsChannel::Receive(char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump) {
     SSL* ssl = AsSsl(ssl_);
     received = 0;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    Clock::time_point deadline = Now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         ERR_clear_error();
         errno = 0;

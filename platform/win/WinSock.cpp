@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 
 int WSAStartup(WORD versionRequested, WSADATA* data) {
@@ -36,17 +37,32 @@ constexpr int sliceMs = 25;
 
 typedef std::chrono::steady_clock Clock;
 
+// The installed source (none: the steady clock); read by every wait of
+// every session thread, so swapped whole.
+std::shared_ptr<const ClockSource> clockSource;
+
 int RemainingMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Now()).count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
 }  // namespace
 
+void SetClock(ClockSource source) {
+    std::shared_ptr<const ClockSource> next;
+    if (source) next = std::make_shared<const ClockSource>(std::move(source));
+    std::atomic_store(&clockSource, next);
+}
+
+TimePoint Now() {
+    std::shared_ptr<const ClockSource> source = std::atomic_load(&clockSource);
+    return source ? (*source)() : Clock::now();
+}
+
 // Waits for events on s in slices, pumping between them. Ok when one of
 // the events (or an error or hang-up) is there.
 Result WaitFor(SOCKET s, short events, int timeoutMs, const Pump& pump) {
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    Clock::time_point deadline = Now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         int left = RemainingMs(deadline);
         pollfd p{s, events, 0};
@@ -159,7 +175,7 @@ Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs
     // (its receive time-out): a reply on its way costs one call instead of
     // three (a refused read, a poll, the read). With less than a slice
     // left the read does not wait; a non-blocking socket never does.
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const Clock::time_point deadline = Now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     bool inRecv = timeoutMs >= sliceMs;
     for (;;) {
         ssize_t r = ::recv(s, buffer, n, inRecv ? 0 : MSG_DONTWAIT);

@@ -6,6 +6,7 @@
 #pragma once
 #include <netinet/in.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -32,6 +33,17 @@ namespace winsock {
 
 // Called between the slices of a wait.
 typedef std::function<void()> Pump;
+
+// ---- The clock of the time-outs ----
+// Where the time-outs of the waits (here, in the TLS channel and in the
+// sessions) read the time. An empty source restores the steady clock; a
+// test installs one of its own so that a time-out passes without the
+// real time passing. The slices themselves still wait on the real clock,
+// so bytes that arrive are seen as ever.
+typedef std::chrono::steady_clock::time_point TimePoint;
+typedef std::function<TimePoint()> ClockSource;
+void SetClock(ClockSource source);
+TimePoint Now();
 
 enum class Result {
     Ok,

@@ -67,6 +67,7 @@ bool FakeServer::ReadLine(std::string& line) {
         char buf[4096];
         ssize_t n = ::recv(conn_, buf, sizeof(buf), 0);
         if (n <= 0) return false;
+        heardSinceSay_ = true;
         pending_.append(buf, static_cast<size_t>(n));
         std::lock_guard<std::mutex> lock(mutex_);
         received_.append(buf, static_cast<size_t>(n));
@@ -86,6 +87,7 @@ void FakeServer::Run() {
     for (const Step& step : script_) {
         switch (step.kind) {
         case Step::Say:
+            heardSinceSay_ = false;
             ::send(conn_, step.text.data(), step.text.size(), MSG_NOSIGNAL);
             break;
         case Step::Hear:
@@ -103,10 +105,19 @@ void FakeServer::Run() {
             } while (line != ".");
             break;
         case Step::Pause:
-            for (int waited = 0; waited < step.ms && !stop_; waited += 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            silent_ = true;
+            for (int waited = 0; waited < step.ms && !stop_; waited += 10) {
+                // Bytes from the client, left unread: it has spoken.
+                pollfd p{conn_, POLLIN, 0};
+                if (::poll(&p, 1, 10) > 0) {
+                    heardSinceSay_ = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            silent_ = false;
             break;
         case Step::Trickle:
+            heardSinceSay_ = false;
             for (size_t i = 0; i < step.text.size() && !stop_; ++i) {
                 if (::send(conn_, step.text.data() + i, 1, MSG_NOSIGNAL) != 1) break;
                 for (int waited = 0; waited < step.ms && !stop_; waited += 10)
@@ -120,7 +131,19 @@ void FakeServer::Run() {
         }
     }
     // The script is over: listen without a word until the client leaves.
+    silent_ = true;
     while (ReadLine(line)) {
     }
     closed_ = true;
 }
+
+SilenceClock::SilenceClock(const FakeServer& server) : start_(std::chrono::steady_clock::now()) {
+    winsock::SetClock([this, &server] {
+        if (server.Silent()) leapt_ += 60000;
+        return Shown();
+    });
+}
+
+SilenceClock::~SilenceClock() { winsock::SetClock(nullptr); }
+
+winsock::TimePoint SilenceClock::Shown() const { return start_ + std::chrono::milliseconds(leapt_.load()); }

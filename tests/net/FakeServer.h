@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "WinSock.h"
+
 class FakeServer {
 public:
     struct Step {
@@ -42,6 +44,10 @@ public:
     // Waits until the client closed the connection (or the server did);
     // false after timeoutMs.
     bool WaitClosed(int timeoutMs) const;
+    // True while the server says nothing whatever the client does (in a
+    // pause, or its script over) and the client has sent something since
+    // the server last spoke, so it has had the server's last words.
+    bool Silent() const { return silent_ && heardSinceSay_; }
 
 private:
     void Run();
@@ -53,9 +59,30 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closed_{false};
+    std::atomic<bool> silent_{false};
+    std::atomic<bool> heardSinceSay_{true};
     mutable std::mutex mutex_;
     std::string received_;
     std::string pending_;
     std::vector<std::string> heard_;
     std::thread thread_;
+};
+
+// The clock of the socket layer's time-outs while it lives
+// (winsock::SetClock): it stands still while the server plays its script
+// and leaps a minute at every reading once the server is silent, so that
+// a time-out passes at once, and only where the server will not answer,
+// however slow the machine.
+class SilenceClock {
+public:
+    explicit SilenceClock(const FakeServer& server);
+    ~SilenceClock();
+    SilenceClock(const SilenceClock&) = delete;
+    SilenceClock& operator=(const SilenceClock&) = delete;
+    // The time the clock shows now (without a leap).
+    winsock::TimePoint Shown() const;
+
+private:
+    const winsock::TimePoint start_;
+    std::atomic<long long> leapt_{0};  // milliseconds
 };

@@ -168,6 +168,32 @@ bool WaitForPort(int port, int timeoutMs) {
     return false;
 }
 
+bool WaitForGreeting(int port, const std::string& start, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string heard;
+        if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+            while (heard.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+                pollfd p{s, POLLIN, 0};
+                if (::poll(&p, 1, 100) <= 0) continue;
+                char buf[256];
+                ssize_t n = ::recv(s, buf, sizeof(buf), 0);
+                if (n <= 0) break;
+                heard.append(buf, static_cast<size_t>(n));
+            }
+        }
+        ::close(s);
+        if (heard.compare(0, start.size(), start) == 0 && heard.find('\n') != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 bool RunProgram(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -345,7 +371,9 @@ PopServer::PopServer(const std::vector<std::string>& messages, const std::string
                   messages[i]);
     ChownTree(dir + "/mail", uid, gid);
     process_ = new ChildProcess({"/usr/sbin/dovecot", "-F", "-c", dir_.file("dovecot.conf")}, false);
-    if (!WaitForPort(port_, 20000) || (tlsPort_ && !WaitForPort(tlsPort_, 20000))) {
+    // Ready when its login process greets (the listener takes connections
+    // before that): the sessions of the tests start on a server that answers.
+    if (!WaitForGreeting(port_, "+OK", 60000) || (tlsPort_ && !WaitForPort(tlsPort_, 20000))) {
         delete process_;
         process_ = nullptr;
         throw std::runtime_error("dovecot did not start: " + ReadNative(dir_.file("dovecot.log")));

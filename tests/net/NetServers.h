@@ -34,6 +34,9 @@ private:
 int FreePort();
 // Waits until something accepts connections on the loopback port.
 bool WaitForPort(int port, int timeoutMs);
+// Waits until a connection to the loopback port is greeted with a line
+// beginning with start (each try connects, reads the line, closes).
+bool WaitForGreeting(int port, const std::string& start, int timeoutMs);
 // The path of a file in tests/support.
 std::string SupportFile(const char* name);
 

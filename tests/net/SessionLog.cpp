@@ -26,7 +26,7 @@ std::string SessionLog::All() const {
 
 LoggingSMTP::LoggingSMTP(SessionLog& log, const std::vector<TestMail>& mails, int port)
     : log_(log), mails_(mails) {
-    Timeout = 1000;
+    Timeout = kSessionTimeoutMs;
     SetServer("127.0.0.1", static_cast<WORD>(port), [this](bool f) { log_.finished.push_back(f); },
               [this](char* sender, char* recipient, TStringList* header, TStringList* body) {
                   ++requests;
@@ -101,7 +101,7 @@ void LoggingSMTP::OnStatus(AnsiString text) { log_.statuses.push_back(text.std()
 
 // ---- LoggingPOP ----
 
-LoggingPOP::LoggingPOP(SessionLog& log) : log_(log) { Timeout = 1000; }
+LoggingPOP::LoggingPOP(SessionLog& log) : log_(log) { Timeout = kSessionTimeoutMs; }
 LoggingPOP::~LoggingPOP() { log_.destroyed = true; }
 
 void LoggingPOP::OnSend(bool sent, AnsiString line) {

@@ -10,6 +10,13 @@
 #include "POP.h"
 #include "SMTP.h"
 
+// The sessions' time-out: generous, so that a real server on a loaded
+// machine is never taken for a silent one.
+constexpr int kSessionTimeoutMs = 10000;
+// The time-out that the time-out tests wait out, against a scripted
+// server that has gone silent.
+constexpr int kShortTimeoutMs = 1000;
+
 struct SessionLog {
     std::vector<std::string> lines;     // the send log
     std::vector<std::string> sent;      // every line OnSend saw

@@ -47,8 +47,10 @@ struct LoginRun {
 
 // A logging client connects (which must succeed), logs in as "test" with
 // the password, sends QUIT and disconnects.
-void LogInAndQuit(int port, const char* password, SessionLog& log, LoginRun& run) {
+void LogInAndQuit(int port, const char* password, SessionLog& log, LoginRun& run,
+                  int timeoutMs = kSessionTimeoutMs) {
     LoggingPOP* p = new LoggingPOP(log);
+    p->Timeout = timeoutMs;
     ASSERT_TRUE(p->SetServer("127.0.0.1", static_cast<WORD>(port), "test", password, nullptr, nullptr));
     EXPECT_TRUE(p->Connect());
     run.login = p->Login();
@@ -235,9 +237,10 @@ TEST(TPOPFake, EmptyPasswordSendsTheBarePassCommand) {
 
 TEST(TPOPFake, SilentServerEndsTheLoginAfterTheTimeOut) {
     FakeServer server({F::Say("+OK ready\r\n"), F::Hear(), F::Say("-ERR unknown command\r\n"), F::Hear()});
+    SilenceClock clock(server);
     SessionLog log;
     LoginRun run;
-    LogInAndQuit(server.port(), "secret", log, run);
+    LogInAndQuit(server.port(), "secret", log, run, kShortTimeoutMs);
     EXPECT_FALSE(run.login);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Connected", "error:サーバーからの応答がありません(タイムアウト)",
                                                    "recv:", "send:QUIT", "Disconnected"}));

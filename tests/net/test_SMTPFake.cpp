@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "FakeServer.h"
 #include "NetServers.h"
@@ -155,10 +156,14 @@ class SMTPFakeServer : public ::testing::TestWithParam<Case> {};
 TEST_P(SMTPFakeServer, EndsInItsHooksAndLogLinesWithinTheTimeOut) {
     const Case& c = GetParam();
     FakeServer server(c.script);
+    // The rows that end in the time-out wait it out on the silence clock.
+    std::optional<SilenceClock> clock;
+    if (std::find(c.log.begin(), c.log.end(), timeoutError) != c.log.end()) clock.emplace(server);
     SessionLog log;
     LoggingSMTP* s = new LoggingSMTP(log, c.mails, server.port());
     s->wantAuth = c.wantAuth;
     s->mechanism = c.mechanism;
+    s->Timeout = kShortTimeoutMs;
     auto start = std::chrono::steady_clock::now();
     s->SMTPProcedure();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

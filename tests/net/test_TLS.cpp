@@ -253,9 +253,11 @@ TEST(SMTPTlsFake, ConnectionClosedOrStalledInTheHandshakeEndsTheSessionWithinThe
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         FakeServer server(cases[i].script);
+        SilenceClock clock(server);
         SessionLog log;
         LoggingSMTP* s = Session(log, {mail1}, server.port(), "127.0.0.1");
         s->ImplicitTLS = i == 2;
+        s->Timeout = kShortTimeoutMs;
         PumpWatch pumps;
         auto start = std::chrono::steady_clock::now();
         Outcome run = RunSession(s);
@@ -300,8 +302,7 @@ PopLogin PopLogIn(SessionLog& log, int port, bool implicit, const std::string& h
     PopLogin r;
     LoggingPOP* p = new LoggingPOP(log);
     // A real dovecot: its handshake may take a while on a loaded machine
-    // (the sanitizer run), and no case here is about a time-out.
-    p->Timeout = 10000;
+    // (the sanitizer run); the session's time-out is the generous one.
     p->SetServer(host.c_str(), static_cast<WORD>(port), "test", "secret", nullptr, nullptr);
     p->ImplicitTLS = implicit;
     if (trust) p->CAFile = AnsiString(Certs().caFile);
@@ -476,7 +477,6 @@ TEST(PlainTextLogin, POPUserAndPassGoInTheClearOnlyToThisMachineOrWhereTheAccoun
         if (!c.onThisMachine) remote = std::make_unique<NoServerOnThisMachine>();
         SessionLog log;
         LoggingPOP* p = new LoggingPOP(log);
-        p->Timeout = 10000;
         ASSERT_TRUE(p->SetServer(c.tls ? L.c_str() : "127.0.0.1", static_cast<WORD>(server->port()), "test",
                                  "secret", nullptr, nullptr));
         p->CAFile = AnsiString(Certs().caFile);

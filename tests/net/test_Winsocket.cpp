@@ -128,6 +128,25 @@ TEST(TWinsock, SilentServerEndsInOnErrorAfterTheTimeOutWhileTheWindowsKeepRunnin
     EXPECT_EQ(s.sent_.back(), "-QUIT");
 }
 
+TEST(TWinsock, TheTimeOutIsReadOnTheSocketLayersClock) {
+    // A minute's time-out passes at once on a clock that leaps while the
+    // server is silent, and not before: the real time plays no part.
+    FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Say("250 ok\r\n"),
+                       FakeServer::Hear()});
+    SilenceClock clock(server);
+    BaseSession s;
+    s.Timeout = 60000;
+    ASSERT_TRUE(s.Open(server.port()));
+    EXPECT_TRUE(s.SendCommand("NOOP"));
+    const winsock::TimePoint before = clock.Shown();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(s.SendCommand("NOOP"));
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(s.errors, (std::vector<std::string>{"サーバーからの応答がありません(タイムアウト)"}));
+    EXPECT_GE(clock.Shown() - before, std::chrono::seconds(60));
+    EXPECT_LT(ms, 30000);
+}
+
 TEST(TWinsock, ConnectionClosedByTheServerIsReported) {
     FakeServer server({FakeServer::Say(greeting), FakeServer::Hear(), FakeServer::Close()});
     BaseSession s;

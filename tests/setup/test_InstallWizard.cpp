@@ -4,6 +4,9 @@
 // install that keep the distribution.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -449,7 +452,35 @@ TEST(BackGroundTest, GradientFromWhiteToBlueWithTheProductName) {
     b->SetBounds(0, 0, 640, 480);
     b->Paint(640, 480);
     SaveFormShot(b, "BackGround");
+    const QImage picture = b->Widget()->grab().toImage();
     delete b;
+    ASSERT_EQ(picture.size(), QSize(640, 480));
+    // White at the top, blue at the bottom, ever bluer on the way down the
+    // left edge (no letters there).
+    EXPECT_EQ(picture.pixelColor(0, 0), QColor(255, 255, 255));
+    const QColor bottom = picture.pixelColor(0, 479);
+    EXPECT_LE(bottom.red(), 5);
+    EXPECT_LE(bottom.green(), 5);
+    EXPECT_EQ(bottom.blue(), 255);
+    int red = 256;
+    for (int y = 0; y < 480; y += 8) {
+        const QColor c = picture.pixelColor(0, y);
+        EXPECT_EQ(c.blue(), 255) << y;
+        EXPECT_EQ(c.red(), c.green()) << y;
+        EXPECT_LT(c.red(), red) << y;
+        red = c.red();
+    }
+    // The product name: white letters on the gradient, a fifth of the way
+    // down, in the middle; none on the same rows near the edges.
+    auto white = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 480 / 5; y < 480 / 5 + 80; ++y)
+            for (int x = x0; x < x1; ++x) n += picture.pixelColor(x, y) == QColor(255, 255, 255);
+        return n;
+    };
+    EXPECT_GT(white(160, 480), 200);
+    EXPECT_EQ(white(0, 40), 0);
+    EXPECT_EQ(white(600, 640), 0);
 }
 
 TEST(BackGroundTest, ShownItFillsTheScreenAndClosedItGoes) {

@@ -173,18 +173,27 @@ TEST_F(UninstallExeTest, TheRemoverTakesSetupAndGzipAwayAfterItsDelay) {
     Application->ExeName = AnsiString(dist + "/Setup.exe");
     TUninstallExe exe;
     ASSERT_TRUE(exe.CreateUninstaExeFile());
+    // The short delay: the remover waits it as it waits Setup's three seconds.
+    const char* delay = TUninstallExe::DelayOption;
+    TUninstallExe::DelayOption = "-d300";
+    const auto start = std::chrono::steady_clock::now();
     exe.RemoveSetupFiles();
+    TUninstallExe::DelayOption = delay;
     auto gone = [&] {
         struct stat st {};
         return !winfs::Stat(dist + "/Setup.exe", st) && !winfs::Stat(dist + "/gzip.dll", st);
     };
-    // Still there a second in (Setup is still ending), gone soon after three.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_FALSE(gone());
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!gone() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Still there while the delay runs (Setup is still ending): the first
+    // look that finds them gone comes the delay or more after the start.
+    double goneAfter = -1;
+    while (goneAfter < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        if (gone())
+            goneAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_TRUE(gone());
+    EXPECT_GE(goneAfter, 0.3);
     EXPECT_EQ(ReadFile(dist + "/other"), "stays");
 }
 

@@ -419,6 +419,9 @@ TEST_F(UninstallTest, TheRemoverLeavesTheDataFolder) {
     WriteFile(dir_.file("setup/gzip.dll"), "gzip");
     SetShellOpener(nullptr);
     ASSERT_TRUE(TUninstallExe().CreateUninstaExeFile());
+    // The remover waits the short delay (what it waits is the remover's test).
+    const char* delay = TUninstallExe::DelayOption;
+    TUninstallExe::DelayOption = "-d300";
 
     TUninstallTask task{AnsiString(dir_.file("setup"))};
     ASSERT_TRUE(task.LoadFromFile(AnsiString(record())));
@@ -429,6 +432,7 @@ TEST_F(UninstallTest, TheRemoverLeavesTheDataFolder) {
     RunEngine(w);
     w->ButtonCancel->Click();
     delete w;
+    TUninstallExe::DelayOption = delay;
 
     auto gone = [&] {
         return !exists(info()) && !exists(dir_.file("setup/Setup.exe")) && !exists(dir_.file("setup/gzip.dll"));

@@ -3,6 +3,7 @@
 // and symbolic links never followed out of the tree.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <sys/stat.h>
@@ -47,14 +48,23 @@ protected:
 TEST_F(UnwinderTest, WaitsForTheDelayThenRemovesTheWholeFolder) {
     const std::string tree = dir_.file("tree");
     MakeTree(tree);
-    // Still there a second in; gone after three.
+    // Still there while the delay runs: the first look that finds the tree
+    // gone comes the delay or more after the remover was started, however
+    // slow the machine; gone at the end.
     Result r;
-    std::thread runner([&] { r = Unwind({tree + "/", "-d3000", "-r" + tree}); });
-    ::sleep(1);
-    EXPECT_TRUE(Exists(tree + "/sub/b.bin"));
+    const auto start = std::chrono::steady_clock::now();
+    std::thread runner([&] { r = Unwind({tree + "/", "-d300", "-r" + tree}); });
+    double goneAfter = -1;
+    while (goneAfter < 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        if (!Exists(tree + "/sub/b.bin"))
+            goneAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     runner.join();
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_GE(r.seconds, 3.0);
+    EXPECT_GE(goneAfter, 0.3);
+    EXPECT_GE(r.seconds, 0.3);
     EXPECT_FALSE(Exists(tree));
 }
 

@@ -38,9 +38,13 @@ inline std::string HelpProjectText() {
     s += "</head><body>\r\n";
     s += "<h1>はじめに</h1>\r\n";
     s += "<p>最初に<a href=\"sc_addaccount.htm\">アカウントを設定</a>します。</p>\r\n";
+    // Up past the root of any temporary folder (a URL stays at the root
+    // once there): the link is /etc/passwd wherever the page is written.
+    std::string up;
+    for (int i = 0; i < 64; ++i) up += "../";
     s += "<p><a href=\"#later\">下へ</a> <a href=\"http://www.example.com/\">web</a> "
          "<a href=\"mailto:support@example.com\">mail</a> <a href=\"script:ShowTip(1)\">tip</a> "
-         "<a href=\"../../../etc/passwd\">outside</a> <a href=\"ftp://example.com/x\">ftp</a></p>\r\n";
+         "<a href=\"" + up + "etc/passwd\">outside</a> <a href=\"ftp://example.com/x\">ftp</a></p>\r\n";
     s += "\r\n";
     s += "<p id=\"later\"><a name=\"later\">later</a></p>\r\n";
     s += "</body></html>\r\n";

@@ -2,6 +2,9 @@
 // the panel of a hidden form; the mail program's start page in it.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "HelpTestSupport.h"
 #include "HelpWebBrowserForm.h"
 #include "StdCtrls.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -149,9 +153,14 @@ TEST_F(ExchangePanelTest, DestroyedWhileLentGivesTheHostControlBack) {
 TEST_F(ExchangePanelTest, HostWindowDestroyedWhileLent) {
     TExchangePanel* panel = make();
     panel->Exchange();
+    ASSERT_TRUE(panel->Exchanged);
+    const AnsiString page = panel->Browser->TopicPage;
+    ASSERT_TRUE(FileExists(page));
+    // The panel is the host's: it goes with the window, lent or not, and
+    // takes its browser and the page written for it along.
     delete host;
     host = nullptr;
-    SUCCEED();
+    EXPECT_FALSE(FileExists(page));
 }
 
 TEST_F(ExchangePanelTest, TwoPanelsWriteTwoPages) {
@@ -199,4 +208,14 @@ TEST_F(ExchangePanelTest, Shot) {
     tree->SetBounds(0, 0, 150, 400);
     ProcessEvents();
     SaveFormShot(host, "ExchangePanel");
+    // The picture: the panel's navigation bar where the list was, the list
+    // gone, the topic asked for in the page.
+    EXPECT_TRUE(hostHolds(panel->Panel));
+    EXPECT_FALSE(hostControl->Showing);
+    EXPECT_TRUE(panel->Panel->Showing);
+    const QImage picture = host->Widget()->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(600, 400));
+    EXPECT_EQ(picture.pixelColor(150 + 200, 19), QColor(0xFF, 0xF4, 0xFF));  // PanelNavi's colour
+    EXPECT_NE(picture.pixelColor(149, 19), QColor(0xFF, 0xF4, 0xFF));
+    EXPECT_NE(panel->Browser->CppWebBrowser->DocumentText().std().find("アカウント設定"), std::string::npos);
 }

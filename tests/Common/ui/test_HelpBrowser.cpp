@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -497,6 +499,23 @@ TEST_F(HelpBrowserTest, Shot) {
     clock.Advance(50);
     ProcessEvents();
     SaveFormShot(host, "HelpBrowser");
+    // The picture: the contents at the left, the topic's page at the right,
+    // each drawn (more than one colour) in the host's size.
+    EXPECT_TRUE(browser->TreeView->Showing);
+    EXPECT_EQ(browser->TreeView->Parent, left);
+    EXPECT_TRUE(browser->PanelBase->Showing);
+    EXPECT_EQ(browser->PanelBase->Parent, right);
+    EXPECT_TRUE(Contains(shown(), "最初に"));
+    const QImage picture = host->Widget()->grab().toImage();
+    ASSERT_EQ(picture.size(), QSize(640, 420));
+    auto colours = [&](int x0, int x1) {
+        std::set<QRgb> seen;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = x0; x < x1; x += 2) seen.insert(picture.pixel(x, y));
+        return seen.size();
+    };
+    EXPECT_GT(colours(0, 190), 2u);
+    EXPECT_GT(colours(190, 640), 2u);
 }
 
 TEST_F(HelpBrowserTest, SaveAsWritesThePageShown) {
