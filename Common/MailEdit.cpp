@@ -95,6 +95,40 @@ AnsiString ToISO2022JP(const TCharcode& code, const AnsiString& text) {
     return code.SJISToJIS(ForISO2022JP(text, converted));
 }
 
+// A text body as ISO-2022-JP with no 8-bit byte, closed as CloseJIS closes
+// it, measured before it is written, so that the mail around it is made in
+// one piece with no whole-body copy on the way. A text that ISO-2022-JP
+// cannot carry as it is (half-width kana, bytes of no character) is made
+// fit first: the one copy of the body made.
+class JISBody {
+public:
+    explicit JISBody(const AnsiString& text) : text_(&text) {
+        bool eightBit = false;
+        size_ = TCharcode::JISSize(text, nullptr, &eightBit);
+        if (eightBit) {
+            text_ = &ForISO2022JP(text, fitted_);
+            size_ = TCharcode::JISSize(*text_, nullptr, nullptr);
+        }
+    }
+    // At most this many bytes are appended.
+    size_t Size() const { return size_ + 3; }
+    void AppendTo(std::string& out) const {
+        const size_t at = out.size();
+        TCharcode::AppendJIS(out, *text_, size_, false);
+        // As CloseJIS: ESC ( B after a text whose last escape is ESC $.
+        const size_t esc = out.rfind('\x1B');
+        if (esc != std::string::npos && esc >= at && esc + 1 < out.size() && out[esc + 1] == '$') out += "\x1B(B";
+    }
+
+private:
+    const AnsiString* text_;
+    AnsiString fitted_;
+    size_t size_ = 0;
+};
+
+const char kTextPartHead[] =
+    "Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\nContent-Transfer-Encoding: ";
+
 // The last name component of a file name taken from a mail: the text after
 // the last "/" or "\" (a "\" that is the trail byte of a double-byte
 // character does not count), without control bytes; "" when nothing usable
@@ -204,12 +238,25 @@ void TMailEdit::CreateMultipartBody(TStrings* header, TStrings* body, TStrings* 
     output->Text = text;
 }
 
-AnsiString TMailEdit::CreateTextPart(const AnsiString& body) {
-    return AnsiString("Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n") +
-           "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF + EncodeTextBody(body);
+std::string TMailEdit::TextPartHead() const {
+    return kTextPartHead + TransferEncodings->Strings[ENC_7BIT].std() + kCRLF + kCRLF;
 }
 
-AnsiString TMailEdit::EncodeTextBody(const AnsiString& body) const { return CloseJIS(ToISO2022JP(*this, body)); }
+AnsiString TMailEdit::CreateTextPart(const AnsiString& body) {
+    const JISBody jis(body);
+    std::string part = TextPartHead();
+    part.reserve(part.size() + jis.Size());
+    jis.AppendTo(part);
+    return AnsiString(std::move(part));
+}
+
+AnsiString TMailEdit::EncodeTextBody(const AnsiString& body) const {
+    const JISBody jis(body);
+    std::string out;
+    out.reserve(jis.Size());
+    jis.AppendTo(out);
+    return AnsiString(std::move(out));
+}
 
 AnsiString TMailEdit::CreateAttachmentPart(AnsiString path) {
     const AnsiString name = ExtractFileName(path);
@@ -519,12 +566,21 @@ AnsiString TMailEdit::GetMailAddress(AnsiString text) {
 }
 
 AnsiString TMailEdit::SetTextBody(const AnsiString& mail, const AnsiString& body) {
+    // The body is converted straight into the new mail.
+    const JISBody jis(body);
     if (IsMultipart(mail)) {
         const AnsiString boundary = GetBoundary(mail);
         const std::vector<int> delimiters = FindDelimiters(mail, boundary);
-        return Rebuild(mail, boundary, delimiters, CountParts(mail, boundary, delimiters), CreateTextPart(body), 0);
+        return Rebuild(mail, boundary, delimiters, CountParts(mail, boundary, delimiters), AnsiString(TextPartHead()),
+                       0, [&jis](std::string& out) { jis.AppendTo(out); }, jis.Size());
     }
-    return GetHeader(mail) + "\r\n\r\n" + EncodeTextBody(body);
+    const int p = GetHeaderEnd(mail);
+    std::string out;
+    out.reserve((p > 0 ? static_cast<size_t>(p) - 1 : 0) + 4 + jis.Size());
+    if (p > 0) out.append(mail.std(), 0, static_cast<size_t>(p) - 1);
+    out += "\r\n\r\n";
+    jis.AppendTo(out);
+    return AnsiString(std::move(out));
 }
 
 AnsiString TMailEdit::RebuildMultipart(const AnsiString& mail, const AnsiString& boundary,
@@ -538,19 +594,21 @@ AnsiString TMailEdit::RebuildMultipart(const AnsiString& mail, const AnsiString&
 }
 
 AnsiString TMailEdit::Rebuild(const AnsiString& mail, const AnsiString& boundary, const std::vector<int>& delimiters,
-                              int count, const AnsiString& textPart, int index) {
+                              int count, const AnsiString& textPart, int index,
+                              const std::function<void(std::string&)>& appendBody, size_t bodySize) {
     const std::string& m = mail.std();
     const std::string opening = MakeDelimiter(boundary, false).std();
     const std::string closing = MakeDelimiter(boundary, true).std();
     const int headerEnd = GetHeaderEnd(mail);
     std::string text;
-    text.reserve(m.size() + textPart.std().size() + opening.size() * (count + 1) + 8);
+    text.reserve(m.size() + textPart.std().size() + bodySize + opening.size() * (count + 1) + 8);
     if (headerEnd > 0) text.append(m, 0, static_cast<size_t>(headerEnd) - 1);
     text += "\r\n\r\n";
     for (int i = 0; i < count; ++i) {
         text += opening;
         if (i == index) {
             text += textPart.std();
+            if (appendBody) appendBody(text);
         } else if (i + 1 < static_cast<int>(delimiters.size())) {
             // As GetPart: from the end of its opening delimiter to the next delimiter.
             const size_t start = static_cast<size_t>(delimiters[i]) - 1 + opening.size();
