@@ -27,7 +27,7 @@ const size_t kMaxLineLength = 998;
 // GetHeaderField: the first piece of a mail unfolded, and the bytes at the
 // end of an unfolded piece that may differ from the whole mail's (a line
 // break cut from the blank or tab after it, twice over).
-const size_t kFieldPiece = 4096;
+const size_t kFieldPiece = 1024;
 const int kUnfoldTail = 16;
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -304,6 +304,39 @@ AnsiString TMailEdit::GetCharset(AnsiString text) {
     return "iso-2022-jp";
 }
 
+namespace {
+
+// The offset from UTC (seconds) of the local time given, as mktime tells
+// it. mktime reads the zone anew at every call (a look at the zone file
+// for each mail), and the offset changes at most at a minute's turn, so
+// the last answer serves the same minute while the zone setting (TZ) is
+// the same.
+long LocalOffset(int y, int m, int d, int hh, int nn, int ss) {
+    struct Last {
+        int y = 0, m = 0, d = 0, hh = 0, nn = -1;
+        std::string zone;
+        long offset = 0;
+    };
+    static thread_local Last last;
+    const char* tz = std::getenv("TZ");
+    const std::string zone = tz ? std::string("=") + tz : std::string();
+    if (last.nn == nn && last.hh == hh && last.d == d && last.m == m && last.y == y && last.zone == zone)
+        return last.offset;
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d;
+    t.tm_hour = hh;
+    t.tm_min = nn;
+    t.tm_sec = ss;
+    t.tm_isdst = -1;
+    std::mktime(&t);
+    last = Last{y, m, d, hh, nn, zone, t.tm_gmtoff};
+    return t.tm_gmtoff;
+}
+
+}  // namespace
+
 AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
     int y, m, d, hh, nn, ss;
     if (!ParseDateText(date.std(), y, m, d, hh, nn, ss)) {
@@ -317,16 +350,7 @@ AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
     const AnsiString monthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const int weekday = DayOfWeek(EncodeDate(y, m, d));
 
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    t.tm_hour = hh;
-    t.tm_min = nn;
-    t.tm_sec = ss;
-    t.tm_isdst = -1;
-    std::mktime(&t);
-    long offset = t.tm_gmtoff;
+    long offset = LocalOffset(y, m, d, hh, nn, ss);
     const char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
 

@@ -136,13 +136,16 @@ AnsiString& AnsiString::Insert(const AnsiString& str, int index) {
 
 int AnsiString::Pos(const AnsiString& sub) const {
     if (sub.IsEmpty() || sub.Length() > Length()) return 0;
-    // Walk character by character so that a match never starts on a trail byte.
-    size_t n = sub.s_.size();
-    for (size_t i = 0; i + n <= s_.size();) {
-        if (s_.compare(i, n, sub.s_) == 0) return static_cast<int>(i) + 1;
-        i += IsDBCSLeadByte(static_cast<unsigned char>(s_[i])) ? 2 : 1;
+    // A match never starts on a trail byte: each one found is checked
+    // against the characters walked up to it (one walk for the whole text).
+    size_t boundary = 0;
+    for (size_t at = 0;;) {
+        const size_t c = s_.find(sub.s_, at);
+        if (c == std::string::npos) return 0;
+        while (boundary < c) boundary += IsDBCSLeadByte(static_cast<unsigned char>(s_[boundary])) ? 2 : 1;
+        if (boundary == c) return static_cast<int>(c) + 1;
+        at = c + 1;  // a trail byte: the next byte begins a character
     }
-    return 0;
 }
 
 AnsiString AnsiString::SubString(int index, int count) const {
