@@ -1,5 +1,6 @@
 #include "MailEdit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -427,7 +428,12 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     AnsiString text;
     int p = 0;
     int end = 0;
-    for (size_t size = kFieldPiece;; size *= 4) {
+    // The first piece reaches just past the end of the header when that
+    // comes sooner: a field of the header is then found in it.
+    size_t first = kFieldPiece;
+    const size_t headerEnd = m.find("\r\n\r\n");
+    if (headerEnd != std::string::npos) first = std::min(first, headerEnd + 4 + 4 * kUnfoldTail);
+    for (size_t size = first;; size *= 4) {
         const bool whole = size >= m.size();
         if (!whole) piece = AnsiString(m.substr(0, size));
         text = kCRLF + StringReplace(StringReplace(whole ? mail : piece, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ",
