@@ -74,7 +74,8 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
     }
     // A last byte alone is clean only when it is ASCII.
     if (i >= n || (i + 1 == n && bytes[i] < 0x80)) return text;
-    std::string full = TKana().ToFullWidthKana(text).std();
+    converted = TKana().ToFullWidthKana(text);
+    std::string& full = converted.std();
     for (size_t k = 0; k < full.size(); ++k) {
         const unsigned char c = static_cast<unsigned char>(full[k]);
         if (IsDBCSLeadByte(c) && k + 1 < full.size())
@@ -82,7 +83,6 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
         else if (c >= 0x80)
             full[k] = '?';
     }
-    converted = AnsiString(std::move(full));
     return converted;
 }
 
