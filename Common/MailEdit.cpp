@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
@@ -347,22 +348,25 @@ AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
         DecodeTime(now, h, n, s, ms);
         y = yy, m = mo, d = dd, hh = h, nn = n, ss = s;
     }
-    const AnsiString dayNames = "SunMonTueWedThuFriSat";
-    const AnsiString monthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    static const char dayNames[] = "SunMonTueWedThuFriSat";
+    static const char monthNames[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     const int weekday = DayOfWeek(EncodeDate(y, m, d));
-
     long offset = LocalOffset(y, m, d, hh, nn, ss);
     const char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-
-    AnsiString zone;
-    zone.sprintf(" %c%02ld%02ld", sign, offset / 3600, (offset % 3600) / 60);
-    AnsiString rest;
-    rest.sprintf(", %02d ", d);
-    AnsiString tail;
-    tail.sprintf(" %04d %02d:%02d:%02d", y, hh, nn, ss);
-    return dayNames.SubString((weekday - 1) * 3 + 1, 3) + rest + monthNames.SubString((m - 1) * 3 + 1, 3) + tail +
-           zone;
+    // One formatting of the whole date (day and month names of three
+    // letters each).
+    // (As SubString takes them: a place before the first counts as the
+    // first, one past the end gives nothing.)
+    auto name = [](const char* names, int count, int index) {
+        index = std::max(index, 0);
+        return index < count ? names + index * 3 : "";
+    };
+    char text[96];
+    const int n = std::snprintf(text, sizeof text, "%.3s, %02d %.3s %04d %02d:%02d:%02d %c%02ld%02ld",
+                                name(dayNames, 7, weekday - 1), d, name(monthNames, 12, m - 1), y, hh, nn, ss, sign,
+                                offset / 3600, (offset % 3600) / 60);
+    return AnsiString(std::string(text, static_cast<size_t>(std::max(0, std::min<int>(n, sizeof text - 1)))));
 }
 
 AnsiString TMailEdit::MakeBoundary(const AnsiString& text) {
