@@ -108,17 +108,40 @@ AnsiString TCharcode::ToSJIS(const AnsiString& text) const {
     }
 }
 
-AnsiString TCharcode::SJISToJIS(const AnsiString& text, bool* eightBit) const {
+size_t TCharcode::JISSize(const AnsiString& text, bool* open, bool* eightBit) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.std().size();
-    // At most three bytes out for every byte in: a single byte between two
-    // double-byte characters comes with ESC ( B and ESC $ B. The result is
-    // copied out at its own size.
-    std::unique_ptr<char[]> room(new char[n * 3 + 3]);
-    char* buffer = room.get();
+    size_t size = 0;
+    unsigned char seen = 0;
+    bool lost = false, inKanji = false;
+    // The same walk as WriteJIS, counting.
+    for (size_t i = 0; i < n;) {
+        const size_t single = SingleRunEnd(s, i, n, seen);
+        size += single - i;
+        i = single;
+        inKanji = false;
+        if (i >= n) break;
+        if (i + 1 >= n) {
+            ++size;
+            lost = true;
+            break;
+        }
+        const size_t start = i;
+        while (i + 1 < n && IsDBCSLeadByte(s[i])) i += 2;
+        size += 3 + (i - start);
+        if (i < n) size += 3;
+        else inKanji = true;
+    }
+    if (open) *open = inKanji;
+    if (eightBit) *eightBit = lost || (seen & 0x80) != 0;
+    return size;
+}
+
+size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.std().size();
     int pos = 0;
-    unsigned char seen = 0;  // the single bytes or-ed
-    bool lost = false;       // a lead byte at the end without its trail
+    unsigned char seen = 0;
     // Runs of single-byte characters copied as they are, runs of double-byte
     // characters between ESC $ B and ESC ( B (left open at the end).
     for (size_t i = 0; i < n;) {
@@ -130,7 +153,6 @@ AnsiString TCharcode::SJISToJIS(const AnsiString& text, bool* eightBit) const {
         if (i + 1 >= n) {
             // A lead byte without its trail byte: the character is lost.
             buffer[pos++] = '?';
-            lost = true;
             break;
         }
         PutKanjiIn(buffer, pos);
@@ -153,8 +175,25 @@ AnsiString TCharcode::SJISToJIS(const AnsiString& text, bool* eightBit) const {
         pos = static_cast<int>(pair - buffer);
         if (i < n) PutKanjiOut(buffer, pos);
     }
-    if (eightBit) *eightBit = lost || (seen & 0x80) != 0;
-    return AnsiString(std::string(buffer, static_cast<size_t>(pos)));
+    return static_cast<size_t>(pos);
+}
+
+void TCharcode::AppendJIS(std::string& out, const AnsiString& text, size_t size, bool close) {
+    const size_t at = out.size();
+    out.resize(at + size + (close ? 3 : 0));
+    const size_t written = WriteJIS(text, &out[at]);
+    if (close) {
+        int pos = static_cast<int>(at + written);
+        PutKanjiOut(&out[0], pos);
+    }
+}
+
+AnsiString TCharcode::SJISToJIS(const AnsiString& text, bool* eightBit) const {
+    // Sized first and written once, into the result itself.
+    const size_t size = JISSize(text, nullptr, eightBit);
+    std::string out;
+    AppendJIS(out, text, size, false);
+    return AnsiString(std::move(out));
 }
 
 AnsiString TCharcode::JISToSJIS(const AnsiString& text) const {

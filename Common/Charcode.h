@@ -2,6 +2,8 @@
 // Shift_JIS, and Shift_JIS to ISO-2022-JP, on the class library's string.
 // Code numbers: 0 = ISO-2022-JP, 1 = EUC-JP (also plain ASCII), 2 = Shift_JIS.
 #pragma once
+#include <string>
+
 #include "Classes.h"
 #include "WinDefs.h"
 
@@ -39,7 +41,17 @@ public:
     static void SJISPairToJIS(BYTE& c1, BYTE& c2);
     static void EUCPairToSJIS(BYTE& c1, BYTE& c2);
 
+    // What SJISToJIS of text makes, without making it: its size in bytes,
+    // whether it ends in double-byte mode (open: ESC ( B would close it)
+    // and eightBit as SJISToJIS tells it.
+    static size_t JISSize(const AnsiString& text, bool* open, bool* eightBit);
+    // SJISToJIS of text appended to out, which grows once, by size (as
+    // JISSize gives it) and, with close, ESC ( B (for an open text).
+    static void AppendJIS(std::string& out, const AnsiString& text, size_t size, bool close);
+
 protected:
+    // SJISToJIS of text written at buffer (JISSize bytes); their number.
+    static size_t WriteJIS(const AnsiString& text, char* buffer);
     // Writers of SJISToJIS: each writes at buffer[pos] and advances pos.
     static void PutKanjiIn(char* buffer, int& pos);
     static void PutKanjiOut(char* buffer, int& pos);

@@ -41,7 +41,7 @@ void AppendFullWidth(std::string& out, BYTE c) {
 
 }  // namespace
 
-AnsiString TKana::ToFullWidthKana(AnsiString text) const {
+AnsiString TKana::ToFullWidthKana(const AnsiString& text) const {
     const std::string& s = text.std();
     const size_t n = s.size();
     std::string out;

@@ -12,5 +12,5 @@ public:
 
     // Half-width katakana and kana punctuation (0xA1-0xDF) become full
     // width; every other character stays as it is.
-    AnsiString ToFullWidthKana(AnsiString text) const;
+    AnsiString ToFullWidthKana(const AnsiString& text) const;
 };

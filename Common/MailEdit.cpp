@@ -1,6 +1,8 @@
 #include "MailEdit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
@@ -27,7 +29,7 @@ const size_t kMaxLineLength = 998;
 // GetHeaderField: the first piece of a mail unfolded, and the bytes at the
 // end of an unfolded piece that may differ from the whole mail's (a line
 // break cut from the blank or tab after it, twice over).
-const size_t kFieldPiece = 4096;
+const size_t kFieldPiece = 1024;
 const int kUnfoldTail = 16;
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -73,7 +75,8 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
     }
     // A last byte alone is clean only when it is ASCII.
     if (i >= n || (i + 1 == n && bytes[i] < 0x80)) return text;
-    std::string full = TKana().ToFullWidthKana(text).std();
+    converted = TKana().ToFullWidthKana(text);
+    std::string& full = converted.std();
     for (size_t k = 0; k < full.size(); ++k) {
         const unsigned char c = static_cast<unsigned char>(full[k]);
         if (IsDBCSLeadByte(c) && k + 1 < full.size())
@@ -81,7 +84,6 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
         else if (c >= 0x80)
             full[k] = '?';
     }
-    converted = AnsiString(std::move(full));
     return converted;
 }
 
@@ -94,6 +96,40 @@ AnsiString ToISO2022JP(const TCharcode& code, const AnsiString& text) {
     AnsiString converted;
     return code.SJISToJIS(ForISO2022JP(text, converted));
 }
+
+// A text body as ISO-2022-JP with no 8-bit byte, closed as CloseJIS closes
+// it, measured before it is written, so that the mail around it is made in
+// one piece with no whole-body copy on the way. A text that ISO-2022-JP
+// cannot carry as it is (half-width kana, bytes of no character) is made
+// fit first: the one copy of the body made.
+class JISBody {
+public:
+    explicit JISBody(const AnsiString& text) : text_(&text) {
+        bool eightBit = false;
+        size_ = TCharcode::JISSize(text, nullptr, &eightBit);
+        if (eightBit) {
+            text_ = &ForISO2022JP(text, fitted_);
+            size_ = TCharcode::JISSize(*text_, nullptr, nullptr);
+        }
+    }
+    // At most this many bytes are appended.
+    size_t Size() const { return size_ + 3; }
+    void AppendTo(std::string& out) const {
+        const size_t at = out.size();
+        TCharcode::AppendJIS(out, *text_, size_, false);
+        // As CloseJIS: ESC ( B after a text whose last escape is ESC $.
+        const size_t esc = out.rfind('\x1B');
+        if (esc != std::string::npos && esc >= at && esc + 1 < out.size() && out[esc + 1] == '$') out += "\x1B(B";
+    }
+
+private:
+    const AnsiString* text_;
+    AnsiString fitted_;
+    size_t size_ = 0;
+};
+
+const char kTextPartHead[] =
+    "Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\nContent-Transfer-Encoding: ";
 
 // The last name component of a file name taken from a mail: the text after
 // the last "/" or "\" (a "\" that is the trail byte of a double-byte
@@ -204,12 +240,25 @@ void TMailEdit::CreateMultipartBody(TStrings* header, TStrings* body, TStrings* 
     output->Text = text;
 }
 
-AnsiString TMailEdit::CreateTextPart(const AnsiString& body) {
-    return AnsiString("Content-Type: text/plain; charset=\"iso-2022-jp\"; format=flowed\r\n") +
-           "Content-Transfer-Encoding: " + TransferEncodings->Strings[ENC_7BIT] + kCRLF + kCRLF + EncodeTextBody(body);
+std::string TMailEdit::TextPartHead() const {
+    return kTextPartHead + TransferEncodings->Strings[ENC_7BIT].std() + kCRLF + kCRLF;
 }
 
-AnsiString TMailEdit::EncodeTextBody(const AnsiString& body) const { return CloseJIS(ToISO2022JP(*this, body)); }
+AnsiString TMailEdit::CreateTextPart(const AnsiString& body) {
+    const JISBody jis(body);
+    std::string part = TextPartHead();
+    part.reserve(part.size() + jis.Size());
+    jis.AppendTo(part);
+    return AnsiString(std::move(part));
+}
+
+AnsiString TMailEdit::EncodeTextBody(const AnsiString& body) const {
+    const JISBody jis(body);
+    std::string out;
+    out.reserve(jis.Size());
+    jis.AppendTo(out);
+    return AnsiString(std::move(out));
+}
 
 AnsiString TMailEdit::CreateAttachmentPart(AnsiString path) {
     const AnsiString name = ExtractFileName(path);
@@ -257,19 +306,24 @@ AnsiString TMailEdit::GetCharset(AnsiString text) {
     return "iso-2022-jp";
 }
 
-AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
-    int y, m, d, hh, nn, ss;
-    if (!ParseDateText(date.std(), y, m, d, hh, nn, ss)) {
-        unsigned short yy, mo, dd, h, n, s, ms;
-        const TDateTime now = Now();
-        DecodeDate(now, yy, mo, dd);
-        DecodeTime(now, h, n, s, ms);
-        y = yy, m = mo, d = dd, hh = h, nn = n, ss = s;
-    }
-    const AnsiString dayNames = "SunMonTueWedThuFriSat";
-    const AnsiString monthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    const int weekday = DayOfWeek(EncodeDate(y, m, d));
+namespace {
 
+// The offset from UTC (seconds) of the local time given, as mktime tells
+// it. mktime reads the zone anew at every call (a look at the zone file
+// for each mail), and the offset changes at most at a minute's turn, so
+// the last answer serves the same minute while the zone setting (TZ) is
+// the same.
+long LocalOffset(int y, int m, int d, int hh, int nn, int ss) {
+    struct Last {
+        int y = 0, m = 0, d = 0, hh = 0, nn = -1;
+        std::string zone;
+        long offset = 0;
+    };
+    static thread_local Last last;
+    const char* tz = std::getenv("TZ");
+    const std::string zone = tz ? std::string("=") + tz : std::string();
+    if (last.nn == nn && last.hh == hh && last.d == d && last.m == m && last.y == y && last.zone == zone)
+        return last.offset;
     std::tm t{};
     t.tm_year = y - 1900;
     t.tm_mon = m - 1;
@@ -279,18 +333,40 @@ AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
     t.tm_sec = ss;
     t.tm_isdst = -1;
     std::mktime(&t);
-    long offset = t.tm_gmtoff;
+    last = Last{y, m, d, hh, nn, zone, t.tm_gmtoff};
+    return t.tm_gmtoff;
+}
+
+}  // namespace
+
+AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
+    int y, m, d, hh, nn, ss;
+    if (!ParseDateText(date.std(), y, m, d, hh, nn, ss)) {
+        unsigned short yy, mo, dd, h, n, s, ms;
+        const TDateTime now = Now();
+        DecodeDate(now, yy, mo, dd);
+        DecodeTime(now, h, n, s, ms);
+        y = yy, m = mo, d = dd, hh = h, nn = n, ss = s;
+    }
+    static const char dayNames[] = "SunMonTueWedThuFriSat";
+    static const char monthNames[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const int weekday = DayOfWeek(EncodeDate(y, m, d));
+    long offset = LocalOffset(y, m, d, hh, nn, ss);
     const char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-
-    AnsiString zone;
-    zone.sprintf(" %c%02ld%02ld", sign, offset / 3600, (offset % 3600) / 60);
-    AnsiString rest;
-    rest.sprintf(", %02d ", d);
-    AnsiString tail;
-    tail.sprintf(" %04d %02d:%02d:%02d", y, hh, nn, ss);
-    return dayNames.SubString((weekday - 1) * 3 + 1, 3) + rest + monthNames.SubString((m - 1) * 3 + 1, 3) + tail +
-           zone;
+    // One formatting of the whole date (day and month names of three
+    // letters each).
+    // (As SubString takes them: a place before the first counts as the
+    // first, one past the end gives nothing.)
+    auto name = [](const char* names, int count, int index) {
+        index = std::max(index, 0);
+        return index < count ? names + index * 3 : "";
+    };
+    char text[96];
+    const int n = std::snprintf(text, sizeof text, "%.3s, %02d %.3s %04d %02d:%02d:%02d %c%02ld%02ld",
+                                name(dayNames, 7, weekday - 1), d, name(monthNames, 12, m - 1), y, hh, nn, ss, sign,
+                                offset / 3600, (offset % 3600) / 60);
+    return AnsiString(std::string(text, static_cast<size_t>(std::max(0, std::min<int>(n, sizeof text - 1)))));
 }
 
 AnsiString TMailEdit::MakeBoundary(const AnsiString& text) {
@@ -356,7 +432,12 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     AnsiString text;
     int p = 0;
     int end = 0;
-    for (size_t size = kFieldPiece;; size *= 4) {
+    // The first piece reaches just past the end of the header when that
+    // comes sooner: a field of the header is then found in it.
+    size_t first = kFieldPiece;
+    const size_t headerEnd = m.find("\r\n\r\n");
+    if (headerEnd != std::string::npos) first = std::min(first, headerEnd + 4 + 4 * kUnfoldTail);
+    for (size_t size = first;; size *= 4) {
         const bool whole = size >= m.size();
         if (!whole) piece = AnsiString(m.substr(0, size));
         text = kCRLF + StringReplace(StringReplace(whole ? mail : piece, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ",
@@ -519,12 +600,21 @@ AnsiString TMailEdit::GetMailAddress(AnsiString text) {
 }
 
 AnsiString TMailEdit::SetTextBody(const AnsiString& mail, const AnsiString& body) {
+    // The body is converted straight into the new mail.
+    const JISBody jis(body);
     if (IsMultipart(mail)) {
         const AnsiString boundary = GetBoundary(mail);
         const std::vector<int> delimiters = FindDelimiters(mail, boundary);
-        return Rebuild(mail, boundary, delimiters, CountParts(mail, boundary, delimiters), CreateTextPart(body), 0);
+        return Rebuild(mail, boundary, delimiters, CountParts(mail, boundary, delimiters), AnsiString(TextPartHead()),
+                       0, [&jis](std::string& out) { jis.AppendTo(out); }, jis.Size());
     }
-    return GetHeader(mail) + "\r\n\r\n" + EncodeTextBody(body);
+    const int p = GetHeaderEnd(mail);
+    std::string out;
+    out.reserve((p > 0 ? static_cast<size_t>(p) - 1 : 0) + 4 + jis.Size());
+    if (p > 0) out.append(mail.std(), 0, static_cast<size_t>(p) - 1);
+    out += "\r\n\r\n";
+    jis.AppendTo(out);
+    return AnsiString(std::move(out));
 }
 
 AnsiString TMailEdit::RebuildMultipart(const AnsiString& mail, const AnsiString& boundary,
@@ -538,19 +628,21 @@ AnsiString TMailEdit::RebuildMultipart(const AnsiString& mail, const AnsiString&
 }
 
 AnsiString TMailEdit::Rebuild(const AnsiString& mail, const AnsiString& boundary, const std::vector<int>& delimiters,
-                              int count, const AnsiString& textPart, int index) {
+                              int count, const AnsiString& textPart, int index,
+                              const std::function<void(std::string&)>& appendBody, size_t bodySize) {
     const std::string& m = mail.std();
     const std::string opening = MakeDelimiter(boundary, false).std();
     const std::string closing = MakeDelimiter(boundary, true).std();
     const int headerEnd = GetHeaderEnd(mail);
     std::string text;
-    text.reserve(m.size() + textPart.std().size() + opening.size() * (count + 1) + 8);
+    text.reserve(m.size() + textPart.std().size() + bodySize + opening.size() * (count + 1) + 8);
     if (headerEnd > 0) text.append(m, 0, static_cast<size_t>(headerEnd) - 1);
     text += "\r\n\r\n";
     for (int i = 0; i < count; ++i) {
         text += opening;
         if (i == index) {
             text += textPart.std();
+            if (appendBody) appendBody(text);
         } else if (i + 1 < static_cast<int>(delimiters.size())) {
             // As GetPart: from the end of its opening delimiter to the next delimiter.
             const size_t start = static_cast<size_t>(delimiters[i]) - 1 + opening.size();

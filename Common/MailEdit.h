@@ -6,6 +6,8 @@
 // header. Text inside the system is Shift_JIS; mail text leaves and is kept
 // as ISO-2022-JP.
 #pragma once
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Charcode.h"
@@ -154,6 +156,11 @@ private:
     // GetPartCount from the delimiters of boundary found in mail.
     int CountParts(const AnsiString& mail, const AnsiString& boundary, const std::vector<int>& delimiters) const;
     // RebuildMultipart with count parts from the delimiters found in mail.
+    // The text part is textPart, followed by what appendBody (when given)
+    // appends: at most bodySize bytes, written straight into the mail.
     AnsiString Rebuild(const AnsiString& mail, const AnsiString& boundary, const std::vector<int>& delimiters,
-                       int count, const AnsiString& textPart, int index);
+                       int count, const AnsiString& textPart, int index,
+                       const std::function<void(std::string&)>& appendBody = nullptr, size_t bodySize = 0);
+    // The header lines of a text part and the empty line after them.
+    std::string TextPartHead() const;
 };

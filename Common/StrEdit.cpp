@@ -1,5 +1,7 @@
 #include "StrEdit.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "WinDefs.h"
@@ -23,9 +25,17 @@ bool BeginsCharacter(const std::string& t, size_t known, size_t k) {
 // First match of p at or after index at that does not begin on a trail
 // byte; known (<= at) begins a character and is moved up to the match, so
 // that successive searches with growing at walk the text once.
+// t.find(p, at) by memmem, which skips ahead on a long pattern where find
+// compares at every occurrence of its first byte (a CR on every line).
+size_t FindBytes(const std::string& t, const std::string& p, size_t at) {
+    if (at > t.size()) return std::string::npos;
+    const void* hit = ::memmem(t.data() + at, t.size() - at, p.data(), p.size());
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - t.data()) : std::string::npos;
+}
+
 size_t FindAtCharacter(const std::string& t, const std::string& p, size_t at, size_t& known) {
     for (;;) {
-        const size_t c = t.find(p, at);
+        const size_t c = FindBytes(t, p, at);
         if (c == std::string::npos) return c;
         if (BeginsCharacter(t, known, c)) {
             known = c;

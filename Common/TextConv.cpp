@@ -54,7 +54,7 @@ TTextConvert::TTextConvert()
 
 TTextConvert::~TTextConvert() { delete CodeConverter; }
 
-AnsiString TTextConvert::ToFullWidthKana(AnsiString text) const {
+AnsiString TTextConvert::ToFullWidthKana(const AnsiString& text) const {
     // One walk over the characters, each half-width one looked up in the
     // voiced pairs, the semi-voiced pairs and the single characters, in that
     // order. No replacement can reach into another (a full-width character

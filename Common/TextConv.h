@@ -11,7 +11,7 @@ public:
     ~TTextConvert() override;
     AnsiString ClassName() const override { return "TTextConvert"; }
 
-    AnsiString ToFullWidthKana(AnsiString text) const;
+    AnsiString ToFullWidthKana(const AnsiString& text) const;
 
 private:
     TCharcode* CodeConverter;

@@ -44,25 +44,40 @@ int32_t GetId(const char* p) {
                                 (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24));
 }
 
-// Reads of record bytes hold a shared record lock over them and writes in
-// place an exclusive one, so that a reader in another process never sees
-// a field half-written.
-bool LockedRead(const winfs::File& f, char* buf, size_t len, long long at) {
-    winfs::RangeLock lock(f, at, static_cast<long long>(len), false);
-    return f.ReadAt(buf, len, at);
-}
-
-// Copies len bytes from `in` at `at` to the end of `out`.
-bool CopyRange(const winfs::File& in, long long at, long long len, winfs::ReplacementFile& out) {
-    std::string buf;
-    while (len > 0) {
-        size_t n = static_cast<size_t>(std::min<long long>(len, static_cast<long long>(kChunkBytes)));
-        buf.resize(n);
-        if (!LockedRead(in, &buf[0], n, at) || !out.Write(buf)) return false;
-        at += static_cast<long long>(n);
-        len -= static_cast<long long>(n);
+// A record lock for one step over bytes [at, at + len): shared for a
+// read, exclusive for a write in place, so that a reader in another
+// process never sees a field half-written. held is the lock a batch of
+// this process holds over the whole file (TableCache::held): what it
+// covers is not locked again, and an exclusive range taken under a shared
+// batch lock is given back as shared, not let go of (the locks of a
+// process over a range are one: an unlock would open a hole in the
+// batch's).
+class StepLock {
+public:
+    StepLock(const winfs::File& f, long long at, long long len, bool exclusive, int held) : f_(f), at_(at), len_(len) {
+        if (len <= 0 || held == 2 || (held == 1 && !exclusive)) return;
+        if (f.Lock(at, len, exclusive)) {
+            locked_ = true;
+            back_ = held == 1;
+        }
     }
-    return true;
+    ~StepLock() {
+        if (!locked_) return;
+        if (back_) (void)f_.Lock(at_, len_, false);
+        else f_.Unlock(at_, len_);
+    }
+    StepLock(const StepLock&) = delete;
+    StepLock& operator=(const StepLock&) = delete;
+
+private:
+    const winfs::File& f_;
+    long long at_, len_;
+    bool locked_ = false, back_ = false;
+};
+
+bool LockedRead(const winfs::File& f, char* buf, size_t len, long long at, int held) {
+    StepLock lock(f, at, static_cast<long long>(len), false, held);
+    return f.ReadAt(buf, len, at);
 }
 
 long long NowNs() {
@@ -139,11 +154,53 @@ public:
         st = opened;
         return true;
     }
+    // Open, then a lock over the whole file (to its end and beyond):
+    // shared for a batch of reads, exclusive for a batch of writes or a
+    // rewrite. Once it is held, the path must still name the file locked:
+    // one replaced while this waited is let go of and the new one taken.
+    // False when the file cannot be opened. Without the lock (a file
+    // system without locks, a file open for reading only, a deadlock the
+    // system found) the work goes on as single steps do: Whole() is 0.
+    bool OpenLocked(Access access, bool exclusive) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            if (!Open(access)) return false;
+            const int held = cache && file ? cache->HeldOn(st) : 0;
+            if (held == 2 || (held == 1 && !exclusive)) return true;  // this process's batch covers it
+            if (exclusive && !handle_->writable) return true;
+            if (!handle_->file.Lock(0, 0, exclusive)) return true;
+            whole_ = exclusive ? 2 : 1;
+            restore_ = held;
+            winfs::FileStatus named, now;
+            if (!file->Status(now)) return true;
+            if (!winfs::NativeStatusOf(native_, named) || named.SameFile(now)) {
+                st = now;
+                return true;
+            }
+            Close();
+        }
+        return Open(access);
+    }
+    int Whole() const { return whole_; }
+    // The lock a batch of this process holds over this file (0 none, 1
+    // shared, 2 exclusive).
+    int Held() const {
+        if (whole_) return std::max(whole_, restore_);
+        return cache && file ? cache->HeldOn(st) : 0;
+    }
     void Close() {
         Unlock();
+        if (whole_ && handle_) {
+            // A batch's shared lock that this step made exclusive stays.
+            if (restore_) (void)handle_->file.Lock(0, 0, false);
+            else handle_->file.Unlock(0, 0);
+        }
+        whole_ = restore_ = 0;
         handle_.reset();
         file = nullptr;
     }
+    const std::shared_ptr<FileHandle>& Handle() const { return handle_; }
+    // Reads bytes under a step lock (see StepLock).
+    bool ReadAt(char* buf, size_t len, long long at) const { return LockedRead(*file, buf, len, at, Held()); }
     long long Size() const { return st.size; }
     int Count() const { return r_ >= 4 ? static_cast<int>(st.size / r_) : 0; }
     // The open file, for writing (Open(Write) succeeded).
@@ -154,7 +211,9 @@ public:
     bool Sync() {
         lock_ = std::unique_lock<std::mutex>(cache->mu);
         FileSig sig = FileSig::Of(st);
-        if (cache->valid && cache->sig == sig) return true;
+        // Under a batch's lock only this process changes the file, and
+        // every change it makes goes through the cache.
+        if (cache->valid && (cache->sig == sig || cache->HeldOn(st))) return true;
         cache->Clear();
         if (!ReadIds(cache->ids)) {
             cache->Clear();
@@ -214,7 +273,7 @@ public:
         for (int i = 0; i < count;) {
             int n = static_cast<int>(std::min<size_t>(per, static_cast<size_t>(count - i)));
             buf.resize(static_cast<size_t>(n) * static_cast<size_t>(r_));
-            if (!LockedRead(*file, &buf[0], buf.size(), static_cast<long long>(i) * r_)) return false;
+            if (!ReadAt(&buf[0], buf.size(), static_cast<long long>(i) * r_)) return false;
             for (int j = 0; j < n; ++j) f(i + j, buf.data() + static_cast<size_t>(j) * static_cast<size_t>(r_));
             i += n;
         }
@@ -235,7 +294,7 @@ private:
             return ForEachRecord([&](int i, const char* rec) { ids[static_cast<size_t>(i)] = GetId(rec); });
         char b[4];
         for (int i = 0; i < count; ++i) {
-            if (!LockedRead(*file, b, 4, static_cast<long long>(i) * r_)) return false;
+            if (!ReadAt(b, 4, static_cast<long long>(i) * r_)) return false;
             ids[static_cast<size_t>(i)] = GetId(b);
         }
         return true;
@@ -245,7 +304,21 @@ private:
     int r_;
     std::unique_lock<std::mutex> lock_;
     std::shared_ptr<FileHandle> handle_;
+    int whole_ = 0, restore_ = 0;
 };
+
+// Copies len bytes of the table at `at` to the end of `out`.
+bool CopyRange(const OpenTable& in, long long at, long long len, winfs::ReplacementFile& out) {
+    std::string buf;
+    while (len > 0) {
+        size_t n = static_cast<size_t>(std::min<long long>(len, static_cast<long long>(kChunkBytes)));
+        buf.resize(n);
+        if (!in.ReadAt(&buf[0], n, at) || !out.Write(buf)) return false;
+        at += static_cast<long long>(n);
+        len -= static_cast<long long>(n);
+    }
+    return true;
+}
 
 // Switches a rewritten table in: next holds the whole new file, count is
 // the number of records of the old one. The cache follows the switch when
@@ -289,6 +362,14 @@ int RecordAt(const TableCache& c, int position, int id) {
 
 }  // namespace
 
+struct TQuickDB::BatchState {
+    bool write = false;
+    std::unique_ptr<OpenTable> table;
+    // Records appended by this batch: the cache's signature is taken anew
+    // at the end.
+    bool appended = false;
+};
+
 // ---- construction ----
 
 TQuickDB::TQuickDB(const AnsiString& FileName, TStrings* FieldInfo) : FieldNames(new TStringList) {
@@ -304,7 +385,91 @@ TQuickDB::TQuickDB(const AnsiString& FileName, TStrings* FieldInfo) : FieldNames
     }
 }
 
-TQuickDB::~TQuickDB() { delete FieldNames; }
+TQuickDB::~TQuickDB() {
+    EndBatch();
+    delete FieldNames;
+}
+
+// ---- batches ----
+
+TQuickDB::Batch::Batch(TQuickDB& db, bool write) : db_(db) {
+    if (db.batch_) return;
+    owner_ = true;
+    db.batch_ = std::make_unique<BatchState>();
+    db.batch_->write = write;
+    db.BeginBatch(write);
+}
+
+TQuickDB::Batch::~Batch() {
+    if (owner_) db_.EndBatch();
+}
+
+bool TQuickDB::Batch::Held() const { return db_.batch_ && db_.batch_->table; }
+
+bool TQuickDB::BeginBatch(bool write) {
+    BatchState& b = *batch_;
+    b.table.reset();
+    auto t = std::make_unique<OpenTable>(NativeName(), RecordSize, Cache());
+    if (!t->OpenLocked(write ? OpenTable::Write : OpenTable::Read, write) || t->Whole() == 0) return false;
+    // The file is looked at once: its IDs as it is now, under the lock.
+    if (!t->Sync()) return false;
+    t->cache->Hold(t->Whole(), t->st);
+    t->Unlock();
+    b.table = std::move(t);
+    return true;
+}
+
+void TQuickDB::EndBatch() {
+    if (!batch_) return;
+    std::unique_ptr<BatchState> b = std::move(batch_);
+    if (!b->table) return;
+    OpenTable& t = *b->table;
+    TableCache& c = *t.cache;
+    {
+        std::lock_guard<std::mutex> guard(c.mu);
+        if (c.HeldOn(t.st) == t.Whole()) {
+            // What the file looks like after the batch's appends, for the
+            // next step's check.
+            winfs::FileStatus now;
+            if (b->appended && c.valid && c.handle == t.Handle()) {
+                if (t.file->Status(now) && now.size == t.st.size) c.sig = FileSig::Of(now);
+                else c.valid = false;
+            }
+            c.held = 0;
+        }
+    }
+    t.Close();
+}
+
+TQuickDB::BatchState* TQuickDB::BatchTable(bool write) {
+    if (!batch_ || !batch_->table || (write && !batch_->write)) return nullptr;
+    BatchState& b = *batch_;
+    {
+        OpenTable& t = *b.table;
+        TableCache& c = *t.cache;
+        std::lock_guard<std::mutex> guard(c.mu);
+        // (Records appended by another object of this process: the size
+        // is taken anew.)
+        if (c.valid && c.handle == t.Handle() && c.HeldOn(t.st) == t.Whole() &&
+            c.ids.size() == static_cast<size_t>(t.Count()))
+            return &b;
+    }
+    // A step of this process replaced the file, let go of the lock or
+    // dropped the IDs: the batch begins again on the file the path names.
+    {
+        OpenTable& t = *b.table;
+        TableCache& c = *t.cache;
+        {
+            std::lock_guard<std::mutex> guard(c.mu);
+            if (c.HeldOn(t.st) == t.Whole()) c.held = 0;
+        }
+        t.Close();
+        b.table.reset();
+    }
+    // Tried once: a batch that cannot begin again leaves the rest of its
+    // calls to single steps.
+    return BeginBatch(b.write) ? &b : nullptr;
+}
 
 void TQuickDB::CreateDBFile() {
     winfs::RemoveStaleTemporaries(DBFileName.std());
@@ -430,6 +595,10 @@ int TQuickDB::GetNewID() {
 }
 
 int TQuickDB::GetRecordIndex(int ID) {
+    if (BatchState* b = BatchTable(false)) {
+        std::lock_guard<std::mutex> guard(b->table->cache->mu);
+        return b->table->cache->IndexOf(ID);
+    }
     OpenTable t(NativeName(), RecordSize, Cache());
     if (!t.Open(OpenTable::Read) || !t.Sync()) {
         t.Close();
@@ -508,7 +677,7 @@ int TQuickDB::LocateRecord(const AnsiString& FieldName, const AnsiString& Value,
         // The hit is read back: a change by another process within the
         // time stamp's granularity must not give a wrong record.
         if (k < static_cast<int>(t.cache->ids.size()) &&
-            LockedRead(*t.file, &rec[0], rec.size(), static_cast<long long>(k) * RecordSize) &&
+            t.ReadAt(&rec[0], rec.size(), static_cast<long long>(k) * RecordSize) &&
             TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std() == key) {
             if (record) *record = std::move(rec);
             if (position) *position = k;
@@ -550,6 +719,18 @@ void TQuickDB::FillValues(const std::string& rec, TStrings* Values) {
 // ---- reading ----
 
 AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
+    if (BatchState* b = BatchTable(false)) {
+        OpenTable& t = *b->table;
+        int idx, pos = GetFieldPos(FieldName), width = GetFieldSize(FieldName);
+        {
+            std::lock_guard<std::mutex> guard(t.cache->mu);
+            idx = t.cache->IndexOf(ID);
+        }
+        std::string buf(static_cast<size_t>(std::max(width, 0)) + 1, '\0');
+        if (idx >= 0 && pos >= 0 && t.ReadAt(&buf[0], buf.size(), static_cast<long long>(idx) * RecordSize + pos))
+            return TextAt(buf.data(), width + 1);
+        // Not found or not read: as outside the batch, with its message.
+    }
     OpenTable t(NativeName(), RecordSize, Cache());
     int idx = -1;
     if (!t.Open(OpenTable::Read) || !t.Sync()) {
@@ -570,7 +751,7 @@ AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
     }
     int width = GetFieldSize(FieldName);
     std::string buf(static_cast<size_t>(width) + 1, '\0');
-    if (!LockedRead(*t.file, &buf[0], buf.size(), static_cast<long long>(idx) * RecordSize + pos)) {
+    if (!t.ReadAt(&buf[0], buf.size(), static_cast<long long>(idx) * RecordSize + pos)) {
         t.Close();
         CantOpen("TQuickDB::GetFieldData", DBFileName);
         return AnsiString();
@@ -579,6 +760,21 @@ AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
 }
 
 void TQuickDB::GetRecord(int ID, TStrings* Values) {
+    if (BatchState* b = BatchTable(false)) {
+        OpenTable& t = *b->table;
+        int idx;
+        {
+            std::lock_guard<std::mutex> guard(t.cache->mu);
+            idx = t.cache->IndexOf(ID);
+        }
+        std::string& rec = scratch_;
+        rec.resize(static_cast<size_t>(RecordSize));
+        if (idx >= 0 && t.ReadAt(&rec[0], rec.size(), static_cast<long long>(idx) * RecordSize)) {
+            FillValues(rec, Values);
+            return;
+        }
+        // Not found or not read: as outside the batch, with its message.
+    }
     OpenTable t(NativeName(), RecordSize, Cache());
     bool opened = t.Open(OpenTable::Read) && t.Sync();
     int idx = opened ? t.cache->IndexOf(ID) : -1;
@@ -587,7 +783,7 @@ void TQuickDB::GetRecord(int ID, TStrings* Values) {
     rec.clear();
     if (idx >= 0) {
         rec.resize(static_cast<size_t>(RecordSize));
-        if (!LockedRead(*t.file, &rec[0], rec.size(), static_cast<long long>(idx) * RecordSize)) rec.clear();
+        if (!t.ReadAt(&rec[0], rec.size(), static_cast<long long>(idx) * RecordSize)) rec.clear();
     }
     t.Close();
     if (!rec.empty()) {
@@ -635,7 +831,7 @@ bool TQuickDB::ReadAllRecords(std::string& Bytes) {
     OpenTable t(NativeName(), RecordSize, Cache());
     if (!t.Open(OpenTable::Read)) return false;
     Bytes.resize(static_cast<size_t>(t.Count()) * static_cast<size_t>(std::max(RecordSize, 0)));
-    if (!Bytes.empty() && !LockedRead(*t.file, &Bytes[0], Bytes.size(), 0)) {
+    if (!Bytes.empty() && !t.ReadAt(&Bytes[0], Bytes.size(), 0)) {
         Bytes.clear();
         return false;
     }
@@ -651,7 +847,7 @@ bool TQuickDB::ReadRecords(int First, int Count, std::string& Bytes) {
     const int n = std::max(0, std::min(Count, total - First));
     Bytes.resize(static_cast<size_t>(n) * static_cast<size_t>(std::max(RecordSize, 0)));
     if (!Bytes.empty() &&
-        !LockedRead(*t.file, &Bytes[0], Bytes.size(), static_cast<long long>(First) * RecordSize)) {
+        !t.ReadAt(&Bytes[0], Bytes.size(), static_cast<long long>(First) * RecordSize)) {
         Bytes.clear();
         return false;
     }
@@ -665,8 +861,12 @@ int TQuickDB::AddRecord(TStrings* Values) {
         InfoBox("TQuickDB::AddRecord　フィールドの個数が不正です " + IntToStr(Values->Count) + "/" + IntToStr(FieldCount));
         return -1;
     }
-    OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(OpenTable::Write)) {
+    // In a writing batch the table is open and locked already, and the
+    // cache describes it without a look at the file.
+    BatchState* b = BatchTable(true);
+    OpenTable own(NativeName(), RecordSize, Cache());
+    OpenTable& t = b ? *b->table : own;
+    if (!b && !t.Open(OpenTable::Write)) {
         if (!t.Open(OpenTable::Read)) {
             CantOpen("TQuickDB::GetNewID", DBFileName);
             return -1;
@@ -679,6 +879,11 @@ int TQuickDB::AddRecord(TStrings* Values) {
         Report(__LINE__, R"("freadに失敗:" + DBFileName)");
         return -1;
     }
+    // The cache stays locked until the end of the call.
+    struct Unlocker {
+        OpenTable& t;
+        ~Unlocker() { t.Unlock(); }
+    } unlocker{t};
     int id = t.cache->LowestFree(std::min(kIdTableSize, IDLimit));
     if (id < 0) return -1;  // every ID is taken: nothing is written
     std::string rec = EncodeRecord(id, Values);
@@ -691,7 +896,7 @@ int TQuickDB::AddRecord(TStrings* Values) {
     const long long oldSize = t.Size();
     winfs::File& f = t.Writable();
     // Readers of the new record's bytes wait until it is whole.
-    winfs::RangeLock lock(f, at, std::max<long long>(oldSize - at, static_cast<long long>(rec.size())), true);
+    StepLock lock(f, at, std::max<long long>(oldSize - at, static_cast<long long>(rec.size())), true, t.Held());
     std::string tail(static_cast<size_t>(oldSize - at), '\0');
     if (!tail.empty() && !f.ReadAt(&tail[0], tail.size(), at)) {
         t.Unlock();
@@ -704,7 +909,9 @@ int TQuickDB::AddRecord(TStrings* Values) {
         if (!tail.empty()) f.WriteAt(tail.data(), std::min(tail.size(), done), at);
         (void)f.Truncate(oldSize);
         t.cache->valid = false;
-        t.Close();
+        // (A batch begins again at its next call: the cache is dropped.)
+        if (b) t.Unlock();
+        else t.Close();
         if (done < 4)
             Report(__LINE__, R"("IDの書き込みに失敗:" + DBFileName)");
         else
@@ -712,14 +919,22 @@ int TQuickDB::AddRecord(TStrings* Values) {
         return -1;
     }
     TableCache& c = *t.cache;
+    const long long newSize = std::max(oldSize, at + static_cast<long long>(rec.size()));
     if (c.valid && static_cast<int>(c.ids.size()) == count) {
         c.ids.push_back(id);
         c.Mark(id, count);
-        for (auto& f : c.fields) {
-            int pos = f.first.first, width = f.first.second;
-            f.second.emplace(TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std(), count);
+        for (auto& field : c.fields) {
+            int pos = field.first.first, width = field.first.second;
+            field.second.emplace(TextAt(rec.data() + pos, width + 1).AnsiLowerCase().std(), count);
         }
-        t.Written(std::max(oldSize, at + static_cast<long long>(rec.size())));
+        if (b) {
+            // Nobody else writes while the batch holds the file: its
+            // signature is taken once, when the batch ends.
+            t.st.size = newSize;
+            b->appended = true;
+        } else {
+            t.Written(newSize);
+        }
     } else {
         c.valid = false;
     }
@@ -767,7 +982,7 @@ bool TQuickDB::SetFieldDataAt(int Position, int ID, const AnsiString& FieldName,
     int failed = 0;
     winfs::File& f = t.Writable();
     {
-        winfs::RangeLock lock(f, at, static_cast<long long>(buf.size()), true);
+        StepLock lock(f, at, static_cast<long long>(buf.size()), true, t.Held());
         if (!f.WriteAt(buf.data(), buf.size(), at, &done)) {
             // Byte by byte from where it stopped, as a character writer would.
             for (size_t i = done; i < buf.size(); ++i)
@@ -789,7 +1004,9 @@ bool TQuickDB::DeleteRecord(int ID) { return DeleteRecordAt(-1, ID); }
 
 bool TQuickDB::DeleteRecordAt(int Position, int ID) {
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(OpenTable::Read) || !t.Sync()) {
+    // The whole file is held while it is copied and switched: other
+    // processes' writes wait, and so do their batches.
+    if (!(t.OpenLocked(OpenTable::Write, true) || t.Open(OpenTable::Read)) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return false;
@@ -804,7 +1021,7 @@ bool TQuickDB::DeleteRecordAt(int Position, int ID) {
         return false;
     }
     const long long r = RecordSize;
-    if (!CopyRange(*t.file, 0, idx * r, next) || !CopyRange(*t.file, (idx + 1) * r, (count - idx - 1) * r, next)) {
+    if (!CopyRange(t, 0, idx * r, next) || !CopyRange(t, (idx + 1) * r, (count - idx - 1) * r, next)) {
         next.Discard();
         t.Close();
         Report(__LINE__, R"("データの読み書きに失敗:" + DBFileName)");
@@ -827,7 +1044,9 @@ int TQuickDB::ReplaceRecordAt(int Position, int OldID, TStrings* Values) {
         return -1;
     }
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(OpenTable::Read) || !t.Sync()) {
+    // The whole file is held while it is copied and switched: other
+    // processes' writes wait, and so do their batches.
+    if (!(t.OpenLocked(OpenTable::Write, true) || t.Open(OpenTable::Read)) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return -1;
@@ -852,7 +1071,7 @@ int TQuickDB::ReplaceRecordAt(int Position, int OldID, TStrings* Values) {
         return -1;
     }
     const long long r = RecordSize;
-    if (!CopyRange(*t.file, 0, idx * r, next) || !CopyRange(*t.file, (idx + 1) * r, (count - idx - 1) * r, next) ||
+    if (!CopyRange(t, 0, idx * r, next) || !CopyRange(t, (idx + 1) * r, (count - idx - 1) * r, next) ||
         !next.Write(rec)) {
         next.Discard();
         t.Close();
@@ -885,7 +1104,9 @@ int TQuickDB::CountRepeatedIDs() {
 
 int TQuickDB::RenumberRepeatedIDs() {
     OpenTable t(NativeName(), RecordSize, Cache());
-    if (!t.Open(OpenTable::Read) || !t.Sync()) {
+    // The whole file is held while it is copied and switched: other
+    // processes' writes wait, and so do their batches.
+    if (!(t.OpenLocked(OpenTable::Write, true) || t.Open(OpenTable::Read)) || !t.Sync()) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return -1;
@@ -963,7 +1184,7 @@ void TQuickDB::UpdateDB() {
         for (long long i = 0; ok && i < n; i += per) {
             const long long m = std::min(per, n - i);
             in.resize(static_cast<size_t>(m * oldSize));
-            if (!LockedRead(*t.file, &in[0], in.size(), i * oldSize)) {
+            if (!t.ReadAt(&in[0], in.size(), i * oldSize)) {
                 ok = false;
                 break;
             }

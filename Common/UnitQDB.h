@@ -113,6 +113,43 @@ public:
     // is left.
     int RenumberRepeatedIDs();
 
+    // A batch of work on the table: while the object lives, the table
+    // stays open, the file the path names is checked once (when the batch
+    // begins) and a lock over the whole file is held, shared for reading
+    // or exclusive for writing. GetRecord, GetFieldData, GetRecordIndex
+    // and IsExistID (and, in a writing batch, AddRecord) then cost one read
+    // or write of the file each, with no status call and no lock of their
+    // own; the other calls work as outside a batch.
+    //
+    // The lock keeps other processes' steps out until the batch ends: a
+    // write of theirs waits (so a reader never sees a record or field half
+    // written, in either direction), and so does a rewrite of theirs
+    // (DeleteRecord, ReplaceRecord, RenumberRepeatedIDs take the whole
+    // file exclusively before replacing it), so the batch never reads a
+    // file that another process has already replaced. A rewrite by this
+    // process within the batch (through any object on the table) is seen
+    // at the next call, which takes the new file and its lock. Keep
+    // batches short - a page, a chunk of a send or an import - as other
+    // processes wait for them; killed, a batch lets go of its lock with
+    // the process and leaves the file as its single steps would.
+    //
+    // Without the lock (a file system without record locks, a file that
+    // can only be read in a writing batch, a deadlock the system found)
+    // Held() is false and every call works as outside a batch. A batch
+    // begun while another of the same object lives does nothing.
+    class Batch {
+    public:
+        explicit Batch(TQuickDB& db, bool write = false);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        bool Held() const;
+
+    private:
+        TQuickDB& db_;
+        bool owner_ = false;
+    };
+
     int GetRecordSize() const { return RecordSize; }
     int GetFieldPos(const AnsiString& FieldName) const;
     int GetFieldSize(const AnsiString& FieldName) const;
@@ -150,6 +187,15 @@ private:
     std::string native_;
     std::string scratch_;  // a record read by GetRecord
     std::shared_ptr<void> cache_;
+    // The batch in progress (see Batch).
+    struct BatchState;
+    std::unique_ptr<BatchState> batch_;
+    bool BeginBatch(bool write);
+    void EndBatch();
+    // The batch's open table when the batch holds its lock (taken again
+    // after a step of this process replaced the file or let go of it);
+    // null outside a batch, or for a write in a reading one.
+    BatchState* BatchTable(bool write);
 };
 
 // The resolution, in nanoseconds (1 unless set), at which the tables'

@@ -1,12 +1,17 @@
 #include "UnitQDBCache.h"
 
 #include <algorithm>
+#include <pthread.h>
 
 namespace qdbcache {
 
 namespace {
 long long g_timeResolution = 1;
+unsigned g_forks = 0;
+void CountFork() { ++g_forks; }
 }  // namespace
+
+unsigned ForkCount() { return g_forks; }
 
 long long TimeResolution() { return g_timeResolution; }
 
@@ -101,6 +106,8 @@ void CacheRegistry::Evict() {
 
 CacheRegistry& Caches() {
     static CacheRegistry registry;
+    static const bool counted = pthread_atfork(nullptr, nullptr, CountFork) == 0;
+    (void)counted;
     return registry;
 }
 

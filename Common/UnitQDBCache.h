@@ -29,6 +29,10 @@ long long TimeResolution();
 // A time stamp as the comparison sees it: cut down to the resolution.
 long long Coarse(long long ns);
 
+// How many times this process is a child made by fork(2) (counted from
+// the first use of the caches on).
+unsigned ForkCount();
+
 // What the file looked like when its IDs were read: any write changes the
 // size or the modification time, a replacement changes the inode.
 struct FileSig {
@@ -68,6 +72,28 @@ struct TableCache {
     unsigned long long lastUse = 0;
     // The file of the last operation (kept while the path names it).
     std::shared_ptr<FileHandle> handle;
+    // The lock over the whole file that a batch of this process holds
+    // (TQuickDB::Batch): 0 none, 1 shared, 2 exclusive, on the file of
+    // device and inode heldDev/heldIno. Other steps of the process on that
+    // file neither take nor let go of record locks it covers (the locks of
+    // a process over a range are one: an unlock would open a hole in it).
+    int held = 0;
+    unsigned long long heldDev = 0, heldIno = 0;
+    // Moves on whenever a step of this process may have let go of the
+    // batch's lock or replaced the file: a batch then checks again.
+    unsigned long long epoch = 0;
+    // The fork count (ForkCount) when the lock was taken: a child made by
+    // fork(2) holds none of its parent's locks.
+    unsigned heldForks = 0;
+    int HeldOn(const winfs::FileStatus& st) const {
+        return held && st.device == heldDev && st.inode == heldIno && heldForks == ForkCount() ? held : 0;
+    }
+    void Hold(int level, const winfs::FileStatus& st) {
+        held = level;
+        heldDev = st.device;
+        heldIno = st.inode;
+        heldForks = ForkCount();
+    }
 
     void Clear();
     // Notes that record index holds id (the first such index stays).

@@ -35,18 +35,67 @@ inline AnsiString JapaneseBody(size_t bytes) {
     return AnsiString(std::move(body));
 }
 
+// attachmentBytes bytes of a file, the same for every run.
+inline std::string AttachmentData(size_t attachmentBytes) {
+    std::string data(attachmentBytes, '\0');
+    unsigned x = 12345;
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return data;
+}
+
+// Base64 in lines of 76 characters, each ended by CR LF.
+inline std::string Base64Lines(const std::string& data) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out, line;
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(data.data());
+    for (size_t i = 0; i < data.size(); i += 3) {
+        const unsigned b0 = in[i], b1 = i + 1 < data.size() ? in[i + 1] : 0, b2 = i + 2 < data.size() ? in[i + 2] : 0;
+        line += kAlphabet[b0 >> 2];
+        line += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        line += i + 1 < data.size() ? kAlphabet[((b1 & 15) << 2) | (b2 >> 6)] : '=';
+        line += i + 2 < data.size() ? kAlphabet[b2 & 63] : '=';
+        if (line.size() == 76) {
+            out += line + "\r\n";
+            line.clear();
+        }
+    }
+    if (!line.empty()) out += line + "\r\n";
+    return out;
+}
+
 class Composition {
 public:
-    // A stored single-part mail holding a body of about bodyBytes bytes.
-    explicit Composition(size_t bodyBytes) : template_(JapaneseBody(bodyBytes)) {
+    // A stored mail holding a body of about bodyBytes bytes: single-part,
+    // or with attachmentBytes > 0 multipart with one attachment of that
+    // many bytes (base64).
+    explicit Composition(size_t bodyBytes, size_t attachmentBytes = 0) : template_(JapaneseBody(bodyBytes)) {
         TStringList header, body;
         body.Text = template_;
         edit_.CreateHeader("2026/12/05 07:22:02", "sender@example.com", "", edit_.EncodeHeaderWord("ご案内"),
                            "Corvane", false, &body, &header);
         mailText_ = header.Text + "\r\n" + edit_.SJISToJIS(body.Text) + edit_.GetKanjiOut();
+        if (attachmentBytes == 0) return;
+        const std::string b = "==============_PART_BenchBoundary01";
+        std::string mail = "Date: Sat, 05 Dec 2026 07:22:02 +0900\r\nFrom: sender@example.com\r\nTo: \r\nSubject: " +
+                           edit_.EncodeHeaderWord("ご案内").std() +
+                           "\r\nX-Mailer: Corvane\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n";
+        mail += "\r\n--" + b + "\r\n" + edit_.CreateTextPart(template_).std();
+        mail += "\r\n--" + b + "\r\nContent-Type: application/octet-stream;\r\n\tname=\"file.bin\"\r\n"
+                "Content-Disposition: attachment;\r\n\tfilename=\"file.bin\"\r\n"
+                "Content-Transfer-Encoding: base64\r\n\r\n";
+        mail += Base64Lines(AttachmentData(attachmentBytes));
+        mail += "\r\n--" + b + "--\r\n";
+        mailText_ = AnsiString(std::move(mail));
     }
 
     const AnsiString& MailText() const { return mailText_; }
+    // The stored body with its kana made full width (what a peer that has
+    // no half-width kana in ISO-2022-JP starts from).
+    AnsiString FullWidthTemplate() { return kana_.ToFullWidthKana(template_); }
 
     // The mail of recipient i: envelope, header lines and body as the
     // session's next-mail hook fills them.

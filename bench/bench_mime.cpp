@@ -1,16 +1,24 @@
 // Speed of multipart editing and of the personal mail composition, each
 // set against a plain pass over the same bytes done in the same run (the
-// floor: one memchr over the mail, as cheap as reading it can be).
-// Counters:
+// floor: one memchr over the mail, as cheap as reading it can be); a text
+// body of 2 MB against one of 2 KB; and a personal mail with an attachment
+// against Python's email package (bench/email_compose.py, run by Debian's
+// /usr/bin/python3). Counters:
 //   op_s, floor_s     seconds of one operation and of one plain pass
 //   ratio             op_s / floor_s
 //   mail_bytes        size of the mail worked on
+//   ns_per_byte_2KB, ns_per_byte_2MB, large_over_small   SetTextBody per
+//                     byte of body, and the large one over the small one
+//   python_s, python_over_ours   seconds of Python's mail, and it over ours
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include "MailComposition.h"
 #include "MailEdit.h"
@@ -120,6 +128,89 @@ void ComposeOf(benchmark::State& state, size_t bodyBytes) {
     Report(state, best, floor, bytes);
 }
 
+// SetTextBody of a large text body against a small one: nanoseconds per
+// byte of body at 2 KB and at 2 MB (into the same stored mail), and how
+// many times a byte of the large one costs a byte of the small one.
+void BM_SetTextBody_LargeBody(benchmark::State& state) {
+    TMailEdit edit;
+    const AnsiString mail = MultipartMail(1, 8000);
+    const AnsiString small = bench::JapaneseBody(2000), large = bench::JapaneseBody(2000000);
+    auto nsPerByte = [&](const AnsiString& body, int rounds) {
+        double best = 1e9;
+        for (int i = 0; i < rounds; ++i) {
+            auto t = Clock::now();
+            AnsiString edited = edit.SetTextBody(mail, body);
+            best = std::min(best, Since(t));
+            benchmark::DoNotOptimize(edited);
+        }
+        return best * 1e9 / static_cast<double>(body.std().size());
+    };
+    double smallNs = 0, largeNs = 0;
+    for (auto _ : state) {
+        smallNs = nsPerByte(small, 200);
+        largeNs = nsPerByte(large, 5);
+        state.SetIterationTime(largeNs * 1e-9 * static_cast<double>(large.std().size()));
+    }
+    state.counters["ns_per_byte_2KB"] = smallNs;
+    state.counters["ns_per_byte_2MB"] = largeNs;
+    state.counters["large_over_small"] = largeNs / smallNs;
+}
+
+// One 2 KB personal mail with a 6,000-byte attachment, built as
+// MailComposition.h builds it, against Python's email package building
+// the same mail (bench/email_compose.py) in the same run: python_over_ours
+// is how many of our mails are built in the time of one of Python's.
+void BM_Compose_2KB_Attachment_VsPython(benchmark::State& state) {
+    const size_t kAttachment = 6000;
+    bench::Composition composition(1600, kAttachment);
+    char sender[256], recipient[256];
+    TStringList header, body;
+    double best = 1e9;
+    int i = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        header.Clear();
+        body.Clear();
+        composition.Fill(++i, sender, recipient, &header, &body);
+        const double op = Since(t);
+        state.SetIterationTime(op);
+        best = std::min(best, op);
+    }
+    // The peer, on the same body and attachment bytes.
+    char dir[] = "/tmp/corvane-bench-mime-XXXXXX";
+    double python = 0;
+    if (mkdtemp(dir)) {
+        const std::string d = dir, text = d + "/body.txt", file = d + "/file.bin";
+        const std::string bodyBytes = composition.FullWidthTemplate().std();
+        const std::string fileBytes = bench::AttachmentData(kAttachment);
+        FILE* f = std::fopen(text.c_str(), "wb");
+        if (f) {
+            std::fwrite(bodyBytes.data(), 1, bodyBytes.size(), f);
+            std::fclose(f);
+        }
+        f = std::fopen(file.c_str(), "wb");
+        if (f) {
+            std::fwrite(fileBytes.data(), 1, fileBytes.size(), f);
+            std::fclose(f);
+        }
+        const std::string command = std::string("/usr/bin/python3 ") + CORVANE_BENCH_SOURCE_DIR +
+                                    "/email_compose.py 500 " + text + " " + file;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char line[128] = {0};
+            if (std::fgets(line, sizeof line, p)) std::sscanf(line, "SECONDS_PER_MAIL %lf", &python);
+            ::pclose(p);
+        }
+        std::remove(text.c_str());
+        std::remove(file.c_str());
+        ::rmdir(dir);
+    }
+    if (python <= 0) state.SkipWithError("python3 email_compose.py failed");
+    state.counters["op_s"] = best;
+    state.counters["python_s"] = python;
+    state.counters["python_over_ours"] = python / best;
+    state.counters["mail_bytes"] = static_cast<double>(header.Text.std().size() + body.Text.std().size());
+}
+
 void BM_Compose_Japanese_2KB(benchmark::State& state) { ComposeOf(state, 1600); }
 void BM_Compose_Japanese_20KB(benchmark::State& state) { ComposeOf(state, 16000); }
 
@@ -127,6 +218,8 @@ void BM_Compose_Japanese_20KB(benchmark::State& state) { ComposeOf(state, 16000)
 
 BENCHMARK(BM_SetTextBody_20Attachments)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetTextBody_2000Parts)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTextBody_LargeBody)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose_2KB_Attachment_VsPython)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compose_Japanese_2KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compose_Japanese_20KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

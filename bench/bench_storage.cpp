@@ -4,11 +4,14 @@
 //   op_s, floor_s     seconds of the operation and of its floor
 //   ratio             op_s / floor_s
 //   us_per_record     microseconds of the operation per record (or mail)
+// The _Batched variants do the same work in batches of 1,000 records
+// (TQuickDB::Batch), as the bulk paths do.
 // Environment: CORVANE_BENCH_DIR (folder for the files; default $TMPDIR or
 // /tmp), CORVANE_BENCH_DELETE_TABLE (records in the table of the delete
 // benchmark; default 10000).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +110,25 @@ double FillTable(const std::string& name, int n) {
     return Since(t);
 }
 
+// The same fill in writing batches of kBatch records, as an import does.
+constexpr int kBatch = 1000;
+double FillTableInBatches(const std::string& name, int n) {
+    ::unlink(PathOf(name).c_str());
+    auto db = OpenMembers(name);
+    TStringList values;
+    MemberValues(values, 0);
+    auto t = Clock::now();
+    for (int i = 0; i < n;) {
+        TQuickDB::Batch batch(*db, true);
+        if (!batch.Held()) std::abort();
+        for (int end = std::min(n, i + kBatch); i < end; ++i) {
+            values.Strings[0] = AnsiString("member ") + IntToStr(i);
+            if (db->AddRecord(&values) != i) std::abort();
+        }
+    }
+    return Since(t);
+}
+
 void EnsureMembers() {
     struct stat st;
     if (::stat(PathOf("members.gml").c_str(), &st) == 0 && st.st_size == off_t(kMembers) * kRecordSize) return;
@@ -182,6 +204,34 @@ void BM_GetRecord_All_100k(benchmark::State& state) {
         TStringList values;
         auto t = Clock::now();
         for (int id = 0; id < kMembers; ++id) db->GetRecord(id, &values);
+        double op = Since(t);
+        if (values.Count != 45) std::abort();
+        double floor = FloorRead("members.gml", kRecordSize);
+        Report(state, op, floor, kMembers);
+    }
+}
+
+// In batches of kBatch records (TQuickDB::Batch): the file checked and
+// locked once per batch.
+void BM_AddRecord_100k_Batched(benchmark::State& state) {
+    for (auto _ : state) {
+        double op = FillTableInBatches("members.gml", kMembers);
+        double floor = FloorWrite("floor.dat", kMembers, kRecordSize);
+        Report(state, op, floor, kMembers);
+    }
+}
+
+void BM_GetRecord_All_100k_Batched(benchmark::State& state) {
+    EnsureMembers();
+    for (auto _ : state) {
+        auto db = OpenMembers("members.gml");
+        TStringList values;
+        auto t = Clock::now();
+        for (int id = 0; id < kMembers;) {
+            TQuickDB::Batch batch(*db);
+            if (!batch.Held()) std::abort();
+            for (int end = std::min(kMembers, id + kBatch); id < end; ++id) db->GetRecord(id, &values);
+        }
         double op = Since(t);
         if (values.Count != 45) std::abort();
         double floor = FloorRead("members.gml", kRecordSize);
@@ -335,6 +385,8 @@ void BM_TextStore_Optimize_20000(benchmark::State& state) {
 
 BENCHMARK(BM_AddRecord_100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetRecord_All_100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRecord_100k_Batched)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetRecord_All_100k_Batched)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetFieldList_100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteRecord_1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextStore_Write_20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

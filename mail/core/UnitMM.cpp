@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -73,7 +74,23 @@ bool RewriteWithout(const AnsiString& path, int recordSize, std::unordered_set<i
                     SlowWorkProgress& progress, double from, double to) {
     removed = 0;
     winfs::File in;
-    if (!in.Open(path.std(), winfs::File::ReadOnly)) return false;
+    // The whole table is held exclusively while it is copied and switched,
+    // as the table's own rewrites hold it: other processes' writes and
+    // batches (TQuickDB::Batch) wait, so none of them is lost or reads a
+    // replaced file. A table replaced while this waited is taken anew;
+    // without the lock (read-only file, no locks) the copy goes on as
+    // before, under record locks.
+    bool whole = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!in.Open(path.std(), winfs::File::ReadWrite) && !in.Open(path.std(), winfs::File::ReadOnly)) return false;
+        if (!in.Writable() || !in.Lock(0, 0, true)) break;
+        winfs::FileStatus named, held;
+        if (!winfs::StatusOf(path.std(), named) || !in.Status(held) || named.SameFile(held)) {
+            whole = true;
+            break;
+        }
+        in.Close();
+    }
     const long long r = recordSize;
     const long long count = r > 0 ? in.Size() / r : 0;
     winfs::ReplacementFile next;
@@ -84,7 +101,7 @@ bool RewriteWithout(const AnsiString& path, int recordSize, std::unordered_set<i
         const long long n = std::min(per, count - i);
         buf.resize(static_cast<size_t>(n * r));
         {
-            winfs::RangeLock lock(in, i * r, n * r, false);
+            winfs::RangeLock lock(in, i * r, whole ? 0 : n * r, false);
             if (!in.ReadAt(&buf[0], buf.size(), i * r)) return false;
         }
         out.clear();
@@ -101,7 +118,7 @@ bool RewriteWithout(const AnsiString& path, int recordSize, std::unordered_set<i
                 const long long m = std::min(per, count - k);
                 buf.resize(static_cast<size_t>(m * r));
                 {
-                    winfs::RangeLock lock(in, k * r, m * r, false);
+                    winfs::RangeLock lock(in, k * r, whole ? 0 : m * r, false);
                     if (!in.ReadAt(&buf[0], buf.size(), k * r)) return false;
                 }
                 if (!next.Write(buf)) return false;
@@ -192,6 +209,10 @@ bool TMemberManager::MoveMembers(TStrings* MemberIDs, const AnsiString& SourceGr
             return false;
         }
         TStringList values;
+        // The target is checked and locked once for all the members added
+        // (let go of before a message is shown).
+        std::optional<TQuickDB::Batch> batch;
+        batch.emplace(target, true);
         for (int i = 0; i < MemberIDs->Count; ++i) {
             int member = StrToIntDef(MemberIDs->Strings[i], -1);
             int index = members.IndexOf(member);
@@ -201,6 +222,7 @@ bool TMemberManager::MoveMembers(TStrings* MemberIDs, const AnsiString& SourceGr
             // Into the target first: until the copy is there, the member
             // stays where it was.
             if (target.AddRecord(&values) < 0) {
+                batch.reset();
                 InfoBox("メンバーを移動先のグループに追加できませんでした。移動を中止します。\r\n" + target.DBFileName);
                 ok = false;
                 break;

@@ -1,5 +1,7 @@
 #include "AnsiString.h"
 
+#include <cstring>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -136,13 +138,22 @@ AnsiString& AnsiString::Insert(const AnsiString& str, int index) {
 
 int AnsiString::Pos(const AnsiString& sub) const {
     if (sub.IsEmpty() || sub.Length() > Length()) return 0;
-    // Walk character by character so that a match never starts on a trail byte.
-    size_t n = sub.s_.size();
-    for (size_t i = 0; i + n <= s_.size();) {
-        if (s_.compare(i, n, sub.s_) == 0) return static_cast<int>(i) + 1;
-        i += IsDBCSLeadByte(static_cast<unsigned char>(s_[i])) ? 2 : 1;
+    // A match never starts on a trail byte. Candidates come from find;
+    // whether one begins a character is told by the run of possible lead
+    // bytes right before it, counted back no further than a byte known to
+    // begin one (as StringReplace does).
+    size_t known = 0;
+    for (size_t at = 0;;) {
+        // (memmem skips ahead where find would compare at every
+        // occurrence of the first byte.)
+        const void* hit = ::memmem(s_.data() + at, s_.size() - at, sub.s_.data(), sub.s_.size());
+        if (!hit) return 0;
+        const size_t c = static_cast<size_t>(static_cast<const char*>(hit) - s_.data());
+        size_t j = c;
+        while (j > known && IsDBCSLeadByte(static_cast<unsigned char>(s_[j - 1]))) --j;
+        if ((c - j) % 2 == 0) return static_cast<int>(c) + 1;
+        known = at = c + 1;  // a trail byte: the next byte begins a character
     }
-    return 0;
 }
 
 AnsiString AnsiString::SubString(int index, int count) const {

@@ -216,6 +216,17 @@ const StoreCase kCases[] = {
     {"TableAdd", TableSetup,
      [](const std::string& dir) { return AddMember(*OpenTable(dir), "d", "d@x.jp") == 3 ? 0 : 1; }, TableState,
      true},
+    // Within a writing batch: the table open and locked throughout, a read
+    // before the add.
+    {"TableAddInBatch", TableSetup,
+     [](const std::string& dir) {
+         auto db = OpenTable(dir);
+         TQuickDB::Batch batch(*db, true);
+         TStringList v;
+         db->GetRecord(1, &v);
+         return batch.Held() && v.Strings[0] == "b" && AddMember(*db, "d", "d@x.jp") == 3 ? 0 : 1;
+     },
+     TableState, true},
     {"TableDelete", TableSetup, [](const std::string& dir) { return OpenTable(dir)->DeleteRecord(1) ? 0 : 1; },
      TableState, true},
     {"TableFieldWrite", TableSetup,

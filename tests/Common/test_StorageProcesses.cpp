@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <poll.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,92 @@ TEST_F(StorageProcesses, AReaderNeverSeesAFieldHalfWrittenByAnotherProcess) {
     ::close(ready[1]);
     EXPECT_EQ(torn, 0) << "of " << reads << " reads, e.g. " << example;
     EXPECT_GT(reads, 10);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+TEST_F(StorageProcesses, AnotherProcesssWritesWaitForABatchWhichThenSeesThem) {
+    const std::string path = dir_.file("g.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,5", "Body,6000"});
+    TQuickDB db(AnsiString(path), &decl);
+    TStringList v;
+    for (const char* name : {"a", "b", "c"}) {
+        Fill(&v, {name, std::string(6000, name[0]).c_str()});
+        db.AddRecord(&v);
+    }
+    // The child replaces the table (deleting record 0), writes a field in
+    // place and appends, and tells each step once it is done.
+    int done[2], go[2];
+    ASSERT_EQ(::pipe(done), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    auto next = [&] {
+        char c = 0;
+        return ::read(go[0], &c, 1) == 1;
+    };
+    auto startChild = [&] {
+        fflush(nullptr);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            TQuickDB writer(AnsiString(path), &decl);
+            if (!next()) _exit(1);
+            writer.DeleteRecord(0);
+            if (::write(done[1], "d", 1) != 1 || !next()) _exit(1);
+            writer.SetFieldData(2, "Body", AnsiString(std::string(6000, 'C')));
+            if (::write(done[1], "s", 1) != 1 || !next()) _exit(1);
+            TStringList w;
+            Fill(&w, {"e", "e"});
+            _exit(writer.AddRecord(&w) == 0 && ::write(done[1], "a", 1) == 1 ? 0 : 1);
+        }
+        return pid;
+    };
+    auto waitFor = [&](char step) {
+        char c = 0;
+        return ::read(done[0], &c, 1) == 1 && c == step;
+    };
+    auto nothingYet = [&] {
+        if (::write(go[1], "g", 1) != 1) return false;
+        ::usleep(200 * 1000);
+        pollfd p{done[0], POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    };
+    TStringList rec;
+    // A reading batch: the child's rewrite waits until it ends.
+    pid_t pid;
+    {
+        TQuickDB::Batch batch(db);
+        ASSERT_TRUE(batch.Held());
+        pid = startChild();
+        EXPECT_TRUE(nothingYet());
+        for (int id : {0, 1, 2}) {
+            db.GetRecord(id, &rec);
+            EXPECT_EQ(rec.Strings[1].std(), std::string(6000, "abc"[id])) << id;
+        }
+        EXPECT_EQ(db.GetRecordIndex(2), 2);
+    }
+    ASSERT_TRUE(waitFor('d'));
+    // A writing batch: the child's write in place waits as well, and the
+    // next batch sees the replaced table.
+    {
+        TQuickDB::Batch batch(db, true);
+        ASSERT_TRUE(batch.Held());
+        EXPECT_TRUE(nothingYet());
+        EXPECT_EQ(db.GetRecordIndex(0), -1);
+        EXPECT_EQ(db.GetRecordIndex(2), 1);
+        EXPECT_EQ(db.GetFieldData(2, "Body").std(), std::string(6000, 'c'));
+    }
+    ASSERT_TRUE(waitFor('s'));
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ASSERT_TRUE(waitFor('a'));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        TQuickDB::Batch batch(db);
+        EXPECT_EQ(db.GetFieldData(2, "Body").std(), std::string(6000, 'C'));
+        db.GetRecord(0, &rec);
+        EXPECT_EQ(rec.Strings[0].std(), "e");
+    }
+    for (int fd : {done[0], done[1], go[0], go[1]}) ::close(fd);
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 

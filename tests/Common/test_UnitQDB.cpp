@@ -574,3 +574,83 @@ TEST_F(QDBTest, RenumberingGivesRepeatedIdsTheLowestFreeOnesAndKeepsEverythingEl
     EXPECT_EQ(db->GetFieldData(2, "Name").std(), "e");
     EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"t.qdb"}));
 }
+
+TEST_F(QDBTest, ABatchReadsAndAddsAsSingleStepsDo) {
+    auto single = Table("single.qdb");
+    auto batched = Table("batched.qdb");
+    auto other = Table("batched.qdb");
+    for (auto* db : {single.get(), batched.get()}) {
+        Add(*db, "a", "x");
+        Add(*db, "b", "y");
+        db->DeleteRecord(0);
+    }
+    TStringList a, b;
+    {
+        TQuickDB::Batch batch(*batched, true);
+        ASSERT_TRUE(batch.Held());
+        TQuickDB::Batch inner(*batched);  // nested: nothing of its own
+        EXPECT_TRUE(inner.Held());
+        for (int i = 0; i < 5; ++i) {
+            const std::string name = "n" + std::to_string(i);
+            EXPECT_EQ(Add(*batched, name.c_str(), "m"), Add(*single, name.c_str(), "m"));
+        }
+        // Another object of this process within the batch: its steps and
+        // the batch's see each other.
+        EXPECT_EQ(Add(*other, "o", ""), Add(*single, "o", ""));
+        EXPECT_EQ(Add(*batched, "p", ""), Add(*single, "p", ""));
+        for (int id = -1; id < 9; ++id) {
+            EXPECT_EQ(batched->GetRecordIndex(id), single->GetRecordIndex(id)) << id;
+            if (!single->IsExistID(id)) continue;
+            batched->GetRecord(id, &a);
+            single->GetRecord(id, &b);
+            EXPECT_EQ(LinesOf(&a), LinesOf(&b)) << id;
+            EXPECT_EQ(batched->GetFieldData(id, "Mail").std(), single->GetFieldData(id, "Mail").std());
+        }
+    }
+    EXPECT_EQ(ReadFile(dir_.file("batched.qdb")), ReadFile(dir_.file("single.qdb")));
+    // After the batch, the table is seen as it is, by every object.
+    EXPECT_EQ(Ids(*other), Ids(*single));
+    EXPECT_EQ(Add(*other, "q", ""), Add(*single, "q", ""));
+    EXPECT_EQ(batched->GetRecordIndex(9), single->GetRecordIndex(9));
+    EXPECT_EQ(Dialogs().Count(), 0u);
+
+    // A missing ID in a batch gets the message it gets outside one.
+    {
+        TQuickDB::Batch batch(*batched);
+        batched->GetRecord(77, &a);
+    }
+    single->GetRecord(77, &b);
+    EXPECT_EQ(LinesOf(&a), LinesOf(&b));
+    ASSERT_EQ(Dialogs().Count(), 4u);
+    EXPECT_EQ(Texts()[0], Texts()[2]);
+}
+
+TEST_F(QDBTest, ARewriteByThisProcessWithinABatchIsSeenAtTheNextCall) {
+    auto db = Table();
+    auto other = Table();
+    Add(*db, "a", "1");
+    Add(*db, "b", "2");
+    Add(*db, "c", "3");
+    TQuickDB::Batch batch(*db);
+    ASSERT_TRUE(batch.Held());
+    EXPECT_EQ(db->GetFieldData(2, "Name").std(), "c");
+    EXPECT_EQ(db->GetRecordIndex(2), 2);
+    // Another object replaces the file: the batch takes the new one.
+    ASSERT_TRUE(other->DeleteRecord(0));
+    EXPECT_EQ(db->GetRecordIndex(2), 1);
+    EXPECT_EQ(db->GetRecordIndex(0), -1);
+    // In place and appended, through the other object and through the
+    // batch's own (a write within a reading batch is a single step).
+    other->SetFieldData(2, "Name", "cc");
+    EXPECT_EQ(db->GetFieldData(2, "Name").std(), "cc");
+    EXPECT_EQ(Add(*other, "d", "4"), 0);
+    EXPECT_EQ(Add(*db, "e", "5"), 3);
+    TStringList v;
+    db->GetRecord(0, &v);
+    EXPECT_EQ(LinesOf(&v), (std::vector<std::string>{"d", "4"}));
+    ASSERT_EQ(other->ReplaceRecord(1, &v), 1);
+    EXPECT_EQ(Ids(*db), (std::vector<std::string>{"2", "0", "3", "1"}));
+    db->GetRecord(1, &v);
+    EXPECT_EQ(LinesOf(&v), (std::vector<std::string>{"d", "4"}));
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
