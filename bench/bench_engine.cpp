@@ -7,8 +7,8 @@
 // in the same run. Each rate is the best of five rounds in which the
 // three take turns, so that a busy spell of the machine costs each of
 // them a round rather than the ratio; the ratios are the engine's over
-// theirs (1.0 = as fast). Targets: >= 0.90 of smtp-source, >= 1.0 of
-// smtplib.
+// theirs (1.0 = as fast). Targets: >= 1.0 of smtp-source, >= 1.1 of
+// smtplib (the median of three runs).
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
 // which scripts/bench.sh installs without configuring a mail server) and
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     std::printf("  Postfix smtp-source -d -s 1       %8.1f mails/s\n", source);
     std::printf("  Python smtplib                    %8.1f mails/s\n", smtplib);
     if (engine > 0 && source > 0 && smtplib > 0) {
-        std::printf("  ratio vs smtp-source %5.2f (target 0.90)   ratio vs smtplib %5.2f (target 1.00)\n",
+        std::printf("  ratio vs smtp-source %5.2f (target 1.00)   ratio vs smtplib %5.2f (target 1.10)\n",
                     engine / source, engine / smtplib);
     } else {
         std::printf("  a sender failed: no ratio\n");

@@ -158,6 +158,7 @@ void TDocManager::UpdateMail(const AnsiString& Folder, int Record, const AnsiStr
                              const AnsiString& Subject, int ImageIndex) {
     AnsiString subject = TagNamesToIDs(Subject), dispSubject = Subject;
     CutSubjects(subject, dispSubject);
+    Touched(Folder);
     auto table = OpenTable(this, Folder);
     table->SetFieldData(Record, "TimeStamp", TimeStamp);
     table->SetFieldData(Record, "FromAccountID", AccountID);
@@ -357,6 +358,7 @@ int TDocManager::MoveRow(const Change& C, bool& Appended, bool& SourceLeft) {
         }
         Appended = true;
     }
+    Touched(C.From);
     if (inSource && !source->DeleteRecord(C.Record)) SourceLeft = true;
     return record;
 }
@@ -390,6 +392,7 @@ void TDocManager::DeleteMail(const AnsiString& Folder, int Record) {
 bool TDocManager::DeleteRow(const Change& C) {
     auto table = OpenTable(this, C.From);
     if (!table->IsExistID(C.Record) || table->GetFieldData(C.Record, "GlobalID") != C.GlobalID) return true;
+    Touched(C.From);
     return table->DeleteRecord(C.Record);
 }
 
@@ -514,15 +517,18 @@ int TDocManager::AppendRecord(const AnsiString& Folder, const AnsiString& Global
     values.Add(subject);
     values.Add(dispSubject);
     values.Add(IntToStr(ImageIndex));
+    Touched(Folder);
     return OpenTable(this, Folder)->AddRecord(&values);
 }
 
 bool TDocManager::DeleteRecord(const AnsiString& Folder, int Record) {
+    Touched(Folder);
     return OpenTable(this, Folder)->DeleteRecord(Record);
 }
 
 void TDocManager::SetMailField(const AnsiString& Folder, int Record, const AnsiString& Field,
                                const AnsiString& Value) {
+    Touched(Folder);
     OpenTable(this, Folder)->SetFieldData(Record, Field, Value);
 }
 

@@ -253,6 +253,55 @@ private:
     std::set<std::string> badSendTimes_;
     // The due mails the engine's full table turned away (their GlobalIDs).
     std::set<std::string> notTaken_;
+
+    // What the scheduler knows of the send post, so that a tick reads
+    // nothing while no mail can be due. The rows are read again when the
+    // table changes (a write of this store, or its file's identity, size
+    // or time stamps moved); the send post is looked through again when
+    // the next send time comes near, the engine's table or the option
+    // SendPastTimeMail changed, the clock went back, or a look did not
+    // finish.
+    struct ScheduledRow {
+        int Record;
+        bool Ready;        // ImageIndex 1
+        bool Parsed;       // SendTime read as a date and time
+        double When;       // that date and time
+        AnsiString SendTime;
+        AnsiString GlobalID;
+    };
+    struct TableStamp {
+        bool Exists = false;
+        unsigned long long Device = 0, Inode = 0;
+        long long Size = 0, ModifiedNs = 0, ChangedNs = 0;
+        bool operator==(const TableStamp& o) const {
+            return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+                   ModifiedNs == o.ModifiedNs && ChangedNs == o.ChangedNs;
+        }
+    };
+    // A write of this store to the folder's table: the scheduler reads the
+    // send post again.
+    void Touched(const AnsiString& Folder);
+    // Reads the send post's rows into schedule_ when it changed; true when
+    // it did.
+    bool RefreshSchedule();
+    // Whether the tick at now must look through the send post.
+    bool ScheduleLookNeeded(double Now, bool PastToo);
+    // Tells once per mail and text that a send time cannot be read.
+    void ReportBadSendTime(const AnsiString& Folder, int Record, const AnsiString& GlobalID,
+                           const AnsiString& SendTime);
+    // The send-time rule on a read date and time.
+    bool DueAt(double When, double Now, bool PastToo);
+    std::vector<ScheduledRow> schedule_;
+    bool scheduleRead_ = false;
+    TableStamp scheduleStamp_;
+    AnsiString schedulePath_;
+    std::string scheduleNative_;
+    bool lookNeeded_ = true;
+    double lastLook_ = 0;
+    double nextLook_ = 0;
+    bool lastPastToo_ = false;
+    const void* lookedTaskList_ = nullptr;
+    unsigned lookedTaskVersion_ = 0;
 };
 
 // The program's one mail store.

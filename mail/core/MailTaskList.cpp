@@ -19,10 +19,12 @@ TMailTaskList::TMailTaskList() { Clear(); }
 TMailTaskList::~TMailTaskList() = default;
 
 void TMailTaskList::Clear() {
+    ++version_;
     for (TMailTask& t : tasks_) ClearEntry(t);
 }
 
 bool TMailTaskList::Add(int id, int data, const AnsiString& globalID) {
+    ++version_;
     for (TMailTask& t : tasks_) {
         if (t.ID != -1) continue;
         t.ID = id;
@@ -78,6 +80,7 @@ void TMailTaskList::Remove(int id) { RemoveAt(IndexOf(id)); }
 
 void TMailTaskList::RemoveAt(int i) {
     if (i < 0 || i >= Count()) return;
+    ++version_;
     ClearEntry(tasks_[i]);
     for (int free = 0; free < MaxTasks; ++free) {
         if (tasks_[free].ID != -1) continue;

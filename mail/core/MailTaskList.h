@@ -70,7 +70,12 @@ public:
 
     // An entry by position (0 .. MaxTasks-1), for looking at the table.
     const TMailTask& Entry(int index) const { return tasks_[index]; }
+    // A number that moves on whenever an entry is added, removed or
+    // cleared, so that a caller can tell that the set of queued mails may
+    // have changed without reading the table.
+    unsigned Version() const { return version_; }
 
 private:
     TMailTask tasks_[MaxTasks];
+    unsigned version_ = 0;
 };

@@ -598,6 +598,7 @@ void TSendMail::FailTask(const AnsiString& Reason) {
 
 void TSendMail::ReleaseTask() {
     StoreKeptLog();
+    LogViewer->HoldLog(false);
     messageDomain_ = "";
     composePending_ = false;
     composeTable_ = nullptr;
@@ -726,6 +727,9 @@ void TSendMail::BeginTask(int Task) {
         return;
     }
 
+    // The log store stays open and locked for this handle until the task
+    // is released: a line then costs one write.
+    LogViewer->HoldLog(true);
     AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
 
     TSendProgress::Target target;
@@ -1152,7 +1156,8 @@ AnsiString TSendMail::MakeMessageID() {
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     char unique[96];
-    std::snprintf(unique, sizeof(unique), ".%d.%llx.%lx.%x", handed_ + 1, micros, static_cast<long>(::getpid()),
+    static const long pid = static_cast<long>(::getpid());
+    std::snprintf(unique, sizeof(unique), ".%d.%llx.%lx.%x", handed_ + 1, micros, pid,
                   ++messageCounter_);
     return "Message-ID: <" + globalID_ + unique + "@" + messageDomain_ + ">";
 }

@@ -90,6 +90,10 @@ void TMailLogViewer::AddLog(const AnsiString& Line, TRichEdit* Memo) {
     }
 }
 
+void TMailLogViewer::HoldLog(bool On) {
+    if (LogHandle != 0 && TallyrecLoaded()) tallyrec_Hold(LogHandle, On ? 1 : 0);
+}
+
 bool TMailLogViewer::FilterLine(const AnsiString& Line) {
     if (Line == PrevLine && Line.Pos("から切断されました") > 0) return false;
     PrevLine = Line;

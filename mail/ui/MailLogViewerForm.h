@@ -30,6 +30,10 @@ public:
     // it; with a memo (nullptr: store only) the line is appended to it and
     // the memo scrolled to it.
     void AddLog(const AnsiString& Line, TRichEdit* Memo);
+    // Keeps the log store open and locked for this viewer (on) or gives it
+    // back (off): the engine holds it for a task, so that a line costs one
+    // write. Lines are stored as before either way.
+    void HoldLog(bool On);
     // False for a disconnect line equal to the previous line (dropped);
     // otherwise the line becomes the previous line and the answer is true.
     bool FilterLine(const AnsiString& Line);

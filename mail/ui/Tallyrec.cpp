@@ -12,6 +12,7 @@ int32_t noAddLog(int32_t, const char*, const char*) { return 0; }
 uint32_t noGetLogSize(int32_t, const char*) { return 0; }
 int32_t noGetLog(int32_t, const char*, char*) { return 0; }
 int32_t noLogExists(int32_t, const char*) { return 0; }
+int32_t noHold(int32_t, int32_t) { return 0; }
 
 // Never destroyed: the library stays loaded until the process ends.
 TSharedLibrary& gLibrary = *new TSharedLibrary;
@@ -24,6 +25,7 @@ void unbind() {
     tallyrec_GetLog = noGetLog;
     tallyrec_LogExists = noLogExists;
     tallyrec_GroupLog = noHandle;
+    tallyrec_Hold = noHold;
 }
 
 }  // namespace
@@ -35,6 +37,7 @@ TTallyrecGetLogSize tallyrec_GetLogSize = noGetLogSize;
 TTallyrecGetLog tallyrec_GetLog = noGetLog;
 TTallyrecLogExists tallyrec_LogExists = noLogExists;
 TTallyrecGroupLog tallyrec_GroupLog = noHandle;
+TTallyrecHold tallyrec_Hold = noHold;
 
 const char* const TallyrecFileName = "Tallyrec.dll";
 
@@ -61,6 +64,8 @@ bool LoadTallyrec(const std::string& folder, std::string& message) {
         gLibrary.Close();
         return false;
     }
+    // Optional (see Tallyrec.h).
+    if (!gLibrary.Bind("tallyrec_Hold", tallyrec_Hold)) tallyrec_Hold = noHold;
     return true;
 }
 

@@ -16,6 +16,7 @@ typedef uint32_t (*TTallyrecGetLogSize)(int32_t handle, const char* group);
 typedef int32_t (*TTallyrecGetLog)(int32_t handle, const char* group, char* buffer);
 typedef int32_t (*TTallyrecLogExists)(int32_t handle, const char* group);
 typedef int32_t (*TTallyrecGroupLog)(int32_t handle);
+typedef int32_t (*TTallyrecHold)(int32_t handle, int32_t hold);
 }
 
 // Opens a handle on the store fileName ("kx.log") in the data folder.
@@ -35,6 +36,11 @@ extern TTallyrecLogExists tallyrec_LogExists;
 // Takes the data folder's GlobalID + ".tlog" files into the store, each
 // once.
 extern TTallyrecGroupLog tallyrec_GroupLog;
+// With hold 1, keeps the store open and locked for this handle until it is
+// called with 0 (or the handle is closed), so that a run of lines costs a
+// write each; false when it cannot. Optional: a library without it leaves
+// it failing quietly, and every line then locks the store on its own.
+extern TTallyrecHold tallyrec_Hold;
 
 // The library's file name, looked for in the program's folder.
 extern const char* const TallyrecFileName;

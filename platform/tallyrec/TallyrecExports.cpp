@@ -63,6 +63,13 @@ TALLYREC_EXPORT int32_t tallyrec_AddLog(int32_t h, const char* group, const char
     return handle->store.AddLog(text(group), text(line)) ? 1 : 0;
 }
 
+TALLYREC_EXPORT int32_t tallyrec_Hold(int32_t h, int32_t hold) {
+    auto handle = find(h);
+    if (!handle) return 0;
+    std::lock_guard<std::mutex> g(handle->lock);
+    return handle->store.Hold(hold != 0) ? 1 : 0;
+}
+
 TALLYREC_EXPORT uint32_t tallyrec_GetLogSize(int32_t h, const char* group) {
     auto handle = find(h);
     if (!handle) return 0;

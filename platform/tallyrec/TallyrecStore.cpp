@@ -6,6 +6,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <pthread.h>
 #include <set>
 #include <string_view>
 #include <sys/file.h>
@@ -220,6 +223,21 @@ std::vector<std::string_view> tlogLines(std::string_view text) {
     return lines;
 }
 
+// The stores of this process whose handle holds the lock, by path: a
+// second handle on the same file must not wait for a lock its own process
+// holds (flock locks belong to each open file).
+std::mutex gHoldersLock;
+// A child made by fork is another process: it takes the lock for itself
+// (its copies of the holding handles share the parent's lock).
+std::map<std::string, Store*>& holders() {
+    static std::map<std::string, Store*>& h = *[] {
+        auto* m = new std::map<std::string, Store*>;
+        ::pthread_atfork(nullptr, nullptr, [] { holders().clear(); });
+        return m;
+    }();
+    return h;
+}
+
 }  // namespace
 
 Store::Store(const std::string& folder, const std::string& fileName) : folder_(folder) {
@@ -228,7 +246,60 @@ Store::Store(const std::string& folder, const std::string& fileName) : folder_(f
 }
 
 Store::~Store() {
+    Hold(false);
     if (fd_ >= 0) ::close(fd_);
+}
+
+bool Store::Hold(bool on) {
+    if (on == held_) return true;
+    if (!on) {
+        {
+            std::lock_guard<std::mutex> g(gHoldersLock);
+            auto it = holders().find(path_);
+            if (it != holders().end() && it->second == this) holders().erase(it);
+        }
+        held_ = false;
+        if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+        return true;
+    }
+    if (!openFile()) return false;
+    {
+        std::lock_guard<std::mutex> g(gHoldersLock);
+        // Another handle of this process holds it already: this one writes
+        // as a guest of it.
+        if (holders().count(path_)) return false;
+    }
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) return false;
+    std::lock_guard<std::mutex> g(gHoldersLock);
+    holders()[path_] = this;
+    held_ = true;
+    // Whatever happened before the lock was taken is looked at once.
+    knownEnd_ = -1;
+    othersWrote_ = false;
+    return true;
+}
+
+template <class F>
+bool Store::withLock(F f) {
+    if (held_) return f();
+    {
+        std::lock_guard<std::mutex> g(gHoldersLock);
+        auto it = holders().find(path_);
+        if (it != holders().end()) {
+            // Held by another handle of this process: it keeps others out;
+            // it is told that the store's end moved.
+            const bool ok = f();
+            it->second->othersWrote_ = true;
+            knownEnd_ = -1;
+            return ok;
+        }
+    }
+    Lock lock(fd_);
+    if (!lock.ok()) return false;
+    return f();
 }
 
 bool Store::openFile() {
@@ -238,6 +309,16 @@ bool Store::openFile() {
 }
 
 bool Store::lockedAppend(const std::string& records) {
+    // Held by this handle with nobody else writing since its last whole
+    // record: the store ends in that record's line break.
+    if (held_ && knownEnd_ >= 0 && !othersWrote_.exchange(false)) {
+        const off_t at = knownEnd_;
+        knownEnd_ = -1;
+        if (!writeAll(fd_, records)) return false;
+        knownEnd_ = at + static_cast<off_t>(records.size());
+        return true;
+    }
+    othersWrote_ = false;
     // A record torn by a crash is closed with a mark that no whole record
     // ends in, so it never counts, not even when only its line break was
     // lost (a taking-in would count twice).
@@ -272,9 +353,8 @@ bool Store::scanFile(const std::function<void(std::string_view, std::string_view
 
 bool Store::AddLog(const std::string& group, const std::string& line) {
     if (!openFile()) return false;
-    Lock lock(fd_);
-    if (!lock.ok()) return false;
-    return lockedAppend(record({"A", escape(group), escape(line)}));
+    const std::string r = record({"A", escape(group), escape(line)});
+    return withLock([&] { return lockedAppend(r); });
 }
 
 bool Store::ReadGroup(const std::string& group, std::vector<std::string>& lines) {
@@ -327,8 +407,16 @@ int Store::GroupLog() {
     std::sort(names.begin(), names.end());
 
     if (!openFile()) return -1;
-    Lock lock(fd_);
-    if (!lock.ok()) return -1;
+    int result = -1;
+    if (!withLock([&] {
+            result = groupLogLocked(names, nativeFolder);
+            return true;
+        }))
+        return -1;
+    return result;
+}
+
+int Store::groupLogLocked(const std::vector<std::string>& names, const std::string& nativeFolder) {
     std::set<Taken> taken;
     if (!scan(fd_, [](std::string_view, std::string_view) {}, [&](const Taken& t) { taken.insert(t); })) return -1;
 

@@ -16,6 +16,7 @@
 // again whole. A file whose name, size and hash are in a C record has been
 // taken in and is never taken in again.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <sys/types.h>
@@ -37,6 +38,13 @@ public:
     // Appends one line to a group; written through to the file before it
     // returns. False when the file cannot be opened or written.
     bool AddLog(const std::string& group, const std::string& line);
+    // With on, opens the store and takes its lock until Hold(false) (or
+    // the end of the object): a run of AddLog calls then costs one write
+    // each, with no lock, unlock or look at the file's size per line.
+    // Other processes wait for the lock meanwhile; other handles of this
+    // process on the same file go on writing (they know the lock is held
+    // here). False when the file cannot be opened or locked.
+    bool Hold(bool on);
     // The group's lines in the order added; false when the file exists but
     // cannot be read (a missing file is an empty store).
     bool ReadGroup(const std::string& group, std::vector<std::string>& lines);
@@ -56,14 +64,24 @@ public:
 private:
     bool openFile();
     bool lockedAppend(const std::string& records);  // caller holds the lock
+    int groupLogLocked(const std::vector<std::string>& names, const std::string& nativeFolder);
     // Walks the lines that count; a missing file has none.
     bool scanFile(const std::function<void(std::string_view, std::string_view)>& onLine);
+
+    // Runs f with the store's lock: taken and given back around it, or
+    // already held by this handle or by another one of this process.
+    template <class F>
+    bool withLock(F f);
 
     std::string folder_;  // Shift_JIS, ending in "/"
     std::string path_;    // on-disk (UTF-8) path of the store file
     int fd_ = -1;
     // The store's size after this handle's last whole append (-1: unknown).
     off_t knownEnd_ = -1;
+    bool held_ = false;
+    // Set by another handle of this process that wrote while this one
+    // held the lock: the store's end is no longer knownEnd_.
+    std::atomic<bool> othersWrote_{false};
 };
 
 }  // namespace tallyrec

@@ -17,6 +17,7 @@
 #include "SendMailForm.h"
 #include "SysDateTime.h"
 #include "SysUtils.h"
+#include "UnitQDB.h"
 #include "WinInet.h"
 
 namespace {
@@ -361,4 +362,60 @@ TEST_F(ScheduleTest, AFullTaskTableIsToldOnceAndTheMailWaitsForRoom) {
     EXPECT_TRUE(SendMail->TaskList->Contains(r));
     EXPECT_EQ(store->engineStarts, 1);
     EXPECT_EQ(Dialogs().Count(), 1u);
+}
+
+TEST_F(ScheduleTest, AMailStoredOrChangedBetweenTicksIsQueuedAtItsTime) {
+    const TDateTime second = 1.0 / 86400.0;
+    int later = post("2026/12/14 10:00:30");
+    int incomplete = post("2026/12/14 10:00:04", 0);
+    tick();
+    EXPECT_TRUE(queued().empty());
+    now = now + 2 * second;  // 10:00:02
+    tick();
+    // Between ticks: a new mail, a send time moved earlier, a mail made
+    // complete, and one changed by a writer other than this store.
+    int stored = post("2026/12/14 10:00:03");
+    store->UpdateMail(store->SendPostID, later, "2026/12/14 09:00:00", account, "山田", "G1", false, "会員",
+                      "2026/12/14 10:00:05", "件名", 1);
+    store->SetMailField(store->SendPostID, incomplete, "ImageIndex", "1");
+    int outside = post("2026/12/14 11:00:00");
+    {
+        TQuickDB table(store->GetFolderFileName(store->SendPostID), store->FieldList);
+        table.SetFieldData(outside, "SendTime", "2026/12/14 10:00:06");
+    }
+    tick();
+    EXPECT_TRUE(queued().empty());
+    struct Step {
+        int at;  // seconds after 10:00:00
+        std::vector<int> queued;
+    } steps[] = {
+        {3, {stored}},
+        {4, {stored, incomplete}},
+        {5, {stored, incomplete, later}},
+        {6, {stored, incomplete, later, outside}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at);
+        now = EncodeDate(2026, 12, 14) + EncodeTime(10, 0, s.at, 0);
+        tick();
+        EXPECT_EQ(queued(), s.queued);
+    }
+    EXPECT_EQ(store->engineStarts, 4);
+}
+
+TEST_F(ScheduleTest, TheClockGoingBackAndTheOptionAreSeenAtTheNextTick) {
+    const TDateTime second = 1.0 / 86400.0;
+    int r = post("2026/12/14 10:00:00");
+    now = now + 5 * second;
+    tick();
+    EXPECT_TRUE(queued().empty());  // its second has passed
+    now = now - 5 * second;         // the clock is set back
+    tick();
+    EXPECT_EQ(queued(), std::vector<int>{r});
+    int past = post("2026/12/14 09:00:00");
+    tick();
+    EXPECT_EQ(queued(), std::vector<int>{r});
+    dm->SendPastTimeMail = true;
+    tick();
+    EXPECT_EQ(queued(), (std::vector<int>{r, past}));
 }

@@ -550,3 +550,72 @@ TEST_F(TallyrecTest, GroupLogKilledAnywhereNeitherLosesNorDoublesALine) {
 }
 
 }  // namespace
+
+TEST_F(TallyrecTest, AHeldStoreKeepsEveryLineAndOtherHandlesWriteOnInTurn) {
+    int32_t engine = open();
+    int32_t other = open();
+    ASSERT_EQ(tallyrec_Hold(engine, 1), 1);
+    EXPECT_EQ(tallyrec_Hold(engine, 1), 1);  // held already
+    // Another handle of this process neither waits nor holds a second time.
+    EXPECT_EQ(tallyrec_Hold(other, 1), 0);
+    ASSERT_EQ(tallyrec_AddLog(engine, kId1, "one"), 1);
+    ASSERT_EQ(tallyrec_AddLog(other, kId1, "two"), 1);
+    ASSERT_EQ(tallyrec_AddLog(engine, kId1, "three"), 1);
+    // A record torn by someone who wrote without the lock is seen too.
+    const std::string store = ReadNative(dir.file("kx.log"));
+    int fd = ::open(dir.file("kx.log").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, store.data(), 5), 5);
+    ::close(fd);
+    ASSERT_EQ(tallyrec_AddLog(other, kId1, "four"), 1);
+    ASSERT_EQ(tallyrec_AddLog(engine, kId1, "five"), 1);
+    EXPECT_EQ(logOf(kId1), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+
+    // Another process waits for the lock until it is given back.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int32_t h = tallyrec_Create(folder.c_str(), "kx.log");
+        char c = 'x';
+        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+        ::_exit(tallyrec_AddLog(h, kId1, "from another process") == 1 ? 0 : 1);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::usleep(100 * 1000);
+    ASSERT_EQ(tallyrec_AddLog(engine, kId1, "six"), 1);
+    EXPECT_EQ(logOf(kId1), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
+    EXPECT_EQ(tallyrec_Hold(engine, 0), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(logOf(kId1), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nfrom another process\r\n");
+    ::close(ready[0]);
+    ::close(ready[1]);
+    tallyrec_Delete(engine);
+    tallyrec_Delete(other);
+}
+
+TEST_F(TallyrecTest, EveryLineOfAHeldStoreIsInTheFileWhenTheProcessIsKilled) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int32_t h = tallyrec_Create(folder.c_str(), "kx.log");
+        if (tallyrec_Hold(h, 1) != 1) ::_exit(1);
+        for (int i = 0; i < 100; ++i) tallyrec_AddLog(h, kId1, ("line " + std::to_string(i)).c_str());
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string expected;
+    for (int i = 0; i < 100; ++i) expected += "line " + std::to_string(i) + "\r\n";
+    // The lock went with the process: the next writer goes on.
+    int32_t h = open();
+    ASSERT_EQ(tallyrec_AddLog(h, kId1, "after"), 1);
+    tallyrec_Delete(h);
+    EXPECT_EQ(logOf(kId1), expected + "after\r\n");
+}
