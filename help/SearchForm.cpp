@@ -125,10 +125,7 @@ void TSearch::FormDestroy(TObject* Sender) {
 void TSearch::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TSearch::mCloseClick(TObject* Sender) {

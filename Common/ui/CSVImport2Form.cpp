@@ -1,5 +1,6 @@
 #include "CSVImport2Form.h"
 
+#include "DialogButtons.h"
 TCSVImport2::TCSVImport2(TComponent* AOwner, int Current, TStrings* TargetNames) : TForm(AOwner) {
     Caption = "フィールドの選択";
     BorderStyle = bsDialog;
@@ -25,19 +26,8 @@ TCSVImport2::TCSVImport2(TComponent* AOwner, int Current, TStrings* TargetNames)
     CBFields->SetBounds(16, 40, 291, 20);
     CBFields->Parent = this;
 
-    ButtonOK = new TButton(this);
-    ButtonOK->Name = "ButtonOK";
-    ButtonOK->Caption = "OK(&O)";
-    ButtonOK->Default = true;
-    ButtonOK->SetBounds(152, 80, 75, 25);
-    ButtonOK->Parent = this;
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, this, {152, 232, 80, 75});
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
-
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Caption = "キャンセル";
-    ButtonCancel->SetBounds(232, 80, 75, 25);
-    ButtonCancel->Parent = this;
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
@@ -74,8 +64,7 @@ void TCSVImport2::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }

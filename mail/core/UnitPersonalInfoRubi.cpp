@@ -1,5 +1,6 @@
 #include "UnitPersonalInfoRubi.h"
 
+#include "DialogButtons.h"
 #include "MemberFields.h"
 
 TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiString& AMeiRubi) : TForm(AOwner) {
@@ -37,16 +38,8 @@ TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiS
     LabelMei->FocusControl = EDMeiRubi;
     LabelMei->Parent = this;
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->BevelOuter = bvNone;
-    PanelBottom->Height = 41;
-    PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
-    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 114, 9, 84, 23);
-    ButtonOK->Default = true;
-    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 206, 9, 84, 23);
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {114, 206, 9, 84, 23});
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 

@@ -181,10 +181,7 @@ void TSearchMail::FormClose(TObject* Sender, TCloseAction& Action) {
 void TSearchMail::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TSearchMail::EditChange(TObject* Sender) {

@@ -143,10 +143,8 @@ void TSearchMember::FormClose(TObject* Sender, TCloseAction& Action) {
 
 void TSearchMember::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
+    if (CloseOnEscape(this, Key)) return;
+    if (Key == VK_RETURN) {
         Key = 0;
         if (ButtonSearchStart->Enabled) ButtonSearchStartClick(Sender);
     }

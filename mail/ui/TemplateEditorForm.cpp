@@ -126,10 +126,7 @@ void TTemplateEditor::FormClose(TObject* Sender, TCloseAction& Action) {
 void TTemplateEditor::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TTemplateEditor::MCloseClick(TObject* Sender) {

@@ -112,10 +112,7 @@ void TDeadManager::FormDestroy(TObject* Sender) {
 void TDeadManager::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TDeadManager::PanelDropResize(TObject* Sender) {

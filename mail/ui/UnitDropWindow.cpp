@@ -128,10 +128,7 @@ void TDropWindow::WMDropFiles(TStrings* Files) {
 void TDropWindow::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TDropWindow::ButtonHelpClick(TObject* Sender) {
