@@ -44,14 +44,10 @@ TSearch::TSearch(TComponent* AOwner) : TForm(AOwner) {
     aStop->Link(mStop);
     Menu = MainMenu1;
 
-    PanelCenter = new TPanel(this);
-    PanelCenter->Name = "PanelCenter";
-    PanelCenter->Caption = "";
-    PanelCenter->BevelOuter = bvNone;
+    PanelCenter = NewPanel(this, this, "PanelCenter");
     PanelCenter->Color = clWhite;
     PanelCenter->Height = 73;
     PanelCenter->Align = alTop;
-    PanelCenter->Parent = this;
 
     Label1 = NewLabel(this, PanelCenter, "Label1", "検索語句(&N)", 8, 8);
     edSearchWord = new TEdit(this);

@@ -200,12 +200,8 @@ TDataDir::TDataDir(TComponent* AOwner, const AnsiString& Text) : TForm(AOwner) {
     ButtonMove->Parent = PanelRight;
     ButtonMove->OnClick = [this](TObject* Sender) { ButtonMoveClick(Sender); };
 
-    PanelLeft = new TPanel(this);
-    PanelLeft->Name = "PanelLeft";
-    PanelLeft->Caption = "";
-    PanelLeft->BevelOuter = bvNone;
+    PanelLeft = NewPanel(this, PanelMain, "PanelLeft");
     PanelLeft->Align = alClient;
-    PanelLeft->Parent = PanelMain;
 
     EDDataPath = new TEdit(this);
     EDDataPath->Name = "EDDataPath";

@@ -39,13 +39,9 @@ TSearchMail::TSearchMail(TComponent* AOwner, const AnsiString& AFolderID) : TFor
     ClientWidth = 600;
     ClientHeight = 440;
 
-    PanelTop = new TPanel(this);
-    PanelTop->Name = "PanelTop";
-    PanelTop->Caption = "";
-    PanelTop->BevelOuter = bvNone;
+    PanelTop = NewPanel(this, this, "PanelTop");
     PanelTop->Height = 168;
     PanelTop->Align = alTop;
-    PanelTop->Parent = this;
 
     Label1 = NewLabel(this, PanelTop, "Label1", "検索対象", 8, 12);
     EDFolder = newEdit(this, PanelTop, "EDFolder", 72, 8, 200);
