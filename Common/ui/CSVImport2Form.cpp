@@ -13,12 +13,7 @@ TCSVImport2::TCSVImport2(TComponent* AOwner, int Current, TStrings* TargetNames)
     ClientWidth = 323;
     ClientHeight = 117;
 
-    Label1 = new TLabel(this);
-    Label1->Name = "Label1";
-    Label1->Caption = "割り当てたいフィールドを選択してください。";
-    Label1->Left = 16;
-    Label1->Top = 16;
-    Label1->Parent = this;
+    Label1 = NewLabel(this, this, "Label1", "割り当てたいフィールドを選択してください。", 16, 16);
 
     CBFields = new TComboBox(this);
     CBFields->Name = "CBFields";

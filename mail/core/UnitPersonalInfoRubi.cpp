@@ -23,20 +23,10 @@ TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiS
     EDMeiRubi->SetBounds(80, 48, 200, 21);
     EDMeiRubi->MaxLength = TMemberFields::Field(TMemberFields::MeiRubi).Width;
     EDMeiRubi->Parent = this;
-    LabelSei = new TLabel(this);
-    LabelSei->Name = "LabelSei";
-    LabelSei->Caption = "姓(&S)";
-    LabelSei->Left = 20;
-    LabelSei->Top = 20;
+    LabelSei = NewLabel(this, this, "LabelSei", "姓(&S)", 20, 20);
     LabelSei->FocusControl = EDSeiRubi;
-    LabelSei->Parent = this;
-    LabelMei = new TLabel(this);
-    LabelMei->Name = "LabelMei";
-    LabelMei->Caption = "名(&M)";
-    LabelMei->Left = 20;
-    LabelMei->Top = 52;
+    LabelMei = NewLabel(this, this, "LabelMei", "名(&M)", 20, 52);
     LabelMei->FocusControl = EDMeiRubi;
-    LabelMei->Parent = this;
 
     PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
     std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {114, 206, 9, 84, 23});
