@@ -250,10 +250,7 @@ void TMain::FormDestroy(TObject* Sender) {
 void TMain::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TMain::TimerTimer(TObject* Sender) {

@@ -46,14 +46,10 @@ TSearch::TSearch(TComponent* AOwner) : TForm(AOwner) {
     aStop->Link(mStop);
     Menu = MainMenu1;
 
-    PanelCenter = new TPanel(this);
-    PanelCenter->Name = "PanelCenter";
-    PanelCenter->Caption = "";
-    PanelCenter->BevelOuter = bvNone;
+    PanelCenter = NewPanel(this, this, "PanelCenter");
     PanelCenter->Color = clWhite;
     PanelCenter->Height = 73;
     PanelCenter->Align = alTop;
-    PanelCenter->Parent = this;
 
     Label1 = NewLabel(this, PanelCenter, "Label1", "検索語句(&N)", 8, 8);
     edSearchWord = new TEdit(this);
@@ -127,10 +123,7 @@ void TSearch::FormDestroy(TObject* Sender) {
 void TSearch::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TSearch::mCloseClick(TObject* Sender) {

@@ -64,12 +64,8 @@ TAbout::TAbout(TComponent* AOwner) : TForm(AOwner) {
         LabelHome->Caption = info.HomePage;
     }
 
-    ButtonOK = new TButton(this);
-    ButtonOK->Name = "ButtonOK";
-    ButtonOK->Caption = "OK";
+    ButtonOK = NewButton(this, this, "ButtonOK", "OK", 142, 366, 75);
     ButtonOK->Default = true;
-    ButtonOK->SetBounds(142, 366, 75, 25);
-    ButtonOK->Parent = this;
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
 
     OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };

@@ -20,12 +20,7 @@ TCSVExport::TCSVExport(TComponent* AOwner, TWinControl* Parent) : TForm(AOwner) 
     PanelCSVExport->Color = clWhite;
     PanelCSVExport->Parent = this;
 
-    Label2 = new TLabel(this);
-    Label2->Name = "Label2";
-    Label2->Caption = "ファイル形式(&T)";
-    Label2->Left = 24;
-    Label2->Top = 24;
-    Label2->Parent = PanelCSVExport;
+    Label2 = NewLabel(this, PanelCSVExport, "Label2", "ファイル形式(&T)", 24, 24);
 
     CBFileType = new TComboBox(this);
     CBFileType->Name = "CBFileType";

@@ -1,5 +1,6 @@
 #include "CSVImport2Form.h"
 
+#include "DialogButtons.h"
 TCSVImport2::TCSVImport2(TComponent* AOwner, int Current, TStrings* TargetNames) : TForm(AOwner) {
     Caption = "フィールドの選択";
     BorderStyle = bsDialog;
@@ -12,12 +13,7 @@ TCSVImport2::TCSVImport2(TComponent* AOwner, int Current, TStrings* TargetNames)
     ClientWidth = 323;
     ClientHeight = 117;
 
-    Label1 = new TLabel(this);
-    Label1->Name = "Label1";
-    Label1->Caption = "割り当てたいフィールドを選択してください。";
-    Label1->Left = 16;
-    Label1->Top = 16;
-    Label1->Parent = this;
+    Label1 = NewLabel(this, this, "Label1", "割り当てたいフィールドを選択してください。", 16, 16);
 
     CBFields = new TComboBox(this);
     CBFields->Name = "CBFields";
@@ -25,19 +21,8 @@ TCSVImport2::TCSVImport2(TComponent* AOwner, int Current, TStrings* TargetNames)
     CBFields->SetBounds(16, 40, 291, 20);
     CBFields->Parent = this;
 
-    ButtonOK = new TButton(this);
-    ButtonOK->Name = "ButtonOK";
-    ButtonOK->Caption = "OK(&O)";
-    ButtonOK->Default = true;
-    ButtonOK->SetBounds(152, 80, 75, 25);
-    ButtonOK->Parent = this;
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, this, {152, 232, 80, 75});
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
-
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Caption = "キャンセル";
-    ButtonCancel->SetBounds(232, 80, 75, 25);
-    ButtonCancel->Parent = this;
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
@@ -74,8 +59,7 @@ void TCSVImport2::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }

@@ -74,12 +74,7 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
 
     // ID_FILENAME
     ID_FILENAME = NewPage(this, pages, "ID_FILENAME");
-    Label2 = new TLabel(this);
-    Label2->Name = "Label2";
-    Label2->Caption = "取りこみたいメンバーのデータの入ったCSV形式のファイルを指定してください。";
-    Label2->Left = 24;
-    Label2->Top = 24;
-    Label2->Parent = ID_FILENAME;
+    Label2 = NewLabel(this, ID_FILENAME, "Label2", "取りこみたいメンバーのデータの入ったCSV形式のファイルを指定してください。", 24, 24);
     EDPath = new TEdit(this);
     EDPath->Name = "EDPath";
     EDPath->Text = "";
@@ -87,11 +82,7 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     EDPath->Color = clSilver;
     EDPath->SetBounds(24, 52, 409, 20);
     EDPath->Parent = ID_FILENAME;
-    ButtonRef = new TButton(this);
-    ButtonRef->Name = "ButtonRef";
-    ButtonRef->Caption = "参照(&R)";
-    ButtonRef->SetBounds(441, 50, 81, 25);
-    ButtonRef->Parent = ID_FILENAME;
+    ButtonRef = NewButton(this, ID_FILENAME, "ButtonRef", "参照(&R)", 441, 50, 81);
     ButtonRef->OnClick = [this](TObject* Sender) { ButtonRefClick(Sender); };
 
     // ID_SETFIELD
@@ -103,12 +94,7 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     PanelAssignTop->Align = alTop;
     PanelAssignTop->Color = PaleYellow;
     PanelAssignTop->Parent = ID_SETFIELD;
-    Label1 = new TLabel(this);
-    Label1->Name = "Label1";
-    Label1->Caption = "インポートするフィールドのリスト(&L)";
-    Label1->Left = 8;
-    Label1->Top = 7;
-    Label1->Parent = PanelAssignTop;
+    Label1 = NewLabel(this, PanelAssignTop, "Label1", "インポートするフィールドのリスト(&L)", 8, 7);
     PanelAssignBottom = new TPanel(this);
     PanelAssignBottom->Name = "PanelAssignBottom";
     PanelAssignBottom->Caption = "";
@@ -116,17 +102,9 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     PanelAssignBottom->Align = alBottom;
     PanelAssignBottom->Color = PaleYellow;
     PanelAssignBottom->Parent = ID_SETFIELD;
-    ButtonAssign = new TButton(this);
-    ButtonAssign->Name = "ButtonAssign";
-    ButtonAssign->Caption = " 割り当て(&A)　＞";
-    ButtonAssign->SetBounds(130, 8, 137, 25);
-    ButtonAssign->Parent = PanelAssignBottom;
+    ButtonAssign = NewButton(this, PanelAssignBottom, "ButtonAssign", " 割り当て(&A)　＞", 130, 8, 137);
     ButtonAssign->OnClick = [this](TObject* Sender) { ButtonAssignClick(Sender); };
-    ButtonUnAssign = new TButton(this);
-    ButtonUnAssign->Name = "ButtonUnAssign";
-    ButtonUnAssign->Caption = "割り当ての解除(&E)";
-    ButtonUnAssign->SetBounds(271, 8, 137, 25);
-    ButtonUnAssign->Parent = PanelAssignBottom;
+    ButtonUnAssign = NewButton(this, PanelAssignBottom, "ButtonUnAssign", "割り当ての解除(&E)", 271, 8, 137);
     ButtonUnAssign->OnClick = [this](TObject* Sender) { ButtonUnAssignClick(Sender); };
     LVFields = new TListView(this);
     LVFields->Name = "LVFields";
@@ -153,12 +131,7 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
 
     // ID_STARTRECORD
     ID_STARTRECORD = NewPage(this, pages, "ID_STARTRECORD");
-    Label3 = new TLabel(this);
-    Label3->Name = "Label3";
-    Label3->Caption = "[実行]ボタンを押すと、インポートを開始します。";
-    Label3->Left = 24;
-    Label3->Top = 24;
-    Label3->Parent = ID_STARTRECORD;
+    Label3 = NewLabel(this, ID_STARTRECORD, "Label3", "[実行]ボタンを押すと、インポートを開始します。", 24, 24);
     RBDataYes = new TRadioButton(this);
     RBDataYes->Name = "RBDataYes";
     RBDataYes->Caption = "先頭レコードもインポートする(&1)";

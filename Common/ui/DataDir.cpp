@@ -193,19 +193,11 @@ TDataDir::TDataDir(TComponent* AOwner, const AnsiString& Text) : TForm(AOwner) {
     PanelRight->Align = alRight;
     PanelRight->Parent = PanelMain;
 
-    ButtonMove = new TButton(this);
-    ButtonMove->Name = "ButtonMove";
-    ButtonMove->Caption = "移動(&M)";
-    ButtonMove->SetBounds(4, 8, 75, 25);
-    ButtonMove->Parent = PanelRight;
+    ButtonMove = NewButton(this, PanelRight, "ButtonMove", "移動(&M)", 4, 8, 75);
     ButtonMove->OnClick = [this](TObject* Sender) { ButtonMoveClick(Sender); };
 
-    PanelLeft = new TPanel(this);
-    PanelLeft->Name = "PanelLeft";
-    PanelLeft->Caption = "";
-    PanelLeft->BevelOuter = bvNone;
+    PanelLeft = NewPanel(this, PanelMain, "PanelLeft");
     PanelLeft->Align = alClient;
-    PanelLeft->Parent = PanelMain;
 
     EDDataPath = new TEdit(this);
     EDDataPath->Name = "EDDataPath";

@@ -1,5 +1,6 @@
 #include "EditParamForm.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 
 TEditParam::TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiString& ANameCaption,
@@ -16,27 +17,11 @@ TEditParam::TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiS
     OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
+    PanelBottom->BevelOuter = bvRaised;
     PanelBottom->Color = clWhite;
-    PanelBottom->Height = 41;
-    PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
-
-    ButtonOK = new TButton(this);
-    ButtonOK->Name = "ButtonOK";
-    ButtonOK->Caption = "OK(&O)";
-    ButtonOK->Default = true;
-    ButtonOK->SetBounds(232, 8, 75, 25);
-    ButtonOK->Parent = PanelBottom;
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {232, 316, 8, 75});
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
-
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Caption = "キャンセル";
-    ButtonCancel->SetBounds(316, 8, 75, 25);
-    ButtonCancel->Parent = PanelBottom;
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
     PanelMain = new TPanel(this);
@@ -143,8 +128,7 @@ void TEditParam::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         ButtonOKClick(this);
         Key = 0;
-    } else if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
+    } else {
+        CloseOnEscape(this, Key);
     }
 }

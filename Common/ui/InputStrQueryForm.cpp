@@ -1,5 +1,6 @@
 #include "InputStrQueryForm.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 
 TInputStrQuery::TInputStrQuery(TComponent* AOwner) : TForm(AOwner) {
@@ -17,19 +18,8 @@ TInputStrQuery::TInputStrQuery(TComponent* AOwner) : TForm(AOwner) {
     LabelComment->Top = 16;
     LabelComment->Parent = this;
 
-    ButtonOK = new TButton(this);
-    ButtonOK->Name = "ButtonOK";
-    ButtonOK->Caption = "OK(&O)";
-    ButtonOK->SetBounds(224, 104, 75, 25);
-    ButtonOK->Default = true;
-    ButtonOK->Parent = this;
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, this, {224, 304, 104, 75});
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
-
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Caption = "キャンセル";
-    ButtonCancel->SetBounds(304, 104, 75, 25);
-    ButtonCancel->Parent = this;
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
     Panel1 = new TPanel(this);
@@ -97,19 +87,15 @@ void TInputStrQuery::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) 
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }
 
 void TInputStrQuery::EditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TInputStrQuery::EditKeyPress(TObject* Sender, char& Key) {

@@ -231,9 +231,8 @@ void TParamEditor::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         if (ButtonOK->Visible) ButtonOKClick(this);
         Key = 0;
-    } else if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
+    } else {
+        CloseOnEscape(this, Key);
     }
 }
 

@@ -42,12 +42,7 @@ TWizard::TWizard(TComponent* AOwner) : TForm(AOwner) {
     LabelWizardTitle->Font->Style = TFontStyles() << fsBold;
     LabelWizardTitle->Parent = PanelTop;
 
-    LabelWizardGuide = new TLabel(this);
-    LabelWizardGuide->Name = "LabelWizardGuide";
-    LabelWizardGuide->Caption = "";
-    LabelWizardGuide->Left = 24;
-    LabelWizardGuide->Top = 36;
-    LabelWizardGuide->Parent = PanelTop;
+    LabelWizardGuide = NewLabel(this, PanelTop, "LabelWizardGuide", "", 24, 36);
 
     PanelBottom = new TPanel(this);
     PanelBottom->Name = "PanelBottom";
@@ -74,25 +69,13 @@ TWizard::TWizard(TComponent* AOwner) : TForm(AOwner) {
     PanelButtons->Color = PanelGrey;
     PanelButtons->Parent = PanelBottom;
 
-    ButtonBack = new TButton(this);
-    ButtonBack->Name = "ButtonBack";
-    ButtonBack->Caption = "前へ";
-    ButtonBack->SetBounds(8, 8, 90, 25);
-    ButtonBack->Parent = PanelButtons;
+    ButtonBack = NewButton(this, PanelButtons, "ButtonBack", "前へ", 8, 8, 90);
     ButtonBack->OnClick = [this](TObject* Sender) { ButtonBackClick(Sender); };
 
-    ButtonNext = new TButton(this);
-    ButtonNext->Name = "ButtonNext";
-    ButtonNext->Caption = "次へ";
-    ButtonNext->SetBounds(98, 8, 90, 25);
-    ButtonNext->Parent = PanelButtons;
+    ButtonNext = NewButton(this, PanelButtons, "ButtonNext", "次へ", 98, 8, 90);
     ButtonNext->OnClick = [this](TObject* Sender) { ButtonNextClick(Sender); };
 
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Caption = "キャンセル";
-    ButtonCancel->SetBounds(203, 8, 90, 25);
-    ButtonCancel->Parent = PanelButtons;
+    ButtonCancel = NewButton(this, PanelButtons, "ButtonCancel", "キャンセル", 203, 8, 90);
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };

@@ -16,11 +16,7 @@ TTagEditor::TTagEditor(TComponent* AOwner, TWinControl* AHost, const AnsiString&
                        int AMode)
     : TParamEditor(AOwner, AHost, ATitle, AKindName, ANameCaption, AValueCaption, AParams, AEditable, AShowHelp,
                    AMode) {
-    ButtonCopy = new TButton(this);
-    ButtonCopy->Name = "ButtonCopy";
-    ButtonCopy->Caption = "コピー(&C)";
-    ButtonCopy->SetBounds(8, 64, 84, 25);
-    ButtonCopy->Parent = PanelMainRight;
+    ButtonCopy = NewButton(this, PanelMainRight, "ButtonCopy", "コピー(&C)", 8, 64, 84);
     ButtonCopy->OnClick = [this](TObject* s) { ButtonCopyClick(s); };
     ButtonCopy->Enabled = ButtonEdit->Enabled;
 

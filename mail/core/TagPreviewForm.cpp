@@ -124,10 +124,7 @@ void TTagPreview::FormShow(TObject* Sender) {
 void TTagPreview::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TTagPreview::ShowPage() {

@@ -111,17 +111,9 @@ TEnvironment::TEnvironment(TComponent* AOwner) : TForm(AOwner) {
 
     PageControl->ActivePage = TabSheetDataDir;
 
-    ButtonOK = new TButton(this);
-    ButtonOK->Name = "ButtonOK";
-    ButtonOK->Caption = "OK";
-    ButtonOK->SetBounds(392, 310, 75, 25);
-    ButtonOK->Parent = this;
+    ButtonOK = NewButton(this, this, "ButtonOK", "OK", 392, 310, 75);
 
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Caption = "キャンセル";
-    ButtonCancel->SetBounds(476, 310, 75, 25);
-    ButtonCancel->Parent = this;
+    ButtonCancel = NewButton(this, this, "ButtonCancel", "キャンセル", 476, 310, 75);
 
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
@@ -185,9 +177,8 @@ void TEnvironment::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }
 

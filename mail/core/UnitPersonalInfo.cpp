@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "Kana.h"
 #include "MemberFields.h"
@@ -159,16 +160,8 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->BevelOuter = bvNone;
-    PanelBottom->Height = 41;
-    PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
-    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 254, 9, 84, 23);
-    ButtonOK->Default = true;
-    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 346, 9, 84, 23);
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {254, 346, 9, 84, 23});
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 

@@ -1,5 +1,6 @@
 #include "UnitPersonalInfoRubi.h"
 
+#include "DialogButtons.h"
 #include "MemberFields.h"
 
 TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiString& AMeiRubi) : TForm(AOwner) {
@@ -22,31 +23,13 @@ TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiS
     EDMeiRubi->SetBounds(80, 48, 200, 21);
     EDMeiRubi->MaxLength = TMemberFields::Field(TMemberFields::MeiRubi).Width;
     EDMeiRubi->Parent = this;
-    LabelSei = new TLabel(this);
-    LabelSei->Name = "LabelSei";
-    LabelSei->Caption = "姓(&S)";
-    LabelSei->Left = 20;
-    LabelSei->Top = 20;
+    LabelSei = NewLabel(this, this, "LabelSei", "姓(&S)", 20, 20);
     LabelSei->FocusControl = EDSeiRubi;
-    LabelSei->Parent = this;
-    LabelMei = new TLabel(this);
-    LabelMei->Name = "LabelMei";
-    LabelMei->Caption = "名(&M)";
-    LabelMei->Left = 20;
-    LabelMei->Top = 52;
+    LabelMei = NewLabel(this, this, "LabelMei", "名(&M)", 20, 52);
     LabelMei->FocusControl = EDMeiRubi;
-    LabelMei->Parent = this;
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->BevelOuter = bvNone;
-    PanelBottom->Height = 41;
-    PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
-    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 114, 9, 84, 23);
-    ButtonOK->Default = true;
-    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 206, 9, 84, 23);
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {114, 206, 9, 84, 23});
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 

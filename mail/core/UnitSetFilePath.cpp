@@ -25,11 +25,7 @@ TSetFilePath::TSetFilePath(TComponent* AOwner, TWinControl* HostPanel, bool Chec
     EDPath->SetBounds(24, 32, 297, 21);
     EDPath->Parent = PanelBase;
 
-    ButtonRef = new TButton(this);
-    ButtonRef->Name = "ButtonRef";
-    ButtonRef->Caption = "参照";
-    ButtonRef->SetBounds(333, 30, 75, 25);
-    ButtonRef->Parent = PanelBase;
+    ButtonRef = NewButton(this, PanelBase, "ButtonRef", "参照", 333, 30, 75);
 
     OpenDialog = new TOpenDialog(this);
     OpenDialog->Name = "OpenDialog";

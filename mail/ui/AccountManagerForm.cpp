@@ -165,10 +165,7 @@ void TAccountManager::FormClose(TObject* Sender, TCloseAction& Action) {
 void TAccountManager::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 bool TAccountManager::HasAccounts() { return Accounts->GetSectionCount() > 0; }

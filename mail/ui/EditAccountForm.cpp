@@ -1,5 +1,6 @@
 #include "EditAccountForm.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "MailEdit.h"
 #include "MainWindowLink.h"
@@ -78,16 +79,8 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     ClientWidth = 560;
     ClientHeight = 332;
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->BevelOuter = bvNone;
-    PanelBottom->Top = 291;
-    PanelBottom->Height = 41;
-    PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
-    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 312, 8, 75);
-    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 392, 8, 75);
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {312, 392, 8, 75, 25, false});
     ButtonHelp = NewButton(this, PanelBottom, "ButtonHelp", "ヘルプ(&H)", 477, 8, 75);
 
     PageControl = new TPageControl(this);
@@ -184,9 +177,8 @@ void TEditAccount::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }
 

@@ -249,10 +249,7 @@ void TGroupManager::FormClose(TObject* Sender, TCloseAction& Action) {
 void TGroupManager::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 // ---- The questions about groups ----

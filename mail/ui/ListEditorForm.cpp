@@ -201,9 +201,8 @@ void TListEditor::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }
 

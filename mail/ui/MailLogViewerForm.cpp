@@ -158,8 +158,5 @@ void TMailLogViewer::Contents1Click(TObject* Sender) {
 void TMailLogViewer::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
-    }
+    CloseOnEscape(this, Key);
 }

@@ -158,10 +158,7 @@ void TMailTemplate::FormShow(TObject* Sender) {
 void TMailTemplate::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TMailTemplate::ShowCount(int Count) {

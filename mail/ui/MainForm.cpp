@@ -467,10 +467,7 @@ void TMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
 void TMain::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TMain::TimerDelayTimer(TObject* Sender) {

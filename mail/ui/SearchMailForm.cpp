@@ -39,13 +39,9 @@ TSearchMail::TSearchMail(TComponent* AOwner, const AnsiString& AFolderID) : TFor
     ClientWidth = 600;
     ClientHeight = 440;
 
-    PanelTop = new TPanel(this);
-    PanelTop->Name = "PanelTop";
-    PanelTop->Caption = "";
-    PanelTop->BevelOuter = bvNone;
+    PanelTop = NewPanel(this, this, "PanelTop");
     PanelTop->Height = 168;
     PanelTop->Align = alTop;
-    PanelTop->Parent = this;
 
     Label1 = NewLabel(this, PanelTop, "Label1", "検索対象", 8, 12);
     EDFolder = newEdit(this, PanelTop, "EDFolder", 72, 8, 200);
@@ -181,10 +177,7 @@ void TSearchMail::FormClose(TObject* Sender, TCloseAction& Action) {
 void TSearchMail::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TSearchMail::EditChange(TObject* Sender) {

@@ -35,13 +35,9 @@ TSearchMember::TSearchMember(TComponent* AOwner, const AnsiString& AGroupID, con
     ClientWidth = 600;
     ClientHeight = 400;
 
-    PanelTop = new TPanel(this);
-    PanelTop->Name = "PanelTop";
-    PanelTop->Caption = "";
-    PanelTop->BevelOuter = bvNone;
+    PanelTop = NewPanel(this, this, "PanelTop");
     PanelTop->Height = 134;
     PanelTop->Align = alTop;
-    PanelTop->Parent = this;
 
     Label1 = NewLabel(this, PanelTop, "Label1", "検索対象", 8, 12);
     EDGroup = newEdit(this, PanelTop, "EDGroup", 72, 8, 200);
@@ -143,10 +139,8 @@ void TSearchMember::FormClose(TObject* Sender, TCloseAction& Action) {
 
 void TSearchMember::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
+    if (CloseOnEscape(this, Key)) return;
+    if (Key == VK_RETURN) {
         Key = 0;
         if (ButtonSearchStart->Enabled) ButtonSearchStartClick(Sender);
     }

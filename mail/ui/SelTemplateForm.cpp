@@ -1,5 +1,6 @@
 #include "SelTemplateForm.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "MailTemplateForm.h"
 #include "UnitLVMTemplate.h"
@@ -30,9 +31,8 @@ TSelTemplate::TSelTemplate(TComponent* AOwner, const AnsiString& AIndexPath, con
 
     PanelTop = newPanel(this, this, "PanelTop", alTop, 32);
     Label1 = NewLabel(this, PanelTop, "Label1", "挿入したいテンプレートを選択して、[OK]ボタンを押してください。", 8, 9);
-    PanelBottom = newPanel(this, this, "PanelBottom", alBottom, 40);
-    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 412, 8, 88);
-    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 506, 8, 88);
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 40);
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {412, 506, 8, 88, 25, false});
     ButtonOK->Anchors = TAnchors() << akTop << akRight;
     ButtonCancel->Anchors = TAnchors() << akTop << akRight;
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
@@ -73,9 +73,8 @@ void TSelTemplate::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }
 

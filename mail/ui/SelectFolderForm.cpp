@@ -92,8 +92,7 @@ void TSelectMailFolder::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shif
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }

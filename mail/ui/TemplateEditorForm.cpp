@@ -31,12 +31,8 @@ TTemplateEditor::TTemplateEditor(TComponent* AOwner) : TForm(AOwner) {
     StatusBar1->Align = alBottom;
     StatusBar1->Parent = this;
 
-    PanelMain = new TPanel(this);
-    PanelMain->Name = "PanelMain";
-    PanelMain->Caption = "";
-    PanelMain->BevelOuter = bvNone;
+    PanelMain = NewPanel(this, this, "PanelMain");
     PanelMain->Align = alClient;
-    PanelMain->Parent = this;
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
@@ -126,10 +122,7 @@ void TTemplateEditor::FormClose(TObject* Sender, TCloseAction& Action) {
 void TTemplateEditor::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TTemplateEditor::MCloseClick(TObject* Sender) {

@@ -23,14 +23,10 @@ TDeadManager::TDeadManager(TComponent* AOwner) : TForm(AOwner) {
     StatusBar->Align = alBottom;
     StatusBar->Parent = this;
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->BevelOuter = bvNone;
+    PanelBottom = NewPanel(this, this, "PanelBottom");
     PanelBottom->Top = 340;
     PanelBottom->Height = 41;
     PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
     ButtonHelp = NewButton(this, PanelBottom, "ButtonHelp", "ヘルプ(&H)", 270, 8, 75);
     ButtonClose = NewButton(this, PanelBottom, "ButtonClose", "閉じる(&C)", 353, 8, 75);
     ButtonHelp->Anchors = TAnchors() << akTop << akRight;
@@ -38,24 +34,16 @@ TDeadManager::TDeadManager(TComponent* AOwner) : TForm(AOwner) {
     ButtonHelp->OnClick = [this](TObject* s) { ButtonHelpClick(s); };
     ButtonClose->OnClick = [this](TObject* s) { ButtonCloseClick(s); };
 
-    PanelDrop = new TPanel(this);
-    PanelDrop->Name = "PanelDrop";
-    PanelDrop->Caption = "";
-    PanelDrop->BevelOuter = bvNone;
+    PanelDrop = NewPanel(this, this, "PanelDrop");
     PanelDrop->Top = 300;
     PanelDrop->Height = 40;
     PanelDrop->Align = alBottom;
-    PanelDrop->Parent = this;
     ButtonDropWin = NewButton(this, PanelDrop, "ButtonDropWin", "ドロップ・ウィンドウ(&W)", 8, 8, 424, 28);
     ButtonDropWin->OnClick = [this](TObject* s) { ButtonDropWinClick(s); };
     PanelDrop->OnResize = [this](TObject* s) { PanelDropResize(s); };
 
-    PanelList = new TPanel(this);
-    PanelList->Name = "PanelList";
-    PanelList->Caption = "";
-    PanelList->BevelOuter = bvNone;
+    PanelList = NewPanel(this, this, "PanelList");
     PanelList->Align = alClient;
-    PanelList->Parent = this;
 
     DoCreate();
     PanelDropResize(PanelDrop);
@@ -112,10 +100,7 @@ void TDeadManager::FormDestroy(TObject* Sender) {
 void TDeadManager::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TDeadManager::PanelDropResize(TObject* Sender) {

@@ -46,14 +46,10 @@ TDropWindow::TDropWindow(TComponent* AOwner, TListBox* AListBox) : TForm(AOwner)
     StatusBar->Align = alBottom;
     StatusBar->Parent = this;
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->BevelOuter = bvNone;
+    PanelBottom = NewPanel(this, this, "PanelBottom");
     PanelBottom->Top = 110;
     PanelBottom->Height = 41;
     PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
     ButtonHelp = NewButton(this, PanelBottom, "ButtonHelp", "ヘルプ(&H)", 270, 8, 75);
     ButtonClose = NewButton(this, PanelBottom, "ButtonClose", "閉じる(&C)", 353, 8, 75);
     ButtonHelp->OnClick = [this](TObject* s) { ButtonHelpClick(s); };
@@ -128,10 +124,7 @@ void TDropWindow::WMDropFiles(TStrings* Files) {
 void TDropWindow::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     (void)Sender;
     (void)Shift;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    CloseOnEscape(this, Key);
 }
 
 void TDropWindow::ButtonHelpClick(TObject* Sender) {

@@ -2,6 +2,7 @@
 
 #include "AccountManagerForm.h"
 #include "AccountSetFile.h"
+#include "DialogButtons.h"
 #include "FileHandle.h"
 #include "Forms.h"
 #include "InputStrQueryForm.h"
@@ -64,10 +65,8 @@ TEditGroup::TEditGroup(TComponent* AOwner, bool AEditMode, const AnsiString& AGr
     ButtonEdit = NewButton(this, this, "ButtonEdit", "編集(&E)", 246, 78, 75);
     ButtonEdit->OnClick = [this](TObject* s) { ButtonEditClick(s); };
 
-    ButtonOK = NewButton(this, this, "ButtonOK", "OK(&O)", 88, 120, 75);
-    ButtonOK->Default = true;
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, this, {88, 167, 120, 75});
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
-    ButtonCancel = NewButton(this, this, "ButtonCancel", "キャンセル", 167, 120, 75);
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
     ButtonHelp = NewButton(this, this, "ButtonHelp", "ヘルプ(&H)", 246, 120, 75);
     ButtonHelp->OnClick = [this](TObject* s) { ButtonHelpClick(s); };
@@ -165,8 +164,7 @@ void TEditGroup::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }

@@ -1,5 +1,6 @@
 #include "UnitSetTo.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "MailListEditorForm.h"
 #include "MainWindowLink.h"
@@ -16,17 +17,9 @@ TSetTo::TSetTo(TComponent* AOwner, const AnsiString& ARecipients, bool AIncludeS
     ClientWidth = 448;
     ClientHeight = 400;
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->BevelOuter = bvNone;
-    PanelBottom->Height = 40;
-    PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
-    ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 196, 8, 75);
-    ButtonOK->Default = true;
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 40);
+    std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {196, 281, 8, 75});
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
-    ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 281, 8, 75);
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
     ButtonHelp = NewButton(this, PanelBottom, "ButtonHelp", "ヘルプ(&H)", 366, 8, 75);
     ButtonHelp->OnClick = [this](TObject* s) { ButtonHelpClick(s); };
@@ -135,9 +128,8 @@ void TSetTo::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         Key = 0;
         ButtonOKClick(Sender);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
+    } else {
+        CloseOnEscape(this, Key);
     }
 }
 

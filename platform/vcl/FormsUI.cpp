@@ -429,6 +429,13 @@ bool TForm::DialogKey(WORD Key, TShiftState Shift) {
     }
 }
 
+bool CloseOnEscape(TForm* Form, WORD& Key) {
+    if (Key != VK_ESCAPE) return false;
+    Key = 0;
+    Form->Close();
+    return true;
+}
+
 bool TForm::CloseQuery() {
     bool canClose = true;
     if (OnCloseQuery) OnCloseQuery(this, canClose);

@@ -162,6 +162,10 @@ private:
     bool destroyFired_ = false;
 };
 
+// The key handler of a form that Esc closes: when Key is Esc, takes it
+// (Key = 0) and closes the form; true when it did.
+bool CloseOnEscape(TForm* Form, WORD& Key);
+
 // The screen: the forms that exist, the active one, the global cursor.
 class TScreen : public TComponent {
 public:

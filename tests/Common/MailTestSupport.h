@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SysDateTime.h"
+#include "TestSupport.h"
 
 // ESC $ B and ESC ( B: into and out of the double-byte mode of ISO-2022-JP.
 inline const std::string KANJI_IN = "\x1B$B";
@@ -15,25 +16,18 @@ inline const std::string KANJI_OUT = "\x1B(B";
 class ZoneGuard {
 public:
     explicit ZoneGuard(const char* zone) {
-        const char* old = std::getenv("TZ");
-        hadOld_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("TZ", zone, 1);
+        env_.Set("TZ", zone);
         tzset();
     }
     ~ZoneGuard() {
-        if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
+        env_.Restore();
         tzset();
     }
     ZoneGuard(const ZoneGuard&) = delete;
     ZoneGuard& operator=(const ZoneGuard&) = delete;
 
 private:
-    bool hadOld_ = false;
-    std::string old_;
+    ScopedEnv env_;
 };
 
 // Now() answers a fixed time for the life of the object.

@@ -290,19 +290,15 @@ class KillPointTest : public ErrorLogFixture, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         ErrorLogFixture::SetUp();
-        const char* reg = std::getenv("CORVANE_REGISTRY_DIR");
-        hadRegistryDir_ = reg != nullptr;
-        if (reg) registryDir_ = reg;
+        env_.Keep("CORVANE_REGISTRY_DIR");
     }
     void TearDown() override {
-        if (hadRegistryDir_) ::setenv("CORVANE_REGISTRY_DIR", registryDir_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
+        env_.Restore();
         ErrorLogFixture::TearDown();
     }
 
 private:
-    bool hadRegistryDir_ = false;
-    std::string registryDir_;
+    ScopedEnv env_;
 };
 
 }  // namespace

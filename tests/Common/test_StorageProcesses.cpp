@@ -199,9 +199,8 @@ TEST_F(StorageProcesses, AnotherProcesssWritesWaitForABatchWhichThenSeesThem) {
 TEST_F(StorageProcesses, PrivateFilesOfKilledWritersGoAtTheNextOpenOfTheirStore) {
     const std::string regDir = dir_.file("registry");
     ASSERT_TRUE(winfs::MakeFolder(regDir));
-    const char* oldReg = std::getenv("CORVANE_REGISTRY_DIR");
-    const std::string savedReg = oldReg ? oldReg : "";
-    ::setenv("CORVANE_REGISTRY_DIR", regDir.c_str(), 1);
+    ScopedEnv env;
+    env.Set("CORVANE_REGISTRY_DIR", regDir);
     const std::string regFile = winfs::SystemPath(winreg::StoreFile(HKEY_CURRENT_USER));
 
     TStringList decl;
@@ -245,8 +244,6 @@ TEST_F(StorageProcesses, PrivateFilesOfKilledWritersGoAtTheNextOpenOfTheirStore)
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [&](const std::string& n) { return dir_.file(n) == live.TempPath(); }),
               1);
-    if (oldReg) ::setenv("CORVANE_REGISTRY_DIR", savedReg.c_str(), 1);
-    else ::unsetenv("CORVANE_REGISTRY_DIR");
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 

@@ -22,23 +22,13 @@ namespace {
 // it starts.
 class RuntimeFolder {
 public:
-    RuntimeFolder() {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        ::setenv("XDG_RUNTIME_DIR", native().c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        if (had_) ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    RuntimeFolder() { env_.Set("XDG_RUNTIME_DIR", native()); }
     std::string native() const { return winfs::NativePath(dir_.path()); }
     std::string socket() const { return native() + "/corvane/LN_Running.sock"; }
 
 private:
     TempDir dir_;
-    bool had_ = false;
-    std::string old_;
+    ScopedEnv env_;
 };
 
 QProcess* StartViewer(const RuntimeFolder& runtime, const QStringList& args) {

@@ -62,22 +62,12 @@ private:
 // The runtime folder of the test's own (locks and sockets of the viewer).
 class RuntimeFolder {
 public:
-    RuntimeFolder() {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        ::setenv("XDG_RUNTIME_DIR", winfs::NativePath(dir_.path()).c_str(), 1);
-    }
-    ~RuntimeFolder() {
-        if (had_) ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    RuntimeFolder() { env_.Set("XDG_RUNTIME_DIR", winfs::NativePath(dir_.path())); }
     const TempDir& dir() const { return dir_; }
 
 private:
     TempDir dir_;
-    bool had_ = false;
-    std::string old_;
+    ScopedEnv env_;
 };
 
 void RunSearch(TSearch* search) {

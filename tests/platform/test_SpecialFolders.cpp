@@ -21,9 +21,13 @@ protected:
     void SetUp() override {
         winfs::ResetFolders();
         for (const char* v : {"CORVANE_WINDOWS_DIR", "CORVANE_SYSTEM_DIR", "CORVANE_TEMP_DIR", "CORVANE_SHELL_DIR"})
-            ::unsetenv(v);
+            env.Set(v, nullptr);
     }
-    void TearDown() override { SetUp(); }
+    void TearDown() override {
+        env.Restore();
+        winfs::ResetFolders();
+    }
+    ScopedEnv env;
 };
 
 std::string windowsDirectory() {
@@ -36,7 +40,7 @@ std::string windowsDirectory() {
 
 TEST_F(SpecialFolders, SettersThenEnvironmentThenDefaults) {
     TempDir dir;
-    ::setenv("CORVANE_WINDOWS_DIR", (dir.path() + "/env-win/").c_str(), 1);
+    env.Set("CORVANE_WINDOWS_DIR", dir.path() + "/env-win/");
     EXPECT_EQ(windowsDirectory(), dir.path() + "/env-win");
     // The system folder follows a moved Windows folder.
     char buf[MAX_PATH];
@@ -85,7 +89,7 @@ TEST_F(SpecialFolders, TempPathIsAPrivateFolderOfThisProcess) {
 
 TEST_F(SpecialFolders, ShellFoldersMapToTheirPlacesAndCanBeMoved) {
     TempDir dir;
-    ::setenv("CORVANE_SHELL_DIR", dir.path().c_str(), 1);
+    env.Set("CORVANE_SHELL_DIR", dir.path());
     char buf[MAX_PATH];
     struct Case {
         int csidl;
@@ -111,7 +115,6 @@ TEST_F(SpecialFolders, ShellFoldersMapToTheirPlacesAndCanBeMoved) {
 
 TEST_F(SpecialFolders, DefaultsFollowTheXdgFolders) {
     TempDir dir;
-    ScopedEnv env;
     env.Set("XDG_DATA_HOME", dir.path() + "/data");
     env.Set("XDG_CONFIG_HOME", dir.path() + "/config");
     char buf[MAX_PATH];

@@ -19,12 +19,7 @@ ScriptedDialogHost& Dialogs();
 class ScopedEnv {
 public:
     ScopedEnv() = default;
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
-            else ::unsetenv(it->name.c_str());
-        }
-    }
+    ~ScopedEnv() { Restore(); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
     void Set(const std::string& name, const char* value) {
@@ -34,6 +29,21 @@ public:
         else ::unsetenv(name.c_str());
     }
     void Set(const std::string& name, const std::string& value) { Set(name, value.c_str()); }
+    // Keeps the variable's value to restore it, changing nothing now (for
+    // a variable that code under test sets).
+    void Keep(const std::string& name) {
+        const char* old = std::getenv(name.c_str());
+        saved_.push_back({name, old ? old : "", old != nullptr});
+    }
+    // Restores every variable now (before destruction, when something must
+    // follow the restoring).
+    void Restore() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had) ::setenv(it->name.c_str(), it->value.c_str(), 1);
+            else ::unsetenv(it->name.c_str());
+        }
+        saved_.clear();
+    }
 
 private:
     struct Saved {

@@ -132,10 +132,9 @@ TEST_F(LauncherTest, ASecondLaunchSaysSoAndEnds) {
     const std::string dist = root_.file("dist");
     MakeFolder(dist, CORVANE_LAUNCH_EXE, "Launch.exe");
     // The first Launch still running: its guard held.
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    std::string savedValue = saved ? saved : "";
-    ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
     {
+        ScopedEnv env;
+        env.Set("XDG_RUNTIME_DIR", runtime());
         winfs::NamedMutex first("Tarrow Running");
         ASSERT_TRUE(first.Owned()) << first.Error();
         Result r = RunIn(dist + "/Launch.exe");
@@ -144,8 +143,6 @@ TEST_F(LauncherTest, ASecondLaunchSaysSoAndEnds) {
         struct stat st {};
         EXPECT_FALSE(winfs::Stat(dist + "/Setup.exe", st));
     }
-    if (saved) ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
     // Once the first has ended, the guard is free again.
     Result r = RunIn(dist + "/Launch.exe");
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -25,7 +25,7 @@ void TypeText(TWinControl* control, const QString& text);
 void ProcessEvents();
 // Runs the calls waiting for the main thread and the pending events, in
 // 10 ms steps, until done() holds (true) or ms have passed (false).
-bool WaitFor(const std::function<bool()>& done, int ms);
+bool WaitFor(const std::function<bool()>& done, int ms = 2000);
 // Writes <name>.png of a control (a form) into the folder named by
 // CORVANE_FORM_SHOTS, when that variable is set; true when written.
 bool SaveFormShot(TControl* control, const char* name);

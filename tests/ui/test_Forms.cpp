@@ -230,6 +230,19 @@ TEST(TFormClose, TheCloseActionDecides) {
     EXPECT_FALSE(alive);
 }
 
+TEST(TFormClose, CloseOnEscapeTakesEscAndClosesAndLeavesOtherKeys) {
+    TForm form(nullptr);
+    form.Show();
+    WORD key = VK_RETURN;
+    EXPECT_FALSE(CloseOnEscape(&form, key));
+    EXPECT_EQ(key, VK_RETURN);
+    EXPECT_TRUE(form.Visible);
+    key = VK_ESCAPE;
+    EXPECT_TRUE(CloseOnEscape(&form, key));
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(form.Visible);
+}
+
 namespace {
 // An application object of the test's own, so that ending it leaves the
 // program's one alone.

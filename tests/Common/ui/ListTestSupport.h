@@ -17,22 +17,12 @@
 // Points the registry at a temporary folder while it lives.
 class RegistryFolder {
 public:
-    RegistryFolder() {
-        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-        hadOld_ = old != nullptr;
-        if (old) saved_ = old;
-        ::setenv("CORVANE_REGISTRY_DIR", dir_.path().c_str(), 1);
-    }
-    ~RegistryFolder() {
-        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
-    }
+    RegistryFolder() { env_.Set("CORVANE_REGISTRY_DIR", dir_.path()); }
     const std::string& path() const { return dir_.path(); }
 
 private:
     TempDir dir_;
-    bool hadOld_ = false;
-    std::string saved_;
+    ScopedEnv env_;
 };
 
 // A shown form holding one report list, "LVTest".

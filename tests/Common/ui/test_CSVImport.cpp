@@ -520,8 +520,11 @@ std::vector<std::vector<std::string>> PythonRows(const std::string& path, const 
         "    for row in csv.reader(io.StringIO(text, newline=''), delimiter=sys.argv[2]):\n"
         "        out.write(' '.join('.' + f.encode('cp932').hex() for f in row) + '\\n')\n";
     std::string command = std::string(PYTHON) + " -c \"$CSV_SCRIPT\" '" + path + "' '" + delimiter + "' '" + out + "'";
-    setenv("CSV_SCRIPT", script.c_str(), 1);
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    {
+        ScopedEnv env;
+        env.Set("CSV_SCRIPT", script);
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
     std::vector<std::vector<std::string>> rows;
     std::string text = ReadFile(out);
     size_t at = 0;

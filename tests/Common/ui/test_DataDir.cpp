@@ -38,15 +38,7 @@ private:
 
 class DataDirTest : public ::testing::Test {
 protected:
-    DataDirTest() {
-        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-        if (old) saved_ = old, hadOld_ = true;
-        ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir.path()) + "/registry").c_str(), 1);
-    }
-    ~DataDirTest() override {
-        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
-    }
+    DataDirTest() { env_.Set("CORVANE_REGISTRY_DIR", winfs::NativePath(dir.path()) + "/registry"); }
     // The stored value, or "<missing>".
     std::string Stored(const char* key = kKey) {
         TRegistry reg;
@@ -79,8 +71,7 @@ std::vector<std::string> Entries(const std::string& folder) {
     TempDir dir;
 
 private:
-    std::string saved_;
-    bool hadOld_ = false;
+    ScopedEnv env_;
 };
 
 }  // namespace

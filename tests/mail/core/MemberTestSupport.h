@@ -20,10 +20,7 @@
 class DataFolder {
 public:
     DataFolder() {
-        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-        hadRegistry_ = old != nullptr;
-        if (old) savedRegistry_ = old;
-        ::setenv("CORVANE_REGISTRY_DIR", registry_.path().c_str(), 1);
+        env_.Set("CORVANE_REGISTRY_DIR", registry_.path());
         paths_.SetExePath(AnsiString(program_.path()));
         paths_.SetDataPath(AnsiString(data_.path()));
         saved_ = MainPaths;
@@ -31,8 +28,6 @@ public:
     }
     ~DataFolder() {
         MainPaths = saved_;
-        if (hadRegistry_) ::setenv("CORVANE_REGISTRY_DIR", savedRegistry_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
     DataFolder(const DataFolder&) = delete;
     DataFolder& operator=(const DataFolder&) = delete;
@@ -46,8 +41,7 @@ private:
     TempDir registry_;
     TMainPaths paths_;
     TMainPaths* saved_ = nullptr;
-    bool hadRegistry_ = false;
-    std::string savedRegistry_;
+    ScopedEnv env_;
 };
 
 // Writes the data folder's account list with one account, "main"

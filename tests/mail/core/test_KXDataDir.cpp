@@ -19,9 +19,7 @@ namespace {
 class KXDataDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-        if (old) saved_ = old, hadOld_ = true;
-        ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir.path()) + "/registry").c_str(), 1);
+        env_.Set("CORVANE_REGISTRY_DIR", winfs::NativePath(dir.path()) + "/registry");
         winfs::MakeFolder(dir.file("prog"));
         winfs::MakeFolder(dir.file("data"));
         paths.SetExePath(AnsiString(dir.file("prog")));
@@ -31,15 +29,12 @@ protected:
     void TearDown() override {
         MainPaths = nullptr;
         CreateDataFolderPanel = nullptr;
-        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
     TempDir dir;
     TMainPaths paths;
 
 private:
-    std::string saved_;
-    bool hadOld_ = false;
+    ScopedEnv env_;
 };
 
 }  // namespace

@@ -44,18 +44,12 @@ std::string NewRecord(const std::string& path, TStrings* fields, int32_t id, con
 class KXPatchTest : public ::testing::Test {
 protected:
     KXPatchTest() {
-        const char* old = std::getenv("CORVANE_REGISTRY_DIR");
-        if (old) saved_ = old, hadOld_ = true;
-        ::setenv("CORVANE_REGISTRY_DIR", (winfs::NativePath(dir.path()) + "/registry").c_str(), 1);
+        env_.Set("CORVANE_REGISTRY_DIR", winfs::NativePath(dir.path()) + "/registry");
         data = dir.file("Data") + "/";
         ForceDirectories(AnsiString(data));
         TKXPatch1::GetFolderIndexFields(&fdl);
         TKXPatch1::GetMemberFields(&gml);
         TKXPatch1::GetMailIndexFields(&qdb);
-    }
-    ~KXPatchTest() override {
-        if (hadOld_) ::setenv("CORVANE_REGISTRY_DIR", saved_.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
     void SetDataPath(const std::string& path) {
         TRegistry reg;
@@ -78,8 +72,7 @@ protected:
     TStringList fdl, gml, qdb;
 
 private:
-    std::string saved_;
-    bool hadOld_ = false;
+    ScopedEnv env_;
 };
 
 }  // namespace

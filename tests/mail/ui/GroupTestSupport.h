@@ -12,9 +12,11 @@
 #include "../core/MemberTestSupport.h"
 #include "AccountSetFile.h"
 #include "FileSystem.h"
+#include "IDTVGroup.h"
 #include "InputStrQueryForm.h"
 #include "SysDateTime.h"
 #include "UnitEG.h"
+#include "UiSupport.h"
 #include "UnitMM.h"
 
 const std::string kDefaultData = std::string(CORVANE_SOURCE_DIR) + "/data/default/";
@@ -102,14 +104,20 @@ inline void AnswerInput(const QString& text) {
     });
 }
 
-// Runs the pending events until the condition holds (at most about 2 s).
-template <class F>
-bool WaitFor(F condition) {
-    for (int i = 0; i < 200 && !condition(); ++i) {
-        ProcessEvents();
-        if (condition()) break;
-        struct timespec ts {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
-    }
-    return condition();
+
+// Root(営業部(東京) 総務部) in the data folder, made as a user makes them.
+inline void MakeGroups(GroupData& data) {
+    TForm holder(nullptr);
+    TTreeView* tree = new TTreeView(&holder);
+    tree->Parent = &holder;
+    TIDTVGroup groups(tree, "グループ", "メンバー", AnsiString(data.file("GTree.tv")), AnsiString(data.file("GParams.dat")),
+                      true);
+    AnswerGroupEditor(U(u"営業部"));
+    groups.NewGroup();
+    AnswerGroupEditor(U(u"東京"));
+    groups.NewGroup();
+    groups.SelectID("S_KX");
+    AnswerGroupEditor(U(u"総務部"));
+    groups.NewGroup();
+    Dialogs().Clear();
 }

@@ -424,22 +424,6 @@ namespace {
 
 class ChooserTest : public ::testing::Test {
 protected:
-    // Root(営業部(東京) 総務部) in the data folder.
-    void makeGroups() {
-        TForm holder(nullptr);
-        TTreeView* tree = new TTreeView(&holder);
-        tree->Parent = &holder;
-        TIDTVGroup groups(tree, "グループ", "メンバー", AnsiString(data.file("GTree.tv")),
-                          AnsiString(data.file("GParams.dat")), true);
-        AnswerGroupEditor(U(u"営業部"));
-        groups.NewGroup();
-        AnswerGroupEditor(U(u"東京"));
-        groups.NewGroup();
-        groups.SelectID("S_KX");
-        AnswerGroupEditor(U(u"総務部"));
-        groups.NewGroup();
-        Dialogs().Clear();
-    }
     GroupData data;
 };
 
@@ -463,7 +447,7 @@ TEST_F(ChooserTest, WithoutAnyGroupOKIsRefused) {
 }
 
 TEST_F(ChooserTest, TheRootIsRefusedUnlessAllowed) {
-    makeGroups();
+    MakeGroups(data);
     for (bool rootAllowed : {false, true}) {
         Dialogs().Clear();
         TSelectGroup dlg(Application, nullptr, rootAllowed, false, false, false, "", "");
@@ -487,7 +471,7 @@ TEST_F(ChooserTest, TheRootIsRefusedUnlessAllowed) {
 }
 
 TEST_F(ChooserTest, TheInitialGroupAndTheSubgroupBoxMakeTheResult) {
-    makeGroups();
+    MakeGroups(data);
     TSelectGroup dlg(Application, nullptr, false, false, true, true, kGroup1, "送信先のグループを選択してください。");
     Dialogs().AnswerModal([&](TForm*) {
         EXPECT_EQ(dlg.Caption, "グループの選択");
@@ -514,7 +498,7 @@ TEST_F(ChooserTest, TheInitialGroupAndTheSubgroupBoxMakeTheResult) {
 }
 
 TEST_F(ChooserTest, EscapeCancelsAndTheSubgroupBoxIsHiddenUnlessAsked) {
-    makeGroups();
+    MakeGroups(data);
     TSelectGroup dlg(Application, nullptr, true, true, false, true, kGroup3, "");
     Dialogs().AnswerModal([&](TForm*) {
         EXPECT_FALSE(dlg.PanelBottom->Visible);
@@ -528,7 +512,7 @@ TEST_F(ChooserTest, EscapeCancelsAndTheSubgroupBoxIsHiddenUnlessAsked) {
 }
 
 TEST_F(ChooserTest, ANewGroupMadeInTheChooserIsSelected) {
-    makeGroups();
+    MakeGroups(data);
     TSelectGroup dlg(Application, nullptr, false, true, false, false, kGroup3, "");
     Dialogs().AnswerModal([&](TForm*) {
         AnswerGroupEditor(U(u"大阪"));
@@ -544,7 +528,7 @@ TEST_F(ChooserTest, ANewGroupMadeInTheChooserIsSelected) {
 }
 
 TEST_F(ChooserTest, LentToAHostItsPanelTakesTheHostsPlaceWithoutOKAndCancel) {
-    makeGroups();
+    MakeGroups(data);
     TForm host(nullptr);
     host.ClientWidth = 420;
     host.ClientHeight = 300;

@@ -47,16 +47,6 @@ public:
     TEditCloseEvent onClose;
 };
 
-// Runs the pending events until the condition holds (at most about 2 s).
-template <class F>
-bool WaitUntil(F condition) {
-    for (int i = 0; i < 200 && !condition(); ++i) {
-        ProcessEvents();
-        QThread::msleep(10);
-    }
-    return condition();
-}
-
 class MailListTest : public ::testing::Test {
 protected:
     DataFolder data;
@@ -316,7 +306,7 @@ TEST_F(MailListTest, TheSearchListMovesToTheTrashAndOpensTheEditor) {
 TEST_F(MailListTest, SelectingAFolderShowsItsMails) {
     add("S_TRASH", "捨てた");
     tree->SelectID("S_TRASH");
-    EXPECT_TRUE(WaitUntil([&] { return list->ShownFolderID == "S_TRASH"; }));
+    EXPECT_TRUE(WaitFor([&] { return list->ShownFolderID == "S_TRASH"; }));
     EXPECT_EQ(subjects(), (std::vector<std::string>{"捨てた"}));
 }
 
@@ -337,7 +327,7 @@ TEST_F(MailListTest, MailsDropOnAnyFolderButTheRootAndTheSentFolder) {
         add("S_SENDPOST", "一");
         add("S_SENDPOST", "二");
         tree->SelectID("S_SENDPOST");
-        ASSERT_TRUE(WaitUntil([&] { return list->ShownFolderID == "S_SENDPOST"; }));
+        ASSERT_TRUE(WaitFor([&] { return list->ShownFolderID == "S_SENDPOST"; }));
         list->ShowFolder("S_SENDPOST", -1);
         ASSERT_EQ(LVDocuments->Items->Count, 2);
         const int before = store->GetMailCount(c.folderID);
@@ -374,7 +364,7 @@ TEST_F(MailListTest, ADeletedFolderLosesItsTableAndTheRootIsShown) {
     const std::string file = store->GetFolderFileName(id).std();
     ASSERT_TRUE(FileExists(AnsiString(file)));
     tree->SelectID(id);
-    ASSERT_TRUE(WaitUntil([&] { return list->ShownFolderID == id; }));
+    ASSERT_TRUE(WaitFor([&] { return list->ShownFolderID == id; }));
     TVFolder->SetFocus();
     Dialogs().Clear();
     Dialogs().Answer(IDYES);

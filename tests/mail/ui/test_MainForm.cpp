@@ -67,19 +67,14 @@ protected:
     EditorLink editor;
     AnsiString account;
 
-    std::string savedRegistry;
-    bool hadRegistry = false;
+    ScopedEnv env;
     AnsiString savedExe, savedTitle;
     TMainPaths* savedPaths = nullptr;
     TDM* savedDM = nullptr;
     TDocManager* savedStore = nullptr;
 
     void SetUp() override {
-        if (const char* old = std::getenv("CORVANE_REGISTRY_DIR")) {
-            hadRegistry = true;
-            savedRegistry = old;
-        }
-        ::setenv("CORVANE_REGISTRY_DIR", registry.path().c_str(), 1);
+        env.Set("CORVANE_REGISTRY_DIR", registry.path());
         savedExe = Application->ExeName;
         savedTitle = Application->Title;
         savedPaths = MainPaths;
@@ -140,8 +135,6 @@ protected:
         Application->Title = savedTitle;
         _SetCommandLineArgs({});
         Dialogs().Clear();
-        if (hadRegistry) ::setenv("CORVANE_REGISTRY_DIR", savedRegistry.c_str(), 1);
-        else ::unsetenv("CORVANE_REGISTRY_DIR");
     }
 
     int add(const AnsiString& folder, const char* subject, const char* body = "本文です。") {

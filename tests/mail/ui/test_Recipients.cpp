@@ -23,22 +23,6 @@ const char* const kTokyo = "N_20261214100001";
 
 class RecipientsTest : public ::testing::Test {
 protected:
-    // Root(営業部(東京) 総務部) in the data folder.
-    void makeGroups() {
-        TForm holder(nullptr);
-        TTreeView* tree = new TTreeView(&holder);
-        tree->Parent = &holder;
-        TIDTVGroup groups(tree, "グループ", "メンバー", AnsiString(data.file("GTree.tv")),
-                          AnsiString(data.file("GParams.dat")), true);
-        AnswerGroupEditor(U(u"営業部"));
-        groups.NewGroup();
-        AnswerGroupEditor(U(u"東京"));
-        groups.NewGroup();
-        groups.SelectID("S_KX");
-        AnswerGroupEditor(U(u"総務部"));
-        groups.NewGroup();
-        Dialogs().Clear();
-    }
     GroupData data;
 };
 
@@ -47,7 +31,7 @@ std::vector<std::string> Items(TListBox* box) { return LinesOf(box->Items); }
 }  // namespace
 
 TEST_F(RecipientsTest, AnAddressListOpensOnTheAddressPageAndComesBackJoined) {
-    makeGroups();
+    MakeGroups(data);
     TSetTo dlg(Application, "a@example.jp,b@example.jp", false);
     Dialogs().AnswerModal([&](TForm*) {
         EXPECT_EQ(dlg.Caption, "送信先の設定");
@@ -71,7 +55,7 @@ TEST_F(RecipientsTest, AnAddressListOpensOnTheAddressPageAndComesBackJoined) {
 }
 
 TEST_F(RecipientsTest, AGroupOpensOnTheGroupPageWithTheGroupSelected) {
-    makeGroups();
+    MakeGroups(data);
     TSetTo dlg(Application, kSales, true);
     Dialogs().AnswerModal([&](TForm*) {
         EXPECT_EQ(dlg.PageControl1->ActivePage, dlg.tsSelGroup);
@@ -94,7 +78,7 @@ TEST_F(RecipientsTest, AGroupOpensOnTheGroupPageWithTheGroupSelected) {
 }
 
 TEST_F(RecipientsTest, AnEmptyAddressListIsRefusedWithAWarning) {
-    makeGroups();
+    MakeGroups(data);
     TSetTo dlg(Application, "a@example.jp", true);
     bool stayed = false;
     Dialogs().AnswerModal([&](TForm*) {
@@ -115,7 +99,7 @@ TEST_F(RecipientsTest, AnEmptyAddressListIsRefusedWithAWarning) {
 }
 
 TEST_F(RecipientsTest, TheRootIsRefusedOnTheGroupPage) {
-    makeGroups();
+    MakeGroups(data);
     TSetTo dlg(Application, "S_KX", false);
     bool stayed = false;
     Dialogs().AnswerModal([&](TForm*) {
