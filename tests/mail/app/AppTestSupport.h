@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "AccountSetFile.h"
 #include "FileSystem.h"
+#include "KXUserData.h"
+#include "Registry.h"
 #include "TestSupport.h"
 
 // The program folder of the build copied into dir/prog: the program, the
@@ -38,4 +41,36 @@ inline std::vector<std::pair<std::string, std::string>> FolderContents(const std
             out.push_back({fs::relative(entry.path(), nativeDir).string(), ReadNative(entry.path().string())});
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// A program started on a fresh home below dir: the registry, the home and
+// the data-home folders point into it (set in env for the test), and the
+// build's program folder is copied there (without the program itself).
+// Returns the copied program folder's on-disk path.
+inline std::string FreshHome(const TempDir& dir, ScopedEnv& env) {
+    const std::string root = winfs::NativePath(dir.path());
+    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
+    env.Set("HOME", root + "/home");
+    env.Set("XDG_DATA_HOME", root + "/xdg");
+    return CopyProgramFolder(dir, false);
+}
+
+// The user's data folder as a first run of the program in prog leaves it
+// (the shipped data copied, its path in the registry), holding the one
+// account given. Its path, or the empty string with Error set.
+inline AnsiString FirstRunDataFolder(const std::string& prog, const AccountParams& account, AnsiString& Error) {
+    const AnsiString data = UserDataFolder();
+    if (!CopyShippedData(AnsiString(winfs::SystemPath(prog) + "/Data/"), data, Error)) return AnsiString();
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    if (!reg.OpenKey("\\Software\\Oxleyforge\\Corvane\\System", true)) {
+        Error = "the registry key cannot be opened";
+        return AnsiString();
+    }
+    reg.WriteString("DataPath", data);
+    reg.CloseKey();
+    TAccountSetFile accounts;
+    accounts.AddAccount(account);
+    accounts.SaveToFile(data + "AccountList.dat");
+    return data;
 }

@@ -66,38 +66,24 @@ const Person kPeople[] = {
 TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
     TempDir dir;
     ScopedEnv env;
-    const std::string root = winfs::NativePath(dir.path());
-    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
-    env.Set("HOME", root + "/home");
-    env.Set("XDG_DATA_HOME", root + "/xdg");
-    const std::string prog = CopyProgramFolder(dir, false);
+    const std::string prog = FreshHome(dir, env);
     SmtpServer smtp;
 
     // The user's data folder as a first run leaves it, with the account
     // the user set up for the SMTP server.
-    const AnsiString data = UserDataFolder();
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.FromName = "山田商店";
+    a.SMTP = "127.0.0.1";
+    a.SMTPPort = smtp.port();
+    a.Authorization = "yes";
+    a.UserID = "test";
+    a.Password = "secret";
+    a.PopBeforeSmtp = "no";
     AnsiString error;
-    ASSERT_TRUE(CopyShippedData(AnsiString(winfs::SystemPath(prog) + "/Data/"), data, error)) << error.c_str();
-    {
-        TRegistry reg;
-        reg.RootKey = HKEY_CURRENT_USER;
-        ASSERT_TRUE(reg.OpenKey("\\Software\\Oxleyforge\\Corvane\\System", true));
-        reg.WriteString("DataPath", data);
-        reg.CloseKey();
-        TAccountSetFile accounts;
-        AccountParams a;
-        a.Name = "本社";
-        a.FromAddress = "info@example.jp";
-        a.FromName = "山田商店";
-        a.SMTP = "127.0.0.1";
-        a.SMTPPort = smtp.port();
-        a.Authorization = "yes";
-        a.UserID = "test";
-        a.Password = "secret";
-        a.PopBeforeSmtp = "no";
-        accounts.AddAccount(a);
-        accounts.SaveToFile(data + "AccountList.dat");
-    }
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
     const AnsiString savedExe = Application->ExeName;
     Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
 

@@ -95,28 +95,14 @@ AnsiString PageOf(TWizard* w) { return w->CurrentStep ? w->CurrentStep->Id : Ans
 TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
     TempDir dir;
     ScopedEnv env;
-    const std::string root = winfs::NativePath(dir.path());
-    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
-    env.Set("HOME", root + "/home");
-    env.Set("XDG_DATA_HOME", root + "/xdg");
-    const std::string prog = CopyProgramFolder(dir, false);
-    const AnsiString data = UserDataFolder();
+    const std::string prog = FreshHome(dir, env);
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.SMTP = "127.0.0.1";
     AnsiString error;
-    ASSERT_TRUE(CopyShippedData(AnsiString(winfs::SystemPath(prog) + "/Data/"), data, error)) << error.c_str();
-    {
-        TRegistry reg;
-        reg.RootKey = HKEY_CURRENT_USER;
-        ASSERT_TRUE(reg.OpenKey("\\Software\\Oxleyforge\\Corvane\\System", true));
-        reg.WriteString("DataPath", data);
-        reg.CloseKey();
-        TAccountSetFile accounts;
-        AccountParams a;
-        a.Name = "本社";
-        a.FromAddress = "info@example.jp";
-        a.SMTP = "127.0.0.1";
-        accounts.AddAccount(a);
-        accounts.SaveToFile(data + "AccountList.dat");
-    }
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
     // One member to import: "佐藤" (Shift_JIS) in the only column.
     const std::string csv = dir.file("members.csv");
     WriteFile(csv, std::string("佐藤\r\n"));
