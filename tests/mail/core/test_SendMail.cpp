@@ -158,6 +158,21 @@ protected:
         return road::StoreMail(store.get(), account, to, false, subject, body, nullptr);
     }
     AnsiString Gid(const AnsiString& folder, int record) { return store->GetMailField(folder, record, "GlobalID"); }
+    // The progress snapshot an earlier send of the record's mail to every
+    // member of the group left behind; the journal then advances to each
+    // position given, marked accepted by the server or not.
+    void EarlierRun(const AnsiString& gid, int record, const AnsiString& group,
+                    std::initializer_list<std::pair<int, bool>> advances) {
+        TMemberManager members;
+        TStringList keys;
+        members.GetRecipientKeys(group, false, &keys);
+        TSendProgress progress;
+        AnsiString error;
+        TSendProgress::Target of;
+        of.To = group;
+        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of)) << error.c_str();
+        for (const auto& a : advances) progress.Advance(a.first, a.second);
+    }
     bool Sent(int count, int timeoutMs = 30000) {
         return road::PumpUntil([&] { return store->GetMailCount(store->SentID) >= count; }, timeoutMs);
     }
@@ -922,15 +937,7 @@ TEST_F(SendMailTest, AMailFullySentButNotMovedIsNotSentAgainWhenItsRecipientsSta
     {
         // An earlier send reached the end of its list, but the mail stayed
         // in the send post.
-        TMemberManager members;
-        TStringList keys;
-        members.GetRecipientKeys("G1", false, &keys);
-        TSendProgress progress;
-        AnsiString error;
-        TSendProgress::Target of;
-        of.To = "G1";
-        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of));
-        progress.Advance(3, true);
+        ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "G1", {{3, true}}));
     }
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
@@ -1043,16 +1050,7 @@ TEST_F(SendMailTest, TheSuccessLineOfAMailTheJournalCountsAsSentIsRestoredOnceOn
     {
         // An earlier run had the first two mails accepted; the program
         // ended before the second one's line reached the log.
-        TMemberManager members;
-        TStringList keys;
-        members.GetRecipientKeys("G1", false, &keys);
-        TSendProgress progress;
-        AnsiString error;
-        TSendProgress::Target of;
-        of.To = "G1";
-        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of));
-        progress.Advance(1, true);
-        progress.Advance(2, true);
+        ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "G1", {{1, true}, {2, true}}));
         const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
         ASSERT_NE(h, 0);
         // An older run that reached the second member, then a restart from
@@ -1088,15 +1086,7 @@ TEST_F(SendMailTest, TheSchedulerGoesOnWhereAnEarlierRunOfTheScheduleStopped) {
     store->SetMailField(store->SendPostID, record, "SendTime", "2026/12/01 09:00:00");
     {
         // The scheduled send had reached the third member when it stopped.
-        TMemberManager members;
-        TStringList keys;
-        members.GetRecipientKeys("G1", false, &keys);
-        TSendProgress progress;
-        AnsiString error;
-        TSendProgress::Target of;
-        of.To = "G1";
-        ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of));
-        progress.Advance(2);
+        ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "G1", {{2, false}}));
     }
     (*dm)->SendPastTimeMail = true;
     store->ScheduleReady = 1;
