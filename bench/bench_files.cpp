@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "QtBenchMain.h"
 #include "BenchDir.h"
 #include "FileSystem.h"
 #include "HTMLEdit.h"
@@ -183,11 +184,4 @@ BENCHMARK(BM_HelpPageScripts_1000)->Unit(benchmark::kMillisecond)->UseManualTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::QtBenchMain(argc, argv); }

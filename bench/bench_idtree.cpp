@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "QtBenchMain.h"
 #include "FileSystem.h"
 #include "FormsUI.h"
 #include "IDTreeView.h"
@@ -79,12 +80,4 @@ void BM_IDTreeView_Delete(benchmark::State& state) {
 
 BENCHMARK(BM_IDTreeView_Delete)->Arg(5000)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::QtBenchMain(argc, argv); }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchMembers.h"
 #include "BenchDir.h"
 #include "FileSystem.h"
 #include "MainPaths.h"
@@ -42,16 +43,7 @@ const std::string& TableBytes(TMemberManager& mm) {
         {
             TQuickDB table(AnsiString(layout), mm.FieldDefs);
             TStringList v;
-            for (int id = 0; id < kMembers; ++id) {
-                v.Clear();
-                for (int i = 0; i < TMemberFields::Count; ++i) v.Add("");
-                const std::string n = std::to_string(id);
-                v.Strings[TMemberFields::Sei] = ("山田" + n).c_str();
-                v.Strings[TMemberFields::DispName] = ("山田" + n + " 太郎").c_str();
-                v.Strings[TMemberFields::Mail1] = ("taro" + n + "@example.jp").c_str();
-                v.Strings[TMemberFields::Memo] = "会員";
-                b += table.EncodeRecord(id, &v);
-            }
+            for (int id = 0; id < kMembers; ++id) b += bench::MemberRecord(table, v, id, "山田", "太郎", "会員");
         }
         winfs::RemoveFile(layout);
         return b;

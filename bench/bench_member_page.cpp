@@ -19,6 +19,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchMembers.h"
+#include "QtBenchMain.h"
 #include "BenchDir.h"
 #include "FormsUI.h"
 #include "MainPaths.h"
@@ -43,29 +45,7 @@ void EnsureTable() {
     done = true;
     TMemberManager mm;
     const std::string path = mm.GetGroupFileName(kGroup).std();
-    const std::string layout = path + ".layout";
-    std::string bytes;
-    {
-        TQuickDB table(AnsiString(layout), mm.FieldDefs);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) std::abort();
-        TStringList v;
-        for (int id = 0; id < kMembers; ++id) {
-            v.Clear();
-            for (int i = 0; i < TMemberFields::Count; ++i) v.Add("");
-            const std::string n = std::to_string(id);
-            v.Strings[TMemberFields::Sei] = ("山田" + n).c_str();
-            v.Strings[TMemberFields::DispName] = ("山田" + n + " 太郎").c_str();
-            v.Strings[TMemberFields::Mail1] = ("taro" + n + "@example.jp").c_str();
-            bytes += table.EncodeRecord(id, &v);
-            if (bytes.size() >= (1 << 20) || id + 1 == kMembers) {
-                if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-                bytes.clear();
-            }
-        }
-        ::close(fd);
-    }
-    ::unlink(layout.c_str());
+    bench::WriteMemberTable(path, mm.FieldDefs, kMembers, "山田", "太郎");
 }
 
 // Floor: the whole member table read once, sequentially, 1 MB at a time.
@@ -127,11 +107,4 @@ BENCHMARK(BM_MemberListFirstPage_100k)->Unit(benchmark::kMillisecond)->UseManual
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::QtBenchMain(argc, argv); }

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMembers.h"
 #include "BenchDir.h"
 #include "MemberFields.h"
 #include "Registry.h"
@@ -100,27 +101,7 @@ User MakeUser(const std::string& name, bool withGroup) {
         WriteText(u.data + "GTree.tv", "0,Corvane,0,0,1,S_KX\r\n1,Members,1,2,0," + std::string(kGroup) + "\r\n");
         TStringList decl;
         TMemberFields::GetFieldDefs(&decl);
-        const std::string path = u.data + kGroup + ".gml";
-        std::string bytes;
-        TQuickDB table(AnsiString(u.data + "layout.tmp"), &decl);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) std::abort();
-        TStringList v;
-        for (int id = 0; id < kMembers; ++id) {
-            v.Clear();
-            for (int i = 0; i < TMemberFields::Count; ++i) v.Add("");
-            const std::string n = std::to_string(id);
-            v.Strings[TMemberFields::Sei] = ("Yamada" + n).c_str();
-            v.Strings[TMemberFields::DispName] = ("Yamada" + n + " Taro").c_str();
-            v.Strings[TMemberFields::Mail1] = ("taro" + n + "@example.jp").c_str();
-            bytes += table.EncodeRecord(id, &v);
-            if (bytes.size() >= (1 << 20) || id + 1 == kMembers) {
-                if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-                bytes.clear();
-            }
-        }
-        ::close(fd);
-        ::unlink((u.data + "layout.tmp").c_str());
+        bench::WriteMemberTable(u.data + kGroup + ".gml", &decl, kMembers, "Yamada", "Taro");
     }
     StoreDataPath(u.root, u.data);
     return u;
