@@ -96,3 +96,17 @@ void TSearchParts::OpenSelectedHit(TIDListView* hits) {
 void TSearchParts::DeleteSelectedHits(TIDListView* hits) {
     if (hits->GetSelectedIndex() >= 0) hits->DeleteSelectedItems(false);
 }
+
+void TSearchParts::LoadHitColumns(TIDListView* hits, const char* columns, const char* key, int sortMode,
+                                  int sortImage) {
+    hits->SetColumns(columns);
+    hits->LoadColumnsWidth(key);
+    hits->LoadSortMode(key, sortMode);
+    hits->SetColumnSortImage(sortImage);
+}
+
+void TSearchParts::SaveHitColumns(TIDListView* hits, const char* key) {
+    if (!hits) return;
+    hits->SaveColumnsWidth(key);
+    hits->SaveSortMode(key);
+}

@@ -100,6 +100,13 @@ protected:
     void EnableHitCommands(TIDListView* hits);
     static void OpenSelectedHit(TIDListView* hits);
     static void DeleteSelectedHits(TIDListView* hits);
+    // The hit list's columns ("caption,width|..."), their widths and the
+    // sort order as last saved under key (sortMode when none was), the sort
+    // mark on column sortImage; saved again when the window goes (nothing
+    // when hits is nullptr).
+    static void LoadHitColumns(TIDListView* hits, const char* columns, const char* key, int sortMode,
+                               int sortImage);
+    static void SaveHitColumns(TIDListView* hits, const char* key);
 };
 
 // The events of a search window: its handlers ButtonSearchStartClick,

@@ -62,10 +62,7 @@ TSearchMail::~TSearchMail() { BeforeDestruction(); }
 void TSearchMail::FormCreate(TObject* Sender) {
     (void)Sender;
     ResultList = new TLVMDocSearch(LVResult, "メール");
-    ResultList->SetColumns(kColumns);
-    ResultList->LoadColumnsWidth("KXDocSearch");
-    ResultList->LoadSortMode("KXDocSearch", 4);
-    ResultList->SetColumnSortImage(3);
+    LoadHitColumns(ResultList, kColumns, "KXDocSearch", 4, 3);
     const AnsiString data = MainPaths ? MainPaths->DataPath : AnsiString();
     Folders = new TTVMFolder(TVFolders, "フォルダ", "メール", data + "FTree.tv", data + "FParams.dat", true);
     // The tree only answers questions here: selecting in it shows nothing.
@@ -82,10 +79,7 @@ void TSearchMail::FormCreate(TObject* Sender) {
 
 void TSearchMail::FormDestroy(TObject* Sender) {
     (void)Sender;
-    if (ResultList) {
-        ResultList->SaveColumnsWidth("KXDocSearch");
-        ResultList->SaveSortMode("KXDocSearch");
-    }
+    SaveHitColumns(ResultList, "KXDocSearch");
     // Editors still open from the list tell no one when they close.
     delete ResultList;
     ResultList = nullptr;

@@ -49,19 +49,13 @@ TSearchMember::~TSearchMember() { BeforeDestruction(); }
 void TSearchMember::FormCreate(TObject* Sender) {
     (void)Sender;
     ResultList = new TLVMMemSearch(LVResult, "メンバー");
-    ResultList->SetColumns(kColumns);
-    ResultList->LoadColumnsWidth("KXMemSearch");
-    ResultList->LoadSortMode("KXMemSearch", 0);
-    ResultList->SetColumnSortImage(1);
+    LoadHitColumns(ResultList, kColumns, "KXMemSearch", 0, 1);
     ButtonSearchEnd->Enabled = false;
 }
 
 void TSearchMember::FormDestroy(TObject* Sender) {
     (void)Sender;
-    if (ResultList) {
-        ResultList->SaveColumnsWidth("KXMemSearch");
-        ResultList->SaveSortMode("KXMemSearch");
-    }
+    SaveHitColumns(ResultList, "KXMemSearch");
     delete ResultList;
     ResultList = nullptr;
 }
