@@ -15,29 +15,18 @@ TAdjustTextDBForm::TAdjustTextDBForm(TComponent* Owner, TStrings* PathList) : TF
     ClientHeight = 104;
     KeyPreview = true;
 
-    Label = new TLabel(this);
-    Label->Name = "Label";
-    Label->Parent = this;
-    Label->SetBounds(16, 12, 320, 16);
-    Label->Caption = "Label";
+    // Sized to its text (the progress texts that replace it later too).
+    Label = NewLabel(this, this, "Label", "Label", 16, 12);
 
-    Panel1 = new TPanel(this);
-    Panel1->Name = "Panel1";
-    Panel1->Parent = this;
+    Panel1 = NewPanel(this, this, "Panel1");
     Panel1->SetBounds(16, 36, 320, 24);
-    Panel1->BevelOuter = bvNone;
-    Panel1->Caption = "";
 
     ProgressBar = new TProgressBar(this);
     ProgressBar->Name = "ProgressBar";
     ProgressBar->Parent = Panel1;
     ProgressBar->Align = alClient;
 
-    ButtonCancel = new TButton(this);
-    ButtonCancel->Name = "ButtonCancel";
-    ButtonCancel->Parent = this;
-    ButtonCancel->SetBounds(132, 70, 88, 25);
-    ButtonCancel->Caption = "キャンセル";
+    ButtonCancel = NewButton(this, this, "ButtonCancel", "キャンセル", 132, 70, 88);
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
     TimerClose = new TTimer(this);

@@ -24,22 +24,15 @@ TMiniAbout::TMiniAbout(TComponent* AOwner) : TForm(AOwner) {
     KeyPreview = true;
     Position = poScreenCenter;
 
-    PanelAboutBase = new TPanel(this);
-    PanelAboutBase->Name = "PanelAboutBase";
-    PanelAboutBase->Caption = "";
-    PanelAboutBase->BevelOuter = bvNone;
+    PanelAboutBase = NewPanel(this, this, "PanelAboutBase");
     PanelAboutBase->Color = clWhite;
     PanelAboutBase->SetBounds(0, 0, 329, 128);
-    PanelAboutBase->Parent = this;
 
-    PanelAbout = new TPanel(this);
-    PanelAbout->Name = "PanelAbout";
-    PanelAbout->Caption = "";
+    PanelAbout = NewPanel(this, PanelAboutBase, "PanelAbout");
     PanelAbout->BevelOuter = bvLowered;
     PanelAbout->BevelWidth = 4;
     PanelAbout->Color = clWhite;
     PanelAbout->SetBounds(8, 8, 313, 116);
-    PanelAbout->Parent = PanelAboutBase;
     PanelAbout->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
         PanelAboutMouseMove(Sender, Shift, X, Y);
     };

@@ -18,11 +18,9 @@ TBackGround::TBackGround(TComponent* AOwner, const AnsiString& ProductName_)
     Name = "BackGround";
     BorderStyle = bsNone;
     Color = clWhite;
-    Image = new TPanel(this);
-    Image->Name = "Image";
-    Image->Caption = "";
+    Image = NewPanel(this, this, "Image");
+    Image->BevelOuter = bvRaised;
     Image->Align = alClient;
-    Image->Parent = this;
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
 }

@@ -35,11 +35,9 @@ TUninstallWizard::TUninstallWizard(TComponent* AOwner, TUninstallTask* Task, con
     LabelUninstall = NewLabel(this, PID_START, "LabelUninstall", "実行したい場合は、[実行]ボタンを押してください。", 24, 24);
 
     PID_UNINSTALL = NewPage(this, pages, "PID_UNINSTALL");
-    PanelInstall = new TPanel(this);
-    PanelInstall->Name = "PanelInstall";
-    PanelInstall->Caption = "";
+    PanelInstall = NewPanel(this, PID_UNINSTALL, "PanelInstall");
+    PanelInstall->BevelOuter = bvRaised;
     PanelInstall->SetBounds(24, 24, 436, 97);
-    PanelInstall->Parent = PID_UNINSTALL;
     LabelTask = NewLabel(this, PanelInstall, "LabelTask", "", 16, 16);
     LabelStatus = NewLabel(this, PanelInstall, "LabelStatus", "", 16, 36);
     ProgressBar = new TProgressBar(this);

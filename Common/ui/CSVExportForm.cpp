@@ -12,13 +12,9 @@ TCSVExport::TCSVExport(TComponent* AOwner, TWinControl* Parent) : TForm(AOwner) 
     ClientWidth = 400;
     ClientHeight = 120;
 
-    PanelCSVExport = new TPanel(this);
-    PanelCSVExport->Name = "PanelCSVExport";
-    PanelCSVExport->Caption = "";
+    PanelCSVExport = NewPanel(this, this, "PanelCSVExport");
     PanelCSVExport->SetBounds(0, 0, 400, 120);
-    PanelCSVExport->BevelOuter = bvNone;
     PanelCSVExport->Color = clWhite;
-    PanelCSVExport->Parent = this;
 
     Label2 = NewLabel(this, PanelCSVExport, "Label2", "ファイル形式(&T)", 24, 24);
 

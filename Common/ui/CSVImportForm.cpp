@@ -12,6 +12,7 @@
 #include "CSVEditEx.h"
 #include "CSVImport2Form.h"
 #include "Cp932.h"
+#include "DialogButtons.h"
 #include "Exceptions.h"
 #include "FileDialogsModule.h"
 #include "FileSystem.h"
@@ -87,21 +88,13 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
 
     // ID_SETFIELD
     ID_SETFIELD = NewPage(this, pages, "ID_SETFIELD");
-    PanelAssignTop = new TPanel(this);
-    PanelAssignTop->Name = "PanelAssignTop";
-    PanelAssignTop->Caption = "";
-    PanelAssignTop->SetBounds(0, 0, 546, 26);
-    PanelAssignTop->Align = alTop;
+    PanelAssignTop = NewAlignedPanel(this, ID_SETFIELD, "PanelAssignTop", alTop, 26);
+    PanelAssignTop->BevelOuter = bvRaised;
     PanelAssignTop->Color = PaleYellow;
-    PanelAssignTop->Parent = ID_SETFIELD;
     Label1 = NewLabel(this, PanelAssignTop, "Label1", "インポートするフィールドのリスト(&L)", 8, 7);
-    PanelAssignBottom = new TPanel(this);
-    PanelAssignBottom->Name = "PanelAssignBottom";
-    PanelAssignBottom->Caption = "";
-    PanelAssignBottom->SetBounds(0, 231, 546, 41);
-    PanelAssignBottom->Align = alBottom;
+    PanelAssignBottom = NewBottomPanel(this, ID_SETFIELD, "PanelAssignBottom", 41);
+    PanelAssignBottom->BevelOuter = bvRaised;
     PanelAssignBottom->Color = PaleYellow;
-    PanelAssignBottom->Parent = ID_SETFIELD;
     ButtonAssign = NewButton(this, PanelAssignBottom, "ButtonAssign", " 割り当て(&A)　＞", 130, 8, 137);
     ButtonAssign->OnClick = [this](TObject* Sender) { ButtonAssignClick(Sender); };
     ButtonUnAssign = NewButton(this, PanelAssignBottom, "ButtonUnAssign", "割り当ての解除(&E)", 271, 8, 137);
@@ -143,13 +136,12 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     RBDataNo->Caption = "先頭レコードはインポートしない(&2)";
     RBDataNo->SetBounds(40, 84, 400, 17);
     RBDataNo->Parent = ID_STARTRECORD;
-    Label4 = new TLabel(this);
-    Label4->Name = "Label4";
-    Label4->Caption = "※先頭レコードがインデックス行で、実質的なデータが含まれていない場合はこちらをご選択ください。";
+    Label4 = NewLabel(this, ID_STARTRECORD, "Label4",
+                      "※先頭レコードがインデックス行で、実質的なデータが含まれていない場合はこちらをご選択ください。",
+                      58, 106);
     Label4->AutoSize = false;
     Label4->WordWrap = true;
     Label4->SetBounds(58, 106, 466, 36);
-    Label4->Parent = ID_STARTRECORD;
 
     // ID_IMPORT
     ID_IMPORT = NewPage(this, pages, "ID_IMPORT");

@@ -4,6 +4,7 @@
 
 #include "ComCtrls.h"
 #include "DateTimePicker.h"
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "WinControlList.h"
 
@@ -18,20 +19,12 @@ TCommonDlg::TCommonDlg(TComponent* AOwner) : TForm(AOwner) {
     ClientWidth = 455;
     ClientHeight = 323;
 
-    PanelBase = new TPanel(this);
-    PanelBase->Name = "PanelBase";
-    PanelBase->Caption = "";
-    PanelBase->SetBounds(0, 0, 455, 282);
-    PanelBase->Align = alClient;
-    PanelBase->Parent = this;
+    PanelBase = NewAlignedPanel(this, this, "PanelBase", alClient);
+    PanelBase->BevelOuter = bvRaised;
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->SetBounds(0, 282, 455, 41);
-    PanelBottom->Align = alBottom;
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
+    PanelBottom->BevelOuter = bvRaised;
     PanelBottom->Color = clWhite;
-    PanelBottom->Parent = this;
 
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
@@ -73,12 +66,9 @@ void TCommonDlg::CreateButtons(TCommonDlgButtons flags) {
     PanelBottomRight = nullptr;
     ButtonOK = ButtonCancel = ButtonYes = ButtonNo = ButtonClose = ButtonAdd = ButtonHelp = nullptr;
 
-    PanelBottomRight = new TPanel(this);
-    PanelBottomRight->Name = "PanelBottomRight";
-    PanelBottomRight->Caption = "";
+    PanelBottomRight = NewAlignedPanel(this, PanelBottom, "PanelBottomRight", alRight);
+    PanelBottomRight->BevelOuter = bvRaised;
     PanelBottomRight->Color = clWhite;
-    PanelBottomRight->Align = alRight;
-    PanelBottomRight->Parent = PanelBottom;
 
     struct Kind {
         TCommonDlgButtons bit;
@@ -98,11 +88,7 @@ void TCommonDlg::CreateButtons(TCommonDlgButtons flags) {
     };
     for (const Kind& k : kinds) {
         if (!(flags & k.bit)) continue;
-        auto* b = new TButton(this);
-        b->Name = k.name;
-        b->Caption = k.caption;
-        b->SetBounds(ButtonLeft, 8, ButtonWidth, b->Height);
-        b->Parent = PanelBottomRight;
+        TButton* b = NewButton(this, PanelBottomRight, k.name, k.caption, ButtonLeft, 8, ButtonWidth);
         auto action = k.action;
         b->OnClick = [this, action](TObject*) { (this->*action)(); };
         this->*k.field = b;

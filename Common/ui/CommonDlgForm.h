@@ -10,10 +10,8 @@
 // DoCreate():
 //
 //     TMyDialog::TMyDialog(TComponent* AOwner) : TCommonDlg(AOwner) {
-//         PanelMain = new TPanel(this);
-//         PanelMain->Name = "PanelMain";
+//         PanelMain = NewPanel(this, this, "PanelMain");
 //         PanelMain->SetBounds(0, 0, 455, 282);
-//         PanelMain->Parent = this;
 //         ...controls on PanelMain...
 //         InitDialog();
 //         DoCreate();

@@ -12,6 +12,7 @@
 
 #include "FileHandle.h"
 #include "FileIO.h"
+#include "DialogButtons.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "Registry.h"
@@ -179,19 +180,11 @@ TDataDir::TDataDir(TComponent* AOwner, const AnsiString& Text) : TForm(AOwner) {
     ClientWidth = 619;
     ClientHeight = 155;
 
-    PanelMain = new TPanel(this);
-    PanelMain->Name = "PanelMain";
-    PanelMain->Caption = "";
+    PanelMain = NewPanel(this, this, "PanelMain");
+    PanelMain->BevelOuter = bvRaised;
     PanelMain->SetBounds(0, 0, 529, 40);
-    PanelMain->Parent = this;
 
-    PanelRight = new TPanel(this);
-    PanelRight->Name = "PanelRight";
-    PanelRight->Caption = "";
-    PanelRight->Width = 88;
-    PanelRight->BevelOuter = bvNone;
-    PanelRight->Align = alRight;
-    PanelRight->Parent = PanelMain;
+    PanelRight = NewAlignedPanel(this, PanelMain, "PanelRight", alRight, 88);
 
     ButtonMove = NewButton(this, PanelRight, "ButtonMove", "移動(&M)", 4, 8, 75);
     ButtonMove->OnClick = [this](TObject* Sender) { ButtonMoveClick(Sender); };

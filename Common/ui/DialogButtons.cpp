@@ -9,8 +9,13 @@ std::pair<TButton*, TButton*> NewOKCancel(TComponent* owner, TWinControl* parent
 }
 
 TPanel* NewBottomPanel(TComponent* owner, TWinControl* parent, const AnsiString& name, int height) {
+    return NewAlignedPanel(owner, parent, name, alBottom, height);
+}
+
+TPanel* NewAlignedPanel(TComponent* owner, TWinControl* parent, const AnsiString& name, TAlign align, int size) {
     TPanel* panel = NewPanel(owner, parent, name);
-    panel->Height = height;
-    panel->Align = alBottom;
+    if (size > 0 && (align == alTop || align == alBottom)) panel->Height = size;
+    if (size > 0 && (align == alLeft || align == alRight)) panel->Width = size;
+    panel->Align = align;
     return panel;
 }

@@ -24,12 +24,9 @@ TEditParam::TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiS
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
-    PanelMain = new TPanel(this);
-    PanelMain->Name = "PanelMain";
-    PanelMain->Caption = "";
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
+    PanelMain->BevelOuter = bvRaised;
     PanelMain->Color = clWhite;
-    PanelMain->Align = alClient;
-    PanelMain->Parent = this;
 
     PageControl1 = new TPageControl(this);
     PageControl1->Name = "PageControl1";
@@ -41,20 +38,14 @@ TEditParam::TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiS
     TabSheet1->Name = "TabSheet1";
     TabSheet1->PageControl = PageControl1;
 
-    LabelName = new TLabel(this);
-    LabelName->Name = "LabelName";
-    LabelName->SetBounds(12, 20, 80, 12);
-    LabelName->Parent = TabSheet1;
+    LabelName = NewLabel(this, TabSheet1, "LabelName", "", 12, 20);
 
     EDParamName = new TEdit(this);
     EDParamName->Name = "EDParamName";
     EDParamName->SetBounds(100, 16, 280, 21);
     EDParamName->Parent = TabSheet1;
 
-    LabelValue = new TLabel(this);
-    LabelValue->Name = "LabelValue";
-    LabelValue->SetBounds(12, 56, 80, 12);
-    LabelValue->Parent = TabSheet1;
+    LabelValue = NewLabel(this, TabSheet1, "LabelValue", "", 12, 56);
 
     EDParamValue = new TEdit(this);
     EDParamValue->Name = "EDParamValue";

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "DialogButtons.h"
 #include "HelpWebBrowserForm.h"
 
 namespace {
@@ -27,21 +28,11 @@ TSpeedButton* NavigationButton(TForm* form, TPanel* parent, const char* name, co
 TExchangePanel::TExchangePanel(TComponent* AOwner, const AnsiString& ATopic, TControl* AHostControl,
                                TWinControl* AHostParent)
     : TCustomExchangePanel(AOwner, AHostControl, AHostParent, "ExchangePanel"), Browser(nullptr) {
-    PanelHelp = new TPanel(this);
-    PanelHelp->Name = "PanelHelp";
-    PanelHelp->Caption = "";
-    PanelHelp->BevelOuter = bvNone;
+    PanelHelp = NewPanel(this, this, "PanelHelp");
     PanelHelp->Color = clWhite;
     PanelHelp->SetBounds(0, 30, 320, 210);
-    PanelHelp->Parent = this;
-    PanelNavi = new TPanel(this);
-    PanelNavi->Name = "PanelNavi";
-    PanelNavi->Caption = "";
-    PanelNavi->BevelOuter = bvNone;
+    PanelNavi = NewAlignedPanel(this, PanelHelp, "PanelNavi", alTop, 38);
     PanelNavi->Color = static_cast<TColor>(16774399);
-    PanelNavi->SetBounds(0, 0, 320, 38);
-    PanelNavi->Parent = PanelHelp;
-    PanelNavi->Align = alTop;
     SBBack = NavigationButton(this, PanelNavi, "SBBack", "前のトピックへ", QStyle::SP_ArrowBack);
     SBBack->SetBounds(0, 0, 38, 38);
     SBBack->OnClick = [this](TObject* Sender) { SBBackClick(Sender); };

@@ -91,12 +91,8 @@ THelpWebBrowser::THelpWebBrowser(TComponent* AOwner, TWinControl* APanelParent, 
     ClientWidth = 400;
     ClientHeight = 300;
 
-    PanelBase = new TPanel(this);
-    PanelBase->Name = "PanelBase";
-    PanelBase->Caption = "";
-    PanelBase->BevelOuter = bvNone;
+    PanelBase = NewPanel(this, this, "PanelBase");
     PanelBase->SetBounds(0, 0, 250, 300);
-    PanelBase->Parent = this;
     CppWebBrowser = new TCppWebBrowser(this);
     CppWebBrowser->Name = "CppWebBrowser";
     CppWebBrowser->Parent = PanelBase;

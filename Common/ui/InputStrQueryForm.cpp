@@ -12,24 +12,17 @@ TInputStrQuery::TInputStrQuery(TComponent* AOwner) : TForm(AOwner) {
     ClientWidth = 391;
     ClientHeight = 138;
 
-    LabelComment = new TLabel(this);
-    LabelComment->Name = "LabelComment";
-    LabelComment->Left = 8;
-    LabelComment->Top = 16;
-    LabelComment->Parent = this;
+    LabelComment = NewLabel(this, this, "LabelComment", "", 8, 16);
 
     std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, this, {224, 304, 104, 75});
     ButtonOK->OnClick = [this](TObject* Sender) { ButtonOKClick(Sender); };
     ButtonCancel->OnClick = [this](TObject* Sender) { ButtonCancelClick(Sender); };
 
-    Panel1 = new TPanel(this);
-    Panel1->Name = "Panel1";
-    Panel1->Caption = "";
+    Panel1 = NewPanel(this, this, "Panel1");
     Panel1->SetBounds(8, 40, 377, 57);
     Panel1->BevelOuter = bvLowered;
     Panel1->BevelWidth = 4;
     Panel1->Color = static_cast<TColor>(RGB(221, 255, 255));
-    Panel1->Parent = this;
 
     Edit = new TEdit(this);
     Edit->Name = "Edit";

@@ -3,19 +3,13 @@
 TMemoEditor::TMemoEditor(TComponent* AOwner) : TCommonDlg(AOwner) {
     Position = poScreenCenter;
 
-    PanelMain = new TPanel(this);
-    PanelMain->Name = "PanelMain";
-    PanelMain->Caption = "";
+    PanelMain = NewPanel(this, this, "PanelMain");
+    PanelMain->BevelOuter = bvRaised;
     PanelMain->SetBounds(0, 0, 455, 282);
     PanelMain->Color = static_cast<TColor>(RGB(238, 255, 255));
-    PanelMain->Parent = this;
 
-    Label1 = new TLabel(this);
-    Label1->Name = "Label1";
-    Label1->Left = 12;
-    Label1->Top = 12;
-    Label1->Caption = "メールアドレスを入力してから、[OK]ボタンを押してください。(複数行入力可)";
-    Label1->Parent = PanelMain;
+    Label1 = NewLabel(this, PanelMain, "Label1",
+                      "メールアドレスを入力してから、[OK]ボタンを押してください。(複数行入力可)", 12, 12);
 
     reMemo = new TRichEdit(this);
     reMemo->Name = "reMemo";

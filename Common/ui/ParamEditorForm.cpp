@@ -1,5 +1,6 @@
 #include "ParamEditorForm.h"
 
+#include "DialogButtons.h"
 #include "EditParamForm.h"
 #include "Forms.h"
 #include "LVParamEditor.h"
@@ -9,13 +10,9 @@ namespace {
 // Bounds before the alignment, as a form resource gives them: panels of
 // one alignment keep the order of their positions.
 TPanel* makePanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int left, int width) {
-    auto* p = new TPanel(owner);
-    p->Name = name;
-    p->Caption = "";
-    p->BevelOuter = bvNone;
+    TPanel* p = NewPanel(owner, parent, name);
     p->SetBounds(left, 0, width, 44);
     p->Align = align;
-    p->Parent = parent;
     return p;
 }
 
@@ -48,13 +45,9 @@ TParamEditor::TParamEditor(TComponent* AOwner, TWinControl* AHost, const AnsiStr
     OnShow = [this](TObject* s) { FormShow(s); };
 
     // The bottom strip with Cancel, Help and OK from the right.
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 44);
+    PanelBottom->BevelOuter = bvRaised;
     PanelBottom->Color = TColor(RGB(215, 255, 255));
-    PanelBottom->Height = 44;
-    PanelBottom->Align = alBottom;
-    PanelBottom->Parent = this;
     PanelCancel = makePanel(this, PanelBottom, "PanelCancel", alRight, 551, 92);
     PanelHelp = makePanel(this, PanelBottom, "PanelHelp", alRight, 462, 89);
     PanelOK = makePanel(this, PanelBottom, "PanelOK", alRight, 370, 92);
@@ -67,12 +60,9 @@ TParamEditor::TParamEditor(TComponent* AOwner, TWinControl* AHost, const AnsiStr
     ButtonHelp->OnClick = [this](TObject* s) { ButtonHelpClick(s); };
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
 
-    PanelMain = new TPanel(this);
-    PanelMain->Name = "PanelMain";
-    PanelMain->Caption = "";
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
+    PanelMain->BevelOuter = bvRaised;
     PanelMain->Color = clWhite;
-    PanelMain->Align = alClient;
-    PanelMain->Parent = this;
 
     PanelMainRight = makePanel(this, PanelMain, "PanelMainRight", alRight, 540, 103);
     PanelMainRight->Color = clWhite;
@@ -101,11 +91,7 @@ TParamEditor::TParamEditor(TComponent* AOwner, TWinControl* AHost, const AnsiStr
     MDown = makeItem(this, PMListView, "MDown", "下へ(&D)", [this](TObject* s) { ButtonDownClick(s); });
     MSelAll = makeItem(this, PMListView, "MSelAll", "すべて選択(&A)", [this](TObject* s) { ButtonSelAllClick(s); });
 
-    Label = new TLabel(this);
-    Label->Name = "Label";
-    Label->Left = 12;
-    Label->Top = 8;
-    Label->Parent = PanelMainLeft;
+    Label = NewLabel(this, PanelMainLeft, "Label", "", 12, 8);
 
     ListView = new TListView(this);
     ListView->Name = "ListView";

@@ -3,13 +3,8 @@
 namespace {
 
 TLabel* MakeStatusLabel(TForm* form, const char* name, int top) {
-    auto* label = new TLabel(form);
-    label->Name = name;
-    label->Left = 24;
-    label->Top = top;
+    TLabel* label = NewLabel(form, form, name, "", 24, top);
     label->Transparent = true;
-    label->Parent = form;
-    label->Caption = "";
     return label;
 }
 

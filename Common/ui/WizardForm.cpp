@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ControlValues.h"
+#include "DialogButtons.h"
 #include "Forms.h"
 
 namespace {
@@ -26,48 +27,25 @@ TWizard::TWizard(TComponent* AOwner) : TForm(AOwner) {
     ClientWidth = 606;
     ClientHeight = 404;
 
-    PanelTop = new TPanel(this);
-    PanelTop->Name = "PanelTop";
-    PanelTop->Caption = "";
-    PanelTop->SetBounds(0, 0, 606, 62);
-    PanelTop->Align = alTop;
+    PanelTop = NewAlignedPanel(this, this, "PanelTop", alTop, 62);
+    PanelTop->BevelOuter = bvRaised;
     PanelTop->Color = PanelGrey;
-    PanelTop->Parent = this;
 
-    LabelWizardTitle = new TLabel(this);
-    LabelWizardTitle->Name = "LabelWizardTitle";
-    LabelWizardTitle->Caption = "";
-    LabelWizardTitle->Left = 16;
-    LabelWizardTitle->Top = 12;
+    LabelWizardTitle = NewLabel(this, PanelTop, "LabelWizardTitle", "", 16, 12);
     LabelWizardTitle->Font->Style = TFontStyles() << fsBold;
-    LabelWizardTitle->Parent = PanelTop;
 
     LabelWizardGuide = NewLabel(this, PanelTop, "LabelWizardGuide", "", 24, 36);
 
-    PanelBottom = new TPanel(this);
-    PanelBottom->Name = "PanelBottom";
-    PanelBottom->Caption = "";
-    PanelBottom->SetBounds(0, 364, 606, 40);
-    PanelBottom->Align = alBottom;
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 40);
+    PanelBottom->BevelOuter = bvRaised;
     PanelBottom->Color = PanelGrey;
-    PanelBottom->Parent = this;
 
-    PanelMain = new TPanel(this);
-    PanelMain->Name = "PanelMain";
-    PanelMain->Caption = "";
-    PanelMain->SetBounds(0, 62, 606, 302);
-    PanelMain->Align = alClient;
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
+    PanelMain->BevelOuter = bvRaised;
     PanelMain->Color = clWhite;
-    PanelMain->Parent = this;
 
-    PanelButtons = new TPanel(this);
-    PanelButtons->Name = "PanelButtons";
-    PanelButtons->Caption = "";
-    PanelButtons->SetBounds(305, 0, 301, 40);
-    PanelButtons->Align = alRight;
-    PanelButtons->BevelOuter = bvNone;
+    PanelButtons = NewAlignedPanel(this, PanelBottom, "PanelButtons", alRight, 301);
     PanelButtons->Color = PanelGrey;
-    PanelButtons->Parent = PanelBottom;
 
     ButtonBack = NewButton(this, PanelButtons, "ButtonBack", "前へ", 8, 8, 90);
     ButtonBack->OnClick = [this](TObject* Sender) { ButtonBackClick(Sender); };

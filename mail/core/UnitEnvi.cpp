@@ -32,12 +32,8 @@ TCheckBox* NewBox(TForm* form, TWinControl* page, const char* name, const char* 
 }
 
 TPanel* NewHost(TForm* form, TWinControl* parent, const char* name, int top, int height) {
-    auto* panel = new TPanel(form);
-    panel->Name = name;
-    panel->Caption = "";
-    panel->BevelOuter = bvNone;
+    TPanel* panel = NewPanel(form, parent, name);
     panel->SetBounds(8, top, 520, height);
-    panel->Parent = parent;
     return panel;
 }
 

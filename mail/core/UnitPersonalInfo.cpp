@@ -109,11 +109,7 @@ int widthOf(const char* control) {
 
 TLabel* makeLabel(TComponent* owner, TWinControl* parent, const char* caption, int left, int top,
                   TWinControl* focus = nullptr) {
-    auto* l = new TLabel(owner);
-    l->Caption = caption;
-    l->Left = left;
-    l->Top = top;
-    l->Parent = parent;
+    TLabel* l = NewLabel(owner, parent, "", caption, left, top);
     if (focus) l->FocusControl = focus;
     return l;
 }

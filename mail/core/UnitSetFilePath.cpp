@@ -7,12 +7,8 @@ TSetFilePath::TSetFilePath(TComponent* AOwner, TWinControl* HostPanel, bool Chec
     ClientWidth = 420;
     ClientHeight = 64;
 
-    PanelBase = new TPanel(this);
-    PanelBase->Name = "PanelBase";
-    PanelBase->Caption = "";
-    PanelBase->BevelOuter = bvNone;
+    PanelBase = NewPanel(this, this, "PanelBase");
     PanelBase->SetBounds(0, 0, 420, 64);
-    PanelBase->Parent = this;
 
     CBFlag = new TCheckBox(this);
     CBFlag->Name = "CBFlag";

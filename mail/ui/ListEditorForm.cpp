@@ -1,6 +1,7 @@
 #include "ListEditorForm.h"
 
 #include "Clipbrd.h"
+#include "DialogButtons.h"
 #include "InputStrQueryForm.h"
 #include "ListBoxEx.h"
 #include "OldListSelectForm.h"
@@ -9,18 +10,6 @@ namespace {
 
 // How much of the clipboard's text is looked at.
 constexpr int ClipboardBytes = 4096;
-
-TPanel* makePanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int size) {
-    auto* p = new TPanel(owner);
-    p->Name = name;
-    p->Caption = "";
-    p->BevelOuter = bvNone;
-    if (align == alBottom) p->Height = size;
-    if (align == alRight) p->Width = size;
-    p->Align = align;
-    p->Parent = parent;
-    return p;
-}
 
 }  // namespace
 
@@ -50,7 +39,7 @@ void TListEditor::build(TWinControl* AHost, TStrings* AList) {
     OnShow = [this](TObject* s) { FormShow(s); };
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
 
-    PanelBottom = makePanel(this, this, "PanelBottom", alBottom, 41);
+    PanelBottom = NewBottomPanel(this, this, "PanelBottom", 41);
     ButtonOK = NewButton(this, PanelBottom, "ButtonOK", "OK(&O)", 262, 8, 75);
     ButtonOK->Default = true;
     ButtonCancel = NewButton(this, PanelBottom, "ButtonCancel", "キャンセル", 345, 8, 75);
@@ -59,8 +48,8 @@ void TListEditor::build(TWinControl* AHost, TStrings* AList) {
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 
-    PanelMain = makePanel(this, this, "PanelMain", alClient, 0);
-    PanelMainRight = makePanel(this, PanelMain, "PanelMainRight", alRight, 116);
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
+    PanelMainRight = NewAlignedPanel(this, PanelMain, "PanelMainRight", alRight, 116);
     struct Def {
         TButton* TListEditor::*field;
         const char* name;
@@ -85,12 +74,8 @@ void TListEditor::build(TWinControl* AHost, TStrings* AList) {
         top += (d.field == &TListEditor::ButtonDelete || d.field == &TListEditor::ButtonDown) ? 40 : 30;
     }
 
-    PanelMainLeft = makePanel(this, PanelMain, "PanelMainLeft", alClient, 0);
-    Label = new TLabel(this);
-    Label->Name = "Label";
-    Label->Left = 8;
-    Label->Top = 8;
-    Label->Parent = PanelMainLeft;
+    PanelMainLeft = NewAlignedPanel(this, PanelMain, "PanelMainLeft", alClient);
+    Label = NewLabel(this, PanelMainLeft, "Label", "", 8, 8);
     ListBox = new TListBox(this);
     ListBox->Name = "ListBox";
     ListBox->SetBounds(8, 26, 300, 270);

@@ -23,11 +23,9 @@ TMailLogViewer::TMailLogViewer(TComponent* Owner) : TForm(Owner) {
     Position = poScreenCenter;
     KeyPreview = true;
 
-    PanelRichEditBase = new TPanel(this);
-    PanelRichEditBase->Name = "PanelRichEditBase";
-    PanelRichEditBase->Caption = "";
+    PanelRichEditBase = NewPanel(this, this, "PanelRichEditBase");
+    PanelRichEditBase->BevelOuter = bvRaised;
     PanelRichEditBase->Align = alClient;
-    PanelRichEditBase->Parent = this;
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";

@@ -1,6 +1,7 @@
 #include "MailTemplateForm.h"
 
 #include "Buttons.h"
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "ImgList.h"
 #include "MainWindowLink.h"
@@ -10,16 +11,6 @@
 #include "VirtualKeys.h"
 
 namespace {
-
-TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name, TAlign align) {
-    TPanel* panel = new TPanel(owner);
-    panel->Name = name;
-    panel->Caption = "";
-    panel->BevelOuter = bvNone;
-    panel->Align = align;
-    panel->Parent = parent;
-    return panel;
-}
 
 TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, int left, TNotifyEvent onClick) {
@@ -80,8 +71,7 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
     Delete1 = NewMenuItem(this, PMTemplates->Items, "Delete1", "削除(&D)", aDelete);
     Delete1->ShortCut = ::ShortCut('D', TShiftState() << ssCtrl);
 
-    ToolBar1 = newPanel(this, this, "ToolBar1", alTop);
-    ToolBar1->Height = 30;
+    ToolBar1 = NewAlignedPanel(this, this, "ToolBar1", alTop, 30);
     TBNew = newToolButton(this, ToolBar1, "TBNew", "新規作成(&N)", 2, aNew);
     TBDelete = newToolButton(this, ToolBar1, "TBDelete", "削除(&D)", 100, aDelete);
 
@@ -91,10 +81,9 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
     StatusBar->Align = alBottom;
     StatusBar->Parent = this;
 
-    PanelMain = newPanel(this, this, "PanelMain", alClient);
-    PanelMainLeft = newPanel(this, PanelMain, "PanelMainLeft", alLeft);
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
     // Room for the 300-pixel column, the list's frame and its scroll bar.
-    PanelMainLeft->Width = 322;
+    PanelMainLeft = NewAlignedPanel(this, PanelMain, "PanelMainLeft", alLeft, 322);
     LVTemplates = new TListView(this);
     LVTemplates->Name = "LVTemplates";
     LVTemplates->Align = alClient;
@@ -112,7 +101,7 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
     Splitter1->Width = 3;
     Splitter1->Align = alLeft;
     Splitter1->Parent = PanelMain;
-    PanelMainRight = newPanel(this, PanelMain, "PanelMainRight", alClient);
+    PanelMainRight = NewAlignedPanel(this, PanelMain, "PanelMainRight", alClient);
     reViewer = new TRichEdit(this);
     reViewer->Name = "reViewer";
     reViewer->Align = alClient;

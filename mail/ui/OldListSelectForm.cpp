@@ -7,18 +7,11 @@ TOldListSelect::TOldListSelect(TComponent* AOwner) : TCommonDlg(AOwner) {
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
 
-    PanelMain = new TPanel(this);
-    PanelMain->Name = "PanelMain";
-    PanelMain->Caption = "";
+    PanelMain = NewPanel(this, this, "PanelMain");
+    PanelMain->BevelOuter = bvRaised;
     PanelMain->SetBounds(0, 0, 455, 282);
-    PanelMain->Parent = this;
 
-    LabelGuide = new TLabel(this);
-    LabelGuide->Name = "LabelGuide";
-    LabelGuide->Left = 12;
-    LabelGuide->Top = 12;
-    LabelGuide->Caption = "";
-    LabelGuide->Parent = PanelMain;
+    LabelGuide = NewLabel(this, PanelMain, "LabelGuide", "", 12, 12);
 
     ListBox = new TListBox(this);
     ListBox->Name = "ListBox";

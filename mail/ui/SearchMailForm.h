@@ -9,12 +9,7 @@
 //     TSearchMail* w = new TSearchMail(Application, folderID);
 //     w->Show();        // frees itself when closed
 #pragma once
-#include "ComCtrls.h"
-#include "ExtCtrls.h"
-#include "FormsUI.h"
-#include "ListViews.h"
-#include "Menus.h"
-#include "StdCtrls.h"
+#include "SearchFormParts.h"
 #include "TreeViews.h"
 #include "WinDefs.h"
 
@@ -22,7 +17,8 @@ class TLVMDocSearch;
 class TMailEdit;
 class TTVMFolder;
 
-class TSearchMail : public TForm {
+// The search target is a folder: EDFolder and ButtonRefFolder.
+class TSearchMail : public TForm, public TSearchParts {
 public:
     TSearchMail(TComponent* AOwner, const AnsiString& AFolderID);
     ~TSearchMail() override;
@@ -47,11 +43,8 @@ public:
     void pmOpenClick(TObject* Sender);
     void pmDeleteClick(TObject* Sender);
 
-    TPanel* PanelTop;
-    TLabel* Label1;
     TEdit* EDFolder;
     TButton* ButtonRefFolder;
-    TCheckBox* CBSub;
     TLabel* LabelFrom;
     TEdit* EDFrom;
     TLabel* LabelTo;
@@ -60,14 +53,6 @@ public:
     TEdit* EDSubject;
     TLabel* LabelBody;
     TEdit* EDBody;
-    TButton* ButtonSearchStart;
-    TButton* ButtonSearchEnd;
-    TButton* ButtonClose;
-    TListView* LVResult;
-    TPopupMenu* pmResult;
-    TMenuItem* pmOpen;
-    TMenuItem* pmDelete;
-    TStatusBar* StatusBar;
     // The folder tree (not shown): the folders below a folder and their
     // names.
     TTreeView* TVFolders;

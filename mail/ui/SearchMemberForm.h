@@ -8,17 +8,13 @@
 //     w->ShowModal();   // the group manager; hidden when closed
 //     // meanwhile: w->UpdateMemberItem(groupID, memberID) after each edit
 #pragma once
-#include "ComCtrls.h"
-#include "ExtCtrls.h"
-#include "FormsUI.h"
-#include "ListViews.h"
-#include "Menus.h"
-#include "StdCtrls.h"
+#include "SearchFormParts.h"
 #include "WinDefs.h"
 
 class TLVMMemSearch;
 
-class TSearchMember : public TForm {
+// The search target is a group: EDGroup and ButtonRefGroup.
+class TSearchMember : public TForm, public TSearchParts {
 public:
     TSearchMember(TComponent* AOwner, const AnsiString& AGroupID, const AnsiString& AGroupName);
     ~TSearchMember() override;
@@ -42,23 +38,12 @@ public:
     void pmOpenClick(TObject* Sender);
     void pmDeleteClick(TObject* Sender);
 
-    TPanel* PanelTop;
-    TLabel* Label1;
     TEdit* EDGroup;
     TButton* ButtonRefGroup;
-    TCheckBox* CBSub;
     TLabel* LabelName;
     TEdit* EDName;
     TLabel* LabelMail;
     TEdit* EDMail;
-    TButton* ButtonSearchStart;
-    TButton* ButtonSearchEnd;
-    TButton* ButtonClose;
-    TListView* LVResult;
-    TPopupMenu* pmResult;
-    TMenuItem* pmOpen;
-    TMenuItem* pmDelete;
-    TStatusBar* StatusBar;
 
     AnsiString GroupID;
     AnsiString GroupName;

@@ -6,21 +6,6 @@
 #include "UnitLVMTemplate.h"
 #include "VirtualKeys.h"
 
-namespace {
-
-TPanel* newPanel(TComponent* owner, TWinControl* parent, const AnsiString& name, TAlign align, int height) {
-    TPanel* panel = new TPanel(owner);
-    panel->Name = name;
-    panel->Caption = "";
-    panel->BevelOuter = bvNone;
-    panel->Align = align;
-    if (height > 0) panel->Height = height;
-    panel->Parent = parent;
-    return panel;
-}
-
-}  // namespace
-
 TSelTemplate::TSelTemplate(TComponent* AOwner, const AnsiString& AIndexPath, const AnsiString& ABodyPath)
     : TForm(AOwner), IndexPath(AIndexPath), BodyPath(ABodyPath) {
     Name = "SelTemplate";
@@ -29,7 +14,7 @@ TSelTemplate::TSelTemplate(TComponent* AOwner, const AnsiString& AIndexPath, con
     ClientWidth = 600;
     ClientHeight = 380;
 
-    PanelTop = newPanel(this, this, "PanelTop", alTop, 32);
+    PanelTop = NewAlignedPanel(this, this, "PanelTop", alTop, 32);
     Label1 = NewLabel(this, PanelTop, "Label1", "挿入したいテンプレートを選択して、[OK]ボタンを押してください。", 8, 9);
     PanelBottom = NewBottomPanel(this, this, "PanelBottom", 40);
     std::tie(ButtonOK, ButtonCancel) = NewOKCancel(this, PanelBottom, {412, 506, 8, 88, 25, false});
@@ -37,7 +22,7 @@ TSelTemplate::TSelTemplate(TComponent* AOwner, const AnsiString& AIndexPath, con
     ButtonCancel->Anchors = TAnchors() << akTop << akRight;
     ButtonOK->OnClick = [this](TObject* s) { ButtonOKClick(s); };
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
-    PanelMain = newPanel(this, this, "PanelMain", alClient, 0);
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };

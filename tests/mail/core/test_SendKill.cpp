@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,6 +31,7 @@
 #include "MainRoadSupport.h"
 #include "MemberTestSupport.h"
 #include "Tallyrec.h"
+#include "UiSupport.h"
 
 namespace {
 
@@ -100,16 +100,6 @@ private:
 bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// Polls until done() or the time-out; done()'s last answer.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // The mail's send log lists each of the numbered members in exactly one
