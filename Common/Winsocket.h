@@ -169,6 +169,7 @@ private:
 
     std::unique_ptr<winsock::TlsChannel> tls_;
     std::string pending_;  // bytes received beyond the last reply
+    winsock::ReplyWait replyWait_;  // how this connection waits for replies
     std::chrono::steady_clock::time_point lastPump_;
     bool connectionLost_ = false;
     bool connected_ = false;

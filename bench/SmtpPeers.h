@@ -28,11 +28,9 @@ inline double Since(Clock::time_point t) { return std::chrono::duration<double>(
 constexpr const char* kSmtpSink = "/usr/sbin/smtp-sink";
 constexpr const char* kSmtpSource = "/usr/sbin/smtp-source";
 
-// The source tree, from this file's own path.
-inline std::string SourceDir() {
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind("/bench/"));
-}
+// The source tree, as the build names it (__FILE__ may be relative to the
+// build folder when a compiler cache rewrites paths).
+inline std::string SourceDir() { return CORVANE_SOURCE_DIR; }
 
 // A program with its standard output read through a pipe (or thrown away
 // when quiet); ended with SIGTERM when it goes out of scope.

@@ -8,13 +8,17 @@
 // three take turns, so that a busy spell of the machine costs each of
 // them a round rather than the ratio; the ratios are the engine's over
 // theirs (1.0 = as fast). Targets: >= 1.0 of smtp-source, >= 1.1 of
-// smtplib (the median of three runs).
+// smtplib (the median of three runs). Each also shows the least processor
+// time per mail it spent in a round (the engine's includes its windows).
+// scripts/bench.sh runs it in the real-time class where it may (chrt), so
+// that the other work of a shared machine does not decide the round trips.
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
 // which scripts/bench.sh installs without configuring a mail server) and
 // Debian's /usr/bin/python3 with python3-aiosmtpd. Usage:
 //   bench_engine [members]   (10000 by default)
 #include <QApplication>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +45,14 @@ namespace {
 using bench::Child;
 using bench::Clock;
 using bench::Since;
+
+// Processor seconds (user and system) of this process or of its waited-for
+// children so far.
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -192,15 +204,24 @@ int main(int argc, char** argv) {
                 "%zu-byte mails; best of %d rounds (members written in %.1f s)\n",
                 members, sample.size(), kRounds, Since(t));
     double engine = 0, source = 0, smtplib = 0;
+    // The least processor time per mail that each spent in a round.
+    double engineCpu = 1e9, sourceCpu = 1e9, smtplibCpu = 1e9;
     for (int round = 0; round < kRounds; ++round) {
+        double cpu = CpuSeconds(RUSAGE_SELF);
         engine = std::max(engine, program.Send(accountID, "G_BENCH", members));
+        engineCpu = std::min(engineCpu, (CpuSeconds(RUSAGE_SELF) - cpu) / members);
+        cpu = CpuSeconds(RUSAGE_CHILDREN);
         source = std::max(source, bench::SmtpSourceRate(sink.Address(), members, lfFile, "info@example.jp",
                                                         "m0001@example.jp"));
+        sourceCpu = std::min(sourceCpu, (CpuSeconds(RUSAGE_CHILDREN) - cpu) / members);
+        cpu = CpuSeconds(RUSAGE_CHILDREN);
         smtplib = std::max(smtplib, bench::SmtplibRate(sink.Port(), members, crlfFile));
+        smtplibCpu = std::min(smtplibCpu, (CpuSeconds(RUSAGE_CHILDREN) - cpu) / members);
     }
-    std::printf("  Corvane send engine (whole task)  %8.1f mails/s\n", engine);
-    std::printf("  Postfix smtp-source -d -s 1       %8.1f mails/s\n", source);
-    std::printf("  Python smtplib                    %8.1f mails/s\n", smtplib);
+    std::printf("  Corvane send engine (whole task)  %8.1f mails/s   %5.1f us processor time per mail\n", engine,
+                engineCpu * 1e6);
+    std::printf("  Postfix smtp-source -d -s 1       %8.1f mails/s   %5.1f us\n", source, sourceCpu * 1e6);
+    std::printf("  Python smtplib                    %8.1f mails/s   %5.1f us\n", smtplib, smtplibCpu * 1e6);
     if (engine > 0 && source > 0 && smtplib > 0) {
         std::printf("  ratio vs smtp-source %5.2f (target 1.00)   ratio vs smtplib %5.2f (target 1.10)\n",
                     engine / source, engine / smtplib);

@@ -20,6 +20,17 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 targets=()
 for src in bench/bench_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
+# The senders' benchmarks time a dialogue of microsecond round trips in
+# which every party (the engine or its peer, and the sink) waits for the
+# other: on a shared machine each wake-up may wait for a processor, and a
+# run measures the other work more than the senders. Where the real-time
+# class may be used, those run in it, every party alike (the peers are its
+# children), so that the ratios compare the senders.
+realtime=()
+if chrt -f 10 true 2>/dev/null; then realtime=(chrt -f 10); fi
 for t in "${targets[@]}"; do
-  "$BUILD_DIR/bench/$t" "$@"
+  case "$t" in
+    bench_engine | bench_smtp) "${realtime[@]}" "$BUILD_DIR/bench/$t" "$@" ;;
+    *) "$BUILD_DIR/bench/$t" "$@" ;;
+  esac
 done

@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "FakeServer.h"
 #include "NetServers.h"
@@ -226,4 +230,64 @@ TEST(TWinsock, StateNamesKeepTheirNumbers) {
         {TSMTP::StateEndOfData, 17},   {TPOP::StateUser, 11},          {TPOP::StatePass, 12},
         {TPOP::StateStat, 13},         {TPOP::StateRetrieve, 14}};
     for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i].first, states[i].second) << i;
+}
+
+TEST(ReplyWait, TriesEveryReplyWhileTheyComeQuicklyAndBacksOffUpTo64AfterMisses) {
+    // Each step: what the try found ('+' the reply, '-' nothing), or '.'
+    // for a reply read without trying; the wait must ask for a try exactly
+    // where the script has one.
+    struct Case {
+        const char* script;
+    } cases[] = {
+        {"++++"},
+        {"-.+++"},
+        {"-.-..-....+++"},
+        {"-.-..-....-........+"},
+        {"-.+-.+"},
+    };
+    for (const Case& c : cases) {
+        winsock::ReplyWait wait;
+        for (const char* p = c.script; *p; ++p) {
+            ASSERT_EQ(wait.ShouldTry(), *p != '.') << c.script << " at " << (p - c.script);
+            if (*p != '.') wait.Tried(*p == '+');
+        }
+    }
+    // However many misses follow, the skip stays at 64 replies.
+    winsock::ReplyWait wait;
+    for (int miss = 0; miss < 9; ++miss) {
+        while (!wait.ShouldTry()) {
+        }
+        wait.Tried(false);
+    }
+    int skipped = 0;
+    while (!wait.ShouldTry()) ++skipped;
+    EXPECT_EQ(skipped, winsock::ReplyWait::MaxSkip);
+}
+
+TEST(ReplyWait, ReceiveReadsAQuickReplyAndStillWaitsForASlowOneOrTimesOut) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+    winsock::ReplyWait wait;
+    char buffer[64];
+    size_t got = 0;
+    // A reply already there is read by the try, which keeps trying.
+    ASSERT_EQ(write(pair[1], "250 quick\r\n", 11), 11);
+    ASSERT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 1000, nullptr, &wait), winsock::Result::Ok);
+    EXPECT_EQ(std::string(buffer, got), "250 quick\r\n");
+    EXPECT_TRUE(wait.ShouldTry());
+    // A reply 50 ms later is missed by the try and still read whole.
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(write(pair[1], "250 slow\r\n", 10), 10);
+    });
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 5000, nullptr, &wait), winsock::Result::Ok);
+    late.join();
+    EXPECT_EQ(std::string(buffer, got), "250 slow\r\n");
+    EXPECT_FALSE(wait.ShouldTry());
+    // A silent peer still ends in the time-out, and a closed one is closed.
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 100, nullptr, &wait), winsock::Result::TimedOut);
+    close(pair[1]);
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 1000, nullptr, &wait), winsock::Result::Closed);
+    close(pair[0]);
 }
