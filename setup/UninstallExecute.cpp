@@ -4,13 +4,13 @@
 #include <chrono>
 #include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 #include "AssociateExtensionList.h"
 #include "ExitProcessList.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "InstallationInformation.h"
 #include "ShellApi.h"
@@ -153,11 +153,11 @@ void TUninstallExecute::DeleteFiles() {
     for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) {
         AnsiString path = r->Path;
         if (path.Length() > 1 && path[path.Length()] == '/') path.SetLength(path.Length() - 1);
-        struct stat st {};
+        winfs::FileStatus st;
         // Only absolute paths name what the install wrote; a relative one
         // would depend on the folder Setup happens to run in.
-        if (!path.IsEmpty() && path[1] == '/' && path != "/" && winfs::LStat(path.std(), st)) {
-            if (S_ISDIR(st.st_mode)) {
+        if (!path.IsEmpty() && path[1] == '/' && path != "/" && winfs::LinkStatusOf(path.std(), st)) {
+            if (st.isFolder) {
                 setTask("ディレクトリを削除しています。", path);
                 winfs::RemoveFolder(path.std());
             } else {
