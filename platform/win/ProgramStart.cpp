@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace winproc {
 
@@ -90,6 +93,26 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (error) *error = "fork failed";
         return false;
+    }
+    return true;
+}
+
+bool RunProgramAndWait(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& workFolder) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+    pid_t child = 0;
+    int rc = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return true;
 }

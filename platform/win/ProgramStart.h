@@ -1,5 +1,5 @@
 // Starting a program file directly with an argument vector (never
-// through a command shell), detached from this process.
+// through a command shell): detached from this process, or waited for.
 #pragma once
 #include <functional>
 #include <string>
@@ -17,5 +17,12 @@ namespace winproc {
 // output); this call still returns as soon as the program has started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workFolder,
                   std::string* error, const std::function<void()>& afterEnd = nullptr);
+
+// Runs the program file (on-disk path) with the arguments after its own
+// name in the working folder (on-disk path, "" for this process's) and
+// waits for it to end, whatever its exit status; false when it could not
+// be started.
+bool RunProgramAndWait(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& workFolder);
 
 }  // namespace winproc

@@ -60,3 +60,16 @@ TEST(ProgramStart, AProgramThatCannotStartSaysWhy) {
         EXPECT_FALSE(why.empty()) << c.program;
     }
 }
+
+// A program waited for has ended, with what it wrote, when the call
+// returns; whatever its exit status, only a start that fails is false.
+TEST(ProgramStart, AProgramWaitedForHasEndedWhenTheCallReturns) {
+    TempDir dir;
+    const std::string folder = winfs::NativePath(dir.path());
+    EXPECT_TRUE(winproc::RunProgramAndWait("/bin/sh", {"-c", "sleep 0.1; pwd > out; exit 3"}, folder));
+    std::string out;
+    ASSERT_TRUE(winfs::ReadWholeFile(dir.file("out"), out));
+    EXPECT_EQ(out, winfs::NativeResolvedPath(folder) + "\n");
+    EXPECT_FALSE(winproc::RunProgramAndWait(winfs::NativePath(dir.file("missing")), {}, ""));
+    EXPECT_FALSE(winproc::RunProgramAndWait("/bin/true", {}, winfs::NativePath(dir.file("no-such-folder"))));
+}
