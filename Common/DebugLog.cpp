@@ -1,17 +1,18 @@
 #include "DebugLog.h"
 
-#include <cstdio>
+#include <string>
 
-#include "FileSystem.h"
+#include "FileHandle.h"
 #include "WinDefs.h"
 
 void _AddLog(const Str& fileName, const Str& line) {
-    FILE* fp = winfs::FOpen(fileName.c_str(), "ab+");
-    if (!fp) {
+    winfs::File file;
+    if (!file.Open(fileName.c_str(), winfs::File::AppendCreate)) {
         ::MessageBox(nullptr, "_AddLog file open failed", "", MB_ICONINFORMATION);
         return;
     }
-    std::fwrite(line.GetData(), 1, static_cast<size_t>(line.Length()), fp);
-    std::fwrite("\r\n", 1, 2, fp);
-    std::fclose(fp);
+    // The line and its end in one write at the end of the file.
+    std::string bytes(line.GetData(), static_cast<size_t>(line.Length()));
+    bytes += "\r\n";
+    file.Write(bytes);
 }

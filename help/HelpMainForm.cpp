@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QStyle>
 #include <algorithm>
-#include <unistd.h>
 
 #include "Buttons.h"
 #include "CommandLine.h"
@@ -45,9 +44,9 @@ THelpAction* newAction(TComponent* owner, const AnsiString& name, const AnsiStri
 }
 
 AnsiString currentFolder() {
-    char buf[4096];
-    if (!::getcwd(buf, sizeof buf)) return "";
-    return IncludeTrailingPathDelimiter(AnsiString(winfs::SystemPath(buf)));
+    const std::string folder = winfs::NativeCurrentFolder();
+    if (folder.empty()) return "";
+    return IncludeTrailingPathDelimiter(AnsiString(winfs::SystemPath(folder)));
 }
 
 }  // namespace

@@ -11,6 +11,18 @@ if [ -n "$bad" ]; then
   echo "$bad" >&2
   exit 1
 fi
+# One door to the disk: programs and libraries reach files and folders
+# through the file layer (platform/win: FileHandle.h, FileSystem.h), never
+# through the POSIX file headers (tests and benchmarks may).
+bad=$(find . \( -path './build*' -o -path ./.git -o -path ./platform -o -path ./tests -o -path ./bench \) -prune -o \
+    \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 |
+  LC_ALL=C xargs -0 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(fcntl\.h|sys/stat\.h|sys/file\.h|unistd\.h|dirent\.h|sys/types\.h|fstream)>' |
+  sed 's|^\./||' || true)
+if [ -n "$bad" ]; then
+  echo "POSIX file header outside platform/ (go through FileHandle.h / FileSystem.h; file:line):" >&2
+  echo "$bad" >&2
+  exit 1
+fi
 bash scripts/setup-debian.sh
 # Warnings are errors here (and so in CI, which runs this script).
 bash scripts/build.sh -DCORVANE_WERROR=ON

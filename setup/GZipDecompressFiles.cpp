@@ -1,10 +1,8 @@
 #include "GZipDecompressFiles.h"
 
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "GZipLibrary.h"
@@ -43,16 +41,13 @@ namespace {
 // Looking costs the file its access time, which is put back: an unpacked
 // file carries the entry's time as its access and write time.
 void MakeProgramsExecutable(const std::string& path) {
-    const std::string native = winfs::NativePath(path);
-    struct stat before;
-    if (::stat(native.c_str(), &before) != 0) return;
+    winfs::File file;
+    winfs::FileStatus before;
+    if (!file.Open(path, winfs::File::ReadOnly) || !file.Status(before)) return;
     char magic[4] = {};
-    std::FILE* f = std::fopen(native.c_str(), "rb");
-    if (!f) return;
-    const bool elf = std::fread(magic, 1, 4, f) == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
-    std::fclose(f);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ::utimensat(AT_FDCWD, native.c_str(), times, 0);
+    const bool elf = file.ReadAt(magic, 4, 0) && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+    file.SetTimesNs(before.accessedNs, before.modifiedNs);
+    file.Close();
     if (elf) winfs::SetPermissions(path, 0755);
 }
 

@@ -1,12 +1,9 @@
 #include "InstallExecute.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "AssociateExtensionList.h"
@@ -14,6 +11,7 @@
 #include "CreateFolderTaskList.h"
 #include "CreateShortcutTaskList.h"
 #include "ExitProcessList.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "GZipLibrary.h"
@@ -36,38 +34,35 @@
 namespace {
 
 bool PathExists(const AnsiString& path) {
-    struct stat st;
-    return winfs::Stat(path.std(), st);
+    winfs::FileStatus st;
+    return winfs::StatusOf(path.std(), st);
 }
 
 void PumpFor(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
         Application->ProcessMessages();
-        usleep(10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < end);
 }
 
 }  // namespace
 
-bool GetLocalFileWriteTime(const AnsiString& Path, struct timespec& Time) {
-    const int fd = winfs::Open(Path.std(), O_RDONLY);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0) close(fd);
+bool GetLocalFileWriteTime(const AnsiString& Path, long long& TimeNs) {
+    winfs::File file;
+    winfs::FileStatus st;
+    if (!file.Open(Path.std(), winfs::File::ReadOnly) || !file.Status(st)) {
         Application->MessageBox("ファイルが開けません", nullptr, MB_OK);
         return false;
     }
-    close(fd);
-    Time = st.st_mtim;
+    TimeNs = st.modifiedNs;
     return true;
 }
 
 bool IsFileNotOlder(const AnsiString& Source, const AnsiString& Destination) {
-    struct timespec source {}, destination {};
+    long long source = 0, destination = 0;
     if (!GetLocalFileWriteTime(Source, source) || !GetLocalFileWriteTime(Destination, destination)) return true;
-    if (source.tv_sec != destination.tv_sec) return source.tv_sec > destination.tv_sec;
-    return source.tv_nsec >= destination.tv_nsec;
+    return source >= destination;
 }
 
 TInstallExecute::TInstallExecute(TInstallTask* Task, TUninstallTask* Uninstall, TTWDirectory* Directory,

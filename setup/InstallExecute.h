@@ -136,9 +136,9 @@ private:
     std::function<void()> failed_;
 };
 
-// The file's last-write time; false (after the message "ファイルが開けません")
-// when the file cannot be opened for reading.
-bool GetLocalFileWriteTime(const AnsiString& Path, struct timespec& Time);
+// The file's last-write time (nanoseconds since 1970); false (after the
+// message "ファイルが開けません") when the file cannot be opened for reading.
+bool GetLocalFileWriteTime(const AnsiString& Path, long long& TimeNs);
 // The source was last written no earlier than the destination. When either
 // time cannot be read the file counts as newer, so the product's file is
 // the one installed.

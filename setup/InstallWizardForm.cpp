@@ -1,12 +1,11 @@
 #include "InstallWizardForm.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "CreateShortcutTaskList.h"
 #include "ExitWin.h"
 #include "FileControl.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InstallTask.h"
@@ -48,14 +47,14 @@ T* NewControl(TInstallWizard* form, TWinControl* parent, const char* name, const
 }
 
 bool IsFolder(const AnsiString& path) {
-    struct stat st;
-    return winfs::Stat(path.std(), st) && S_ISDIR(st.st_mode);
+    winfs::FileStatus st;
+    return winfs::StatusOf(path.std(), st) && st.isFolder;
 }
 
 // Something (a folder, a file, a link) is at the path.
 bool PathThere(const AnsiString& path) {
-    struct stat st;
-    return winfs::LStat(path.std(), st);
+    winfs::FileStatus st;
+    return winfs::LinkStatusOf(path.std(), st);
 }
 
 }  // namespace

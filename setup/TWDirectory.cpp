@@ -57,11 +57,7 @@ const MacroName kMacroNames[] = {
 std::string realFolder(const AnsiString& folder) {
     const std::string native = winfs::NativePath(folder.std());
     if (native.empty()) return std::string();
-    char* real = ::realpath(native.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string r(real);
-    std::free(real);
-    return r;
+    return winfs::NativeResolvedPath(native);
 }
 
 // Every pair of "/" made one, in a single pass from the left.

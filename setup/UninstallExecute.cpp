@@ -1,18 +1,16 @@
 #include "UninstallExecute.h"
 
-#include <cerrno>
 #include <chrono>
-#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 #include "AssociateExtensionList.h"
 #include "ExitProcessList.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "InstallationInformation.h"
+#include "ProgramStart.h"
 #include "ShellApi.h"
 #include "SysUtils.h"
 #include "TWUninstallFileList.h"
@@ -20,8 +18,6 @@
 #include "UninstallRegistry.h"
 #include "UninstallTask.h"
 #include "UninstallWizardForm.h"
-
-extern char** environ;
 
 std::function<void(int ms)> TUninstallExecute::Sleep = [](int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -33,24 +29,9 @@ namespace {
 // splits them, in the folder given, and waits for it to end; false when it
 // could not be started.
 bool RunAndWait(const AnsiString& program, const AnsiString& parameters, const AnsiString& folder) {
-    const std::string file = winfs::NativePath(program.std());
-    std::vector<std::string> args{file};
+    std::vector<std::string> args;
     for (const std::string& a : SplitParameters(parameters.std())) args.push_back(winfs::NativePath(a));
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string dir = winfs::NativePath(folder.std());
-    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t child = 0;
-    int rc = posix_spawn(&child, file.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return true;
+    return winproc::RunProgramAndWait(winfs::NativePath(program.std()), args, winfs::NativePath(folder.std()));
 }
 
 }  // namespace
@@ -153,11 +134,11 @@ void TUninstallExecute::DeleteFiles() {
     for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) {
         AnsiString path = r->Path;
         if (path.Length() > 1 && path[path.Length()] == '/') path.SetLength(path.Length() - 1);
-        struct stat st {};
+        winfs::FileStatus st;
         // Only absolute paths name what the install wrote; a relative one
         // would depend on the folder Setup happens to run in.
-        if (!path.IsEmpty() && path[1] == '/' && path != "/" && winfs::LStat(path.std(), st)) {
-            if (S_ISDIR(st.st_mode)) {
+        if (!path.IsEmpty() && path[1] == '/' && path != "/" && winfs::LinkStatusOf(path.std(), st)) {
+            if (st.isFolder) {
                 setTask("ディレクトリを削除しています。", path);
                 winfs::RemoveFolder(path.std());
             } else {

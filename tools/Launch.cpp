@@ -3,12 +3,12 @@
 // same folder and starts that, with no arguments, from that folder.
 // While it runs, a second Launch only says so and ends.
 #include <string>
-#include <sys/stat.h>
 
 #include "Companion.h"
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "NamedMutex.h"
+#include "ProgramStart.h"
 
 int main() {
     winfs::NamedMutex running("Tarrow Running");
@@ -36,7 +36,7 @@ int main() {
     }
     std::string why;
     if (!winfs::SetPermissions(setup, 0755) ||
-        !companion::StartProgram(native + "Setup.exe", {}, native, &why)) {
+        !winproc::StartProgram(native + "Setup.exe", {}, native, &why)) {
         companion::ShowInfo((std::string("Setup.exeを起動できません\n") + why).c_str());
         return 1;
     }

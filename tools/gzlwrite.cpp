@@ -24,14 +24,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "Cp932.h"
+#include "FileHandle.h"
+#include "FileSystem.h"
 #include "GZipCodec.h"
 
 namespace {
@@ -43,51 +42,23 @@ void putInt32(std::string& out, int64_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
-bool readAll(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
-}
+// Whether an on-disk path has a Shift_JIS form that names it again.
+bool hasSystemForm(const std::string& native) { return cp932::toUtf8(cp932::fromUtf8(native)) == native; }
 
+// The archive is written beside itself, flushed and renamed in (the
+// layer's ReplacementFile), readable by all.
 bool writeAside(const std::string& target, const std::string& data) {
-    std::string temp = target + ".tmpXXXXXX";
-    int fd = ::mkstemp(&temp[0]);
-    if (fd < 0) return false;
-    const char* p = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0 && ok) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else {
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    const std::string cp932Target = cp932::fromUtf8(target);
+    return winfs::ReplaceFileContents(cp932Target, data) && winfs::SetPermissions(cp932Target, 0644);
 }
 
+// The private folder of a run (Shift_JIS path), removed when the run ends.
 struct Scratch {
     std::string folder;
     ~Scratch() {
         if (folder.empty()) return;
-        ::unlink((folder + "/entry.gz").c_str());
-        ::rmdir(folder.c_str());
+        winfs::RemoveFile(folder + "/entry.gz");
+        winfs::RemoveFolder(folder);
     }
 };
 
@@ -108,14 +79,17 @@ int main(int argc, char** argv) {
     if (argc - first < 1) return fail("usage: gzlwrite [-LEVEL] ARCHIVE FILE...");
     const std::string archive = argv[first];
     std::vector<std::string> files(argv + first + 1, argv + argc);
+    if (!hasSystemForm(archive)) return fail(archive + ": the path has no Shift_JIS form");
 
     // Each entry's data is packed in a private folder of this run.
     Scratch scratch;
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/gzlwrite-XXXXXX";
-    if (!::mkdtemp(&folder[0])) return fail("no temporary folder: " + std::string(std::strerror(errno)));
+    const std::string base = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp");
+    if (!hasSystemForm(base)) return fail("no temporary folder: " + base + " has no Shift_JIS form");
+    const std::string folder = winfs::MakePrivateFolder(cp932::fromUtf8(base) + "/gzlwrite-");
+    if (folder.empty()) return fail("no temporary folder: " + std::string(std::strerror(errno)));
     scratch.folder = folder;
-    const std::string packed = folder + "/entry.gz";
+    const std::string packed = winfs::NativePath(folder + "/entry.gz");
 
     std::string out = "ZL";
     out.append(2, '\0');
@@ -130,18 +104,22 @@ int main(int argc, char** argv) {
             return fail(file + ": not a plain file name in Shift_JIS");
         if (name.size() >= kNameField) return fail(file + ": the name is longer than 63 bytes");
         if (!names.insert(name).second) return fail(file + ": a second entry of the same name");
-        struct stat st;
-        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(file + ": no such file");
-        if (st.st_mtime < INT32_MIN || st.st_mtime > INT32_MAX)
-            return fail(file + ": its time does not fit the archive");
+        winfs::FileStatus st;
+        if (!winfs::NativeStatusOf(file, st) || !st.isRegular) return fail(file + ": no such file");
+        // Whole seconds, rounded down as the system's seconds are.
+        const long long mtime =
+            st.modifiedNs >= 0 ? st.modifiedNs / 1000000000LL : -((-st.modifiedNs + 999999999LL) / 1000000000LL);
+        if (mtime < INT32_MIN || mtime > INT32_MAX) return fail(file + ": its time does not fit the archive");
         std::string data;
-        if (!gzipcodec::PackFile(file, packed, level) || !readAll(packed, data))
+        winfs::File packedFile;
+        if (!gzipcodec::PackFile(file, packed, level) || !packedFile.OpenNative(packed, winfs::File::ReadOnly) ||
+            !packedFile.ReadToEnd(data))
             return fail(file + ": cannot be packed");
         if (data.size() > static_cast<size_t>(INT32_MAX)) return fail(file + ": too large");
         std::string field = name;
         field.resize(kNameField, '\0');
         out += field;
-        putInt32(out, static_cast<int64_t>(st.st_mtime));
+        putInt32(out, static_cast<int64_t>(mtime));
         putInt32(out, static_cast<int64_t>(data.size()));
         out += data;
     }

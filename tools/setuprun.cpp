@@ -7,17 +7,14 @@
 // its own waits for that Setup to end and then empties and removes the
 // temporary folder, so that no run leaves one behind.
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "Companion.h"
-#include "Cp932.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "GZipLibrary.h"
+#include "ProgramStart.h"
 #include "WinFiles.h"
 
 namespace {
@@ -33,13 +30,16 @@ std::string temporaryBase() {
 }
 
 // A new folder that only this user can enter (mkdtemp): no other
-// program can put a file of its own where Setup is unpacked.
+// program can put a file of its own where Setup is unpacked. Its
+// Shift_JIS path with a trailing "/", "" when it cannot be made (or the
+// base has no Shift_JIS form).
 std::string makePrivateFolder() {
-    std::string path = temporaryBase();
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    path += "/setuprun-XXXXXX";
-    if (!::mkdtemp(&path[0])) return std::string();
-    return path + "/";
+    std::string base = temporaryBase();
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string cp932Base;
+    if (!companion::ToSystemPath(base, cp932Base)) return std::string();
+    const std::string path = winfs::MakePrivateFolder(cp932Base + "/setuprun-");
+    return path.empty() ? std::string() : path + "/";
 }
 
 // Removes what was put into the temporary folder, then the folder.
@@ -53,27 +53,15 @@ void removePrivateFolder(const std::string& cp932Folder) {
 // Setup, gzip.dll, what Setup unpacked beside itself) goes, links as
 // links, then the folder. Only this run's own folder is touched; a
 // sub-folder (which Setup never makes) keeps the folder.
-void removeAfterSetup(const std::string& nativeFolder) {
-    const int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    const int listFd = ::dup(fd);
-    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir && listFd >= 0) ::close(listFd);
+void removeAfterSetup(const std::string& cp932Folder) {
     std::vector<std::string> names;
-    while (dir) {
-        struct dirent* e = ::readdir(dir);
-        if (!e) break;
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    if (dir) ::closedir(dir);
+    winfs::ListFolder(cp932Folder, names);
     for (const std::string& name : names) {
-        struct stat st;
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-            ::unlinkat(fd, name.c_str(), 0);
+        if (name == "." || name == "..") continue;
+        winfs::FileStatus st;
+        if (winfs::LinkStatusOf(cp932Folder + name, st) && !st.isFolder) winfs::RemoveFile(cp932Folder + name);
     }
-    ::close(fd);
-    ::rmdir(nativeFolder.c_str());
+    winfs::RemoveFolder(cp932Folder);
 }
 
 }  // namespace
@@ -85,13 +73,12 @@ int main(int argc, char** argv) {
         companion::ShowInfo("setuprunのフォルダが見つかりません");
         return 1;
     }
-    const std::string nativeTemp = makePrivateFolder();
-    std::string temp;
-    if (nativeTemp.empty() || !companion::ToSystemPath(nativeTemp, temp)) {
-        if (!nativeTemp.empty()) ::rmdir(nativeTemp.c_str());
+    const std::string temp = makePrivateFolder();
+    if (temp.empty()) {
         companion::ShowInfo("一時パスの取得に失敗");
         return 1;
     }
+    const std::string nativeTemp = winfs::NativePath(temp);
     TGZipLibrary gzip;
     if (!gzip.Load(own)) {
         removePrivateFolder(temp);
@@ -113,8 +100,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string why;
     if (!winfs::SetPermissions(temp + "Setup.exe", 0755) ||
-        !companion::StartProgram(nativeTemp + "Setup.exe", args, nativeTemp, &why,
-                                 [nativeTemp] { removeAfterSetup(nativeTemp); })) {
+        !winproc::StartProgram(nativeTemp + "Setup.exe", args, nativeTemp, &why,
+                               [temp] { removeAfterSetup(temp); })) {
         removePrivateFolder(temp);
         companion::ShowInfo((std::string("Setup.exeを起動できません\n") + why).c_str());
         return 1;

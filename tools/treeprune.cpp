@@ -16,19 +16,21 @@
 // parent is then empty. Symbolic links are removed as links, never
 // followed, so nothing outside the tree is touched. Failures inside the
 // tree (a file that cannot go) are passed over; the program ends with 0,
-// or 2 when it refused the path (with a line on standard error).
+// or 2 when it refused the path (with a line on standard error). Setup
+// names its files in Shift_JIS: a path with no Shift_JIS form is refused,
+// and a root with none counts for nothing.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "Cp932.h"
+#include "FileHandle.h"
+#include "FileSystem.h"
+#include "SpecialFolders.h"
 
 namespace {
 
@@ -53,21 +55,13 @@ void sleepMilliseconds(long ms) {
     }
 }
 
-// The canonical form of a folder ("" when it has none).
-std::string canonical(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string r(real);
-    std::free(real);
-    return r;
-}
+// The canonical form of a folder (on-disk path; "" when it has none).
+std::string canonical(const std::string& path) { return winfs::NativeResolvedPath(path); }
 
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    struct passwd* pw = ::getpwuid(::getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
+std::string homeFolder() { return winfs::HomeFolder(); }
+
+// Whether an on-disk path has a Shift_JIS form that names it again.
+bool hasSystemForm(const std::string& native) { return cp932::toUtf8(cp932::fromUtf8(native)) == native; }
 
 // Whether removing the folder would take the whole system or the user's
 // home with it.
@@ -89,44 +83,12 @@ bool isInsideRoots(const std::string& folder, const std::vector<std::string>& ro
     const std::string real = canonical(folder);
     if (real.empty()) return false;
     for (const std::string& root : roots) {
-        if (root.empty() || root[0] != '/' || isProtectedFolder(root)) continue;
+        if (root.empty() || root[0] != '/' || !hasSystemForm(root) || isProtectedFolder(root)) continue;
         const std::string r = canonical(root);
         if (r.empty()) continue;
         if (real == r || real.compare(0, r.size() + 1, r + "/") == 0) return true;
     }
     return false;
-}
-
-// Removes everything inside the open folder: sub-folders are opened
-// without following links and emptied first; links and files are unlinked.
-void removeContents(int folderFd) {
-    std::vector<std::string> names;
-    int listFd = ::dup(folderFd);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
-    while (struct dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    for (const std::string& name : names) {
-        struct stat st;
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            int sub = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {
-                removeContents(sub);
-                ::close(sub);
-            }
-            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(folderFd, name.c_str(), 0);
-        }
-    }
 }
 
 }  // namespace
@@ -148,11 +110,16 @@ int main(int argc, char** argv) {
     // link) "dir" and a link is never followed through its name.
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.empty()) return 0;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    if (!S_ISDIR(st.st_mode)) {
+    if (!hasSystemForm(path)) {
+        std::fprintf(stderr, "unwinder: %s is not removed: its name has no Shift_JIS form\n", path.c_str());
+        return 2;
+    }
+    const std::string cp932Path = cp932::fromUtf8(path);
+    winfs::FileStatus st;
+    if (!winfs::LinkStatusOf(cp932Path, st)) return 0;
+    if (!st.isFolder) {
         // A file, or a link (to a folder too): only the name goes.
-        ::unlink(path.c_str());
+        winfs::RemoveFile(cp932Path);
         return 0;
     }
     if (isProtectedFolder(path)) {
@@ -170,12 +137,9 @@ int main(int argc, char** argv) {
         const size_t slash = path.rfind('/');
         if (slash != std::string::npos) parent = slash == 0 ? "/" : path.substr(0, slash);
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return 0;
-    removeContents(fd);
-    ::close(fd);
-    ::rmdir(path.c_str());
+    // Links inside are removed as links, never followed.
+    winfs::RemoveTree(cp932Path);
     // Only an empty folder can go this way.
-    if (!parent.empty() && !isProtectedFolder(parent)) ::rmdir(parent.c_str());
+    if (!parent.empty() && !isProtectedFolder(parent)) winfs::RemoveFolder(cp932::fromUtf8(parent));
     return 0;
 }

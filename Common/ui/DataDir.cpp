@@ -1,11 +1,6 @@
 #include "DataDir.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,40 +31,30 @@ AnsiString withSlash(const AnsiString& dir) {
 
 // Whether two files hold the same bytes.
 bool sameContents(const std::string& a, const std::string& b) {
-    int fa = winfs::Open(a, O_RDONLY | O_CLOEXEC);
-    if (fa < 0) return false;
-    int fb = winfs::Open(b, O_RDONLY | O_CLOEXEC);
-    if (fb < 0) {
-        ::close(fa);
-        return false;
-    }
-    struct stat sa, sb;
-    bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+    winfs::File fa, fb;
+    if (!fa.Open(a, winfs::File::ReadOnly) || !fb.Open(b, winfs::File::ReadOnly)) return false;
+    const long long size = fa.Size();
+    bool same = size >= 0 && fb.Size() == size;
     std::vector<char> ba(65536), bb(65536);
-    for (off_t at = 0; same && at < sa.st_size;) {
-        size_t n = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(ba.size()), sa.st_size - at));
-        same = winfs::ReadAt(fa, ba.data(), n, at) && winfs::ReadAt(fb, bb.data(), n, at) &&
+    for (long long at = 0; same && at < size;) {
+        size_t n = static_cast<size_t>(std::min<long long>(static_cast<long long>(ba.size()), size - at));
+        same = fa.ReadAt(ba.data(), n, at) && fb.ReadAt(bb.data(), n, at) &&
                std::equal(ba.begin(), ba.begin() + static_cast<long>(n), bb.begin());
-        at += static_cast<off_t>(n);
+        at += static_cast<long long>(n);
     }
-    ::close(fa);
-    ::close(fb);
     return same;
 }
 
 // Flushes a file to disk.
 bool flushFile(const std::string& path) {
-    int fd = winfs::Open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    winfs::File file;
+    return file.Open(path, winfs::File::ReadOnly) && file.Sync();
 }
 
 // Anything of that name: file, folder or link (even a dangling one).
 bool existsAny(const std::string& path) {
-    struct stat st;
-    return winfs::LStat(path, st);
+    winfs::FileStatus st;
+    return winfs::LinkStatusOf(path, st);
 }
 
 // The entries of a folder but "." and "..", in the system's order.
@@ -83,16 +68,11 @@ std::vector<std::string> entriesOf(const std::string& folder) {
 
 // Whether path is the folder base or lies below it (links resolved).
 bool insideOf(const std::string& path, const std::string& base) {
-    char* p = ::realpath(winfs::NativePath(path).c_str(), nullptr);
-    char* b = ::realpath(winfs::NativePath(base).c_str(), nullptr);
-    bool inside = false;
-    if (p && b) {
-        const std::string ps = std::string(p) + "/", bs = std::string(b) + "/";
-        inside = ps.compare(0, bs.size(), bs) == 0;
-    }
-    std::free(p);
-    std::free(b);
-    return inside;
+    const std::string p = winfs::NativeResolvedPath(winfs::NativePath(path));
+    const std::string b = winfs::NativeResolvedPath(winfs::NativePath(base));
+    if (p.empty() || b.empty()) return false;
+    const std::string ps = p + "/", bs = b + "/";
+    return ps.compare(0, bs.size(), bs) == 0;
 }
 
 // Copies a file or a folder with all it holds to `to` (which must not
@@ -103,19 +83,19 @@ bool insideOf(const std::string& path, const std::string& base) {
 // folder) and what was made stays for the caller to remove.
 bool copyTree(const std::string& from, const std::string& to, const std::string& name, std::string& failed,
               std::vector<std::pair<long long, long long>>& ancestors) {
-    struct stat st;
-    if (!winfs::Stat(from, st)) {
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(from, st)) {
         failed = name;
         return false;
     }
-    if (S_ISREG(st.st_mode)) {
+    if (st.isRegular) {
         if (winfs::CopyFile(from, to, true) && flushFile(to) && sameContents(from, to)) return true;
         failed = name;
         return false;
     }
-    const std::pair<long long, long long> self(static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino));
-    if (!S_ISDIR(st.st_mode) || std::find(ancestors.begin(), ancestors.end(), self) != ancestors.end() ||
-        !winfs::MakeFolder(to, st.st_mode & 07777)) {
+    const std::pair<long long, long long> self(static_cast<long long>(st.device), static_cast<long long>(st.inode));
+    if (!st.isFolder || std::find(ancestors.begin(), ancestors.end(), self) != ancestors.end() ||
+        !winfs::MakeFolder(to, static_cast<int>(st.mode))) {
         failed = name;
         return false;
     }
@@ -138,12 +118,12 @@ bool copyTree(const std::string& from, const std::string& to, const std::string&
 // Whether the copy holds the source's entries with the same bytes (false
 // with `failed` set when not).
 bool sameTree(const std::string& from, const std::string& to, const std::string& name, std::string& failed) {
-    struct stat st;
-    if (!winfs::Stat(from, st)) {
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(from, st)) {
         failed = name;
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (!st.isFolder) {
         if (sameContents(from, to)) return true;
         failed = name;
         return false;
@@ -158,19 +138,6 @@ bool sameTree(const std::string& from, const std::string& to, const std::string&
     for (const std::string& entry : here)
         if (!sameTree(from + "/" + entry, to + "/" + entry, name + "/" + entry, failed)) return false;
     return true;
-}
-
-// Removes a file, a link or a folder with all it holds (links are
-// removed, never followed).
-void removeTree(const std::string& path) {
-    struct stat st;
-    if (!winfs::LStat(path, st)) return;
-    if (S_ISDIR(st.st_mode)) {
-        for (const std::string& entry : entriesOf(path)) removeTree(path + "/" + entry);
-        winfs::RemoveFolder(path);
-    } else {
-        winfs::RemoveFile(path);
-    }
 }
 
 }  // namespace
@@ -323,7 +290,7 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
     // its source; only when the whole tree is there does each entry get its
     // own name. Any failure takes back everything made, so the destination
     // never holds a part of the data, and the source is never changed.
-    const std::string suffix = ".moving-" + std::to_string(::getpid());
+    const std::string suffix = ".moving-" + std::to_string(winfs::CurrentProcessId());
     std::vector<std::string> aside, renamed;
     std::string failed;
     for (const std::string& name : names) {
@@ -347,8 +314,8 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
         }
     }
     if (!failed.empty()) {
-        for (const std::string& path : aside) removeTree(path);
-        for (const std::string& path : renamed) removeTree(path);
+        for (const std::string& path : aside) winfs::RemoveTree(path);
+        for (const std::string& path : renamed) winfs::RemoveTree(path);
     }
     winfs::SyncFolder(dst.std());
     if (Control) Control->Enabled = true;

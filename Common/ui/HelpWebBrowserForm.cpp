@@ -1,7 +1,5 @@
 #include "HelpWebBrowserForm.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 
 #include "DialogHost.h"
 #include "FileCtrl.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "IDTVHelpContents.h"
 #include "ImgList.h"
@@ -31,13 +30,11 @@ namespace {
 // when a browser that was the last one removed it.
 AnsiString PageFolder() {
     static std::string folder;
-    struct stat st;
-    if (!folder.empty() && winfs::Stat(folder, st) && S_ISDIR(st.st_mode)) return AnsiString(folder + "/");
-    std::string pattern = winfs::NativePath(winfs::TempFolder()) + "/help-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) return AnsiString(winfs::TempFolder() + "/");
-    folder = winfs::SystemPath(buffer.data());
+    winfs::FileStatus st;
+    if (!folder.empty() && winfs::StatusOf(folder, st) && st.isFolder) return AnsiString(folder + "/");
+    const std::string made = winfs::MakePrivateFolder(winfs::TempFolder() + "/help-");
+    if (made.empty()) return AnsiString(winfs::TempFolder() + "/");
+    folder = made;
     return AnsiString(folder + "/");
 }
 

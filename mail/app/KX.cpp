@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "FileSystem.h"
 #include "Forms.h"
@@ -33,8 +32,7 @@ int main(int argc, char** argv) {
     Application->ExeName = AnsiString(winfs::ExecutablePath());
     if (running.AlreadyExisted()) {
         const AnsiString path = ExtractFilePath(Application->ExeName) + KXCmdLineFileName;
-        char cwd[4096];
-        const std::string folder = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string();
+        const std::string folder = winfs::NativeCurrentFolder();
         if (WriteCommandLineFile(path, HandOverLine(winproc::ProcessArguments(), folder))) return 0;
         std::fprintf(stderr, "Corvane: the running Corvane could not be handed the command line: %s: %s\n",
                      winfs::NativePath(path.std()).c_str(), std::strerror(errno));

@@ -1,8 +1,5 @@
 #include "KXUserData.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "DataDir.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "Registry.h"
@@ -32,9 +30,9 @@ bool makeFolders(const std::string& cp932Dir) {
         path = cp932Dir.substr(0, slash);
         at = slash + 1;
         if (path.empty()) continue;
-        struct stat st;
-        if (winfs::Stat(path, st)) {
-            if (!S_ISDIR(st.st_mode)) {
+        winfs::FileStatus st;
+        if (winfs::StatusOf(path, st)) {
+            if (!st.isFolder) {
                 errno = ENOTDIR;
                 return false;
             }
@@ -63,16 +61,16 @@ bool copyFolder(const std::string& src, const std::string& dst, AnsiString& erro
         if (name == "." || name == "..") continue;
         const std::string from = src + "/" + name;
         const std::string to = dst + "/" + name;
-        struct stat st;
-        if (!winfs::LStat(from, st)) continue;
-        if (S_ISDIR(st.st_mode)) {
+        winfs::FileStatus st;
+        if (!winfs::LinkStatusOf(from, st)) continue;
+        if (st.isFolder) {
             if (!copyFolder(from, to, error)) return false;
             continue;
         }
-        if (!S_ISREG(st.st_mode)) continue;
+        if (!st.isRegular) continue;
         // The user's file, whatever it holds, stays as it is.
-        struct stat present;
-        if (winfs::LStat(to, present)) continue;
+        winfs::FileStatus present;
+        if (winfs::LinkStatusOf(to, present)) continue;
         std::string bytes;
         if (!winfs::ReadWholeFile(from, bytes)) {
             error = reason("ファイルを読み込めません", from, errno);

@@ -1,45 +1,6 @@
 #include "TerminateSignal.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <QSocketNotifier>
-#include <cerrno>
-
 #include "Forms.h"
+#include "QtTerminateSignal.h"
 
-namespace {
-
-// The signal handler only writes a byte into the pipe; the event loop
-// reads it on the main thread.
-int gPipe[2] = {-1, -1};
-// Lives as long as the process.
-QSocketNotifier* gNotifier = nullptr;
-
-void onSignal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    (void)!::write(gPipe[1], &byte, 1);
-    errno = saved;
-}
-
-}  // namespace
-
-void EndOnTerminateSignal() {
-    if (gPipe[0] >= 0) return;
-    if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    gNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read);
-    QObject::connect(gNotifier, &QSocketNotifier::activated, [] {
-        char bytes[16];
-        while (::read(gPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        Application->Terminate();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
+void EndOnTerminateSignal() { CallOnTerminateSignal([] { Application->Terminate(); }); }

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "MainPaths.h"
 
@@ -34,8 +34,8 @@ AnsiString DeadListFileName() {
 bool LoadDeadList(TStrings* List, AnsiString& Error) {
     Error = "";
     const AnsiString path = DeadListFileName();
-    struct stat st {};
-    if (!winfs::Stat(path.std(), st)) {
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(path.std(), st)) {
         if (errno == ENOENT) {
             List->Clear();
             return true;
@@ -44,8 +44,8 @@ bool LoadDeadList(TStrings* List, AnsiString& Error) {
         return false;
     }
     std::string bytes;
-    if (S_ISDIR(st.st_mode) || !winfs::ReadWholeFile(path.std(), bytes)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (st.isFolder || !winfs::ReadWholeFile(path.std(), bytes)) {
+        const int err = st.isFolder ? EISDIR : errno;
         Error = "デッドメールリスト " + path + " を読み込めません（" + SystemError(err) + "）";
         return false;
     }
@@ -58,8 +58,8 @@ bool SaveDeadList(TStrings* List, AnsiString& Error) {
     const AnsiString path = DeadListFileName();
     const std::string bytes = ListBytes(List);
     std::string old;
-    struct stat st {};
-    if (winfs::Stat(path.std(), st) && S_ISREG(st.st_mode) && winfs::ReadWholeFile(path.std(), old) &&
+    winfs::FileStatus st;
+    if (winfs::StatusOf(path.std(), st) && st.isRegular && winfs::ReadWholeFile(path.std(), old) &&
         old == bytes)
         return true;
     if (!winfs::ReplaceFileContents(path.std(), bytes)) {

@@ -1,7 +1,6 @@
 #include "GroupDirectory.h"
 
-#include <sys/stat.h>
-
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "UnitMM.h"
 
@@ -21,8 +20,8 @@ void TGroupDirectory::GetTargetGroupIDs(const AnsiString& GroupID, bool SubGroup
 bool TGroupDirectory::GroupExists(const AnsiString& GroupID) {
     if (GroupID.IsEmpty()) return false;
     TMemberManager members;
-    struct stat st {};
-    return winfs::Stat(members.GetGroupFileName(GroupID).std(), st) && S_ISREG(st.st_mode);
+    winfs::FileStatus st;
+    return winfs::StatusOf(members.GetGroupFileName(GroupID).std(), st) && st.isRegular;
 }
 
 AnsiString TGroupDirectory::GetGroupName(const AnsiString& GroupID) {

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "FileIO.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "MemberFields.h"
@@ -99,18 +97,18 @@ bool TKXPatch1::IsOldTable(const AnsiString& Path, TStrings* FieldInfo) {
         newSize += w + 1;
     }
     // The size and the first two records of the larger layout only.
-    int fd = winfs::Open(Path.std(), O_RDONLY);
-    if (fd < 0) return false;
-    struct stat st {};
+    winfs::File file;
+    if (!file.Open(Path.std(), winfs::File::ReadOnly)) return false;
+    winfs::FileStatus st;
     std::string head;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = file.Status(st) && st.isRegular;
     if (ok) {
-        head.resize(static_cast<size_t>(std::min<long long>(st.st_size, 2LL * newSize)));
-        ok = head.empty() || winfs::ReadAt(fd, &head[0], head.size(), 0);
+        head.resize(static_cast<size_t>(std::min<long long>(st.size, 2LL * newSize)));
+        ok = head.empty() || file.ReadAt(&head[0], head.size(), 0);
     }
-    ::close(fd);
+    file.Close();
     if (!ok) return false;
-    const long long size = st.st_size;
+    const long long size = st.size;
     return readsAsRecords(size, head, oldSize, widths, false) && !readsAsRecords(size, head, newSize, widths, true);
 }
 

@@ -1,14 +1,11 @@
 #include "SendProgress.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "MainPaths.h"
 
@@ -54,8 +51,8 @@ bool ToInt(const std::string& text, int& value) {
 
 bool EnsureFolder() {
     const AnsiString folder = TSendProgress::Folder();
-    struct stat st {};
-    if (winfs::Stat(folder.std(), st)) return S_ISDIR(st.st_mode);
+    winfs::FileStatus st;
+    if (winfs::StatusOf(folder.std(), st)) return st.isFolder;
     return winfs::MakeFolder(folder.std(), 0700) || errno == EEXIST;
 }
 
@@ -190,8 +187,7 @@ bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, 
                 AnsiString(std::strerror(errno)) + "）";
         return false;
     }
-    fd_ = winfs::Open(JournalPath(GlobalID).std(), O_WRONLY | O_APPEND);
-    if (fd_ < 0) {
+    if (!journal_.Open(JournalPath(GlobalID).std(), winfs::File::Append)) {
         Error = "送信の進み具合を " + JournalPath(GlobalID) + " に記録できません（" +
                 AnsiString(std::strerror(errno)) + "）";
         return false;
@@ -203,16 +199,15 @@ bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, 
 }
 
 bool TSendProgress::Advance(int Position, bool Sent) {
-    if (fd_ < 0) return false;
+    if (!journal_.IsOpen()) return false;
     position_ = Position;
     sent_ = Sent;
-    return winfs::WriteAll(fd_, PositionLine(Position, Sent));
+    return journal_.Write(PositionLine(Position, Sent));
 }
 
 void TSendProgress::Close() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
+    if (!journal_.IsOpen()) return;
+    journal_.Close();
     // One line instead of one per recipient; the journal stays as it was
     // when this fails.
     WriteJournal(current_, position_, sent_);
@@ -221,17 +216,16 @@ void TSendProgress::Close() {
 
 bool TSendProgress::SetPosition(const AnsiString& GlobalID, int Position) {
     if (!IsUsableID(GlobalID)) return false;
-    if (fd_ >= 0 && GlobalID == current_) return Advance(Position);
-    struct stat st {};
-    if (!winfs::Stat(SnapshotPath(GlobalID).std(), st)) return false;
+    if (journal_.IsOpen() && GlobalID == current_) return Advance(Position);
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(SnapshotPath(GlobalID).std(), st)) return false;
     return WriteJournal(GlobalID, Position);
 }
 
 void TSendProgress::Finish(const AnsiString& GlobalID) {
     if (!IsUsableID(GlobalID)) return;
-    if (GlobalID == current_ && fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (GlobalID == current_ && journal_.IsOpen()) {
+        journal_.Close();
         current_ = "";
     }
     // The snapshot first: a journal without a snapshot is no task.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "FileHandle.h"
 
 // Whom a snapshot was taken of.
 struct TSendTarget {
@@ -90,7 +91,8 @@ private:
     static bool WriteJournal(const AnsiString& GlobalID, int Position, bool Sent = false);
 
     AnsiString current_;
-    int fd_ = -1;
+    // The journal open for appending while a task runs.
+    winfs::File journal_;
     int position_ = 0;
     bool sent_ = false;
 };

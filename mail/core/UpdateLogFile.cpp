@@ -2,8 +2,7 @@
 
 #include <QCoreApplication>
 
-#include <sys/stat.h>
-
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Gaugeon.h"
 #include "MainPaths.h"
@@ -51,9 +50,9 @@ void TUpdateLogFile::Execute() {
     if (dataPath.IsEmpty()) return;  // no data folder: nothing to convert
     OldLogPath = dataPath + "KXSend.log";
     BackupPath = dataPath + "KXSend.log.bak";
-    struct stat st {};
-    if (!winfs::Stat(OldLogPath.c_str(), st) || !S_ISREG(st.st_mode)) return;
-    if (st.st_size == 0) {
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(OldLogPath.c_str(), st) || !st.isRegular) return;
+    if (st.size == 0) {
         winfs::RemoveFile(OldLogPath.c_str());
         return;
     }

@@ -23,11 +23,24 @@ void fill(const struct stat& s, FileStatus& st) {
     st.device = static_cast<unsigned long long>(s.st_dev);
     st.inode = static_cast<unsigned long long>(s.st_ino);
     st.size = static_cast<long long>(s.st_size);
+    st.accessedNs = ns(s.st_atim);
     st.modifiedNs = ns(s.st_mtim);
     st.changedNs = ns(s.st_ctim);
     st.mode = static_cast<unsigned>(s.st_mode & 07777);
     st.isFolder = S_ISDIR(s.st_mode);
     st.isRegular = S_ISREG(s.st_mode);
+    st.isLink = S_ISLNK(s.st_mode);
+}
+
+struct timespec timeOf(long long t) {
+    struct timespec ts;
+    ts.tv_sec = static_cast<time_t>(t / 1000000000LL);
+    ts.tv_nsec = static_cast<long>(t % 1000000000LL);
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += 1000000000L;
+        ts.tv_sec -= 1;
+    }
+    return ts;
 }
 
 int flagsOf(File::Mode mode) {
@@ -37,6 +50,7 @@ int flagsOf(File::Mode mode) {
     case File::ReadWriteCreate: return O_RDWR | O_CREAT;
     case File::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
     case File::AppendCreate: return O_WRONLY | O_CREAT | O_APPEND;
+    case File::Append: return O_WRONLY | O_APPEND;
     }
     return O_RDONLY;
 }
@@ -63,6 +77,13 @@ bool NativeStatusOf(const std::string& nativePath, FileStatus& st) {
 }
 
 bool StatusOf(std::string_view cp932Path, FileStatus& st) { return NativeStatusOf(NativePath(cp932Path), st); }
+
+bool LinkStatusOf(std::string_view cp932Path, FileStatus& st) {
+    struct stat s;
+    if (::lstat(NativePath(cp932Path).c_str(), &s) != 0) return false;
+    fill(s, st);
+    return true;
+}
 
 File::~File() {
     if (fd_ >= 0) ::close(fd_);
@@ -172,6 +193,15 @@ bool File::SetModifiedNs(long long t) {
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(t / 1000000000LL);
     times[1].tv_nsec = static_cast<long>(t % 1000000000LL);
+    return ::futimens(fd_, times) == 0;
+}
+
+bool File::SetTimesNs(long long accessedNs, long long modifiedNs) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const struct timespec times[2] = {timeOf(accessedNs), timeOf(modifiedNs)};
     return ::futimens(fd_, times) == 0;
 }
 

@@ -16,11 +16,13 @@ struct FileStatus {
     unsigned long long device = 0;
     unsigned long long inode = 0;
     long long size = 0;
+    long long accessedNs = 0;  // access time, nanoseconds since 1970
     long long modifiedNs = 0;  // modification time, nanoseconds since 1970
     long long changedNs = 0;   // status change time, nanoseconds since 1970
     unsigned mode = 0;         // permission bits
     bool isFolder = false;
     bool isRegular = false;
+    bool isLink = false;  // a symbolic link (only from LinkStatusOf)
     // Both name the same file (device and inode).
     bool SameFile(const FileStatus& o) const { return device == o.device && inode == o.inode; }
 };
@@ -29,6 +31,10 @@ struct FileStatus {
 // when there is none.
 bool StatusOf(std::string_view cp932Path, FileStatus& st);
 bool NativeStatusOf(const std::string& nativePath, FileStatus& st);
+// The status of the path itself, a symbolic link not followed (isLink);
+// false and errno when there is nothing of that name, not even a link
+// that leads nowhere.
+bool LinkStatusOf(std::string_view cp932Path, FileStatus& st);
 
 class File {
 public:
@@ -38,6 +44,7 @@ public:
         ReadWriteCreate,  // reading and writing, created when missing
         CreateNew,        // reading and writing, fails (EEXIST) when it exists
         AppendCreate,     // writing at the end, created when missing
+        Append,           // existing file, writing at the end
     };
 
     File() = default;
@@ -80,6 +87,8 @@ public:
     bool Sync();
     // Sets the modification time (the access time stays).
     bool SetModifiedNs(long long ns);
+    // Sets the access and modification times.
+    bool SetTimesNs(long long accessedNs, long long modifiedNs);
 
     // A POSIX record lock over bytes [at, at + len): shared for readers,
     // exclusive for writers, waiting while another process holds a lock

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -185,6 +186,39 @@ bool ListFolder(std::string_view cp932Folder, std::vector<std::string>& names) {
     return ok;
 }
 
+std::string NativeResolvedPath(const std::string& nativePath) {
+    char* real = ::realpath(nativePath.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string r(real);
+    std::free(real);
+    return r;
+}
+
+std::string ResolvedPath(std::string_view cp932Path) {
+    const std::string native = NativePath(cp932Path);
+    if (native.empty()) {
+        errno = ENOENT;
+        return std::string();
+    }
+    const std::string real = NativeResolvedPath(native);
+    return real.empty() ? std::string() : SystemPath(real);
+}
+
+std::string NativeCurrentFolder() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size())) return std::string(buf.data());
+        if (errno != ERANGE || buf.size() >= (1u << 20)) return std::string();
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string MakePrivateFolder(std::string_view cp932Prefix) {
+    std::string path = NativePath(cp932Prefix) + "XXXXXX";
+    if (!::mkdtemp(&path[0])) return std::string();
+    return SystemPath(path);
+}
+
 bool RemoveFile(std::string_view cp932Path) { return ::unlink(NativePath(cp932Path).c_str()) == 0; }
 
 bool MakeFolder(std::string_view cp932Path, int mode) {
@@ -192,6 +226,59 @@ bool MakeFolder(std::string_view cp932Path, int mode) {
 }
 
 bool RemoveFolder(std::string_view cp932Path) { return ::rmdir(NativePath(cp932Path).c_str()) == 0; }
+
+namespace {
+
+// Removes everything inside the open folder: sub-folders are opened
+// without following links and emptied first; links and files are unlinked.
+void removeContents(int folderFd) {
+    std::vector<std::string> names;
+    int listFd = ::dup(folderFd);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (struct dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            int sub = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                removeContents(sub);
+                ::close(sub);
+            }
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(folderFd, name.c_str(), 0);
+        }
+    }
+}
+
+}  // namespace
+
+bool RemoveTree(std::string_view cp932Path) {
+    const std::string native = nativeWithoutTrailingSlash(cp932Path);
+    if (native.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(native.c_str()) == 0 || errno == ENOENT;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        removeContents(fd);
+        ::close(fd);
+    }
+    return ::rmdir(native.c_str()) == 0 || errno == ENOENT;
+}
 
 bool Rename(std::string_view fromPath, std::string_view toPath, bool replace) {
     std::string from = NativePath(fromPath);

@@ -56,11 +56,31 @@ bool IsSymLink(std::string_view cp932Path);
 // order the system gives them; false when the folder cannot be read.
 bool ListFolder(std::string_view cp932Folder, std::vector<std::string>& names);
 
+// The absolute path of the file or folder a path names, with every
+// symbolic link, "." and ".." resolved (realpath(3)); "" and errno when
+// the path names nothing.
+std::string ResolvedPath(std::string_view cp932Path);
+std::string NativeResolvedPath(const std::string& nativePath);
+// The process's working folder (on-disk path); "" when it cannot be told.
+std::string NativeCurrentFolder();
+
+// Makes a new folder that only this user can enter, named cp932Prefix
+// followed by six random characters (mkdtemp(3)); its path (Shift_JIS,
+// no trailing "/"), or "" and errno on failure.
+std::string MakePrivateFolder(std::string_view cp932Prefix);
+
 // unlink(2): removes a file or a link (never a folder).
 bool RemoveFile(std::string_view cp932Path);
 // mkdir(2) of one level; rmdir(2) of an empty folder.
 bool MakeFolder(std::string_view cp932Path, int mode = 0777);
 bool RemoveFolder(std::string_view cp932Path);
+// Removes a file, a link or a folder with everything in it. Links are
+// removed as links and never followed: each folder is opened without
+// following links and emptied through that open folder, so that nothing
+// outside the tree is touched even when an entry is swapped for a link
+// meanwhile. What cannot be removed is passed over; true when nothing of
+// that name is left.
+bool RemoveTree(std::string_view cp932Path);
 // Renames a file or folder. Without replace an existing target makes the
 // call fail (errno EEXIST) and is left untouched.
 bool Rename(std::string_view fromPath, std::string_view toPath, bool replace);

@@ -68,6 +68,7 @@ bool ReplacementFile::Status(FileStatus& st) const {
     st.device = static_cast<unsigned long long>(s.st_dev);
     st.inode = static_cast<unsigned long long>(s.st_ino);
     st.size = static_cast<long long>(s.st_size);
+    st.accessedNs = static_cast<long long>(s.st_atim.tv_sec) * 1000000000LL + s.st_atim.tv_nsec;
     st.modifiedNs = static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec;
     st.changedNs = static_cast<long long>(s.st_ctim.tv_sec) * 1000000000LL + s.st_ctim.tv_nsec;
     st.mode = static_cast<unsigned>(s.st_mode & 07777);

@@ -213,11 +213,16 @@ void SetSpecialFolder(int csidl, const std::string& cp932Path) {
 
 void ResetFolders() { moves() = Moves(); }
 
-std::string ExecutablePath() {
+std::string NativeExecutablePath() {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return std::string();
-    return SystemPath(std::string(buf, static_cast<size_t>(n)));
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string ExecutablePath() {
+    const std::string native = NativeExecutablePath();
+    return native.empty() ? std::string() : SystemPath(native);
 }
 
 }  // namespace winfs

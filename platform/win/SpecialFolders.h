@@ -97,5 +97,7 @@ void ResetFolders();
 
 // The running program's file (Shift_JIS).
 std::string ExecutablePath();
+// The running program's file (on-disk path); "" when it cannot be read.
+std::string NativeExecutablePath();
 
 }  // namespace winfs

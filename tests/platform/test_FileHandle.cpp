@@ -323,3 +323,140 @@ TEST(FileHandle, ReadToEndGivesEveryByteWhateverTheSize) {
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(got, sent);
 }
+
+// Append writes at the end of a file that is there and never makes one;
+// the access and modification times are set together, to the nanosecond.
+TEST(FileHandle, AppendKeepsToAnExistingFileAndTimesAreSetTogether) {
+    TempDir dir;
+    const std::string path = dir.file("journal");
+    winfs::File f;
+    errno = 0;
+    EXPECT_FALSE(f.Open(path, winfs::File::Append));
+    EXPECT_EQ(errno, ENOENT);
+    winfs::FileStatus st;
+    EXPECT_FALSE(winfs::StatusOf(path, st));
+    WriteFile(path, "first\r\n");
+    ASSERT_TRUE(f.Open(path, winfs::File::Append));
+    EXPECT_TRUE(f.Writable());
+    EXPECT_TRUE(f.Write("second\r\n"));
+    EXPECT_EQ(ReadFile(path), "first\r\nsecond\r\n");
+
+    const long long accessed = 1000000000LL * 1600000000 + 5, modified = 1000000000LL * 1700000000 + 123456789;
+    EXPECT_TRUE(f.SetTimesNs(accessed, modified));
+    ASSERT_TRUE(winfs::StatusOf(path, st));
+    EXPECT_EQ(st.accessedNs, accessed);
+    EXPECT_EQ(st.modifiedNs, modified);
+    EXPECT_TRUE(f.Close());
+    errno = 0;
+    EXPECT_FALSE(f.SetTimesNs(accessed, modified));
+    EXPECT_EQ(errno, EBADF);
+}
+
+// LinkStatusOf tells of the link itself, also of one that leads nowhere;
+// StatusOf follows it.
+TEST(FileHandle, LinkStatusTellsOfTheLinkItself) {
+    TempDir dir;
+    WriteFile(dir.file("file"), "abc");
+    ASSERT_EQ(::symlink("file", winfs::NativePath(dir.file("link")).c_str()), 0);
+    ASSERT_EQ(::symlink("missing", winfs::NativePath(dir.file("dangling")).c_str()), 0);
+    ASSERT_EQ(::symlink(".", winfs::NativePath(dir.file("folderlink")).c_str()), 0);
+    struct Case {
+        const char* name;
+        bool exists, isLink, isRegular, isFolder;
+    } cases[] = {
+        {"file", true, false, true, false},
+        {"link", true, true, false, false},
+        {"dangling", true, true, false, false},
+        {"folderlink", true, true, false, false},
+        {"missing", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        winfs::FileStatus st;
+        errno = 0;
+        ASSERT_EQ(winfs::LinkStatusOf(dir.file(c.name), st), c.exists) << c.name;
+        if (!c.exists) {
+            EXPECT_EQ(errno, ENOENT) << c.name;
+            continue;
+        }
+        EXPECT_EQ(st.isLink, c.isLink) << c.name;
+        EXPECT_EQ(st.isRegular, c.isRegular) << c.name;
+        EXPECT_EQ(st.isFolder, c.isFolder) << c.name;
+    }
+    winfs::FileStatus followed;
+    ASSERT_TRUE(winfs::StatusOf(dir.file("link"), followed));
+    EXPECT_FALSE(followed.isLink);
+    EXPECT_TRUE(followed.isRegular);
+    EXPECT_EQ(followed.size, 3);
+    EXPECT_FALSE(winfs::StatusOf(dir.file("dangling"), followed));
+}
+
+// ResolvedPath gives the absolute path with links, "." and ".." resolved,
+// and "" for a path that names nothing.
+TEST(FileSystemPaths, ResolvedPathFollowsLinksAndNamesNothingForAMissingPath) {
+    TempDir dir;
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("フォルダ")));
+    ASSERT_EQ(::symlink(winfs::NativePath(dir.file("フォルダ")).c_str(), winfs::NativePath(dir.file("link")).c_str()),
+              0);
+    const std::string real = winfs::ResolvedPath(dir.path());
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(real[0], '/');
+    EXPECT_EQ(winfs::ResolvedPath(dir.file("link")), real + "/フォルダ");
+    EXPECT_EQ(winfs::ResolvedPath(dir.file("フォルダ/../link/.")), real + "/フォルダ");
+    EXPECT_EQ(winfs::NativeResolvedPath(winfs::NativePath(dir.file("link"))), winfs::NativePath(real + "/フォルダ"));
+    errno = 0;
+    EXPECT_EQ(winfs::ResolvedPath(dir.file("missing")), "");
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(winfs::ResolvedPath(""), "");
+
+    // The working folder as the system tells it.
+    const std::string here = winfs::NativeCurrentFolder();
+    ASSERT_FALSE(here.empty());
+    EXPECT_EQ(here, winfs::NativeResolvedPath("."));
+}
+
+// A private folder is new, only its owner's, and carries the prefix.
+TEST(FileSystemPaths, PrivateFoldersAreNewAndTheOwnersOnly) {
+    TempDir dir;
+    const std::string prefix = dir.file("作業-");
+    const std::string a = winfs::MakePrivateFolder(prefix), b = winfs::MakePrivateFolder(prefix);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.compare(0, prefix.size(), prefix), 0);
+    EXPECT_EQ(a.size(), prefix.size() + 6);
+    winfs::FileStatus st;
+    ASSERT_TRUE(winfs::StatusOf(a, st));
+    EXPECT_TRUE(st.isFolder);
+    EXPECT_EQ(st.mode & 0777, 0700u);
+    errno = 0;
+    EXPECT_EQ(winfs::MakePrivateFolder(dir.file("missing/x-")), "");
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// RemoveTree takes a folder with everything in it, and a link (even to a
+// folder) as a link: what a link inside leads to stays.
+TEST(FileSystemPaths, RemoveTreeTakesEverythingAndNeverFollowsALink) {
+    TempDir dir;
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("outside")));
+    WriteFile(dir.file("outside/keep"), "k");
+    const std::string tree = dir.file("tree");
+    ASSERT_TRUE(winfs::MakeFolder(tree));
+    ASSERT_TRUE(winfs::MakeFolder(tree + "/sub"));
+    ASSERT_TRUE(winfs::MakeFolder(tree + "/sub/deeper"));
+    WriteFile(tree + "/a", "a");
+    WriteFile(tree + "/sub/deeper/b", "b");
+    ASSERT_EQ(::symlink(winfs::NativePath(dir.file("outside")).c_str(), winfs::NativePath(tree + "/sub/out").c_str()),
+              0);
+    ASSERT_EQ(::symlink(winfs::NativePath(dir.file("outside")).c_str(), winfs::NativePath(dir.file("toplink")).c_str()),
+              0);
+    winfs::FileStatus st;
+    EXPECT_TRUE(winfs::RemoveTree(tree + "/"));
+    EXPECT_FALSE(winfs::LinkStatusOf(tree, st));
+    EXPECT_TRUE(winfs::RemoveTree(dir.file("toplink")));
+    EXPECT_FALSE(winfs::LinkStatusOf(dir.file("toplink"), st));
+    EXPECT_EQ(ReadFile(dir.file("outside/keep")), "k");
+    EXPECT_TRUE(winfs::RemoveTree(dir.file("outside/keep")));
+    EXPECT_FALSE(winfs::LinkStatusOf(dir.file("outside/keep"), st));
+    EXPECT_TRUE(winfs::RemoveTree(dir.file("never-there")));
+    EXPECT_FALSE(winfs::RemoveTree(""));
+}

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSystem.h"
 #include "SpecialFolders.h"
 #include "TestSupport.h"
 #include "WinFiles.h"
@@ -153,4 +154,15 @@ TEST(XdgBaseFolder, AbsoluteVariableElseBelowTheHome) {
         local.Set("HOME", c.home);
         EXPECT_EQ(winfs::XdgBaseFolder("XDG_DATA_HOME", ".local/share"), c.base);
     }
+}
+
+TEST(ExecutablePath, TheRunningProgramsFileOnDiskAndInShiftJis) {
+    const std::string native = winfs::NativeExecutablePath();
+    ASSERT_FALSE(native.empty());
+    EXPECT_EQ(native[0], '/');
+    EXPECT_EQ(native.substr(native.rfind('/') + 1), "test_platform");
+    struct stat st;
+    ASSERT_EQ(::stat(native.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(winfs::ExecutablePath(), winfs::SystemPath(native));
 }
