@@ -9,6 +9,7 @@
 #include "FileHandle.h"
 #include "Forms.h"
 #include "GroupDirectory.h"
+#include "InfoBox.h"
 #include "KXPOP.h"
 #include "KXSMTP.h"
 #include "MailAddress.h"
@@ -151,8 +152,7 @@ bool TSendEngine::AddTask(int Record) {
     const AnsiString globalID = DocManager ? DocManager->GetMailField(send, Record, "GlobalID") : AnsiString();
     if (DocManager && DocManager->TagEditor) subject = DocManager->TagEditor->TagIDsToNames(subject);
     if (!TaskList->Add(Record, 0, globalID)) {
-        Application->MessageBox("送信タスクがいっぱいです。送信中のタスクが終わってから送信してください。", "",
-                                MB_OK | MB_ICONINFORMATION);
+        InfoBox("送信タスクがいっぱいです。送信中のタスクが終わってから送信してください。");
         return false;
     }
     if (OnTaskAdded) OnTaskAdded(Record, subject);

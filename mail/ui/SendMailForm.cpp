@@ -1,12 +1,10 @@
 #include "SendMailForm.h"
 
-#include "DocManagerForm.h"
 #include "FileHandle.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "IDLVSendMail.h"
 #include "ImgList.h"
-#include "MailTaskList.h"
 #include "MainPaths.h"
 #include "MainWindowLink.h"
 #include "OldListSelectForm.h"
@@ -24,6 +22,14 @@ namespace {
 // The least time between two updates of the window while a session runs.
 const int kScreenIntervalMs = 100;
 
+// The engine's task states are the task list's images.
+static_assert(int(TSendEngine::tsWaiting) == int(TIDLVSendMail::tsWaiting) &&
+                  int(TSendEngine::tsSending) == int(TIDLVSendMail::tsSending) &&
+                  int(TSendEngine::tsDone) == int(TIDLVSendMail::tsDone) &&
+                  int(TSendEngine::tsPaused) == int(TIDLVSendMail::tsPaused) &&
+                  int(TSendEngine::tsStopped) == int(TIDLVSendMail::tsStopped),
+              "task states");
+
 // The program's engine is the send window's.
 const bool kEngineLookup = (SetProgramSendEngineLookup([]() -> TSendEngine* {
                                 return SendMail ? SendMail->Engine() : nullptr;
@@ -39,14 +45,6 @@ TPanel* MakePanel(TComponent* owner, TWinControl* parent, const char* name, TAli
     p->Align = align;
     p->Parent = parent;
     return p;
-}
-
-TMenuItem* MakeItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption) {
-    auto* item = new TMenuItem(owner);
-    item->Name = name;
-    item->Caption = caption;
-    parent->Add(item);
-    return item;
 }
 
 }  // namespace
@@ -125,13 +123,13 @@ TSendMail::TSendMail(TComponent* AOwner)
 
     PMTray = new TPopupMenu(this);
     PMTray->Name = "PMTray";
-    About1 = MakeItem(this, PMTray->Items, "About1", "バージョン情報(&A)");
-    N1 = MakeItem(this, PMTray->Items, "N1", "-");
-    Exit1 = MakeItem(this, PMTray->Items, "Exit1", "終了(&X)");
+    About1 = NewMenuItem(this, PMTray->Items, "About1", "バージョン情報(&A)");
+    N1 = NewMenuItem(this, PMTray->Items, "N1", "-");
+    Exit1 = NewMenuItem(this, PMTray->Items, "Exit1", "終了(&X)");
     ppmRestart = new TPopupMenu(this);
     ppmRestart->Name = "ppmRestart";
-    mRestart = MakeItem(this, ppmRestart->Items, "mRestart", "停止位置から再開(&R)");
-    mRestartPos = MakeItem(this, ppmRestart->Items, "mRestartPos", "送信開始位置を指定して再開(&S)");
+    mRestart = NewMenuItem(this, ppmRestart->Items, "mRestart", "停止位置から再開(&R)");
+    mRestartPos = NewMenuItem(this, ppmRestart->Items, "mRestartPos", "送信開始位置を指定して再開(&S)");
 
     TBStart->OnClick = [this](TObject* s) { TBStartClick(s); };
     TBPause->OnClick = [this](TObject* s) { TBPauseClick(s); };
@@ -327,7 +325,6 @@ void TSendMail::TaskStateChanged(int Task, int State) {
         CloseQuietly = false;
         TaskListView->SelectTask(Task);
     }
-    // The engine's states are the list's images.
     TaskListView->SetTaskState(Task, State);
 }
 

@@ -72,6 +72,9 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // The task timer's tick now: the next waiting task starts unless a
+    // session runs.
+    void TimerTaskTimer(TObject*) { TimerTask->Fire(); }
     void TBStartClick(TObject* Sender);
     void TBPauseClick(TObject* Sender);
     void TBIconClick(TObject* Sender);
