@@ -16,7 +16,7 @@
 #include "InfoBox.h"
 #include "MailTaskList.h"
 #include "MainWindowLink.h"
-#include "SendMailForm.h"
+#include "SendEngine.h"
 #include "SysDateTime.h"
 #include "SysUtils.h"
 #include "TimeEdit.h"
@@ -52,7 +52,8 @@ void TDocManager::TimerCheckTimer(TObject*) {
 }
 
 void TDocManager::CheckSchedule() {
-    if (!SendMail) return;
+    TSendEngine* const engine = ProgramSendEngine();
+    if (!engine) return;
     const double now = Now();
     const bool pastToo = DM && DM->SendPastTimeMail;
     if (!ScheduleLookNeeded(now, pastToo)) return;
@@ -93,15 +94,15 @@ void TDocManager::CheckSchedule() {
         }
         if (!DueAt(row.When, now, pastToo)) continue;
         const AnsiString& globalID = row.GlobalID;
-        if (SendMail->TaskList->Contains(record)) continue;
+        if (engine->TaskList->Contains(record)) continue;
         // A mail the engine could not take because its table was full
         // waits, untold again, until there is room.
-        const bool full = SendMail->TaskList->Count() >= TMailTaskList::MaxTasks;
+        const bool full = engine->TaskList->Count() >= TMailTaskList::MaxTasks;
         if (full && notTaken_.count(globalID.std())) continue;
         if (QueueMail(record, true)) {
             // The schedule's own send: it goes on where an earlier run of
             // it stopped (while the mail has the recipients it had then).
-            SendMail->TaskList->SetResume(record, true);
+            engine->TaskList->SetResume(record, true);
             queued = true;
             notTaken_.erase(globalID.std());
         } else if (full) {
@@ -114,8 +115,10 @@ void TDocManager::CheckSchedule() {
     lastLook_ = now;
     nextLook_ = next;
     lastPastToo_ = pastToo;
-    lookedTaskList_ = SendMail ? SendMail->TaskList : nullptr;
-    lookedTaskVersion_ = SendMail ? SendMail->TaskList->Version() : 0;
+    // A message box above ran the event loop: the engine is looked up again.
+    TSendEngine* const after = ProgramSendEngine();
+    lookedTaskList_ = after ? after->TaskList : nullptr;
+    lookedTaskVersion_ = after ? after->TaskList->Version() : 0;
     lookNeeded_ = retry;
 }
 
@@ -191,7 +194,8 @@ bool TDocManager::RefreshSchedule() {
 bool TDocManager::ScheduleLookNeeded(double Now, bool PastToo) {
     bool needed = RefreshSchedule() || lookNeeded_;
     if (PastToo != lastPastToo_) needed = true;
-    if (SendMail->TaskList != lookedTaskList_ || SendMail->TaskList->Version() != lookedTaskVersion_) needed = true;
+    const TMailTaskList* tasks = ProgramSendEngine()->TaskList;
+    if (tasks != lookedTaskList_ || tasks->Version() != lookedTaskVersion_) needed = true;
     // The clock went back: send times already passed may come again.
     if (Now < lastLook_ || Now >= nextLook_) needed = true;
     return needed;
@@ -239,7 +243,8 @@ bool TDocManager::QueueMail(int Record, bool AutoDial) {
         return false;
     }
     // The engine tells the user itself when its table is full.
-    return SendMail && SendMail->AddTask(Record);
+    TSendEngine* const engine = ProgramSendEngine();
+    return engine && engine->AddTask(Record);
 }
 
 void TDocManager::SendAll() {
@@ -269,7 +274,7 @@ void TDocManager::ExtractRecordIDs(TStrings* Keys, TStrings* Records) {
 }
 
 void TDocManager::StartSendEngine() {
-    if (SendMail) SendMail->StartSending();
+    if (TSendEngine* engine = ProgramSendEngine()) engine->StartSending();
 }
 
 void TDocManager::MailSent(int Record, bool Move) {

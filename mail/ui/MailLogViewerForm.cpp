@@ -1,17 +1,13 @@
 #include "MailLogViewerForm.h"
 
-#include <cstring>
 #include <memory>
-#include <new>
 
 #include "FileDialogsModule.h"
 #include "Forms.h"
-#include "MainPaths.h"
 #include "MainWindowLink.h"
 #include "QtMemoCaret.h"
 #include "RichEditExForm.h"
 #include "SysUtils.h"
-#include "Tallyrec.h"
 #include "UnitDM.h"
 #include "UnitPrintout.h"
 #include "VirtualKeys.h"
@@ -59,10 +55,7 @@ void TMailLogViewer::FormCreate(TObject* Sender) {
     Caption = "ログ・ビュアー";
     // Without the library (the program does not start then) the viewer
     // still echoes lines and reports every log as unreadable.
-    if (TallyrecLoaded()) {
-        const AnsiString dataPath = MainPaths ? MainPaths->DataPath : AnsiString();
-        LogHandle = tallyrec_Create(dataPath.c_str(), "kx.log");
-    }
+    OpenStore();
     RichEditEx = new TRichEditEx(this, PanelRichEditBase, Edit1, true);
     RichEditEx->SetFontSize(DM ? DM->FontSize : 10);
 }
@@ -71,42 +64,17 @@ void TMailLogViewer::FormDestroy(TObject* Sender) {
     (void)Sender;
     delete RichEditEx;
     RichEditEx = nullptr;
-    if (LogHandle != 0 && TallyrecLoaded()) tallyrec_Delete(LogHandle);
-    LogHandle = 0;
+    CloseStore();
 }
 
 void TMailLogViewer::FormShow(TObject* Sender) { (void)Sender; }
 
-void TMailLogViewer::SetGroup(const AnsiString& GlobalID) { Group = GlobalID; }
-
 void TMailLogViewer::AddLog(const AnsiString& Line, TRichEdit* Memo) {
-    if (!FilterLine(Line)) return;
-    if (LogHandle != 0 && TallyrecLoaded()) tallyrec_AddLog(LogHandle, Group.c_str(), Line.c_str());
+    if (!StoreLine(Line)) return;
     if (Memo) {
         Memo->Lines->Add(Line);
         MemoCaretToEnd(Memo);
     }
-}
-
-void TMailLogViewer::HoldLog(bool On) {
-    if (LogHandle != 0 && TallyrecLoaded()) tallyrec_Hold(LogHandle, On ? 1 : 0);
-}
-
-bool TMailLogViewer::FilterLine(const AnsiString& Line) {
-    if (Line == PrevLine && Line.Pos("から切断されました") > 0) return false;
-    PrevLine = Line;
-    return true;
-}
-
-bool TMailLogViewer::ReadLog(const AnsiString& GlobalID, AnsiString& Text) {
-    if (LogHandle == 0 || !TallyrecLoaded()) return false;
-    // The library writes the text and its NUL within size + 3 bytes.
-    const size_t size = tallyrec_GetLogSize(LogHandle, GlobalID.c_str());
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 3]());
-    if (!buffer || !tallyrec_GetLog(LogHandle, GlobalID.c_str(), buffer.get())) return false;
-    buffer[size + 2] = '\0';
-    Text = AnsiString(buffer.get(), static_cast<int>(std::strlen(buffer.get())));
-    return true;
 }
 
 bool TMailLogViewer::ShowLog(const AnsiString& GlobalID) {

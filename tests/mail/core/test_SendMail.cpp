@@ -1108,3 +1108,96 @@ TEST_F(SendMailTest, ForgettingAMailsProgressLeavesTheRunningSendAlone) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].GlobalID, "20261214100000002");
 }
+
+namespace {
+
+// The engine alone, without the send window: what a window would show
+// comes through its events, or goes nowhere when nothing listens.
+class SendEngineTest : public SendMailTest {
+protected:
+    std::unique_ptr<TSendEngine> bare;
+
+    void SetUp() override {
+        SendMailTest::SetUp();
+        DropEngine();
+        bare = std::make_unique<TSendEngine>();
+    }
+    void TearDown() override {
+        bare.reset();
+        SendMailTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(SendEngineTest, ATaskGoesWholeWithoutAWindowAndTellsEachStep) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    bool started = false;
+    std::vector<std::string> shown, tasks;
+    std::vector<std::pair<int, int>> progress;
+    std::vector<bool> dialogue, queueDone;
+    bare->OnStartSending = [&] { started = true; };
+    bare->OnLogLine = [&](const AnsiString& line, bool show) {
+        if (show) shown.push_back(line.std());
+    };
+    bare->OnTaskAdded = [&](int task, const AnsiString& subject) {
+        tasks.push_back("added " + std::to_string(task) + " " + subject.std());
+    };
+    bare->OnTaskState = [&](int task, int state) { tasks.push_back(std::to_string(task) + ":" + std::to_string(state)); };
+    bare->OnProgress = [&](int pos, int total) { progress.emplace_back(pos, total); };
+    bare->OnSessionFinished = [&](bool ended) { dialogue.push_back(ended); };
+    bare->OnQueueFinished = [&](bool allDone) { queueDone.push_back(allDone); };
+
+    ASSERT_TRUE(bare->AddTask(record));
+    bare->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(road::PumpUntil([&] { return !queueDone.empty() && !bare->IsSessionRunning(); }, 30000));
+
+    EXPECT_TRUE(started);
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0003@example.jp"}));
+    const std::string r = std::to_string(record);
+    EXPECT_EQ(tasks, (std::vector<std::string>{"added " + r + " お知らせ", r + ":1", r + ":2"}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(dialogue, (std::vector<bool>{false, true}));
+    EXPECT_EQ(queueDone, std::vector<bool>{true});
+    // The lines shown are the lines stored.
+    const std::vector<std::string> success = {"Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp",
+                                              "Success:(3)m0003@example.jp"};
+    EXPECT_EQ(Picked(shown, {"Success"}), success);
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"Success"}), success);
+    EXPECT_EQ(bare->TaskList->Count(), 0);
+    EXPECT_TRUE(TSendProgress().List().empty());
+}
+
+TEST_F(SendEngineTest, APausedTaskResumesAtItsNextRecipientWithNothingListening) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 400);
+    Group("G1", 4);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(bare->AddTask(record));
+    bare->StartSending();
+    // Two mails confirmed; the session waits its interval before the third.
+    WhenTimer pause([&] { return bare->GetRecipientPosition() == 2; }, [&] { bare->Pause(); });
+    ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !bare->IsSessionRunning(); }, 30000));
+    EXPECT_EQ(server.Messages().size(), 2u);
+    EXPECT_EQ(bare->GetPausedTask(), record);
+    EXPECT_EQ(bare->TaskList->GetData(record), 2);
+    ASSERT_EQ(TSendProgress().List().size(), 1u);
+    EXPECT_EQ(TSendProgress().List()[0].Position, 2);
+
+    bare->ResumeTask();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(road::PumpUntil([&] { return !bare->IsSessionRunning(); }, 30000));
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0003@example.jp",
+                                                            "m0004@example.jp"}));
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"Success", "送信を停止"}),
+              (std::vector<std::string>{"Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp",
+                                        "送信を停止しました", "Success:(3)m0003@example.jp",
+                                        "Success:(4)m0004@example.jp"}));
+    EXPECT_TRUE(TSendProgress().List().empty());
+}

@@ -1,0 +1,48 @@
+// TMailLog: the send log store as its writers see it. Lines go through the
+// log manager library (Tallyrec) under the current mail's GlobalID; a line
+// that repeats the previous disconnect line is dropped. The send engine
+// keeps one for the whole run; the log window is one too (it reads a
+// mail's whole log back).
+#pragma once
+#include <cstdint>
+
+#include "Classes.h"
+
+class TMailLog {
+public:
+    TMailLog() = default;
+    TMailLog(const TMailLog&) = delete;
+    TMailLog& operator=(const TMailLog&) = delete;
+    virtual ~TMailLog() { CloseStore(); }
+
+    // Opens a handle on the store "kx.log" in the data folder (none
+    // without the library: every line is then dropped and every log
+    // unreadable).
+    void OpenStore();
+    void CloseStore();
+    // The GlobalID under which StoreLine writes (the engine sets it when a
+    // task begins).
+    void SetGroup(const AnsiString& GlobalID);
+    // Writes the line to the store under the group unless FilterLine drops
+    // it; false when it was dropped.
+    bool StoreLine(const AnsiString& Line);
+    // Keeps the log store open and locked for this handle (on) or gives it
+    // back (off): the engine holds it for a task, so that a line costs one
+    // write. Lines are stored as before either way.
+    void HoldLog(bool On);
+    // False for a disconnect line equal to the previous line (dropped);
+    // otherwise the line becomes the previous line and the answer is true.
+    bool FilterLine(const AnsiString& Line);
+    // The whole log of the mail (each line ended by CR LF); false when it
+    // could not be read.
+    bool ReadLog(const AnsiString& GlobalID, AnsiString& Text);
+    // Whether the line repeats the previous disconnect line.
+    static bool RepeatsDisconnect(const AnsiString& Line, const AnsiString& Previous);
+
+    // The last line the filter let through.
+    AnsiString PrevLine;
+    // The GlobalID lines are written under.
+    AnsiString Group;
+    // The log manager library's handle (0: none).
+    int32_t LogHandle = 0;
+};

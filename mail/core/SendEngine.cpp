@@ -1,0 +1,808 @@
+#include "SendEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "DeadList.h"
+#include "DocManagerForm.h"
+#include "ExtCtrls.h"
+#include "FileHandle.h"
+#include "Forms.h"
+#include "GroupDirectory.h"
+#include "InfoBox.h"
+#include "KXPOP.h"
+#include "KXSMTP.h"
+#include "MailAddress.h"
+#include "MailLog.h"
+#include "MailTaskList.h"
+#include "MainPaths.h"
+#include "MemberTable.h"
+#include "RecipientMail.h"
+#include "SendHistory.h"
+#include "SendProgress.h"
+#include "SysDateTime.h"
+#include "SysUtils.h"
+#include "TagEditorForm.h"
+#include "TimeEdit.h"
+#include "UnitDM.h"
+#include "UnitIDMail.h"
+#include "UnitMM.h"
+#include "WinInet.h"
+
+namespace {
+
+// The envelope buffers of the session hold 255 bytes and a NUL.
+const int kMaxAddressBytes = 255;
+
+TSendEngine* (*gProgramEngine)() = nullptr;
+
+std::string LowerAscii(const std::string& s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+bool PathExists(const AnsiString& Path) {
+    winfs::FileStatus st;
+    return winfs::StatusOf(Path.std(), st);
+}
+
+}  // namespace
+
+TSendEngine* ProgramSendEngine() { return gProgramEngine ? gProgramEngine() : nullptr; }
+void SetProgramSendEngineLookup(TSendEngine* (*Lookup)()) { gProgramEngine = Lookup; }
+
+TSendEngine::TSendEngine()
+    : TaskList(new TMailTaskList()),
+      TimerTask(new TTimer(nullptr)),
+      TimerSessionEnd(new TTimer(nullptr)),
+      mail_(std::make_unique<TRecipientMail>()),
+      log_(std::make_unique<TMailLog>()),
+      progress_(std::make_unique<TSendProgress>()),
+      sendHistory_(std::make_unique<TSendHistory>()),
+      memberManager_(std::make_unique<TMemberManager>(nullptr)) {
+    TimerTask->Name = "TimerTask";
+    TimerTask->Enabled = false;
+    TimerTask->Interval = 70;
+    TimerTask->OnTimer = [this](TObject*) { TimerTaskTimer(); };
+    TimerSessionEnd->Name = "TimerSessionEnd";
+    TimerSessionEnd->Enabled = false;
+    TimerSessionEnd->Interval = 1;
+    TimerSessionEnd->OnTimer = [this](TObject*) {
+        TimerSessionEnd->Enabled = false;
+        SessionEnded();
+    };
+    log_->OpenStore();
+    TaskList->OnLog = [this](const AnsiString& globalID, const AnsiString& line) {
+        StoreKeptLog();
+        log_->SetGroup(globalID);
+        AddLog(line, true);
+    };
+}
+
+TSendEngine::~TSendEngine() {
+    TimerTask->Enabled = false;
+    TimerSessionEnd->Enabled = false;
+    if (session_) {
+        // The session must never call into the engine again.
+        TKXSMTP* s = session_;
+        session_ = nullptr;
+        s->Detach();
+        s->OnTerminate = [](TObject*) {};
+        s->Terminate();
+        if (inDialogue_) {
+            // Called from inside the session's own dialogue: it ends by
+            // itself when the dialogue returns, and frees itself then.
+            s->FreeOnTerminate = true;
+        } else {
+            delete s;
+        }
+    }
+    ReleaseTask();
+    delete TimerSessionEnd;
+    delete TimerTask;
+    delete TaskList;
+}
+
+// ---------------------------------------------------------------- log
+
+void TSendEngine::StoreKeptLog() {
+    if (!logKept_) return;
+    logKept_ = false;
+    log_->StoreLine(keptLog_);
+}
+
+void TSendEngine::AddSuccessLog(const AnsiString& Line) {
+    StoreKeptLog();
+    // Shown as any line; the store gets it a moment later, in its order.
+    const AnsiString previous = log_->PrevLine;
+    keptLog_ = Line;
+    logKept_ = true;
+    ShowLine(Line, previous, true);
+}
+
+void TSendEngine::AddLog(const AnsiString& Line, bool Show) {
+    // The log store gets every line at once (after a kept success line);
+    // the window gets it after.
+    StoreKeptLog();
+    const AnsiString previous = log_->PrevLine;
+    log_->StoreLine(Line);
+    ShowLine(Line, previous, Show);
+}
+
+void TSendEngine::ShowLine(const AnsiString& Line, const AnsiString& Previous, bool Show) {
+    if (OnLogLine) OnLogLine(Line, Show && !TMailLog::RepeatsDisconnect(Line, Previous));
+}
+
+void TSendEngine::SetStatus(const AnsiString& Text) {
+    if (OnStatus) OnStatus(Text);
+}
+
+AnsiString TSendEngine::FormatBody(const AnsiString& Body) {
+    mail_->DebugBodyLog = DebugBodyLog;
+    return mail_->FormatBody(Body);
+}
+
+// ---------------------------------------------------------------- tasks
+
+bool TSendEngine::AddTask(int Record) {
+    const AnsiString send = DocManager ? DocManager->SendPostID : AnsiString();
+    AnsiString subject = DocManager ? DocManager->GetMailField(send, Record, "Subject") : AnsiString();
+    const AnsiString globalID = DocManager ? DocManager->GetMailField(send, Record, "GlobalID") : AnsiString();
+    if (DocManager && DocManager->TagEditor) subject = DocManager->TagEditor->TagIDsToNames(subject);
+    if (!TaskList->Add(Record, 0, globalID)) {
+        InfoBox("送信タスクがいっぱいです。送信中のタスクが終わってから送信してください。");
+        return false;
+    }
+    if (OnTaskAdded) OnTaskAdded(Record, subject);
+    return true;
+}
+
+void TSendEngine::StartSending() {
+    if (OnStartSending) OnStartSending();
+    TimerTask->Enabled = true;
+}
+
+void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
+    if (!DocManager) return;
+    const AnsiString send = DocManager->SendPostID;
+    struct Found {
+        int Record;
+        int Position;
+    };
+    std::vector<Found> found;
+    TStringList records;
+    bool listed = false;
+    for (const TSendProgress::Entry& e : progress_->List()) {
+        int record = -1;
+        if (DocManager->GetMailField(send, e.Record, "GlobalID") == e.GlobalID) {
+            record = e.Record;
+        } else {
+            // The record may have another number now: look for the mail.
+            if (!listed) {
+                DocManager->GetMailIDList(send, &records);
+                listed = true;
+            }
+            for (int i = 0; i < records.Count && record < 0; ++i) {
+                const int r = StrToIntDef(records.Strings[i], -1);
+                if (r >= 0 && DocManager->GetMailField(send, r, "GlobalID") == e.GlobalID) record = r;
+            }
+        }
+        // A mail no longer in the send post: nothing to resume.
+        if (record < 0) {
+            progress_->Finish(e.GlobalID);
+            continue;
+        }
+        if (TaskList->Contains(record)) continue;
+        found.push_back({record, e.Position});
+    }
+    if (found.empty()) return;
+    if (Ask) {
+        const AnsiString text = "前回送信が完了していないメールが " + IntToStr(static_cast<int>(found.size())) +
+                                " 通あります。停止した位置から送信を再開しますか？";
+        if (Application->MessageBox(text.c_str(), "", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
+    }
+    for (const Found& f : found) {
+        if (!AddTask(f.Record)) break;
+        // Each goes on where it stopped.
+        TaskList->SetData(f.Record, f.Position);
+        TaskList->SetResume(f.Record, true);
+    }
+    if (Ask) StartSending();
+}
+
+void TSendEngine::ForgetProgress(const AnsiString& GlobalID) {
+    if (GlobalID.IsEmpty() || (session_ && GlobalID == globalID_)) return;
+    progress_->Finish(GlobalID);
+}
+
+bool TSendEngine::IsBusy() const { return session_ || TaskList->GetNextWaiting() != -1; }
+
+void TSendEngine::TimerTaskTimer() {
+    TimerTask->Enabled = false;
+    // One task at a time: the next starts once the last session is gone
+    // (SessionEnded starts the timer again then, whatever ended it).
+    if (session_) return;
+    const int task = TaskList->GetNextWaiting();
+    if (task != -1) StartTask(task);
+}
+
+void TSendEngine::SetTaskState(int Task, int State) {
+    if (OnTaskState) OnTaskState(Task, State);
+}
+
+void TSendEngine::StartTask(int Task) {
+    DWORD flags = 0;
+    if (!InternetGetConnectedState(&flags, 0)) {
+        DWORD_PTR connection = 0;
+        InternetDial(nullptr, "", 0, &connection, 0);
+        if (!InternetGetConnectedState(&flags, 0)) {
+            AddLog("Connection Failure or Canceled", true);
+            StopAllTasks();
+            return;
+        }
+    }
+    SetTaskState(Task, tsSending);
+    BeginTask(Task);
+}
+
+void TSendEngine::NextWaitingTask() {
+    if (TaskList->GetNextWaiting() != -1) TimerTask->Enabled = true;
+}
+
+void TSendEngine::FailTask(const AnsiString& Reason) {
+    outcome_ = Outcome::Paused;
+    AddLog(Reason, true);
+    progress_->Close();
+    PauseTask(currentTask_, position_);
+    if (OnTaskFailed) OnTaskFailed();
+    ReleaseTask();
+    if (!session_) NextWaitingTask();
+}
+
+void TSendEngine::ReleaseTask() {
+    StoreKeptLog();
+    log_->HoldLog(false);
+    composePending_ = false;
+    composeTable_ = nullptr;
+    tables_.clear();
+    addressCheck_.reset();
+    dead_.clear();
+    mail_->Release();
+}
+
+void TSendEngine::BeginTask(int Task) {
+    currentTask_ = Task;
+    sendHistory_->Clear();
+    processed_.Clear();
+    processedIndex_.clear();
+    TaskList->SetState(Task, 1);
+    pauseRequested_ = false;
+    stopRequested_ = false;
+    outcome_ = Outcome::Running;
+    handed_ = -1;
+    ReleaseTask();
+
+    const AnsiString send = DocManager->SendPostID;
+    globalID_ = DocManager->GetMailField(send, Task, "GlobalID");
+    // The record must still hold the mail that was queued.
+    if (!TaskList->StartTask(Task, globalID_)) {
+        SetTaskState(Task, tsStopped);
+        NextWaitingTask();
+        return;
+    }
+    log_->SetGroup(globalID_);
+
+    const AnsiString accountID = DocManager->GetMailField(send, Task, "FromAccountID");
+    const AnsiString toGroupID = DocManager->GetMailField(send, Task, "ToGroupID");
+    const bool subGroup = StrToIntDef(DocManager->GetMailField(send, Task, "SubGroup"), 0) != 0;
+    subjectTemplate_ = DocManager->GetMailField(send, Task, "Subject");
+    const bool isGroup = TIDMail().IsGroupID(toGroupID);
+    isGroupTask_ = isGroup;
+    bool useSnapshot = false;
+    if (!TakeRecipients(Task, toGroupID, isGroup, subGroup, useSnapshot)) return;
+
+    TAccountSetFile accounts;
+    const AnsiString accountsPath = (MainPaths ? MainPaths->DataPath : AnsiString()) + "AccountList.dat";
+    if (PathExists(accountsPath)) accounts.LoadFromFile(accountsPath);
+    if (accountID.IsEmpty() || !accounts.ExistsSection(accountID)) {
+        FailTask("送信元のアカウントが削除された可能性があります。よって送信できません。");
+        return;
+    }
+
+    // The recipients: the snapshot's, or the mail's current ones.
+    if (!useSnapshot) {
+        if (isGroup && !GroupDirectory()->GroupExists(toGroupID)) {
+            FailTask("送信先のグループが削除された可能性があります。よって送信できません。");
+            return;
+        }
+        if (isGroup) memberManager_->GetRecipientKeys(toGroupID, subGroup, &recipientKeys_);
+        else TIDMail().GetAddressList(toGroupID, &addressList_);
+        position_ = 0;
+    }
+    recipientCount_ = isGroup ? recipientKeys_.Count : addressList_.Count;
+    if (position_ > recipientCount_) position_ = recipientCount_;
+    TaskList->SetData(Task, position_);
+
+    const AnsiString mailText = DocManager->GetMailText(globalID_);
+    account_ = accounts.GetAccount(accountID);
+    if (account_.SMTP.IsEmpty()) {
+        FailTask("KXエラー：SMTPアドレスが入力されていません。\nメールサーバーの名前(ホスト名)かIPアドレスを指定してください");
+        return;
+    }
+    if (account_.FromAddress.Length() > kMaxAddressBytes) {
+        FailTask("Illegal Address:送信元のメールアドレスが長すぎます(" + IntToStr(kMaxAddressBytes) +
+                 "バイトまで)" + account_.FromAddress);
+        return;
+    }
+
+    // The log store stays open and locked for this handle until the task
+    // is released: a line then costs one write.
+    log_->HoldLog(true);
+    AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
+
+    AnsiString error;
+    TSendProgress::Target target;
+    target.To = toGroupID;
+    target.SubGroup = isGroup && subGroup;
+    if (!progress_->Begin(globalID_, Task, isGroup, useSnapshot ? nullptr : (isGroup ? &recipientKeys_ : &addressList_),
+                          position_, error, target)) {
+        FailTask(error);
+        return;
+    }
+
+    if (account_.PopBeforeSmtp == "yes" && !PopBeforeSmtp(account_)) {
+        FailTask("POP before SMTPを実行するために、POPサーバーに接続しようとしましたが、認証に失敗しました。\n"
+                 "ユーザーIDとパスワードを再度ご検討願います。\n送信を中断します。");
+        return;
+    }
+
+    if (!PrepareRecipients(error)) {
+        FailTask(error);
+        return;
+    }
+    mail_->Prepare(globalID_, mailText, subjectTemplate_, account_, isGroup);
+    if (OnProgress) OnProgress(position_, recipientCount_);
+    if (!StartSession()) return;
+}
+
+bool TSendEngine::TakeRecipients(int Task, const AnsiString& ToGroupID, bool IsGroup, bool SubGroup,
+                                 bool& UseSnapshot) {
+    // A snapshot of an earlier send of the mail is gone on with only by a
+    // resume (the offer at start-up, the restart from the kept or a chosen
+    // position), and only when it was taken of the recipients the mail has
+    // now. A new send begins with the mail's current recipients from the
+    // first; only a send that had reached its end (the mail could not be
+    // moved to the sent folder) is not sent again.
+    const bool resume = TaskList->IsResume(Task);
+    TStringList snapshot;
+    bool snapGroup = false, lastSent = false;
+    int snapRecord = -1, snapPosition = 0;
+    TSendProgress::Target snapOf;
+    const bool haveSnapshot =
+        progress_->Load(globalID_, &snapshot, snapGroup, snapRecord, snapPosition, &snapOf, &lastSent);
+    const bool sameRecipients =
+        haveSnapshot && snapGroup == IsGroup &&
+        (!snapOf.Known || (snapOf.To == ToGroupID && (!IsGroup || snapOf.SubGroup == SubGroup)));
+    const bool complete = haveSnapshot && snapPosition >= snapshot.Count;
+    UseSnapshot = sameRecipients && (resume || complete);
+    if (haveSnapshot && !UseSnapshot) {
+        if (resume) AddLog("送信先が変更されているため、変更後の送信先に最初から送信します", true);
+        progress_->Finish(globalID_);
+    }
+    position_ = UseSnapshot ? snapPosition : 0;
+    TaskList->SetData(Task, position_);
+    TStringList& recipients = IsGroup ? recipientKeys_ : addressList_;
+    if (UseSnapshot && lastSent && position_ > 0) {
+        // The success line of the last mail the journal counts as sent,
+        // when the program ended before the line reached the log (first,
+        // before anything else of this run).
+        recipients.Assign(&snapshot);
+        RestoreSuccessLine(position_);
+    }
+
+    TStringList deadAddresses;
+    AnsiString error;
+    if (!LoadDeadList(&deadAddresses, error)) {
+        FailTask(error);
+        return false;
+    }
+    for (int i = 0; i < deadAddresses.Count; ++i) dead_.insert(LowerAscii(deadAddresses.Strings[i].std()));
+    if (UseSnapshot) recipients.Assign(&snapshot);
+    return true;
+}
+
+bool TSendEngine::StartSession() {
+    TKXSMTP* session = new TKXSMTP();
+    session->FreeOnTerminate = false;
+    session->CAFile = CAFile;
+    session->AllowPlainTextLogin = account_.PlainTextLogin == "yes";
+    session->Account = account_;
+    session->OnLog = [this](const AnsiString& line) { AddLog(line, true); };
+    session->OnSuccessLog = [this](const AnsiString& line) { AddSuccessLog(line); };
+    session->RecipientNumber = [this] { return handed_ >= 0 ? handed_ + 1 : position_; };
+    session->OnOutcome = [this](bool sent, bool lost) { MailOutcome(sent, lost); };
+    session->OnStatusText = [this](const AnsiString& text) {
+        if (OnSessionStatus) OnSessionStatus(text);
+    };
+    // Each mail is made while the server reads its MAIL FROM.
+    session->OnComposeMail = [this](TStringList* h, TStringList* b) { return ComposeMail(h, b); };
+    session->OnTerminate = [this](TObject*) {
+        // On the main thread after the session's work: it is deleted once
+        // this call has returned to the session's thread.
+        inDialogue_ = false;
+        TimerSessionEnd->Enabled = true;
+    };
+    if (!session->SetServer(account_.SMTP.c_str(), static_cast<WORD>(account_.SMTPPort),
+                            [this](bool ok) { SessionFinished(ok); },
+                            [this](char* f, char* t, TStringList*, TStringList*) { return GetNextMail(f, t); })) {
+        const AnsiString reason = session->LastError;
+        delete session;
+        FailTask(reason.IsEmpty() ? AnsiString("SMTPホスト名が正しくありません:") + account_.SMTP : reason);
+        return false;
+    }
+    session->Wait = account_.Interval;
+    session_ = session;
+    session->Resume();
+    return true;
+}
+
+bool TSendEngine::PopBeforeSmtp(const AccountParams& Acc) {
+    TKXPOP pop([this](const AnsiString& text, bool show) { AddLog(text, show); });
+    pop.CAFile = CAFile;
+    pop.AllowPlainTextLogin = Acc.PlainTextLogin == "yes";
+    bool result = pop.SetServer(Acc.POP.c_str(), static_cast<WORD>(Acc.POPPort), Acc.POPUserID.c_str(),
+                                Acc.POPPass.c_str(), [this](bool ok) { SessionFinished(ok); },
+                                [](int, MailMessage*) { return false; });
+    AddLog("POP before SMTP:Connecting...", true);
+    const bool connected = result && pop.Connect();
+    if (!connected) result = false;
+    AddLog("POP before SMTP:Connected", true);
+    // No login on a connection that failed: there is nothing to log in to.
+    if (connected && !pop.Login()) result = false;
+    if (connected) {
+        if (!pop.IsConnectionLost()) pop.Quit();
+        pop.Disconnect();
+    }
+    AddLog("POP before SMTP:Deiconnected", true);
+    return result;
+}
+
+bool TSendEngine::LoadTableOf(const AnsiString& Key, AnsiString* File) {
+    AnsiString group;
+    int member = 0;
+    memberManager_->SplitRecipientKey(Key, group, member);
+    if (tables_.count(group.std())) return true;
+    auto table = std::make_unique<TMemberTable>();
+    const AnsiString file = memberManager_->GetGroupFileName(group);
+    // A group deleted since the snapshot: its members get no address.
+    if (PathExists(file) && !table->Load(file)) {
+        if (File) *File = file;
+        return false;
+    }
+    tables_.emplace(group.std(), std::move(table));
+    return true;
+}
+
+bool TSendEngine::PrepareRecipients(AnsiString& Error) {
+    addressCheck_ = std::make_unique<MailAddress>();
+    // A resumed task with one mail per address: the addresses before the
+    // position count as sent (as they did when the task ran up to there).
+    const bool prefill = position_ > 0 && DM && DM->SendOnce != 0;
+    if (isGroupTask_) {
+        // Each group's table once, for the whole task.
+        AnsiString file;
+        for (int i = prefill ? 0 : position_; i < recipientKeys_.Count; ++i) {
+            if (!LoadTableOf(recipientKeys_.Strings[i], &file)) {
+                Error = "メンバーテーブル " + file + " を読み込めません";
+                return false;
+            }
+        }
+    }
+    if (prefill) {
+        for (int i = 0; i < position_; ++i) {
+            TMemberTable* table = nullptr;
+            int index = -1;
+            const AnsiString address = RecipientAddress(i, table, index);
+            if (!address.IsEmpty()) sendHistory_->Add(address);
+        }
+    }
+    return true;
+}
+
+AnsiString TSendEngine::RecipientAddress(int Index, TMemberTable*& Table, int& Row) {
+    AnsiString address;
+    Table = nullptr;
+    Row = -1;
+    if (isGroupTask_) {
+        AnsiString group;
+        int member = 0;
+        memberManager_->SplitRecipientKey(recipientKeys_.Strings[Index], group, member);
+        auto it = tables_.find(group.std());
+        if (it != tables_.end() && it->second->GetCount() > 0) {
+            Table = it->second.get();
+            Row = Table->IndexOf(member);
+            if (Row >= 0) address = memberManager_->GetMailAddress(*Table, Row);
+        }
+    } else {
+        address = addressList_.Strings[Index];
+    }
+    std::string a = address.std();
+    a.erase(std::remove_if(a.begin(), a.end(), [](char c) { return c == '<' || c == '>'; }), a.end());
+    return AnsiString(std::move(a));
+}
+
+void TSendEngine::RestoreSuccessLine(int Pos) {
+    // The lines of the run that ended: those after its last "Date:" line.
+    AnsiString text;
+    if (!log_->ReadLog(globalID_, text)) return;
+    const std::string& log = text.std();
+    const std::string success = "Success:(" + std::to_string(Pos) + ")";
+    size_t from = 0;
+    for (size_t start = 0; start < log.size();) {
+        size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) end = log.size();
+        if (log.compare(start, 5, "Date:") == 0) from = start;
+        start = end + 2;
+    }
+    for (size_t start = from; start < log.size();) {
+        size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) end = log.size();
+        if (log.compare(start, success.size(), success) == 0) return;
+        start = end + 2;
+    }
+    // That member's table (the others are read with the task's).
+    if (isGroupTask_ && !LoadTableOf(recipientKeys_.Strings[Pos - 1], nullptr)) return;
+    TMemberTable* table = nullptr;
+    int row = -1;
+    const AnsiString address = RecipientAddress(Pos - 1, table, row);
+    // To the store, in the ended run, before this run's lines.
+    log_->StoreLine(AnsiString(success) + address);
+}
+
+bool TSendEngine::IsDead(const AnsiString& Address) const {
+    if (dead_.empty()) return false;
+    const std::string lower = LowerAscii(Address.std());
+    return dead_.count(lower) > 0 || dead_.count("<" + lower + ">") > 0;
+}
+
+bool TSendEngine::GetNextMail(char* From, char* To) {
+    // The session waits between mails: the last mail's success line goes
+    // to the store before that wait, not after it.
+    if (account_.Interval > 0) StoreKeptLog();
+    if (pauseRequested_) return false;
+    if (stopRequested_) {
+        AddLog("送信を中断しました", true);
+        return false;
+    }
+    for (;;) {
+        if (position_ >= recipientCount_) {
+            TaskFinished(currentTask_);
+            return false;
+        }
+        const AnsiString n = IntToStr(position_ + 1);
+        TMemberTable* table = nullptr;
+        int index = -1;
+        const AnsiString address = RecipientAddress(position_, table, index);
+        bool send = true;
+        if (!address.IsEmpty() && DM && DM->SendOnce != 0 && sendHistory_->Contains(address)) {
+            AddLog("Skip:(" + n + ")" + address, true);
+            send = false;
+        }
+        if (address.SubString(1, 2) == "//") send = false;
+        if (IsDead(address)) {
+            AddLog("Demon:(" + n + ")" + address, true);
+            send = false;
+        }
+        Str error;
+        if (!addressCheck_->CheckAddress(Str(address.c_str()), error)) {
+            AddLog("Illegal Address:" + AnsiString(error.c_str()) + "(" + n + ")" + address, true);
+            send = false;
+        } else if (address.Length() > kMaxAddressBytes) {
+            // Never cut: a cut address would be someone else's.
+            AddLog("Illegal Address:メールアドレスが長すぎます(" + IntToStr(kMaxAddressBytes) + "バイトまで)(" + n + ")" +
+                       address,
+                   true);
+            send = false;
+        }
+        processed_.Add(address);
+        processedIndex_.push_back(position_);
+        if (!send) {
+            ++position_;
+            TaskList->SetData(currentTask_, position_);
+            progress_->Advance(position_);
+            continue;
+        }
+
+        std::snprintf(From, 256, "%s", account_.FromAddress.c_str());
+        std::snprintf(To, 256, "%s", address.c_str());
+        composeTable_ = table;
+        composeRow_ = index;
+        composeAddress_ = address;
+        // Made by the session once MAIL FROM is on its way (ComposeMail).
+        composePending_ = true;
+        sendHistory_->Add(address);
+        if (OnProgress) OnProgress(position_ + 1, recipientCount_);
+        // The position moves on when the server has answered for this mail.
+        handed_ = position_;
+        return true;
+    }
+}
+
+bool TSendEngine::ComposeMail(TStringList* Header, TStringList* Body) {
+    // The last mail's success line goes to the store while the server
+    // reads this mail's MAIL FROM.
+    StoreKeptLog();
+    if (!composePending_) return false;
+    composePending_ = false;
+    mail_->DebugBodyLog = DebugBodyLog;
+    mail_->Build(composeTable_, composeRow_, composeAddress_, handed_ + 1, Header, Body);
+    if (OnMailComposed) OnMailComposed();
+    return true;
+}
+
+void TSendEngine::MailOutcome(bool Sent, bool Lost) {
+    if (handed_ < 0) return;
+    if (Lost) {
+        // Not known to have arrived: the position stays, and this
+        // recipient comes again on resume.
+        handed_ = -1;
+        return;
+    }
+    position_ = handed_ + 1;
+    handed_ = -1;
+    TaskList->SetData(currentTask_, position_);
+    // A mail the server accepted is marked as such: its success line can
+    // be restored should the program end before the line is stored.
+    progress_->Advance(position_, Sent);
+}
+
+void TSendEngine::SessionFinished(bool Ok) {
+    inDialogue_ = !Ok;
+    if (OnSessionFinished) OnSessionFinished(Ok);
+}
+
+void TSendEngine::SessionEnded() {
+    StoreKeptLog();
+    // The journal of a task that stops here is compacted to its position.
+    progress_->Close();
+    if (session_) {
+        TKXSMTP* s = session_;
+        session_ = nullptr;
+        const AnsiString lastError = s->LastError;
+        const AnsiString stopReason = s->StopReason;
+        s->WaitFor();
+        delete s;
+        if (outcome_ == Outcome::Running) {
+            // The session ended before the task did: connection, greeting
+            // or authentication failed, or the connection was lost.
+            AnsiString reason = !stopReason.IsEmpty()
+                                    ? stopReason
+                                    : AnsiString("送信を中断しました（サーバーとの接続が切れたか、接続できませんでした）");
+            if (!lastError.IsEmpty()) reason += ":" + lastError;
+            FailTask(reason);
+            // FailTask went on with the next task (no session any more).
+            return;
+        }
+    }
+    inDialogue_ = false;
+    ReleaseTask();
+    if (resumePending_) {
+        // The user asked to resume while the session was ending.
+        resumePending_ = false;
+        ResumeTask();
+        return;
+    }
+    if (outcome_ == Outcome::Finished && TaskList->GetNextWaiting() == -1) {
+        if (HangUpWhenDone && HangUpWhenDone()) InternetAutodialHangup(0);
+        if (OnQueueFinished) OnQueueFinished(TaskList->AllDone());
+        return;
+    }
+    // However the task ended (done, paused, failed, stopped), a task
+    // queued meanwhile starts now that no session runs.
+    NextWaitingTask();
+}
+
+void TSendEngine::TaskFinished(int Task) {
+    StoreKeptLog();
+    outcome_ = Outcome::Finished;
+    TaskList->Remove(Task);
+    SetTaskState(Task, tsDone);
+    DocManager->MailSent(Task, true);
+    if (DocManager->GetMailField(DocManager->SendPostID, Task, "GlobalID") == globalID_) {
+        // Still in the send post: its progress stays at the end of the
+        // list, so sending it again sends nothing twice.
+        AddLog("送信済みフォルダへ移動できませんでした", true);
+        return;
+    }
+    progress_->Finish(globalID_);
+}
+
+void TSendEngine::PauseTask(int Task, int Pos) {
+    StoreKeptLog();
+    TaskList->SetData(Task, Pos);
+    TaskList->SetState(Task, 3);
+    SetTaskState(Task, tsPaused);
+    pausedTask_ = Task;
+    SetStatus("メールの送信を停止しました");
+    progress_->SetPosition(TaskList->GetGlobalID(Task), Pos);
+}
+
+void TSendEngine::Pause() {
+    if (!session_ || outcome_ != Outcome::Running) return;
+    pauseRequested_ = true;
+    outcome_ = Outcome::Paused;
+    session_->Terminate();
+    PauseTask(currentTask_, position_);
+    AddLog("送信を停止しました", true);
+}
+
+void TSendEngine::ResumeTask() {
+    if (session_) {
+        // The paused session is still ending: resume once it is gone.
+        resumePending_ = true;
+        return;
+    }
+    // The selected paused task, else the last one paused.
+    int task = SelectedTask ? SelectedTask() : -1;
+    if (task < 0 || !TaskList->Contains(task) || TaskList->Entry(TaskList->IndexOf(task)).State != 3) task = pausedTask_;
+    if (task < 0 || !TaskList->Contains(task)) return;
+    SetStatus("メールの送信を再開しました");
+    // The task goes on in its kept recipients at its kept position.
+    TaskList->SetResume(task, true);
+    StartTask(task);
+}
+
+void TSendEngine::ProcessedList(TStringList& Lines) const {
+    Lines.Clear();
+    if (pausedTask_ < 0 || !TaskList->Contains(pausedTask_)) return;
+    for (int i = 0; i < processed_.Count; ++i) Lines.Add("(" + IntToStr(i + 1) + ")" + processed_.Strings[i]);
+}
+
+void TSendEngine::RestartFrom(int Entry) {
+    if (pausedTask_ < 0 || !TaskList->Contains(pausedTask_)) return;
+    if (Entry < 0 || Entry >= static_cast<int>(processedIndex_.size())) return;
+    // The entry stands for its recipient in the task's whole list.
+    const int pos = processedIndex_[static_cast<size_t>(Entry)];
+    TaskList->SetData(pausedTask_, pos);
+    progress_->SetPosition(TaskList->GetGlobalID(pausedTask_), pos);
+    ResumeTask();
+}
+
+void TSendEngine::StopAllTasks() {
+    TaskList->StopAll();
+    if (OnAllStopped) OnAllStopped();
+}
+
+void TSendEngine::StopSending() {
+    StopAllTasks();
+    stopRequested_ = true;
+    if (outcome_ == Outcome::Running) outcome_ = Outcome::Stopped;
+}
+
+void TSendEngine::StopWaitingTasks() {
+    // Tasks still waiting to start are stopped, each with a line in its
+    // mail's log.
+    for (int i = 0; i < TaskList->Count(); ++i) {
+        const TMailTask& t = TaskList->Entry(i);
+        if (t.State != 0) continue;
+        SetTaskState(t.ID, tsStopped);
+        StoreKeptLog();
+        log_->SetGroup(t.GlobalID);
+        AddLog("送信を中断しました", true);
+    }
+}
+
+void TSendEngine::ResetTasks() {
+    // A paused task stays, to be resumed; the others (done, stopped) go.
+    for (int i = TaskList->Count() - 1; i >= 0; --i) {
+        const TMailTask& t = TaskList->Entry(i);
+        if (t.State != 3) TaskList->RemoveAt(i);
+    }
+}
+
+void TSendEngine::ClearRequests() {
+    pauseRequested_ = false;
+    stopRequested_ = false;
+}

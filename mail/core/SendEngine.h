@@ -1,0 +1,249 @@
+// TSendEngine: the send engine. It keeps the table of send tasks (one per
+// mail of the send post), runs them one after another, one SMTP session
+// per task, hands the session each recipient's personal mail on its
+// request (TRecipientMail makes it), and pauses, resumes and restarts a
+// task from a chosen recipient. A window (TSendMail) or a test drives it
+// and follows it through the events below; without them it runs alone.
+//
+// A send's recipients are taken once, when it begins (a snapshot kept in
+// the data folder with its position, TSendProgress). A resume (the offer
+// at start-up, the restart from the kept or a chosen position) goes on in
+// that snapshot while the mail's recipients are those it was taken of; a
+// new send of the mail begins with its current recipients from the first.
+// The position moves on only when a recipient's outcome is known (the
+// server's answer to the mail, or a skip), and each outcome is recorded
+// before the next mail, so a pause, a lost connection, a closed window or
+// a killed process resumes at the recipient whose mail was not confirmed.
+// A task that cannot go on (account or group gone, no server, connection
+// or authentication refused, dead-address list unreadable) is paused with
+// its position and the reason logged, and the next waiting task goes on.
+//
+// The engine owns its session: it starts the next task only after the
+// session of the previous one has ended and has been deleted, and it
+// never touches a session after its end.
+//
+// Main thread only.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "AccountSetFile.h"
+#include "Classes.h"
+
+class MailAddress;
+class TKXSMTP;
+class TMailLog;
+class TMailTaskList;
+class TMemberManager;
+class TMemberTable;
+class TRecipientMail;
+class TSendHistory;
+class TSendProgress;
+class TTimer;
+
+class TSendEngine {
+public:
+    // A task's state as the engine tells it (the task list's images).
+    enum TaskState { tsWaiting = 0, tsSending = 1, tsDone = 2, tsPaused = 3, tsStopped = 4 };
+
+    TSendEngine();
+    ~TSendEngine();
+    TSendEngine(const TSendEngine&) = delete;
+    TSendEngine& operator=(const TSendEngine&) = delete;
+
+    // ---- what the engine tells its window (each may be left empty)
+    // A log line after it went to the store; Show: for the window's log
+    // (false for a line the window does not show, and for a repeated
+    // disconnect line).
+    std::function<void(const AnsiString& Line, bool Show)> OnLogLine;
+    // A status text of the engine's own (paused, resumed).
+    std::function<void(const AnsiString& Text)> OnStatus;
+    // The recipient Pos of Total is being sent.
+    std::function<void(int Pos, int Total)> OnProgress;
+    // A task was queued (Subject with tag names), or its state changed;
+    // tsSending also makes it the selected task.
+    std::function<void(int Task, const AnsiString& Subject)> OnTaskAdded;
+    std::function<void(int Task, int State)> OnTaskState;
+    // Every task was stopped (those done stay done).
+    std::function<void()> OnAllStopped;
+    // The session's dialogue begins (false) or ends (true).
+    std::function<void(bool Ended)> OnSessionFinished;
+    // A task could not go on and was paused.
+    std::function<void()> OnTaskFailed;
+    // The session's status text.
+    std::function<void(const AnsiString& Text)> OnSessionStatus;
+    // A mail was handed to the session (the server reads its MAIL FROM).
+    std::function<void()> OnMailComposed;
+    // The last task finished and none waits; AllDone when the table holds
+    // no task that is not done.
+    std::function<void(bool AllDone)> OnQueueFinished;
+    // Sending starts (the window shows itself).
+    std::function<void()> OnStartSending;
+    // The task the user chose in the window (-1: none).
+    std::function<int()> SelectedTask;
+
+    // ---- tasks
+    // Queues the mail of record Record of the send post as a waiting task.
+    // False (after a message) when the task table is full.
+    bool AddTask(int Record);
+    // Lets the task timer start the waiting tasks (after OnStartSending).
+    void StartSending();
+    // At start-up: finds the tasks that an earlier run left unfinished
+    // (their mail still in the send post), asks once whether to resume
+    // them (with Ask; Yes also starts sending), and queues them at their
+    // kept position. A task already in the table is left as it is.
+    void RestoreUnfinishedTasks(bool Ask);
+    // The mail was posted or sent anew from the editor: what an earlier
+    // send of it kept (its recipients and position) no longer counts,
+    // unless that send is running now.
+    void ForgetProgress(const AnsiString& GlobalID);
+    // Pauses the running task at its position (nothing without one).
+    void Pause();
+    // Resumes the selected paused task, else the last one paused, at its
+    // kept position (once the session of the pause has gone).
+    void ResumeTask();
+    // The recipients the last task came to, "(n)address" each, for the
+    // choice of where to restart; RestartFrom resumes the paused task at
+    // the recipient of entry Entry of that list.
+    void ProcessedList(TStringList& Lines) const;
+    void RestartFrom(int Entry);
+    // Stops every task; the running session ends at its next mail.
+    void StopSending();
+    // Stops the tasks waiting to start, each with a line in its log.
+    void StopWaitingTasks();
+    // Forgets the tasks that are not paused.
+    void ResetTasks();
+    // The window was shown: a pause or stop asked for earlier is over.
+    void ClearRequests();
+
+    // The send log: the line goes to the running task's log, then to the
+    // window (OnLogLine).
+    void AddLog(const AnsiString& Line, bool Show);
+    // The body as it is sent (Shift_JIS): kana widened, lines folded.
+    AnsiString FormatBody(const AnsiString& Body);
+
+    // Whether a session exists (running or ending).
+    bool IsSessionRunning() const { return session_ != nullptr; }
+    // Whether the session is in its dialogue with the server.
+    bool InDialogue() const { return inDialogue_; }
+    // Whether a task runs or waits to start.
+    bool IsBusy() const;
+    // The running (or last) task and its next recipient's index.
+    int GetCurrentTask() const { return currentTask_; }
+    int GetRecipientPosition() const { return position_; }
+    int GetPausedTask() const { return pausedTask_; }
+
+    // Extra CA certificates (PEM file) the sessions trust for TLS; "" for
+    // the system's store only.
+    AnsiString CAFile;
+    // Appends each folded body to the debugging file (TRecipientMail).
+    bool DebugBodyLog = false;
+    // Hangs up the dial-up line when the last task has finished.
+    std::function<bool()> HangUpWhenDone;
+
+    TMailTaskList* const TaskList;
+    // The timer that starts the next waiting task, and the one that
+    // deletes an ended session from the event loop.
+    TTimer* const TimerTask;
+    TTimer* const TimerSessionEnd;
+
+private:
+    // How the running task stands when its session ends.
+    enum class Outcome { Running, Finished, Paused, Stopped };
+
+    void TimerTaskTimer();
+    void StartTask(int Task);
+    void BeginTask(int Task);
+    // Which recipients a task begins with: its snapshot's (a resume) or
+    // the mail's current ones; false (the task failed) when it cannot.
+    bool TakeRecipients(int Task, const AnsiString& ToGroupID, bool IsGroup, bool SubGroup, bool& UseSnapshot);
+    // Starts the task's session; false (the task failed) when it cannot.
+    bool StartSession();
+    bool PopBeforeSmtp(const AccountParams& Acc);
+    void TaskFinished(int Task);
+    void PauseTask(int Task, int Pos);
+    void StopAllTasks();
+    void SetTaskState(int Task, int State);
+    // The task cannot go on: paused at its position, the reason logged,
+    // and the next waiting task goes on.
+    void FailTask(const AnsiString& Reason);
+    // The session's requests: the next mail's envelope (256-byte buffers;
+    // false when the session is to end), its lines (made while the server
+    // reads its MAIL FROM; false when there is none to make), the outcome
+    // of the mail handed over, and its dialogue beginning and ending.
+    bool GetNextMail(char* From, char* To);
+    bool ComposeMail(TStringList* Header, TStringList* Body);
+    void MailOutcome(bool Sent, bool Lost);
+    void SessionFinished(bool Ok);
+    // The running session has ended (its thread done): delete it, then
+    // go on as the task's outcome says.
+    void SessionEnded();
+    // A mail's success line: shown at once, kept for the store until the
+    // next line, the next mail's making (while the server reads its MAIL
+    // FROM) or the end of the task, whichever comes first.
+    void AddSuccessLog(const AnsiString& Line);
+    // Writes the kept success line to the store.
+    void StoreKeptLog();
+    void ShowLine(const AnsiString& Line, const AnsiString& Previous, bool Show);
+    void SetStatus(const AnsiString& Text);
+    // Reads the member tables of the task's groups (once per task).
+    bool PrepareRecipients(AnsiString& Error);
+    // Reads the member table of the group of recipient key Key unless it
+    // is read; false when the file is there and cannot be read.
+    bool LoadTableOf(const AnsiString& Key, AnsiString* File);
+    // The address of recipient Index ("<" and ">" removed; "" for a
+    // member gone) and, for a group task, its table and row.
+    AnsiString RecipientAddress(int Index, TMemberTable*& Table, int& Row);
+    // Writes the success line of recipient Pos (from 1) to the log of the
+    // run that ended, unless that run's lines hold it.
+    void RestoreSuccessLine(int Pos);
+    bool IsDead(const AnsiString& Address) const;
+    void ReleaseTask();
+    void NextWaitingTask();
+
+    std::unique_ptr<TRecipientMail> mail_;
+    std::unique_ptr<TMailLog> log_;
+    std::unique_ptr<TSendProgress> progress_;
+    std::unique_ptr<TSendHistory> sendHistory_;
+    std::unique_ptr<TMemberManager> memberManager_;
+    std::unique_ptr<MailAddress> addressCheck_;
+    TKXSMTP* session_ = nullptr;
+    bool pauseRequested_ = false;
+    bool stopRequested_ = false;
+    int recipientCount_ = 0;
+    int currentTask_ = -1;
+    int pausedTask_ = -1;
+    bool isGroupTask_ = false;
+    AnsiString globalID_;
+    AnsiString subjectTemplate_;
+    AccountParams account_;
+    int position_ = 0;
+    TStringList recipientKeys_;
+    TStringList addressList_;
+    // The recipients the task came to, and the index of each in the task.
+    TStringList processed_;
+    std::vector<int> processedIndex_;
+    Outcome outcome_ = Outcome::Running;
+    bool inDialogue_ = false;
+    bool resumePending_ = false;
+    int handed_ = -1;  // index of the recipient whose mail the session holds
+    // The success line not yet in the store (AddSuccessLog).
+    bool logKept_ = false;
+    AnsiString keptLog_;
+    // The recipient of the mail handed out and not yet made.
+    bool composePending_ = false;
+    TMemberTable* composeTable_ = nullptr;
+    int composeRow_ = -1;
+    AnsiString composeAddress_;
+    std::unordered_set<std::string> dead_;
+    std::unordered_map<std::string, std::unique_ptr<TMemberTable>> tables_;
+};
+
+// The program's send engine: the one its send window drives, or null while
+// there is none. The window's unit sets the lookup.
+TSendEngine* ProgramSendEngine();
+void SetProgramSendEngineLookup(TSendEngine* (*Lookup)());
