@@ -13,13 +13,14 @@ if [ -n "$bad" ]; then
 fi
 # One door to the disk: programs and libraries reach files and folders
 # through the file layer (platform/win: FileHandle.h, FileSystem.h), never
-# through the POSIX file headers (tests and benchmarks may).
+# through the POSIX file headers nor the layer's descriptor-level calls
+# (FileDescriptors.h); tests and benchmarks may use both.
 bad=$(find . \( -path './build*' -o -path ./.git -o -path ./platform -o -path ./tests -o -path ./bench \) -prune -o \
     \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 |
-  LC_ALL=C xargs -0 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(fcntl\.h|sys/stat\.h|sys/file\.h|unistd\.h|dirent\.h|sys/types\.h|fstream)>' |
+  LC_ALL=C xargs -0 grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*(<(fcntl\.h|sys/stat\.h|sys/file\.h|unistd\.h|dirent\.h|sys/types\.h|fstream)>|["<]([^">]*/)?FileDescriptors\.h[">])' |
   sed 's|^\./||' || true)
 if [ -n "$bad" ]; then
-  echo "POSIX file header outside platform/ (go through FileHandle.h / FileSystem.h; file:line):" >&2
+  echo "POSIX file header or FileDescriptors.h outside platform/ (go through FileHandle.h / FileSystem.h; file:line):" >&2
   echo "$bad" >&2
   exit 1
 fi

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Cp932.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "SpecialFolders.h"

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 
 // ---- TStrings ----

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "SysUtils.h"
 #include "WinDefs.h"

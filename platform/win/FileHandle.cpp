@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 
 namespace winfs {

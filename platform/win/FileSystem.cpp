@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "FileDescriptors.h"
 
 #include <algorithm>
 #include <cerrno>

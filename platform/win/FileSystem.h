@@ -1,13 +1,13 @@
 // Files on disk under Shift_JIS path names. Every path handed to the
 // system calls is converted here, nowhere else: a path comes in as
 // Shift_JIS text and the call works on the UTF-8 name on disk; names read
-// from a folder come back as Shift_JIS.
+// from a folder come back as Shift_JIS. The descriptor-level calls
+// (open/fopen/stat on a path, transfers on a descriptor) are in
+// FileDescriptors.h, for the layer itself and the tests only.
 #pragma once
-#include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace winfs {
@@ -27,27 +27,6 @@ bool WriteWholeFile(std::string_view cp932Path, std::string_view data);
 // any failure.
 bool AppendToFile(std::string_view cp932Path, std::string_view data);
 
-// Whole transfers on an open descriptor, resumed after EINTR; false and
-// errno on failure. A write that takes nothing fails with ENOSPC.
-// Reads to the end of the file, appending what it reads to out.
-bool ReadToEnd(int fd, std::string& out);
-// Writes all the bytes at the descriptor's offset.
-bool WriteAll(int fd, std::string_view data);
-// pread(2) of exactly len bytes at offset at; the end of the file before
-// them fails with EIO.
-bool ReadAt(int fd, char* buf, size_t len, off_t at);
-// pwrite(2) of len bytes at offset at; *done (when given) tells how many
-// made it, also on failure.
-bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done = nullptr);
-
-// open(2) on the on-disk name (close-on-exec added); -1 and errno on failure.
-int Open(std::string_view cp932Path, int flags, int mode = 0666);
-// fopen(3) on the on-disk name; nullptr on failure.
-FILE* FOpen(std::string_view cp932Path, const char* mode);
-
-// stat(2) (follows links) and lstat(2) (the link itself).
-bool Stat(std::string_view cp932Path, struct stat& st);
-bool LStat(std::string_view cp932Path, struct stat& st);
 // Whether the path names a symbolic link (a trailing "/" is ignored, so
 // "link/" is the link, not its target).
 bool IsSymLink(std::string_view cp932Path);
@@ -140,8 +119,10 @@ private:
     std::string nativeTemp_;
     std::string tempPath_;  // Shift_JIS
     int fd_ = -1;
-    bool hasTargetMode_ = false;
-    struct stat targetStat_ {};
+    bool hasTargetMode_ = false;  // the target is a regular file:
+    unsigned targetMode_ = 0;     // its mode bits (type bits included),
+    unsigned targetUid_ = 0;      // owner
+    unsigned targetGid_ = 0;      // and group
     bool switched_ = false;
 };
 

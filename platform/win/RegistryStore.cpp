@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDescriptors.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
 #include "SpecialFolders.h"

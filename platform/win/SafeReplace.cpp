@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDescriptors.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
 
@@ -39,10 +40,16 @@ bool ReplacementFile::Create(std::string_view cp932Target) {
     // What a writer of this file killed before its rename left beside it
     // goes with the next save, so that such files never pile up.
     RemoveStaleTemporaries(SystemPath(nativeTarget_));
-    hasTargetMode_ = ::stat(nativeTarget_.c_str(), &targetStat_) == 0 && S_ISREG(targetStat_.st_mode);
+    struct stat target;
+    hasTargetMode_ = ::stat(nativeTarget_.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    if (hasTargetMode_) {
+        targetMode_ = static_cast<unsigned>(target.st_mode);
+        targetUid_ = static_cast<unsigned>(target.st_uid);
+        targetGid_ = static_cast<unsigned>(target.st_gid);
+    }
     // Created with the target's bits (the umask may take some away), never
     // wider: a file of secrets stays private while it is written.
-    mode_t mode = hasTargetMode_ ? (targetStat_.st_mode & 0666) : 0666;
+    mode_t mode = hasTargetMode_ ? static_cast<mode_t>(targetMode_ & 0666) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // The writer's process number in the name tells a later open
         // whether the file was left behind by a process that died
@@ -92,8 +99,8 @@ bool ReplacementFile::Flush() {
     }
     bool ok = ::fsync(fd_) == 0;
     if (ok && hasTargetMode_) {
-        if (::geteuid() == 0) (void)::fchown(fd_, targetStat_.st_uid, targetStat_.st_gid);
-        ok = ::fchmod(fd_, targetStat_.st_mode & 07777) == 0;
+        if (::geteuid() == 0) (void)::fchown(fd_, static_cast<uid_t>(targetUid_), static_cast<gid_t>(targetGid_));
+        ok = ::fchmod(fd_, static_cast<mode_t>(targetMode_ & 07777)) == 0;
     }
     int e = errno;
     if (::close(fd_) != 0 && ok) {

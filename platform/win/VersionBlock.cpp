@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 
 namespace winver {

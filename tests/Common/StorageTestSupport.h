@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "TestSupport.h"
 #include "UnitExcepInfo.h"

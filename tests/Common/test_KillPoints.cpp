@@ -16,6 +16,7 @@
 #include <QApplication>
 
 #include "ComCtrls.h"
+#include "FileDescriptors.h"
 #include "KillPoints.h"
 #include "Registry.h"
 #include "SetFile.h"

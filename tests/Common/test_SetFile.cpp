@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "NameValueList.h"
 #include "SetFile.h"

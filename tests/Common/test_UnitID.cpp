@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "FileDescriptors.h"
 #include "StorageTestSupport.h"
 #include "SysDateTime.h"
 #include "UnitID.h"

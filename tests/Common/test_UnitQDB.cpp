@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "FileDescriptors.h"
 #include "StorageTestSupport.h"
 #include "UnitQDB.h"
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "CommandLine.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "HandOver.h"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDescriptors.h"
 #include "TestSupport.h"
 #include "FileSystem.h"
 #include "vcl.h"

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InstallExecute.h"

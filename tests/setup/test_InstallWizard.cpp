@@ -16,6 +16,7 @@
 #include "AccessToken.h"
 #include "BackGroundForm.h"
 #include "ExitWin.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InstallTask.h"

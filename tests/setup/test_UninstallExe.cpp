@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "ShellApi.h"

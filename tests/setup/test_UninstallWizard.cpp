@@ -15,6 +15,7 @@
 
 #include "AssociateExtensionList.h"
 #include "ExitProcessList.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InstallationInformation.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "KillPoints.h"
 #include "TestSupport.h"

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "NamedMutex.h"

@@ -13,6 +13,7 @@
 #include "DataDir.h"
 #include "DialogTestSupport.h"
 #include "FileCtrl.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Registry.h"
 #include "SysUtils.h"

@@ -17,6 +17,7 @@
 
 #include "DialogTestSupport.h"
 #include "ExtCtrls.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "HelpTestSupport.h"
 #include "HelpWebBrowserForm.h"

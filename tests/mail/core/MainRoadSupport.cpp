@@ -5,6 +5,7 @@
 
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "MainPaths.h"
 #include "MemberFields.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AccountSetFile.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Secret.h"
 #include "SysDateTime.h"

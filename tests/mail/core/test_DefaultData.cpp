@@ -14,6 +14,7 @@
 #include "AccountSetFile.h"
 #include "Cp932.h"
 #include "DocManagerForm.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "IDTreeView.h"

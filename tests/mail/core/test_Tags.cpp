@@ -7,6 +7,7 @@
 
 #include "../../Common/ui/DialogTestSupport.h"
 #include "Clipbrd.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "MainHelp.h"
 #include "MemberTable.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Gaugeon.h"
 #include "MainPaths.h"

@@ -11,6 +11,7 @@
 #include "../../Common/ui/DialogTestSupport.h"
 #include "../core/MemberTestSupport.h"
 #include "AccountSetFile.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "IDTVGroup.h"
 #include "InputStrQueryForm.h"

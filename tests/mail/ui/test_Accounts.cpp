@@ -14,6 +14,7 @@
 #include "../../Common/ui/ListTestSupport.h"
 #include "AccountManagerForm.h"
 #include "EditAccountForm.h"
+#include "FileDescriptors.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
 #include "MainPaths.h"

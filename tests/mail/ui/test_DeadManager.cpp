@@ -15,6 +15,7 @@
 
 #include "../../Common/ui/DialogTestSupport.h"
 #include "CommonDlgForm.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "MailListEditorForm.h"
 #include "MainPaths.h"

@@ -14,6 +14,7 @@
 #include "../core/MemberTestSupport.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "MailEditorLink.h"
 #include "MemberFields.h"

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "KillPoints.h"
