@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "SJISRuns.h"
+
 namespace {
 
 const BYTE ESC = 0x1B;
@@ -78,6 +80,44 @@ inline void IBMToNEC(BYTE& c1, BYTE& c2) {
     c2 = static_cast<BYTE>(trail < 0x3F ? 0x40 + trail : 0x41 + trail);
 }
 
+// The ISO-2022-JP pair of every Shift_JIS pair, as WriteJIS writes it:
+// an IBM extended character as its equal, a pair with no JIS form as the
+// substitute character. By lead byte (0x81-0x9F, 0xE0-0xFC: 0-59, see
+// LeadIndex) and trail byte; built once.
+struct JISPairs {
+    char pair[60 * 256][2];
+
+    JISPairs() {
+        for (int lead = 0; lead < 256; ++lead) {
+            if (!IsDBCSLeadByte(static_cast<BYTE>(lead))) continue;
+            for (int trail = 0; trail < 256; ++trail) {
+                BYTE c1 = static_cast<BYTE>(lead), c2 = static_cast<BYTE>(trail);
+                IBMToNEC(c1, c2);
+                PairToJIS(c1, c2);
+                if (!IsJISByte(c1) || !IsJISByte(c2)) {
+                    // No JIS form (the user-defined area, the vendor codes
+                    // after 0xFC4B, broken trail bytes): the substitute
+                    // character keeps the text 7-bit.
+                    c1 = 0x22;
+                    c2 = 0x2E;
+                }
+                char* to = pair[LeadIndex(static_cast<BYTE>(lead)) * 256 + trail];
+                to[0] = static_cast<char>(c1);
+                to[1] = static_cast<char>(c2);
+            }
+        }
+    }
+
+    // 0-59 for a lead byte (with bit 5 flipped the lead bytes are the one
+    // range 0xA1-0xDC).
+    static unsigned LeadIndex(BYTE lead) { return static_cast<BYTE>((lead ^ 0x20) - 0xA1); }
+};
+
+const JISPairs& Pairs() {
+    static const JISPairs pairs;
+    return pairs;
+}
+
 // The end of the run of single-byte characters from i (a lead byte, or n);
 // the bytes of the run are or-ed into seen.
 size_t SingleRunEnd(const unsigned char* s, size_t i, size_t n, unsigned char& seen) {
@@ -127,7 +167,7 @@ size_t TCharcode::JISSize(const AnsiString& text, bool* open, bool* eightBit) {
             break;
         }
         const size_t start = i;
-        while (i + 1 < n && IsDBCSLeadByte(s[i])) i += 2;
+        i = DoubleByteRunEnd(s, i, n);
         size += 3 + (i - start);
         if (i < n) size += 3;
         else inKanji = true;
@@ -140,6 +180,7 @@ size_t TCharcode::JISSize(const AnsiString& text, bool* open, bool* eightBit) {
 size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.std().size();
+    const JISPairs& pairs = Pairs();
     int pos = 0;
     unsigned char seen = 0;
     // Runs of single-byte characters copied as they are, runs of double-byte
@@ -157,20 +198,11 @@ size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
         }
         PutKanjiIn(buffer, pos);
         char* pair = buffer + pos;
-        for (; i + 1 < n && IsDBCSLeadByte(s[i]); i += 2) {
-            BYTE c1 = s[i];
-            BYTE c2 = s[i + 1];
-            IBMToNEC(c1, c2);
-            PairToJIS(c1, c2);
-            if (!IsJISByte(c1) || !IsJISByte(c2)) {
-                // No JIS form (the user-defined area, the vendor codes
-                // after 0xFC4B, broken trail bytes): the substitute
-                // character keeps the text 7-bit.
-                c1 = 0x22;
-                c2 = 0x2E;
-            }
-            *pair++ = static_cast<char>(c1);
-            *pair++ = static_cast<char>(c2);
+        for (const size_t end = DoubleByteRunEnd(s, i, n); i < end; i += 2) {
+            const char* jis = pairs.pair[JISPairs::LeadIndex(s[i]) * 256 + s[i + 1]];
+            pair[0] = jis[0];
+            pair[1] = jis[1];
+            pair += 2;
         }
         pos = static_cast<int>(pair - buffer);
         if (i < n) PutKanjiOut(buffer, pos);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "Base64.h"
 #include "Directory.h"
@@ -170,6 +172,65 @@ std::string DecodeBytes(const std::string& text) {
     std::ostringstream out;
     Base64DecodeStream(in, out);
     return out.str();
+}
+
+// Whether any byte of the n bytes at s is 0x80 or above (a Shift_JIS lead
+// byte among them makes the searches of the class library step over
+// trail bytes) or NUL (where a string list's text ends) or, with breaks,
+// CR or LF. Eight bytes at a time.
+bool HasSpecialByte(const char* s, size_t n, bool breaks = false) {
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // A byte of word is 0 (or 0x80 or above): its high bit in the result.
+    auto zero = [&](uint64_t word) { return (word - ones) & ~word & highs; };
+    uint64_t found = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        found |= word | zero(word);
+        if (breaks) found |= zero(word ^ (ones * '\r')) | zero(word ^ (ones * '\n'));
+    }
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 || c == 0 || (breaks && (c == '\r' || c == '\n'))) return true;
+    }
+    return (found & highs) != 0;
+}
+
+// Every pattern (of three bytes) in s from index from replaced by one
+// blank, left to right, in place: what StringReplace with rfReplaceAll
+// makes of a text with no byte of 0x80 or above.
+void ReplaceByBlank(std::string& s, size_t from, const char (&pattern)[4]) {
+    size_t read = s.find(pattern, from, 3);
+    if (read == std::string::npos) return;
+    size_t write = read;
+    while (read != std::string::npos) {
+        s[write++] = ' ';
+        read += 3;
+        const size_t next = s.find(pattern, read, 3);
+        const size_t stop = next == std::string::npos ? s.size() : next;
+        std::memmove(&s[write], s.data() + read, stop - read);
+        write += stop - read;
+        read = next;
+    }
+    s.resize(write);
+}
+
+// CR LF followed by the first length bytes of mail unfolded: each CR LF
+// tab, then each CR LF blank, replaced by one blank. Returns whether the
+// bytes held no byte of 0x80 or above (nor NUL).
+bool Unfold(const std::string& mail, size_t length, std::string& text) {
+    if (HasSpecialByte(mail.data(), length)) {
+        const AnsiString piece(mail.substr(0, length));
+        text = kCRLF + StringReplace(StringReplace(piece, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ", rfReplaceAll)
+                           .std();
+        return false;
+    }
+    text.assign(kCRLF);
+    text.append(mail, 0, length);
+    ReplaceByBlank(text, 2, "\r\n\t");
+    ReplaceByBlank(text, 2, "\r\n ");
+    return true;
 }
 
 // "yyyy/mm/dd hh:nn:ss" with a valid date and time.
@@ -428,10 +489,10 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     // for a field near its top.
     const std::string& m = mail.std();
     const AnsiString key = kCRLF + name + ":";
-    AnsiString piece;
     AnsiString text;
     int p = 0;
     int end = 0;
+    bool plain = false;
     // The first piece reaches just past the end of the header when that
     // comes sooner: a field of the header is then found in it.
     size_t first = kFieldPiece;
@@ -439,16 +500,25 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     if (headerEnd != std::string::npos) first = std::min(first, headerEnd + 4 + 4 * kUnfoldTail);
     for (size_t size = first;; size *= 4) {
         const bool whole = size >= m.size();
-        if (!whole) piece = AnsiString(m.substr(0, size));
-        text = kCRLF + StringReplace(StringReplace(whole ? mail : piece, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ",
-                                     rfReplaceAll);
+        plain = Unfold(m, whole ? m.size() : size, text.std());
         p = StrEdit->Pos(text, key, 1);
         end = p == 0 ? 0 : StrEdit->Pos(text, kCRLF, p + 2);
         if (whole || (end != 0 && end + 1 <= text.Length() - kUnfoldTail)) break;
     }
     if (p == 0) return AnsiString();
     const int start = p + 2;
-    const AnsiString line = end == 0 ? text.SubString(start, text.Length()) : text.SubString(start, end - start);
+    const int stop = end == 0 ? text.Length() + 1 : end;
+    if (plain) {
+        // The value after the first ":", without control bytes and blanks
+        // at its ends, as SplitNameValue and TrimSpace leave it.
+        const std::string& t = text.std();
+        size_t from = t.find(':', static_cast<size_t>(start) - 1) + 1;
+        size_t to = static_cast<size_t>(stop) - 1;
+        while (from < to && static_cast<unsigned char>(t[from]) <= 0x20) ++from;
+        while (to > from && static_cast<unsigned char>(t[to - 1]) <= 0x20) --to;
+        return AnsiString(t.substr(from, to - from));
+    }
+    const AnsiString line = text.SubString(start, stop - start);
     AnsiString left, right;
     StrEdit->SplitNameValue(line, ":", left, right);
     return StrEdit->TrimSpace(right);
@@ -456,6 +526,35 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
 
 AnsiString TMailEdit::GetParam(const AnsiString& value, const AnsiString& name) {
     if (value.Pos(";") == 0) return value;
+    const std::string& v = value.std();
+    if (!HasSpecialByte(v.data(), v.size(), true)) {
+        // The lines of the value split at "; " (a last empty one is no
+        // line), looked at in place: the first, or the first whose name
+        // before "=" (blanks trimmed) is name, its value trimmed and
+        // unquoted, as TTextEdit::GetValue gives it.
+        auto trimmed = [](std::string_view s) {
+            while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+            while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+            return s;
+        };
+        const std::string_view all(v);
+        for (size_t at = 0; at < all.size() || at == 0;) {
+            const size_t cut = all.find("; ", at);
+            const std::string_view line =
+                all.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at);
+            if (name.IsEmpty()) return AnsiString(line);
+            const size_t eq = line.find('=');
+            if (eq != std::string_view::npos && trimmed(line.substr(0, eq)) == name.std()) {
+                std::string_view result = trimmed(line.substr(eq + 1));
+                if (!result.empty() && result.front() == '"' && result.back() == '"')
+                    result = result.size() == 1 ? std::string_view() : result.substr(1, result.size() - 2);
+                return AnsiString(result);
+            }
+            if (cut == std::string_view::npos) break;
+            at = cut + 2;
+        }
+        return AnsiString();
+    }
     TStringList lines;
     lines.Text = StringReplace(value, "; ", kCRLF, rfReplaceAll);
     if (name.IsEmpty()) return lines.Count > 0 ? lines.Strings[0].Get() : AnsiString();

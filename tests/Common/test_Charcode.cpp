@@ -6,6 +6,7 @@
 #include "Charcode.h"
 #include "IconvTest.h"
 #include "MailTestSupport.h"
+#include "SJISRuns.h"
 #include "TestSupport.h"
 
 namespace {
@@ -242,4 +243,27 @@ TEST(TCharcode, IsSingleByteText) {
     EXPECT_TRUE(cc.IsSingleByteText("ｱｲｳ"));
     EXPECT_FALSE(cc.IsSingleByteText("abc漢"));
     EXPECT_FALSE(cc.IsSingleByteText(Bytes("61 F0 40")));
+}
+
+// The run of double-byte characters from any position, stepped over in
+// blocks, ends where stepping over it character by character ends: runs of
+// every length and alignment, broken by single bytes, lone lead bytes at
+// the end of the text.
+TEST(SJISRuns, DoubleByteRunEndAgreesWithTheCharacterWalk) {
+    const std::string pieces[] = {"漢字", "かな", "\x81", "\x9F", "\xE0", "\xFC", "\xA0", "\xFD", "a", "\r\n",
+                                  "ｱ", "漢字かなカナ全角文字の列"};
+    unsigned seed = 77;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (int i = 0, n = round % 30; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+        for (size_t i = 0; i <= text.size(); ++i) {
+            size_t walk = i;
+            while (walk + 1 < text.size() && IsDBCSLeadByte(s[walk])) walk += 2;
+            ASSERT_EQ(DoubleByteRunEnd(s, i, text.size()), walk) << Hex(text) << " from " << i;
+        }
+    }
 }

@@ -152,6 +152,55 @@ TEST(MailEditRead, Params) {
     for (const Case& c : cases) EXPECT_EQ(me.GetParam(c.value, c.name), c.out) << c.value << " / " << c.name;
 }
 
+// Fields and parameters read alike whether or not Shift_JIS text stands
+// elsewhere in the mail or the value (a header of plain ASCII is read
+// without the class library's trail-byte rules, which cannot apply to it).
+TEST(MailEditRead, FieldsAndParamsReadAlikeBesideShiftJISText) {
+    TMailEdit me;
+    const std::string header =
+        "Content-Type: multipart/mixed;\r\n\tboundary=\"==b==\"\r\n"
+        "X-Both: one\r\n\t two\r\n \tthree\r\n"
+        "X-Empty:\r\n"
+        "X-Colon: a: b:c \t\r\n"
+        "X-Folded-End: last\r\n\r\n\tbody";
+    struct Field {
+        const char* name;
+        const char* value;
+    } fields[] = {
+        {"Content-Type", "multipart/mixed; boundary=\"==b==\""},
+        {"X-Both", "one  two \tthree"},
+        {"X-Empty", ""},
+        {"X-Colon", "a: b:c"},
+        {"X-Folded-End", "last body"},
+        {"X-None", ""},
+    };
+    for (const std::string& tail : {std::string(), std::string("\r\nX-Note: 漢字ｶﾅ\r\n")}) {
+        for (const Field& f : fields)
+            EXPECT_EQ(me.GetHeaderField(header + tail, f.name), f.value) << f.name << " / " << tail.size();
+    }
+    struct Param {
+        const char* value;
+        const char* name;
+        const char* out;
+    } params[] = {
+        {"a; b=1", "", "a"},
+        {"; b=1", "", ""},
+        {"a; ; b=1", "b", "1"},
+        {"a;  b = \" 2 \" ; c=3", "b", " 2 "},
+        {"a; b=\"", "b", ""},
+        {"a; b=\"x", "b", "\"x"},
+        {"a; b=1=2", "b", "1=2"},
+        {"a; b; b=4", "b", "4"},
+        {"a; B=5", "b", ""},
+        {"a;; b=6", "b", "6"},
+        {"a; x b=7", "x b", "7"},
+    };
+    for (const std::string& tail : {std::string(), std::string("; z=漢字")}) {
+        for (const Param& c : params)
+            EXPECT_EQ(me.GetParam(c.value + tail, c.name), c.out) << c.value << " / " << c.name << tail;
+    }
+}
+
 // ----------------------------------------------------------------- parts
 
 TEST(MailEditRead, PartsOfAStoredMail) {
