@@ -36,6 +36,31 @@ const int kUnfoldTail = 16;
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// The base64 of n bytes at data in one line with "=" padding, appended to
+// out (what the stream encoder gives with no line length, without its
+// streams: encoded words are made for every mail).
+void AppendBase64(std::string& out, const char* data, size_t n) {
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
+    const size_t at = out.size();
+    out.resize(at + (n + 2) / 3 * 4);
+    char* o = &out[at];
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+        o[0] = kBase64Alphabet[v >> 18];
+        o[1] = kBase64Alphabet[(v >> 12) & 63];
+        o[2] = kBase64Alphabet[(v >> 6) & 63];
+        o[3] = kBase64Alphabet[v & 63];
+    }
+    if (i < n) {
+        const unsigned b0 = in[i], b1 = i + 1 < n ? in[i + 1] : 0;
+        o[0] = kBase64Alphabet[b0 >> 2];
+        o[1] = kBase64Alphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        o[2] = i + 1 < n ? kBase64Alphabet[(b1 & 15) << 2] : '=';
+        o[3] = '=';
+    }
+}
+
 // Removes control bytes; none of them can be the trail byte of a
 // double-byte character, so the text stays whole.
 std::string WithoutControlBytes(const std::string& s) {
@@ -87,16 +112,6 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
             full[k] = '?';
     }
     return converted;
-}
-
-// text as ISO-2022-JP with no 8-bit byte: converted at once when it is
-// clean, else made fit first (ForISO2022JP) and converted again.
-AnsiString ToISO2022JP(const TCharcode& code, const AnsiString& text) {
-    bool eightBit = false;
-    AnsiString jis = code.SJISToJIS(text, &eightBit);
-    if (!eightBit) return jis;
-    AnsiString converted;
-    return code.SJISToJIS(ForISO2022JP(text, converted));
 }
 
 // A text body as ISO-2022-JP with no 8-bit byte, closed as CloseJIS closes
@@ -240,7 +255,11 @@ bool ParseDateText(const std::string& s, int& y, int& m, int& d, int& hh, int& n
     for (size_t i = 0; i < s.size(); ++i) {
         if (kForm[i] == '9' ? (s[i] < '0' || s[i] > '9') : s[i] != kForm[i]) return false;
     }
-    auto num = [&](size_t at, size_t n) { return std::atoi(s.substr(at, n).c_str()); };
+    auto num = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t k = at; k < at + n; ++k) v = v * 10 + (s[k] - '0');
+        return v;
+    };
     y = num(0, 4);
     m = num(5, 2);
     d = num(8, 2);
@@ -415,19 +434,45 @@ AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
     long offset = LocalOffset(y, m, d, hh, nn, ss);
     const char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-    // One formatting of the whole date (day and month names of three
-    // letters each).
-    // (As SubString takes them: a place before the first counts as the
-    // first, one past the end gives nothing.)
+    // The whole date written at once, as "%.3s, %02d %.3s %04d %02d:%02d:%02d
+    // %c%02ld%02ld" gives it (all numbers here are 0 or more). Day and month
+    // names of three letters each, taken as SubString takes them: a place
+    // before the first counts as the first, one past the end gives nothing.
     auto name = [](const char* names, int count, int index) {
         index = std::max(index, 0);
-        return index < count ? names + index * 3 : "";
+        return index < count ? std::string_view(names + index * 3, 3) : std::string_view();
     };
-    char text[96];
-    const int n = std::snprintf(text, sizeof text, "%.3s, %02d %.3s %04d %02d:%02d:%02d %c%02ld%02ld",
-                                name(dayNames, 7, weekday - 1), d, name(monthNames, 12, m - 1), y, hh, nn, ss, sign,
-                                offset / 3600, (offset % 3600) / 60);
-    return AnsiString(std::string(text, static_cast<size_t>(std::max(0, std::min<int>(n, sizeof text - 1)))));
+    auto number = [](std::string& out, long value, int digits) {
+        char buf[24];
+        char* const end = buf + sizeof buf;
+        char* p = end;
+        do {
+            *--p = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (end - p < digits) *--p = '0';
+        out.append(p, static_cast<size_t>(end - p));
+    };
+    std::string text;
+    text.reserve(32);
+    text += name(dayNames, 7, weekday - 1);
+    text += ", ";
+    number(text, d, 2);
+    text += ' ';
+    text += name(monthNames, 12, m - 1);
+    text += ' ';
+    number(text, y, 4);
+    text += ' ';
+    number(text, hh, 2);
+    text += ':';
+    number(text, nn, 2);
+    text += ':';
+    number(text, ss, 2);
+    text += ' ';
+    text += sign;
+    number(text, offset / 3600, 2);
+    number(text, (offset % 3600) / 60, 2);
+    return AnsiString(std::move(text));
 }
 
 AnsiString TMailEdit::MakeBoundary(const AnsiString& text) {
@@ -447,10 +492,34 @@ AnsiString TMailEdit::MakeDelimiter(const AnsiString& boundary, bool closing) {
 }
 
 AnsiString TMailEdit::EncodeWord(const AnsiString& text) {
-    const std::string clean = WithoutControlBytes(text.std());
-    if (IsPrintableAscii(clean)) return AnsiString(clean);
-    const AnsiString jis = ToISO2022JP(*this, AnsiString(clean)) + GetKanjiOut();
-    return "=?iso-2022-jp?B?" + EncodeBase64(jis) + "?=";
+    // A text without control bytes (the usual one) is taken as it is.
+    AnsiString cleaned;
+    bool control = false;
+    for (unsigned char c : text.std()) control |= IsControlByte(c);
+    if (control) cleaned = AnsiString(WithoutControlBytes(text.std()));
+    const AnsiString& clean = control ? cleaned : text;
+    if (IsPrintableAscii(clean.std())) return clean;
+    // Its ISO-2022-JP (made fit first when it must be), closed by ESC ( B,
+    // in base64 between the word's marks: one string for each.
+    bool eightBit = false;
+    const AnsiString* source = &clean;
+    size_t size = JISSize(clean, nullptr, &eightBit);
+    AnsiString fitted;
+    if (eightBit) {
+        source = &ForISO2022JP(clean, fitted);
+        size = JISSize(*source, nullptr, nullptr);
+    }
+    std::string jis;
+    jis.reserve(size + 3);
+    AppendJIS(jis, *source, size, false);
+    jis += "\x1B(B";
+    static const char kHead[] = "=?iso-2022-jp?B?";
+    std::string word;
+    word.reserve(sizeof kHead - 1 + (jis.size() + 2) / 3 * 4 + 2);
+    word += kHead;
+    AppendBase64(word, jis.c_str(), std::strlen(jis.c_str()));
+    word += "?=";
+    return AnsiString(std::move(word));
 }
 
 AnsiString TMailEdit::EncodeHeaderWord(const AnsiString& text) { return EncodeWord(text); }
@@ -477,6 +546,15 @@ AnsiString TMailEdit::GetHeader(const AnsiString& mail) {
 AnsiString TMailEdit::GetBody(const AnsiString& mail) {
     const int p = GetHeaderEnd(mail);
     return mail.SubString(p + 4, mail.Length());
+}
+
+AnsiString TMailEdit::GetBody(AnsiString&& mail) {
+    // As SubString(p + 4, Length) takes it: from the byte after CR LF CR LF,
+    // from the fourth byte when there is none.
+    const int p = GetHeaderEnd(mail);
+    std::string& m = mail.std();
+    m.erase(0, std::min(m.size(), static_cast<size_t>(p) + 3));
+    return AnsiString(std::move(m));
 }
 
 AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& name) {
@@ -758,23 +836,10 @@ void TMailEdit::DeleteFolder(AnsiString path) { TDirectory().DeleteDirectory(pat
 // ------------------------------------------------------------------ base64
 
 AnsiString TMailEdit::EncodeBase64(const AnsiString& text) {
-    // One line, written straight into its string (what the stream encoder
-    // gives with no line length, without its streams: encoded words are
-    // made for every mail).
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
     const size_t n = std::strlen(text.c_str());
     std::string out;
     out.reserve((n + 2) / 3 * 4);
-    for (size_t i = 0; i < n; i += 3) {
-        const unsigned b0 = in[i];
-        const unsigned b1 = i + 1 < n ? in[i + 1] : 0;
-        const unsigned b2 = i + 2 < n ? in[i + 2] : 0;
-        out += kAlphabet[b0 >> 2];
-        out += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-        out += i + 1 < n ? kAlphabet[((b1 & 15) << 2) | (b2 >> 6)] : '=';
-        out += i + 2 < n ? kAlphabet[b2 & 63] : '=';
-    }
+    AppendBase64(out, text.c_str(), n);
     return AnsiString(std::move(out));
 }
 

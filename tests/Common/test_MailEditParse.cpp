@@ -94,6 +94,12 @@ TEST(MailEditRead, HeaderAndBody) {
     EXPECT_EQ(me.GetHeaderEnd("A: 1\r\nB: 2"), 0);
     EXPECT_EQ(me.GetHeader("A: 1\r\nB: 2"), "");
     EXPECT_EQ(me.GetBody("A: 1\r\nB: 2"), "1\r\nB: 2");
+
+    // A mail handed over as a temporary is cut to its body in place: the same body.
+    for (const char* text : {"A: 1\r\n\r\nbody", "A: 1\r\nB: 2", "\r\n\r\n", "A: 1\r\n\r\n", "abc", ""}) {
+        const AnsiString kept = text;
+        EXPECT_EQ(me.GetBody(AnsiString(text)), me.GetBody(kept)) << text;
+    }
 }
 
 TEST(MailEditRead, HeaderFields) {
