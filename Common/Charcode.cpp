@@ -177,12 +177,13 @@ size_t TCharcode::JISSize(const AnsiString& text, bool* open, bool* eightBit) {
     return size;
 }
 
-size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
+size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer, bool* open, bool* eightBit) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.std().size();
     const JISPairs& pairs = Pairs();
     int pos = 0;
     unsigned char seen = 0;
+    bool lost = false, inKanji = false;
     // Runs of single-byte characters copied as they are, runs of double-byte
     // characters between ESC $ B and ESC ( B (left open at the end).
     for (size_t i = 0; i < n;) {
@@ -190,10 +191,12 @@ size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
         std::memcpy(buffer + pos, s + i, single - i);
         pos += static_cast<int>(single - i);
         i = single;
+        inKanji = false;
         if (i >= n) break;
         if (i + 1 >= n) {
             // A lead byte without its trail byte: the character is lost.
             buffer[pos++] = '?';
+            lost = true;
             break;
         }
         PutKanjiIn(buffer, pos);
@@ -206,7 +209,10 @@ size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
         }
         pos = static_cast<int>(pair - buffer);
         if (i < n) PutKanjiOut(buffer, pos);
+        else inKanji = true;
     }
+    if (open) *open = inKanji;
+    if (eightBit) *eightBit = lost || (seen & 0x80) != 0;
     return static_cast<size_t>(pos);
 }
 

@@ -118,11 +118,19 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
 // it, measured before it is written, so that the mail around it is made in
 // one piece with no whole-body copy on the way. A text that ISO-2022-JP
 // cannot carry as it is (half-width kana, bytes of no character) is made
-// fit first: the one copy of the body made.
+// fit first: the one copy of the body made. A body of up to kWrittenAside
+// bytes (the body of a mail to one person) is converted once, into a
+// buffer of its own, and measured by that; a longer one is measured first
+// and written straight into the mail.
 class JISBody {
 public:
     explicit JISBody(const AnsiString& text) : text_(&text) {
         bool eightBit = false;
+        if (text.std().size() <= kWrittenAside) {
+            size_ = WriteAside(text, &eightBit);
+            if (eightBit) size_ = WriteAside(ForISO2022JP(text, fitted_), nullptr);
+            return;
+        }
         size_ = TCharcode::JISSize(text, nullptr, &eightBit);
         if (eightBit) {
             text_ = &ForISO2022JP(text, fitted_);
@@ -133,15 +141,26 @@ public:
     size_t Size() const { return size_ + 3; }
     void AppendTo(std::string& out) const {
         const size_t at = out.size();
-        TCharcode::AppendJIS(out, *text_, size_, false);
+        if (aside_.empty())
+            TCharcode::AppendJIS(out, *text_, size_, false);
+        else
+            out.append(aside_, 0, size_);
         // As CloseJIS: ESC ( B after a text whose last escape is ESC $.
         const size_t esc = out.rfind('\x1B');
         if (esc != std::string::npos && esc >= at && esc + 1 < out.size() && out[esc + 1] == '$') out += "\x1B(B";
     }
 
 private:
+    static constexpr size_t kWrittenAside = 64 * 1024;
+
+    size_t WriteAside(const AnsiString& text, bool* eightBit) {
+        aside_.resize(std::max<size_t>(TCharcode::JISBound(text.std().size()), 1));
+        return TCharcode::WriteJIS(text, &aside_[0], nullptr, eightBit);
+    }
+
     const AnsiString* text_;
     AnsiString fitted_;
+    std::string aside_;
     size_t size_ = 0;
 };
 
@@ -579,8 +598,17 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     for (size_t size = first;; size *= 4) {
         const bool whole = size >= m.size();
         plain = Unfold(m, whole ? m.size() : size, text.std());
-        p = StrEdit->Pos(text, key, 1);
-        end = p == 0 ? 0 : StrEdit->Pos(text, kCRLF, p + 2);
+        if (plain) {
+            // No trail bytes to step over: plain searches.
+            const std::string& t = text.std();
+            const size_t at = t.find(key.std());
+            const size_t stop = at == std::string::npos ? at : t.find(kCRLF, at + 2);
+            p = at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+            end = stop == std::string::npos ? 0 : static_cast<int>(stop) + 1;
+        } else {
+            p = StrEdit->Pos(text, key, 1);
+            end = p == 0 ? 0 : StrEdit->Pos(text, kCRLF, p + 2);
+        }
         if (whole || (end != 0 && end + 1 <= text.Length() - kUnfoldTail)) break;
     }
     if (p == 0) return AnsiString();

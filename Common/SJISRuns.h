@@ -36,3 +36,18 @@ inline size_t DoubleByteRunEnd(const unsigned char* s, size_t i, size_t n) {
     while (i + 1 < n && IsDBCSLeadByte(s[i])) i += 2;
     return i;
 }
+
+// The end of the run of ASCII bytes (below 0x80) that begins at i: the
+// first j >= i where s[j] is 0x80 or above, or n.
+inline size_t AsciiRunEnd(const unsigned char* s, size_t i, size_t n) {
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+        const unsigned high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))));
+        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(high));
+        i += 16;
+    }
+#endif
+    while (i < n && s[i] < 0x80) ++i;
+    return i;
+}

@@ -98,6 +98,10 @@ AnsiString TTextConvert::ToFullWidthKana(const AnsiString& text) const {
         i = DoubleByteRunEnd(bytes, i, n);
         if (i + 1 >= n && (i >= n || IsDBCSLeadByte(bytes[i]))) break;
         const unsigned c = bytes[i];
+        if (c < 0x80) {
+            i = AsciiRunEnd(bytes, i, n);
+            continue;
+        }
         if (c - 0xA1u > 0xDFu - 0xA1u) {
             ++i;
             continue;

@@ -267,3 +267,25 @@ TEST(SJISRuns, DoubleByteRunEndAgreesWithTheCharacterWalk) {
         }
     }
 }
+
+// Written without sizing first, into a buffer of JISBound bytes, a text
+// comes out as SJISToJIS makes it, with the same open and 8-bit report.
+TEST(TCharcode, WriteJISWithinTheBoundAgreesWithJISSize) {
+    const std::string pieces[] = {"漢", "a", "ｱ", "\x81", "\xFD", "\r\n", "\xFA\x40", "\xF0\x40", "漢字かな全角の列"};
+    unsigned seed = 5;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int i = 0, n = round % 25; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        bool open = false, eightBit = false, writtenOpen = true, writtenEightBit = true;
+        const size_t size = TCharcode::JISSize(text, &open, &eightBit);
+        std::string buffer(TCharcode::JISBound(text.size()), '\0');
+        const size_t written = TCharcode::WriteJIS(text, &buffer[0], &writtenOpen, &writtenEightBit);
+        ASSERT_EQ(written, size) << Hex(text);
+        ASSERT_EQ(Hex(buffer.substr(0, written)), Hex(TCharcode().SJISToJIS(text).std())) << Hex(text);
+        ASSERT_EQ(writtenOpen, open) << Hex(text);
+        ASSERT_EQ(writtenEightBit, eightBit) << Hex(text);
+    }
+}

@@ -274,6 +274,23 @@ TEST(MailEditTextPart, HalfWidthKanaInTheBodyGoAsFullWidth) {
     }
     // ｶﾞ as ESC $ B %, ESC ( B.
     EXPECT_EQ(Hex(me.CreateTextPart("ｶﾞ").std()), Hex(TEXT_PART_HEAD + KANJI_IN + "%," + KANJI_OUT));
+    // Bodies about the size where a body stops being converted aside and is
+    // measured first: the same text part either way.
+    for (size_t size : {size_t(65000), size_t(65536), size_t(66000)}) {
+        std::string body, sent;
+        while (body.size() + 20 <= size) {
+            body += "ﾃｽﾄ本文 text\r\n";
+            sent += "テスト本文 text\r\n";
+        }
+        body += "漢字";
+        sent += "漢字";
+        EXPECT_EQ(me.CreateTextPart(body).std(), TEXT_PART_HEAD + IconvOrThrow("ISO-2022-JP", "CP932", sent)) << size;
+        body.resize(body.size() - 2);
+        sent.resize(sent.size() - 2);
+        body += "\r\n";
+        sent += "\r\n";
+        EXPECT_EQ(me.EncodeTextBody(body).std(), IconvOrThrow("ISO-2022-JP", "CP932", sent)) << size;
+    }
 }
 
 // ------------------------------------------------------- attachment part
