@@ -231,39 +231,55 @@ bool HasSpecialByte(const char* s, size_t n, bool breaks = false) {
     return (found & highs) != 0;
 }
 
-// Every pattern (of three bytes) in s from index from replaced by one
-// blank, left to right, in place: what StringReplace with rfReplaceAll
-// makes of a text with no byte of 0x80 or above.
-void ReplaceByBlank(std::string& s, size_t from, const char (&pattern)[4]) {
-    size_t read = s.find(pattern, from, 3);
-    if (read == std::string::npos) return;
-    size_t write = read;
-    while (read != std::string::npos) {
-        s[write++] = ' ';
-        read += 3;
-        const size_t next = s.find(pattern, read, 3);
-        const size_t stop = next == std::string::npos ? s.size() : next;
-        std::memmove(&s[write], s.data() + read, stop - read);
-        write += stop - read;
-        read = next;
+// GetHeaderField of a mail whose bytes up to the end of the field (and
+// the few after it that could continue it) are plain ASCII without NUL,
+// and a name of printable ASCII without blanks and ":": the same search
+// and unfolding done in place. On such text no trail-byte rule can apply,
+// the field's line break before the name is never part of a fold, and the
+// folds of the value (CR LF tab, CR LF blank, and CR LF CR LF tab, which
+// the two replacements in turn make one blank) are read as they come.
+// False when the mail or the name is not of that kind.
+bool PlainHeaderField(const std::string& m, const std::string& name, std::string& value) {
+    for (unsigned char c : name)
+        if (c <= 0x20 || c >= 0x7F || c == ':') return false;
+    size_t from;
+    if (m.compare(0, name.size(), name) == 0 && m.size() > name.size() && m[name.size()] == ':') {
+        from = name.size() + 1;
+    } else {
+        const std::string key = kCRLF + name + ":";
+        const size_t at = m.find(key);
+        if (at == std::string::npos) {
+            if (HasSpecialByte(m.data(), m.size())) return false;
+            value.clear();
+            return true;
+        }
+        from = at + key.size();
     }
-    s.resize(write);
-}
-
-// CR LF followed by the first length bytes of mail unfolded: each CR LF
-// tab, then each CR LF blank, replaced by one blank. Returns whether the
-// bytes held no byte of 0x80 or above (nor NUL).
-bool Unfold(const std::string& mail, size_t length, std::string& text) {
-    if (HasSpecialByte(mail.data(), length)) {
-        const AnsiString piece(mail.substr(0, length));
-        text = kCRLF + StringReplace(StringReplace(piece, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ", rfReplaceAll)
-                           .std();
-        return false;
+    std::string v;
+    size_t pos = from, stop = m.size();
+    for (;;) {
+        const size_t cr = m.find(kCRLF, pos);
+        if (cr == std::string::npos) {
+            v.append(m, pos, std::string::npos);
+            break;
+        }
+        v.append(m, pos, cr - pos);
+        if (cr + 2 < m.size() && (m[cr + 2] == '\t' || m[cr + 2] == ' ')) {
+            v += ' ';
+            pos = cr + 3;
+        } else if (m.compare(cr + 2, 3, "\r\n\t") == 0) {
+            v += ' ';
+            pos = cr + 5;
+        } else {
+            stop = cr;
+            break;
+        }
     }
-    text.assign(kCRLF);
-    text.append(mail, 0, length);
-    ReplaceByBlank(text, 2, "\r\n\t");
-    ReplaceByBlank(text, 2, "\r\n ");
+    if (HasSpecialByte(m.data(), std::min(m.size(), stop + 5))) return false;
+    size_t b = 0, e = v.size();
+    while (b < e && static_cast<unsigned char>(v[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(v[e - 1]) <= 0x20) --e;
+    value.assign(v, b, e - b);
     return true;
 }
 
@@ -577,6 +593,9 @@ AnsiString TMailEdit::GetBody(AnsiString&& mail) {
 }
 
 AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& name) {
+    const std::string& m = mail.std();
+    std::string plain;
+    if (PlainHeaderField(m, name.std(), plain)) return AnsiString(std::move(plain));
     // Unfold: a line break before a blank or a tab continues the field. A
     // line break is put in front so that the first field is found too.
     // A piece cut from the front of the mail unfolds into the front of the
@@ -584,12 +603,11 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     // pieces are looked at first: a field line that ends before those bytes
     // is the one the whole mail gives, and a long mail is not unfolded whole
     // for a field near its top.
-    const std::string& m = mail.std();
     const AnsiString key = kCRLF + name + ":";
+    AnsiString piece;
     AnsiString text;
     int p = 0;
     int end = 0;
-    bool plain = false;
     // The first piece reaches just past the end of the header when that
     // comes sooner: a field of the header is then found in it.
     size_t first = kFieldPiece;
@@ -597,34 +615,16 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     if (headerEnd != std::string::npos) first = std::min(first, headerEnd + 4 + 4 * kUnfoldTail);
     for (size_t size = first;; size *= 4) {
         const bool whole = size >= m.size();
-        plain = Unfold(m, whole ? m.size() : size, text.std());
-        if (plain) {
-            // No trail bytes to step over: plain searches.
-            const std::string& t = text.std();
-            const size_t at = t.find(key.std());
-            const size_t stop = at == std::string::npos ? at : t.find(kCRLF, at + 2);
-            p = at == std::string::npos ? 0 : static_cast<int>(at) + 1;
-            end = stop == std::string::npos ? 0 : static_cast<int>(stop) + 1;
-        } else {
-            p = StrEdit->Pos(text, key, 1);
-            end = p == 0 ? 0 : StrEdit->Pos(text, kCRLF, p + 2);
-        }
+        if (!whole) piece = AnsiString(m.substr(0, size));
+        text = kCRLF + StringReplace(StringReplace(whole ? mail : piece, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ",
+                                     rfReplaceAll);
+        p = StrEdit->Pos(text, key, 1);
+        end = p == 0 ? 0 : StrEdit->Pos(text, kCRLF, p + 2);
         if (whole || (end != 0 && end + 1 <= text.Length() - kUnfoldTail)) break;
     }
     if (p == 0) return AnsiString();
     const int start = p + 2;
-    const int stop = end == 0 ? text.Length() + 1 : end;
-    if (plain) {
-        // The value after the first ":", without control bytes and blanks
-        // at its ends, as SplitNameValue and TrimSpace leave it.
-        const std::string& t = text.std();
-        size_t from = t.find(':', static_cast<size_t>(start) - 1) + 1;
-        size_t to = static_cast<size_t>(stop) - 1;
-        while (from < to && static_cast<unsigned char>(t[from]) <= 0x20) ++from;
-        while (to > from && static_cast<unsigned char>(t[to - 1]) <= 0x20) --to;
-        return AnsiString(t.substr(from, to - from));
-    }
-    const AnsiString line = text.SubString(start, stop - start);
+    const AnsiString line = end == 0 ? text.SubString(start, text.Length()) : text.SubString(start, end - start);
     AnsiString left, right;
     StrEdit->SplitNameValue(line, ":", left, right);
     return StrEdit->TrimSpace(right);

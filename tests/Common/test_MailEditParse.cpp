@@ -10,6 +10,7 @@
 #include "FileSystem.h"
 #include "MailEdit.h"
 #include "MailTestSupport.h"
+#include "StrEdit.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -204,6 +205,36 @@ TEST(MailEditRead, FieldsAndParamsReadAlikeBesideShiftJISText) {
     for (const std::string& tail : {std::string(), std::string("; z=漢字")}) {
         for (const Param& c : params)
             EXPECT_EQ(me.GetParam(c.value + tail, c.name), c.out) << c.value << " / " << c.name << tail;
+    }
+}
+
+// Random headers of folds, blank lines and near-names: a field reads as
+// the class library's replacements give it (CR LF tab, then CR LF blank,
+// made one blank; the first line beginning with the name and ":"; its
+// value trimmed), with or without Shift_JIS text before it.
+TEST(MailEditRead, FieldsReadAsTheReplacementsGiveThem) {
+    TMailEdit me;
+    TStrEdit se;
+    auto byReplacements = [&](const AnsiString& mail, const AnsiString& name) {
+        const AnsiString text =
+            "\r\n" + StringReplace(StringReplace(mail, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ", rfReplaceAll);
+        const int p = se.Pos(text, "\r\n" + name + ":", 1);
+        if (p == 0) return AnsiString();
+        const int end = se.Pos(text, "\r\n", p + 2);
+        const AnsiString line = text.SubString(p + 2, end == 0 ? text.Length() : end - p - 2);
+        return line.SubString(line.Pos(":") + 1, line.Length()).Trim();
+    };
+    const std::string pieces[] = {"\r\n", "\t", " ", "X-A:", "X-A: v", "X-AB: w", ":", "a", "\r", "\n",
+                                  "\r\n\t", "\r\n\r\n", "\r\n ", "漢字"};
+    unsigned seed = 99;
+    for (int round = 0; round < 20000; ++round) {
+        std::string mail;
+        for (int i = 0, n = round % 16; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            mail += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+        }
+        for (const char* name : {"X-A", "X-AB", "a"})
+            ASSERT_EQ(me.GetHeaderField(mail, name), byReplacements(mail, name)) << Hex(mail) << " " << name;
     }
 }
 
