@@ -146,6 +146,13 @@ TEST(TCharcode, SJISToJISOutputIsSevenBitForEveryPair) {
     std::string jis = ToJIS(text);
     for (size_t i = 0; i < jis.size(); ++i)
         ASSERT_LT(static_cast<unsigned char>(jis[i]), 0x80) << "at " << i;
+    // One run of every pair converts as each pair does alone (whatever its
+    // neighbours, eight at a time or one by one).
+    for (size_t from : {size_t(0), size_t(2), size_t(6)}) {
+        std::string expected = KANJI_IN;
+        for (size_t i = from; i < text.size(); i += 2) expected += ToJIS(text.substr(i, 2)).substr(KANJI_IN.size());
+        ASSERT_EQ(Hex(ToJIS(text.substr(from))), Hex(expected)) << from;
+    }
 }
 
 // The 8-bit report: set exactly when a byte of 0x80 or above went out
