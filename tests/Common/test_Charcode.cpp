@@ -261,11 +261,7 @@ TEST(SJISRuns, DoubleByteRunEndAgreesWithTheCharacterWalk) {
                                   "ｱ", "漢字かなカナ全角文字の列"};
     unsigned seed = 77;
     for (int round = 0; round < 4000; ++round) {
-        std::string text;
-        for (int i = 0, n = round % 30; i < n; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
-        }
+        const std::string text = JoinedPieces(pieces, seed, round % 30);
         const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
         for (size_t i = 0; i <= text.size(); ++i) {
             size_t walk = i;
@@ -281,11 +277,7 @@ TEST(TCharcode, WriteJISWithinTheBoundAgreesWithJISSize) {
     const std::string pieces[] = {"漢", "a", "ｱ", "\x81", "\xFD", "\r\n", "\xFA\x40", "\xF0\x40", "漢字かな全角の列"};
     unsigned seed = 5;
     for (int round = 0; round < 3000; ++round) {
-        std::string text;
-        for (int i = 0, n = round % 25; i < n; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
-        }
+        const std::string text = JoinedPieces(pieces, seed, round % 25);
         bool open = false, eightBit = false, writtenOpen = true, writtenEightBit = true;
         const size_t size = TCharcode::JISSize(text, &open, &eightBit);
         std::string buffer(TCharcode::JISBound(text.size()), '\0');

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Kana.h"
+#include "MailTestSupport.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextConv.h"
@@ -113,11 +114,7 @@ TEST(TTextConvert, OneWalkGivesWhatTheTablesReplacedInTurnGive) {
     unsigned seed = 4242;
     TTextConvert convert;
     for (int round = 0; round < 3000; ++round) {
-        std::string text;
-        for (int i = 0, n = round % 40; i < n; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
-        }
+        const std::string text = JoinedPieces(pieces, seed, round % 40);
         ASSERT_EQ(Hex(convert.ToFullWidthKana(text).std()), Hex(byTables(text))) << Hex(text);
     }
 }

@@ -10,10 +10,10 @@
 
 #include "FileSystem.h"
 #include "IconvTest.h"
+#include "MailComposition.h"
 #include "MailEdit.h"
 #include "MailTestSupport.h"
 #include "SysUtils.h"
-#include "TextConv.h"
 #include "TestSupport.h"
 
 namespace {
@@ -409,58 +409,22 @@ TEST(MailEditMultipart, NoAttachmentsIsAnInternalError) {
 
 // ------------------------------------------------------------ personal mail
 
-// The personal mail of one recipient as the send path composes it from a
-// stored multipart mail with a 6,000-byte attachment: encoded From and
-// Subject (half-width kana in it), the date, the stored Content-Type and
-// X-Mailer, and the recipient's text (name put in, kana widened) as the new
-// text part. Header lines, an empty line and the body are pinned byte for
-// byte (tests/fixtures/mail_personal_attachment.eml).
-TEST_F(MailEditFiles, PersonalMailWithAnAttachmentByteForByte) {
+// The personal mail of one recipient as the benchmarks compose it
+// (bench/MailComposition.h, the send path's MIME work) from a stored
+// multipart mail with a 6,000-byte attachment: encoded From and Subject
+// (half-width kana in it), the date, the stored Content-Type and X-Mailer,
+// and the recipient's text (name put in, kana widened) as the new text
+// part. Header lines, an empty line and the body are pinned byte for byte
+// (tests/fixtures/mail_personal_attachment.eml).
+TEST(MailEditCompose, PersonalMailWithAnAttachmentByteForByte) {
     ZoneGuard zone("Asia/Tokyo");
     ClockGuard clock(At(2026, 12, 5, 7, 22, 2));
-    TMailEdit me;
-    TTextConvert kana;
-    static const char* const kLines[] = {
-        "いつもお世話になっております。株式会社コルヴェーン営業部の山田です。",
-        "ﾒｰﾙﾏｶﾞｼﾞﾝ第128号をお届けします。今月のﾃｰﾏは｢ﾃﾞｰﾀﾍﾞｰｽの整理｣です。",
-        "詳しくは https://www.example.co.jp/news/2026/12/index.html をご覧ください。",
-        "■ 今月のお知らせ：年末年始の営業日は12月28日（月）までとなります。",
-        "ご不明な点がございましたら、お気軽にお問い合わせください。Tel: 03-1234-5678",
-        "",
-    };
-    std::string text = "%NAME%様\r\n\r\n";
-    for (size_t i = 0; text.size() < 1600; ++i) text += std::string(kLines[i % 6]) + "\r\n";
-    std::string data(6000, '\0');
-    unsigned x = 12345;
-    for (char& c : data) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 16);
-    }
-    const std::string b = "==============_PART_BenchBoundary01";
-    std::string stored = "Date: Sat, 05 Dec 2026 07:22:02 +0900\r\nFrom: sender@example.com\r\nTo: \r\nSubject: " +
-                         me.EncodeHeaderWord("ご案内").std() +
-                         "\r\nX-Mailer: Corvane\r\nMIME-Version: 1.0\r\n"
-                         "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n";
-    stored += "\r\n--" + b + "\r\n" + me.CreateTextPart(text).std();
-    stored += "\r\n--" + b + "\r\nContent-Type: application/octet-stream;\r\n\tname=\"file.bin\"\r\n"
-              "Content-Disposition: attachment;\r\n\tfilename=\"file.bin\"\r\n"
-              "Content-Transfer-Encoding: base64\r\n\r\n";
-    stored += me.EncodeFileBase64(Write("file.bin", data)).std();
-    stored += "\r\n--" + b + "--\r\n";
-    const AnsiString mail(stored);
-
-    const AnsiString name = "山田 ﾀﾛｳ7";
+    bench::Composition composition(1600, 6000);
+    char sender[256], recipient[256];
     TStringList header, body;
-    header.Add("From: " + me.EncodeDisplayName("コルヴェーン事務局") + " <sender@example.com>");
-    header.Add("To: <rcpt7@example.com>");
-    header.Add("Date: " + me.GetRFC822Date(FormatDateTime("yyyy/mm/dd hh:nn:ss", Now())));
-    header.Add("Subject: " + me.EncodeHeaderWord("【ｺﾙｳﾞｪｰﾝ通信】" + name + "様へ今月のご案内"));
-    header.Add("MIME-Version: 1.0");
-    header.Add("Content-Type: " + me.GetHeaderField(mail, "Content-Type"));
-    header.Add("Reply-To: sender@example.com");
-    header.Add("X-Mailer: " + me.GetHeaderField(mail, "X-Mailer"));
-    const AnsiString personal = kana.ToFullWidthKana(StringReplace(AnsiString(text), "%NAME%", name, rfReplaceAll));
-    body.Add(me.GetBody(me.SetTextBody(mail, personal)));
+    composition.Fill(7, sender, recipient, &header, &body);
+    EXPECT_STREQ(sender, "sender@example.com");
+    EXPECT_STREQ(recipient, "rcpt7@example.com");
     const std::string sent = (header.Text + "\r\n" + body.Text).std();
 
     const std::string pinned = std::string(CORVANE_FIXTURES) + "/mail_personal_attachment.eml";

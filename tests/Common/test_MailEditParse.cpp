@@ -228,11 +228,7 @@ TEST(MailEditRead, FieldsReadAsTheReplacementsGiveThem) {
                                   "\r\n\t", "\r\n\r\n", "\r\n ", "漢字"};
     unsigned seed = 99;
     for (int round = 0; round < 20000; ++round) {
-        std::string mail;
-        for (int i = 0, n = round % 16; i < n; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            mail += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
-        }
+        const std::string mail = JoinedPieces(pieces, seed, round % 16);
         for (const char* name : {"X-A", "X-AB", "a"})
             ASSERT_EQ(me.GetHeaderField(mail, name), byReplacements(mail, name)) << Hex(mail) << " " << name;
     }
