@@ -1,6 +1,6 @@
-// Walking Shift_JIS text by runs of double-byte characters: the walks of
-// the conversions (ISO-2022-JP, half-width kana) step over such a run in
-// blocks of 16 bytes rather than one character after another.
+// Walking Shift_JIS text by runs (of double-byte characters, of ASCII):
+// the walks of the conversions (ISO-2022-JP, half-width kana) step over
+// such a run in blocks of 16 bytes rather than one character after another.
 #pragma once
 #include <cstddef>
 
