@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "SJISRuns.h"
+
 namespace {
 
 const BYTE ESC = 0x1B;
@@ -78,6 +80,62 @@ inline void IBMToNEC(BYTE& c1, BYTE& c2) {
     c2 = static_cast<BYTE>(trail < 0x3F ? 0x40 + trail : 0x41 + trail);
 }
 
+// The JIS pair of the Shift_JIS pair at in, written at out: an IBM
+// extended character as its equal, a pair with no JIS form as the
+// substitute character.
+inline void PutPairJIS(const unsigned char* in, char* out) {
+    BYTE c1 = in[0];
+    BYTE c2 = in[1];
+    if (c1 <= 0xEF && c2 >= 0x40 && c2 <= 0xFC && c2 != 0x7F) {
+        // JIS X 0208 and NEC row 13 with a trail byte in range (nearly
+        // every character of a text): PairToJIS without branches on the
+        // bytes, whose result is always a JIS pair. (A trail byte of 0x9F
+        // or above moves the first byte up by one and the second down by
+        // 0x5E more.)
+        const unsigned high = c2 >= 0x9F;
+        out[0] = static_cast<char>(2u * c1 + 0x1Fu + 0x80u * (c1 >= 0xA0) + high);
+        out[1] = static_cast<char>(c2 - 0x1Fu - (c2 > 0x7F) - 0x5Eu * high);
+        return;
+    }
+    IBMToNEC(c1, c2);
+    PairToJIS(c1, c2);
+    if (!IsJISByte(c1) || !IsJISByte(c2)) {
+        // No JIS form (the user-defined area, the vendor codes after
+        // 0xFC4B, broken trail bytes): the substitute character keeps the
+        // text 7-bit.
+        c1 = 0x22;
+        c2 = 0x2E;
+    }
+    out[0] = static_cast<char>(c1);
+    out[1] = static_cast<char>(c2);
+}
+
+#if defined(__SSE2__)
+// The fast case of PutPairJIS for eight double-byte characters at in
+// (16 bytes), written at out: false, with nothing written, when one of them
+// is not of that kind.
+inline bool EightPairsToJIS(const unsigned char* in, char* out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // 16-bit lanes: the first byte low, the second high.
+    const __m128i c1 = _mm_and_si128(v, _mm_set1_epi16(0xFF));
+    const __m128i c2 = _mm_srli_epi16(v, 8);
+    const __m128i bad = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi16(c1, _mm_set1_epi16(0xEF)), _mm_cmplt_epi16(c2, _mm_set1_epi16(0x40))),
+        _mm_or_si128(_mm_cmpgt_epi16(c2, _mm_set1_epi16(0xFC)), _mm_cmpeq_epi16(c2, _mm_set1_epi16(0x7F))));
+    if (_mm_movemask_epi8(bad) != 0) return false;
+    const __m128i high = _mm_cmpgt_epi16(c2, _mm_set1_epi16(0x9E));
+    __m128i r1 = _mm_add_epi16(_mm_slli_epi16(c1, 1), _mm_set1_epi16(0x1F));
+    r1 = _mm_add_epi16(r1, _mm_and_si128(_mm_cmpgt_epi16(c1, _mm_set1_epi16(0x9F)), _mm_set1_epi16(0x80)));
+    r1 = _mm_sub_epi16(r1, high);  // high is -1 where set
+    __m128i r2 = _mm_sub_epi16(c2, _mm_set1_epi16(0x1F));
+    r2 = _mm_add_epi16(r2, _mm_cmpgt_epi16(c2, _mm_set1_epi16(0x7F)));  // -1 above 0x7F
+    r2 = _mm_sub_epi16(r2, _mm_and_si128(high, _mm_set1_epi16(0x5E)));
+    const __m128i r = _mm_or_si128(_mm_and_si128(r1, _mm_set1_epi16(0xFF)), _mm_slli_epi16(r2, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+    return true;
+}
+#endif
+
 // The end of the run of single-byte characters from i (a lead byte, or n);
 // the bytes of the run are or-ed into seen.
 size_t SingleRunEnd(const unsigned char* s, size_t i, size_t n, unsigned char& seen) {
@@ -127,7 +185,7 @@ size_t TCharcode::JISSize(const AnsiString& text, bool* open, bool* eightBit) {
             break;
         }
         const size_t start = i;
-        while (i + 1 < n && IsDBCSLeadByte(s[i])) i += 2;
+        i = DoubleByteRunEnd(s, i, n);
         size += 3 + (i - start);
         if (i < n) size += 3;
         else inKanji = true;
@@ -137,11 +195,12 @@ size_t TCharcode::JISSize(const AnsiString& text, bool* open, bool* eightBit) {
     return size;
 }
 
-size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
+size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer, bool* open, bool* eightBit) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.std().size();
     int pos = 0;
     unsigned char seen = 0;
+    bool lost = false, inKanji = false;
     // Runs of single-byte characters copied as they are, runs of double-byte
     // characters between ESC $ B and ESC ( B (left open at the end).
     for (size_t i = 0; i < n;) {
@@ -149,32 +208,31 @@ size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer) {
         std::memcpy(buffer + pos, s + i, single - i);
         pos += static_cast<int>(single - i);
         i = single;
+        inKanji = false;
         if (i >= n) break;
         if (i + 1 >= n) {
             // A lead byte without its trail byte: the character is lost.
             buffer[pos++] = '?';
+            lost = true;
             break;
         }
         PutKanjiIn(buffer, pos);
         char* pair = buffer + pos;
-        for (; i + 1 < n && IsDBCSLeadByte(s[i]); i += 2) {
-            BYTE c1 = s[i];
-            BYTE c2 = s[i + 1];
-            IBMToNEC(c1, c2);
-            PairToJIS(c1, c2);
-            if (!IsJISByte(c1) || !IsJISByte(c2)) {
-                // No JIS form (the user-defined area, the vendor codes
-                // after 0xFC4B, broken trail bytes): the substitute
-                // character keeps the text 7-bit.
-                c1 = 0x22;
-                c2 = 0x2E;
-            }
-            *pair++ = static_cast<char>(c1);
-            *pair++ = static_cast<char>(c2);
+        const size_t end = DoubleByteRunEnd(s, i, n);
+#if defined(__SSE2__)
+        // Eight characters at a time where they are all of the usual kind.
+        for (; i + 16 <= end; i += 16, pair += 16) {
+            if (EightPairsToJIS(s + i, pair)) continue;
+            for (size_t k = 0; k < 16; k += 2) PutPairJIS(s + i + k, pair + k);
         }
+#endif
+        for (; i < end; i += 2, pair += 2) PutPairJIS(s + i, pair);
         pos = static_cast<int>(pair - buffer);
         if (i < n) PutKanjiOut(buffer, pos);
+        else inKanji = true;
     }
+    if (open) *open = inKanji;
+    if (eightBit) *eightBit = lost || (seen & 0x80) != 0;
     return static_cast<size_t>(pos);
 }
 

@@ -48,10 +48,15 @@ public:
     // SJISToJIS of text appended to out, which grows once, by size (as
     // JISSize gives it) and, with close, ESC ( B (for an open text).
     static void AppendJIS(std::string& out, const AnsiString& text, size_t size, bool close);
+    // The most bytes SJISToJIS makes of a text of size bytes (a double-byte
+    // character between single ones: 9 bytes for 3).
+    static size_t JISBound(size_t size) { return 3 * size; }
+    // SJISToJIS of text written at buffer, which holds JISSize bytes (or
+    // JISBound of the text's size, when it is written without sizing it
+    // first); their number, and open and eightBit as JISSize tells them.
+    static size_t WriteJIS(const AnsiString& text, char* buffer, bool* open = nullptr, bool* eightBit = nullptr);
 
 protected:
-    // SJISToJIS of text written at buffer (JISSize bytes); their number.
-    static size_t WriteJIS(const AnsiString& text, char* buffer);
     // Writers of SJISToJIS: each writes at buffer[pos] and advances pos.
     static void PutKanjiIn(char* buffer, int& pos);
     static void PutKanjiOut(char* buffer, int& pos);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "Base64.h"
 #include "Directory.h"
@@ -33,6 +35,31 @@ const size_t kFieldPiece = 1024;
 const int kUnfoldTail = 16;
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// The base64 of n bytes at data in one line with "=" padding, appended to
+// out (what the stream encoder gives with no line length, without its
+// streams: encoded words are made for every mail).
+void AppendBase64(std::string& out, const char* data, size_t n) {
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(data);
+    const size_t at = out.size();
+    out.resize(at + (n + 2) / 3 * 4);
+    char* o = &out[at];
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const unsigned v = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+        o[0] = kBase64Alphabet[v >> 18];
+        o[1] = kBase64Alphabet[(v >> 12) & 63];
+        o[2] = kBase64Alphabet[(v >> 6) & 63];
+        o[3] = kBase64Alphabet[v & 63];
+    }
+    if (i < n) {
+        const unsigned b0 = in[i], b1 = i + 1 < n ? in[i + 1] : 0;
+        o[0] = kBase64Alphabet[b0 >> 2];
+        o[1] = kBase64Alphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        o[2] = i + 1 < n ? kBase64Alphabet[(b1 & 15) << 2] : '=';
+        o[3] = '=';
+    }
+}
 
 // Removes control bytes; none of them can be the trail byte of a
 // double-byte character, so the text stays whole.
@@ -87,25 +114,23 @@ const AnsiString& ForISO2022JP(const AnsiString& text, AnsiString& converted) {
     return converted;
 }
 
-// text as ISO-2022-JP with no 8-bit byte: converted at once when it is
-// clean, else made fit first (ForISO2022JP) and converted again.
-AnsiString ToISO2022JP(const TCharcode& code, const AnsiString& text) {
-    bool eightBit = false;
-    AnsiString jis = code.SJISToJIS(text, &eightBit);
-    if (!eightBit) return jis;
-    AnsiString converted;
-    return code.SJISToJIS(ForISO2022JP(text, converted));
-}
-
 // A text body as ISO-2022-JP with no 8-bit byte, closed as CloseJIS closes
 // it, measured before it is written, so that the mail around it is made in
 // one piece with no whole-body copy on the way. A text that ISO-2022-JP
 // cannot carry as it is (half-width kana, bytes of no character) is made
-// fit first: the one copy of the body made.
+// fit first: the one copy of the body made. A body of up to kWrittenAside
+// bytes (the body of a mail to one person) is converted once, into a
+// buffer of its own, and measured by that; a longer one is measured first
+// and written straight into the mail.
 class JISBody {
 public:
     explicit JISBody(const AnsiString& text) : text_(&text) {
         bool eightBit = false;
+        if (text.std().size() <= kWrittenAside) {
+            size_ = WriteAside(text, &eightBit);
+            if (eightBit) size_ = WriteAside(ForISO2022JP(text, fitted_), nullptr);
+            return;
+        }
         size_ = TCharcode::JISSize(text, nullptr, &eightBit);
         if (eightBit) {
             text_ = &ForISO2022JP(text, fitted_);
@@ -116,15 +141,26 @@ public:
     size_t Size() const { return size_ + 3; }
     void AppendTo(std::string& out) const {
         const size_t at = out.size();
-        TCharcode::AppendJIS(out, *text_, size_, false);
+        if (aside_.empty())
+            TCharcode::AppendJIS(out, *text_, size_, false);
+        else
+            out.append(aside_, 0, size_);
         // As CloseJIS: ESC ( B after a text whose last escape is ESC $.
         const size_t esc = out.rfind('\x1B');
         if (esc != std::string::npos && esc >= at && esc + 1 < out.size() && out[esc + 1] == '$') out += "\x1B(B";
     }
 
 private:
+    static constexpr size_t kWrittenAside = 64 * 1024;
+
+    size_t WriteAside(const AnsiString& text, bool* eightBit) {
+        aside_.resize(std::max<size_t>(TCharcode::JISBound(text.std().size()), 1));
+        return TCharcode::WriteJIS(text, &aside_[0], nullptr, eightBit);
+    }
+
     const AnsiString* text_;
     AnsiString fitted_;
+    std::string aside_;
     size_t size_ = 0;
 };
 
@@ -172,6 +208,81 @@ std::string DecodeBytes(const std::string& text) {
     return out.str();
 }
 
+// Whether any byte of the n bytes at s is 0x80 or above (a Shift_JIS lead
+// byte among them makes the searches of the class library step over
+// trail bytes) or NUL (where a string list's text ends) or, with breaks,
+// CR or LF. Eight bytes at a time.
+bool HasSpecialByte(const char* s, size_t n, bool breaks = false) {
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // A byte of word is 0 (or 0x80 or above): its high bit in the result.
+    auto zero = [&](uint64_t word) { return (word - ones) & ~word & highs; };
+    uint64_t found = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        found |= word | zero(word);
+        if (breaks) found |= zero(word ^ (ones * '\r')) | zero(word ^ (ones * '\n'));
+    }
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 || c == 0 || (breaks && (c == '\r' || c == '\n'))) return true;
+    }
+    return (found & highs) != 0;
+}
+
+// GetHeaderField of a mail whose bytes up to the end of the field (and
+// the few after it that could continue it) are plain ASCII without NUL,
+// and a name of printable ASCII without blanks and ":": the same search
+// and unfolding done in place. On such text no trail-byte rule can apply,
+// the field's line break before the name is never part of a fold, and the
+// folds of the value (CR LF tab, CR LF blank, and CR LF CR LF tab, which
+// the two replacements in turn make one blank) are read as they come.
+// False when the mail or the name is not of that kind.
+bool PlainHeaderField(const std::string& m, const std::string& name, std::string& value) {
+    for (unsigned char c : name)
+        if (c <= 0x20 || c >= 0x7F || c == ':') return false;
+    size_t from;
+    if (m.compare(0, name.size(), name) == 0 && m.size() > name.size() && m[name.size()] == ':') {
+        from = name.size() + 1;
+    } else {
+        const std::string key = kCRLF + name + ":";
+        const size_t at = m.find(key);
+        if (at == std::string::npos) {
+            if (HasSpecialByte(m.data(), m.size())) return false;
+            value.clear();
+            return true;
+        }
+        from = at + key.size();
+    }
+    std::string v;
+    size_t pos = from, stop = m.size();
+    for (;;) {
+        const size_t cr = m.find(kCRLF, pos);
+        if (cr == std::string::npos) {
+            v.append(m, pos, std::string::npos);
+            break;
+        }
+        v.append(m, pos, cr - pos);
+        if (cr + 2 < m.size() && (m[cr + 2] == '\t' || m[cr + 2] == ' ')) {
+            v += ' ';
+            pos = cr + 3;
+        } else if (m.compare(cr + 2, 3, "\r\n\t") == 0) {
+            v += ' ';
+            pos = cr + 5;
+        } else {
+            stop = cr;
+            break;
+        }
+    }
+    if (HasSpecialByte(m.data(), std::min(m.size(), stop + 5))) return false;
+    size_t b = 0, e = v.size();
+    while (b < e && static_cast<unsigned char>(v[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(v[e - 1]) <= 0x20) --e;
+    value.assign(v, b, e - b);
+    return true;
+}
+
 // "yyyy/mm/dd hh:nn:ss" with a valid date and time.
 bool ParseDateText(const std::string& s, int& y, int& m, int& d, int& hh, int& nn, int& ss) {
     static const char kForm[] = "9999/99/99 99:99:99";
@@ -179,7 +290,11 @@ bool ParseDateText(const std::string& s, int& y, int& m, int& d, int& hh, int& n
     for (size_t i = 0; i < s.size(); ++i) {
         if (kForm[i] == '9' ? (s[i] < '0' || s[i] > '9') : s[i] != kForm[i]) return false;
     }
-    auto num = [&](size_t at, size_t n) { return std::atoi(s.substr(at, n).c_str()); };
+    auto num = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t k = at; k < at + n; ++k) v = v * 10 + (s[k] - '0');
+        return v;
+    };
     y = num(0, 4);
     m = num(5, 2);
     d = num(8, 2);
@@ -354,19 +469,45 @@ AnsiString TMailEdit::GetRFC822Date(const AnsiString& date) {
     long offset = LocalOffset(y, m, d, hh, nn, ss);
     const char sign = offset < 0 ? '-' : '+';
     if (offset < 0) offset = -offset;
-    // One formatting of the whole date (day and month names of three
-    // letters each).
-    // (As SubString takes them: a place before the first counts as the
-    // first, one past the end gives nothing.)
+    // The whole date written at once, as "%.3s, %02d %.3s %04d %02d:%02d:%02d
+    // %c%02ld%02ld" gives it (all numbers here are 0 or more). Day and month
+    // names of three letters each, taken as SubString takes them: a place
+    // before the first counts as the first, one past the end gives nothing.
     auto name = [](const char* names, int count, int index) {
         index = std::max(index, 0);
-        return index < count ? names + index * 3 : "";
+        return index < count ? std::string_view(names + index * 3, 3) : std::string_view();
     };
-    char text[96];
-    const int n = std::snprintf(text, sizeof text, "%.3s, %02d %.3s %04d %02d:%02d:%02d %c%02ld%02ld",
-                                name(dayNames, 7, weekday - 1), d, name(monthNames, 12, m - 1), y, hh, nn, ss, sign,
-                                offset / 3600, (offset % 3600) / 60);
-    return AnsiString(std::string(text, static_cast<size_t>(std::max(0, std::min<int>(n, sizeof text - 1)))));
+    auto number = [](std::string& out, long value, int digits) {
+        char buf[24];
+        char* const end = buf + sizeof buf;
+        char* p = end;
+        do {
+            *--p = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (end - p < digits) *--p = '0';
+        out.append(p, static_cast<size_t>(end - p));
+    };
+    std::string text;
+    text.reserve(32);
+    text += name(dayNames, 7, weekday - 1);
+    text += ", ";
+    number(text, d, 2);
+    text += ' ';
+    text += name(monthNames, 12, m - 1);
+    text += ' ';
+    number(text, y, 4);
+    text += ' ';
+    number(text, hh, 2);
+    text += ':';
+    number(text, nn, 2);
+    text += ':';
+    number(text, ss, 2);
+    text += ' ';
+    text += sign;
+    number(text, offset / 3600, 2);
+    number(text, (offset % 3600) / 60, 2);
+    return AnsiString(std::move(text));
 }
 
 AnsiString TMailEdit::MakeBoundary(const AnsiString& text) {
@@ -386,10 +527,34 @@ AnsiString TMailEdit::MakeDelimiter(const AnsiString& boundary, bool closing) {
 }
 
 AnsiString TMailEdit::EncodeWord(const AnsiString& text) {
-    const std::string clean = WithoutControlBytes(text.std());
-    if (IsPrintableAscii(clean)) return AnsiString(clean);
-    const AnsiString jis = ToISO2022JP(*this, AnsiString(clean)) + GetKanjiOut();
-    return "=?iso-2022-jp?B?" + EncodeBase64(jis) + "?=";
+    // A text without control bytes (the usual one) is taken as it is.
+    AnsiString cleaned;
+    bool control = false;
+    for (unsigned char c : text.std()) control |= IsControlByte(c);
+    if (control) cleaned = AnsiString(WithoutControlBytes(text.std()));
+    const AnsiString& clean = control ? cleaned : text;
+    if (IsPrintableAscii(clean.std())) return clean;
+    // Its ISO-2022-JP (made fit first when it must be), closed by ESC ( B,
+    // in base64 between the word's marks: one string for each.
+    bool eightBit = false;
+    const AnsiString* source = &clean;
+    size_t size = JISSize(clean, nullptr, &eightBit);
+    AnsiString fitted;
+    if (eightBit) {
+        source = &ForISO2022JP(clean, fitted);
+        size = JISSize(*source, nullptr, nullptr);
+    }
+    std::string jis;
+    jis.reserve(size + 3);
+    AppendJIS(jis, *source, size, false);
+    jis += "\x1B(B";
+    static const char kHead[] = "=?iso-2022-jp?B?";
+    std::string word;
+    word.reserve(sizeof kHead - 1 + (jis.size() + 2) / 3 * 4 + 2);
+    word += kHead;
+    AppendBase64(word, jis.c_str(), std::strlen(jis.c_str()));
+    word += "?=";
+    return AnsiString(std::move(word));
 }
 
 AnsiString TMailEdit::EncodeHeaderWord(const AnsiString& text) { return EncodeWord(text); }
@@ -418,7 +583,19 @@ AnsiString TMailEdit::GetBody(const AnsiString& mail) {
     return mail.SubString(p + 4, mail.Length());
 }
 
+AnsiString TMailEdit::GetBody(AnsiString&& mail) {
+    // As SubString(p + 4, Length) takes it: from the byte after CR LF CR LF,
+    // from the fourth byte when there is none.
+    const int p = GetHeaderEnd(mail);
+    std::string& m = mail.std();
+    m.erase(0, std::min(m.size(), static_cast<size_t>(p) + 3));
+    return AnsiString(std::move(m));
+}
+
 AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& name) {
+    const std::string& m = mail.std();
+    std::string plain;
+    if (PlainHeaderField(m, name.std(), plain)) return AnsiString(std::move(plain));
     // Unfold: a line break before a blank or a tab continues the field. A
     // line break is put in front so that the first field is found too.
     // A piece cut from the front of the mail unfolds into the front of the
@@ -426,7 +603,6 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
     // pieces are looked at first: a field line that ends before those bytes
     // is the one the whole mail gives, and a long mail is not unfolded whole
     // for a field near its top.
-    const std::string& m = mail.std();
     const AnsiString key = kCRLF + name + ":";
     AnsiString piece;
     AnsiString text;
@@ -456,6 +632,35 @@ AnsiString TMailEdit::GetHeaderField(const AnsiString& mail, const AnsiString& n
 
 AnsiString TMailEdit::GetParam(const AnsiString& value, const AnsiString& name) {
     if (value.Pos(";") == 0) return value;
+    const std::string& v = value.std();
+    if (!HasSpecialByte(v.data(), v.size(), true)) {
+        // The lines of the value split at "; " (a last empty one is no
+        // line), looked at in place: the first, or the first whose name
+        // before "=" (blanks trimmed) is name, its value trimmed and
+        // unquoted, as TTextEdit::GetValue gives it.
+        auto trimmed = [](std::string_view s) {
+            while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+            while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+            return s;
+        };
+        const std::string_view all(v);
+        for (size_t at = 0; at < all.size() || at == 0;) {
+            const size_t cut = all.find("; ", at);
+            const std::string_view line =
+                all.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at);
+            if (name.IsEmpty()) return AnsiString(line);
+            const size_t eq = line.find('=');
+            if (eq != std::string_view::npos && trimmed(line.substr(0, eq)) == name.std()) {
+                std::string_view result = trimmed(line.substr(eq + 1));
+                if (!result.empty() && result.front() == '"' && result.back() == '"')
+                    result = result.size() == 1 ? std::string_view() : result.substr(1, result.size() - 2);
+                return AnsiString(result);
+            }
+            if (cut == std::string_view::npos) break;
+            at = cut + 2;
+        }
+        return AnsiString();
+    }
     TStringList lines;
     lines.Text = StringReplace(value, "; ", kCRLF, rfReplaceAll);
     if (name.IsEmpty()) return lines.Count > 0 ? lines.Strings[0].Get() : AnsiString();
@@ -659,23 +864,10 @@ void TMailEdit::DeleteFolder(AnsiString path) { TDirectory().DeleteDirectory(pat
 // ------------------------------------------------------------------ base64
 
 AnsiString TMailEdit::EncodeBase64(const AnsiString& text) {
-    // One line, written straight into its string (what the stream encoder
-    // gives with no line length, without its streams: encoded words are
-    // made for every mail).
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(text.c_str());
     const size_t n = std::strlen(text.c_str());
     std::string out;
     out.reserve((n + 2) / 3 * 4);
-    for (size_t i = 0; i < n; i += 3) {
-        const unsigned b0 = in[i];
-        const unsigned b1 = i + 1 < n ? in[i + 1] : 0;
-        const unsigned b2 = i + 2 < n ? in[i + 2] : 0;
-        out += kAlphabet[b0 >> 2];
-        out += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-        out += i + 1 < n ? kAlphabet[((b1 & 15) << 2) | (b2 >> 6)] : '=';
-        out += i + 2 < n ? kAlphabet[b2 & 63] : '=';
-    }
+    AppendBase64(out, text.c_str(), n);
     return AnsiString(std::move(out));
 }
 

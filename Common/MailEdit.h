@@ -68,6 +68,8 @@ public:
     int GetHeaderEnd(const AnsiString& mail);
     AnsiString GetHeader(const AnsiString& mail);
     AnsiString GetBody(const AnsiString& mail);
+    // The same, the mail's own string cut to its body (no copy of it made).
+    AnsiString GetBody(AnsiString&& mail);
     // The value of the first line beginning with name + ":" (the text's
     // first line included), with its continuation lines (CR LF and a tab or
     // blank) joined by one blank; "" when absent. Case-sensitive.

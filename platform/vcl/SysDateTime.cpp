@@ -286,10 +286,24 @@ bool StartsWithNoCase(const std::string& s, size_t i, const char* word) {
     return true;
 }
 
+// value with at least digits digits, zeros in front ("%0*d").
 void AppendNumber(std::string& out, int value, int digits) {
+    if (value < 0) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%0*d", digits, value);
+        out += buf;
+        return;
+    }
+    // Written from the end (a date's numbers: no formatting call for each).
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%0*d", digits, value);
-    out += buf;
+    char* end = buf + sizeof buf;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (end - p < digits && p > buf) *--p = '0';
+    out.append(p, static_cast<size_t>(end - p));
 }
 
 struct Fields {

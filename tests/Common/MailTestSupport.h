@@ -40,3 +40,15 @@ public:
     ClockGuard(const ClockGuard&) = delete;
     ClockGuard& operator=(const ClockGuard&) = delete;
 };
+
+// A random text: n of the pieces, each drawn by the next step of a linear
+// congruential generator from seed (which moves on), one after another.
+template <size_t N>
+std::string JoinedPieces(const std::string (&pieces)[N], unsigned& seed, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += pieces[(seed >> 16) % N];
+    }
+    return text;
+}

@@ -6,6 +6,7 @@
 #include "Charcode.h"
 #include "IconvTest.h"
 #include "MailTestSupport.h"
+#include "SJISRuns.h"
 #include "TestSupport.h"
 
 namespace {
@@ -145,6 +146,13 @@ TEST(TCharcode, SJISToJISOutputIsSevenBitForEveryPair) {
     std::string jis = ToJIS(text);
     for (size_t i = 0; i < jis.size(); ++i)
         ASSERT_LT(static_cast<unsigned char>(jis[i]), 0x80) << "at " << i;
+    // One run of every pair converts as each pair does alone (whatever its
+    // neighbours, eight at a time or one by one).
+    for (size_t from : {size_t(0), size_t(2), size_t(6)}) {
+        std::string expected = KANJI_IN;
+        for (size_t i = from; i < text.size(); i += 2) expected += ToJIS(text.substr(i, 2)).substr(KANJI_IN.size());
+        ASSERT_EQ(Hex(ToJIS(text.substr(from))), Hex(expected)) << from;
+    }
 }
 
 // The 8-bit report: set exactly when a byte of 0x80 or above went out
@@ -242,4 +250,41 @@ TEST(TCharcode, IsSingleByteText) {
     EXPECT_TRUE(cc.IsSingleByteText("ｱｲｳ"));
     EXPECT_FALSE(cc.IsSingleByteText("abc漢"));
     EXPECT_FALSE(cc.IsSingleByteText(Bytes("61 F0 40")));
+}
+
+// The run of double-byte characters from any position, stepped over in
+// blocks, ends where stepping over it character by character ends: runs of
+// every length and alignment, broken by single bytes, lone lead bytes at
+// the end of the text.
+TEST(SJISRuns, DoubleByteRunEndAgreesWithTheCharacterWalk) {
+    const std::string pieces[] = {"漢字", "かな", "\x81", "\x9F", "\xE0", "\xFC", "\xA0", "\xFD", "a", "\r\n",
+                                  "ｱ", "漢字かなカナ全角文字の列"};
+    unsigned seed = 77;
+    for (int round = 0; round < 4000; ++round) {
+        const std::string text = JoinedPieces(pieces, seed, round % 30);
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+        for (size_t i = 0; i <= text.size(); ++i) {
+            size_t walk = i;
+            while (walk + 1 < text.size() && IsDBCSLeadByte(s[walk])) walk += 2;
+            ASSERT_EQ(DoubleByteRunEnd(s, i, text.size()), walk) << Hex(text) << " from " << i;
+        }
+    }
+}
+
+// Written without sizing first, into a buffer of JISBound bytes, a text
+// comes out as SJISToJIS makes it, with the same open and 8-bit report.
+TEST(TCharcode, WriteJISWithinTheBoundAgreesWithJISSize) {
+    const std::string pieces[] = {"漢", "a", "ｱ", "\x81", "\xFD", "\r\n", "\xFA\x40", "\xF0\x40", "漢字かな全角の列"};
+    unsigned seed = 5;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = JoinedPieces(pieces, seed, round % 25);
+        bool open = false, eightBit = false, writtenOpen = true, writtenEightBit = true;
+        const size_t size = TCharcode::JISSize(text, &open, &eightBit);
+        std::string buffer(TCharcode::JISBound(text.size()), '\0');
+        const size_t written = TCharcode::WriteJIS(text, &buffer[0], &writtenOpen, &writtenEightBit);
+        ASSERT_EQ(written, size) << Hex(text);
+        ASSERT_EQ(Hex(buffer.substr(0, written)), Hex(TCharcode().SJISToJIS(text).std())) << Hex(text);
+        ASSERT_EQ(writtenOpen, open) << Hex(text);
+        ASSERT_EQ(writtenEightBit, eightBit) << Hex(text);
+    }
 }

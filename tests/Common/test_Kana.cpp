@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Kana.h"
+#include "MailTestSupport.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "TextConv.h"
@@ -107,15 +108,13 @@ TEST(TTextConvert, OneWalkGivesWhatTheTablesReplacedInTurnGive) {
     };
     // Kana, both marks, a kana that takes no mark, lead bytes whose trail
     // bytes look like kana (8A BF is 漢, 83 DE is no character), ASCII.
-    const std::string pieces[] = {"ｶ", "ﾊ", "ｳ", "ﾞ", "ﾟ", "ｿ", "ﾝ", "\x8A", "\xBF", "\x83", "a", "\r\n"};
+    // Runs of double-byte characters long enough to be stepped over in blocks.
+    const std::string pieces[] = {"ｶ", "ﾊ", "ｳ", "ﾞ", "ﾟ", "ｿ", "ﾝ", "\x8A", "\xBF", "\x83", "a", "\r\n",
+                                  "漢字のかなとカタカナ"};
     unsigned seed = 4242;
     TTextConvert convert;
     for (int round = 0; round < 3000; ++round) {
-        std::string text;
-        for (int i = 0, n = round % 24; i < n; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
-        }
+        const std::string text = JoinedPieces(pieces, seed, round % 40);
         ASSERT_EQ(Hex(convert.ToFullWidthKana(text).std()), Hex(byTables(text))) << Hex(text);
     }
 }

@@ -2,12 +2,15 @@
 // the text part, attachment parts and the multipart body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <regex>
 #include <string>
 
 #include "FileSystem.h"
 #include "IconvTest.h"
+#include "MailComposition.h"
 #include "MailEdit.h"
 #include "MailTestSupport.h"
 #include "SysUtils.h"
@@ -271,6 +274,23 @@ TEST(MailEditTextPart, HalfWidthKanaInTheBodyGoAsFullWidth) {
     }
     // ｶﾞ as ESC $ B %, ESC ( B.
     EXPECT_EQ(Hex(me.CreateTextPart("ｶﾞ").std()), Hex(TEXT_PART_HEAD + KANJI_IN + "%," + KANJI_OUT));
+    // Bodies about the size where a body stops being converted aside and is
+    // measured first: the same text part either way.
+    for (size_t size : {size_t(65000), size_t(65536), size_t(66000)}) {
+        std::string body, sent;
+        while (body.size() + 20 <= size) {
+            body += "ﾃｽﾄ本文 text\r\n";
+            sent += "テスト本文 text\r\n";
+        }
+        body += "漢字";
+        sent += "漢字";
+        EXPECT_EQ(me.CreateTextPart(body).std(), TEXT_PART_HEAD + IconvOrThrow("ISO-2022-JP", "CP932", sent)) << size;
+        body.resize(body.size() - 2);
+        sent.resize(sent.size() - 2);
+        body += "\r\n";
+        sent += "\r\n";
+        EXPECT_EQ(me.EncodeTextBody(body).std(), IconvOrThrow("ISO-2022-JP", "CP932", sent)) << size;
+    }
 }
 
 // ------------------------------------------------------- attachment part
@@ -385,4 +405,33 @@ TEST(MailEditMultipart, NoAttachmentsIsAnInternalError) {
     EXPECT_EQ(Dialogs().Last().flags, MB_ICONINFORMATION);
     const AnsiString b = me.GetBoundary(header.Text);
     EXPECT_EQ(output.Text, me.MakeDelimiter(b, false) + me.CreateTextPart("x\r\n") + me.MakeDelimiter(b, true));
+}
+
+// ------------------------------------------------------------ personal mail
+
+// The personal mail of one recipient as the benchmarks compose it
+// (bench/MailComposition.h, the send path's MIME work) from a stored
+// multipart mail with a 6,000-byte attachment: encoded From and Subject
+// (half-width kana in it), the date, the stored Content-Type and X-Mailer,
+// and the recipient's text (name put in, kana widened) as the new text
+// part. Header lines, an empty line and the body are pinned byte for byte
+// (tests/fixtures/mail_personal_attachment.eml).
+TEST(MailEditCompose, PersonalMailWithAnAttachmentByteForByte) {
+    ZoneGuard zone("Asia/Tokyo");
+    ClockGuard clock(At(2026, 12, 5, 7, 22, 2));
+    bench::Composition composition(1600, 6000);
+    char sender[256], recipient[256];
+    TStringList header, body;
+    composition.Fill(7, sender, recipient, &header, &body);
+    EXPECT_STREQ(sender, "sender@example.com");
+    EXPECT_STREQ(recipient, "rcpt7@example.com");
+    const std::string sent = (header.Text + "\r\n" + body.Text).std();
+
+    const std::string pinned = std::string(CORVANE_FIXTURES) + "/mail_personal_attachment.eml";
+    std::string expected;
+    ASSERT_TRUE(winfs::ReadWholeFile(pinned, expected)) << pinned;
+    EXPECT_EQ(sent.size(), expected.size());
+    EXPECT_TRUE(sent == expected) << "differs from byte " << std::distance(
+        expected.begin(), std::mismatch(expected.begin(), expected.end(), sent.begin(), sent.end()).first);
+    for (unsigned char c : sent) ASSERT_LT(c, 0x80);
 }

@@ -10,6 +10,7 @@
 #include "FileSystem.h"
 #include "MailEdit.h"
 #include "MailTestSupport.h"
+#include "StrEdit.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -94,6 +95,12 @@ TEST(MailEditRead, HeaderAndBody) {
     EXPECT_EQ(me.GetHeaderEnd("A: 1\r\nB: 2"), 0);
     EXPECT_EQ(me.GetHeader("A: 1\r\nB: 2"), "");
     EXPECT_EQ(me.GetBody("A: 1\r\nB: 2"), "1\r\nB: 2");
+
+    // A mail handed over as a temporary is cut to its body in place: the same body.
+    for (const char* text : {"A: 1\r\n\r\nbody", "A: 1\r\nB: 2", "\r\n\r\n", "A: 1\r\n\r\n", "abc", ""}) {
+        const AnsiString kept = text;
+        EXPECT_EQ(me.GetBody(AnsiString(text)), me.GetBody(kept)) << text;
+    }
 }
 
 TEST(MailEditRead, HeaderFields) {
@@ -150,6 +157,81 @@ TEST(MailEditRead, Params) {
         {"text/plain; charset=x", "name", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(me.GetParam(c.value, c.name), c.out) << c.value << " / " << c.name;
+}
+
+// Fields and parameters read alike whether or not Shift_JIS text stands
+// elsewhere in the mail or the value (a header of plain ASCII is read
+// without the class library's trail-byte rules, which cannot apply to it).
+TEST(MailEditRead, FieldsAndParamsReadAlikeBesideShiftJISText) {
+    TMailEdit me;
+    const std::string header =
+        "Content-Type: multipart/mixed;\r\n\tboundary=\"==b==\"\r\n"
+        "X-Both: one\r\n\t two\r\n \tthree\r\n"
+        "X-Empty:\r\n"
+        "X-Colon: a: b:c \t\r\n"
+        "X-Folded-End: last\r\n\r\n\tbody";
+    struct Field {
+        const char* name;
+        const char* value;
+    } fields[] = {
+        {"Content-Type", "multipart/mixed; boundary=\"==b==\""},
+        {"X-Both", "one  two \tthree"},
+        {"X-Empty", ""},
+        {"X-Colon", "a: b:c"},
+        {"X-Folded-End", "last body"},
+        {"X-None", ""},
+    };
+    for (const std::string& tail : {std::string(), std::string("\r\nX-Note: 漢字ｶﾅ\r\n")}) {
+        for (const Field& f : fields)
+            EXPECT_EQ(me.GetHeaderField(header + tail, f.name), f.value) << f.name << " / " << tail.size();
+    }
+    struct Param {
+        const char* value;
+        const char* name;
+        const char* out;
+    } params[] = {
+        {"a; b=1", "", "a"},
+        {"; b=1", "", ""},
+        {"a; ; b=1", "b", "1"},
+        {"a;  b = \" 2 \" ; c=3", "b", " 2 "},
+        {"a; b=\"", "b", ""},
+        {"a; b=\"x", "b", "\"x"},
+        {"a; b=1=2", "b", "1=2"},
+        {"a; b; b=4", "b", "4"},
+        {"a; B=5", "b", ""},
+        {"a;; b=6", "b", "6"},
+        {"a; x b=7", "x b", "7"},
+    };
+    for (const std::string& tail : {std::string(), std::string("; z=漢字")}) {
+        for (const Param& c : params)
+            EXPECT_EQ(me.GetParam(c.value + tail, c.name), c.out) << c.value << " / " << c.name << tail;
+    }
+}
+
+// Random headers of folds, blank lines and near-names: a field reads as
+// the class library's replacements give it (CR LF tab, then CR LF blank,
+// made one blank; the first line beginning with the name and ":"; its
+// value trimmed), with or without Shift_JIS text before it.
+TEST(MailEditRead, FieldsReadAsTheReplacementsGiveThem) {
+    TMailEdit me;
+    TStrEdit se;
+    auto byReplacements = [&](const AnsiString& mail, const AnsiString& name) {
+        const AnsiString text =
+            "\r\n" + StringReplace(StringReplace(mail, "\r\n\t", " ", rfReplaceAll), "\r\n ", " ", rfReplaceAll);
+        const int p = se.Pos(text, "\r\n" + name + ":", 1);
+        if (p == 0) return AnsiString();
+        const int end = se.Pos(text, "\r\n", p + 2);
+        const AnsiString line = text.SubString(p + 2, end == 0 ? text.Length() : end - p - 2);
+        return line.SubString(line.Pos(":") + 1, line.Length()).Trim();
+    };
+    const std::string pieces[] = {"\r\n", "\t", " ", "X-A:", "X-A: v", "X-AB: w", ":", "a", "\r", "\n",
+                                  "\r\n\t", "\r\n\r\n", "\r\n ", "漢字"};
+    unsigned seed = 99;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string mail = JoinedPieces(pieces, seed, round % 16);
+        for (const char* name : {"X-A", "X-AB", "a"})
+            ASSERT_EQ(me.GetHeaderField(mail, name), byReplacements(mail, name)) << Hex(mail) << " " << name;
+    }
 }
 
 // ----------------------------------------------------------------- parts
