@@ -134,11 +134,7 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     TBHelp = newToolButton(this, ToolBar, "TBHelp", "ヘルプ", "ヘルプを表示します。", 136);
     TBHelp->OnClick = [this](TObject* s) { TBHelpClick(s); };
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
     // The group tree.
     PanelLeft = NewPanel(this, this, "PanelLeft");
@@ -173,17 +169,11 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     membersTop->Height = 22;
     membersTop->Align = alTop;
     Label2 = NewLabel(this, membersTop, "Label2", "メンバー(&M)", 8, 6);
-    LVMembers = new TListView(this);
-    LVMembers->Name = "LVMembers";
-    LVMembers->Align = alClient;
-    LVMembers->ViewStyle = vsReport;
+    LVMembers = NewReportList(this, PanelMembers, "LVMembers");
     LVMembers->MultiSelect = true;
-    LVMembers->ReadOnly = true;
-    LVMembers->RowSelect = true;
     LVMembers->DragMode = dmAutomatic;
     if (DM) LVMembers->SmallImages = DM->ILMembers;
     LVMembers->PopupMenu = PMMembers;
-    LVMembers->Parent = PanelMembers;
     Label2->FocusControl = LVMembers;
 
     OnCreate = [this](TObject* s) { FormCreate(s); };

@@ -275,10 +275,7 @@ void TMain::buildControls() {
         left += t.width + 2;
     }
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar", false);
 
     FolderImages = TTVMFolder::NewFolderImages(this);
     FolderImages->Name = "FolderImages";
@@ -318,16 +315,10 @@ void TMain::buildControls() {
     Splitter2->SetBounds(0, 0, 100, 3);
     Splitter2->Align = alBottom;
     Splitter2->Parent = PanelMails;
-    LVDocuments = new TListView(this);
-    LVDocuments->Name = "LVDocuments";
-    LVDocuments->Align = alClient;
-    LVDocuments->ViewStyle = vsReport;
+    LVDocuments = NewReportList(this, PanelMails, "LVDocuments");
     LVDocuments->MultiSelect = true;
-    LVDocuments->ReadOnly = true;
-    LVDocuments->RowSelect = true;
     LVDocuments->DragMode = dmAutomatic;
     LVDocuments->PopupMenu = PMDocuments;
-    LVDocuments->Parent = PanelMails;
 }
 
 // ---- Life ----

@@ -34,11 +34,7 @@ TSelectGroup::TSelectGroup(TComponent* AOwner, TWinControl* AHostPanel, bool ARo
     PanelBottom = NewPanel(this, PanelMain, "PanelBottom");
     PanelBottom->Height = 30;
     PanelBottom->Align = alBottom;
-    CBSubGroup = new TCheckBox(this);
-    CBSubGroup->Name = "CBSubGroup";
-    CBSubGroup->Caption = "サブグループも含める(&S)";
-    CBSubGroup->SetBounds(8, 6, 260, 17);
-    CBSubGroup->Parent = PanelBottom;
+    CBSubGroup = NewCheckBox(this, PanelBottom, "CBSubGroup", "サブグループも含める(&S)", 8, 6, 260);
 
     PanelRight = NewPanel(this, PanelMain, "PanelRight");
     PanelRight->Width = 92;

@@ -15,13 +15,7 @@ TDeadManager::TDeadManager(TComponent* AOwner) : TForm(AOwner) {
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->Top = 381;
-    StatusBar->Height = 19;
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
     PanelBottom = NewPanel(this, this, "PanelBottom");
     PanelBottom->Top = 340;
