@@ -1,5 +1,6 @@
 #include "SearchFormParts.h"
 
+#include "DialogButtons.h"
 #include "IDListView.h"
 
 namespace {
@@ -24,9 +25,7 @@ TButton* newRightButton(TComponent* owner, TWinControl* parent, const char* name
 }  // namespace
 
 void TSearchParts::BuildSearchParts(TForm* form, const TSearchShape& shape, const TSearchEvents& events) {
-    PanelTop = NewPanel(form, form, "PanelTop");
-    PanelTop->Height = shape.panelHeight;
-    PanelTop->Align = alTop;
+    PanelTop = NewAlignedPanel(form, form, "PanelTop", alTop, shape.panelHeight);
 
     Label1 = NewLabel(form, PanelTop, "Label1", "検索対象", 8, 12);
     TEdit* target = newEdit(form, PanelTop, shape.target.box, 72, 8, 200, TAnchors() << akLeft << akTop);

@@ -1,5 +1,6 @@
 #include "TemplateEditorForm.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "RichEditExForm.h"
 #include "UnitDM.h"
@@ -27,8 +28,7 @@ TTemplateEditor::TTemplateEditor(TComponent* AOwner) : TForm(AOwner) {
 
     StatusBar1 = NewStatusBar(this, this, "StatusBar1");
 
-    PanelMain = NewPanel(this, this, "PanelMain");
-    PanelMain->Align = alClient;
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };

@@ -1,6 +1,7 @@
 #include "UnitDeadM.h"
 
 #include "DeadList.h"
+#include "DialogButtons.h"
 #include "MailListEditorForm.h"
 #include "MainWindowLink.h"
 #include "UnitDropWindow.h"
@@ -36,8 +37,7 @@ TDeadManager::TDeadManager(TComponent* AOwner) : TForm(AOwner) {
     ButtonDropWin->OnClick = [this](TObject* s) { ButtonDropWinClick(s); };
     PanelDrop->OnResize = [this](TObject* s) { PanelDropResize(s); };
 
-    PanelList = NewPanel(this, this, "PanelList");
-    PanelList->Align = alClient;
+    PanelList = NewAlignedPanel(this, this, "PanelList", alClient);
 
     DoCreate();
     PanelDropResize(PanelDrop);
