@@ -52,10 +52,7 @@ TSearch::TSearch(TComponent* AOwner) : TForm(AOwner) {
     PanelCenter->Align = alTop;
 
     Label1 = NewLabel(this, PanelCenter, "Label1", "検索語句(&N)", 8, 8);
-    edSearchWord = new TEdit(this);
-    edSearchWord->Name = "edSearchWord";
-    edSearchWord->SetBounds(8, 24, 225, 21);
-    edSearchWord->Parent = PanelCenter;
+    edSearchWord = NewEdit(this, PanelCenter, "edSearchWord", 8, 24, 225);
     edSearchWord->OnChange = [this](TObject* Sender) { edSearchWordChange(Sender); };
     edSearchWord->OnKeyPress = [this](TObject* Sender, char& Key) { edSearchWordKeyPress(Sender, Key); };
     Label1->FocusControl = edSearchWord;
@@ -63,23 +60,11 @@ TSearch::TSearch(TComponent* AOwner) : TForm(AOwner) {
     aStart->Link(Button1);
     Button2 = NewButton(this, PanelCenter, "Button2", "", 243, 38, 110);
     aStop->Link(Button2);
-    cbIgnoreCase = new TCheckBox(this);
-    cbIgnoreCase->Name = "cbIgnoreCase";
-    cbIgnoreCase->Caption = "大文字と小文字を区別しない(&I)";
-    cbIgnoreCase->SetBounds(8, 50, 225, 17);
-    cbIgnoreCase->Parent = PanelCenter;
+    cbIgnoreCase = NewCheckBox(this, PanelCenter, "cbIgnoreCase", "大文字と小文字を区別しない(&I)", 8, 50, 225);
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->SimplePanel = true;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
-    lvResult = new TListView(this);
-    lvResult->Name = "lvResult";
-    lvResult->ViewStyle = vsReport;
-    lvResult->RowSelect = true;
-    lvResult->Align = alClient;
-    lvResult->Parent = this;
+    lvResult = NewReportList(this, this, "lvResult", false);
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };

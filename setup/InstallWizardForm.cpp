@@ -27,23 +27,9 @@ constexpr int StartupFolderID = 7;
 // Paths this long or longer cannot be made.
 constexpr int MaxPath = 260;
 
+// A wizard page: its caption is its name (the tabs are not shown).
 TTabSheet* NewPage(TInstallWizard* form, TPageControl* pages, const char* name) {
-    TTabSheet* page = new TTabSheet(form);
-    page->Name = name;
-    page->Caption = name;
-    page->PageControl = pages;
-    return page;
-}
-
-template <class T>
-T* NewControl(TInstallWizard* form, TWinControl* parent, const char* name, const char* caption, int left, int top,
-              int width, int height) {
-    T* c = new T(form);
-    c->Name = name;
-    c->Caption = caption;
-    c->SetBounds(left, top, width, height);
-    c->Parent = parent;
-    return c;
+    return NewTabSheet(form, pages, name, name);
 }
 
 bool IsFolder(const AnsiString& path) {
@@ -77,13 +63,13 @@ TInstallWizard::TInstallWizard(TComponent* AOwner, TInstallTask* Task, TUninstal
     pages->Parent = this;
 
     PID_WELCOME = NewPage(this, pages, "PID_WELCOME");
-    PanelInstallImage = NewControl<TPanel>(this, PID_WELCOME, "PanelInstallImage", "", 0, 0, 200, 272);
+    PanelInstallImage = NewCaptioned<TPanel>(this, PID_WELCOME, "PanelInstallImage", "", 0, 0, 200, 272);
     PanelInstallImage->Color = static_cast<TColor>(0xA05020);
-    Image1 = NewControl<TPanel>(this, PanelInstallImage, "Image1", "", 0, 0, 200, 272);
+    Image1 = NewCaptioned<TPanel>(this, PanelInstallImage, "Image1", "", 0, 0, 200, 272);
     Image1->Color = static_cast<TColor>(0xA05020);
-    PanelWelcome = NewControl<TPanel>(this, PID_WELCOME, "PanelWelcome", "", 200, 0, 284, 272);
+    PanelWelcome = NewCaptioned<TPanel>(this, PID_WELCOME, "PanelWelcome", "", 200, 0, 284, 272);
     PanelWelcome->Color = clWhite;
-    Label1 = NewControl<TLabel>(this, PanelWelcome, "Label1", "ようこそ", 16, 16, 250, 24);
+    Label1 = NewCaptioned<TLabel>(this, PanelWelcome, "Label1", "ようこそ", 16, 16, 250, 24);
     MemoWelcome = new TMemo(this);
     MemoWelcome->Name = "MemoWelcome";
     MemoWelcome->SetBounds(16, 48, 256, 200);
@@ -97,36 +83,33 @@ TInstallWizard::TInstallWizard(TComponent* AOwner, TInstallTask* Task, TUninstal
     reLicense->ReadOnly = true;
     reLicense->ScrollBars = ssVertical;
     reLicense->Parent = PID_LICENSE;
-    PanelRadios = NewControl<TPanel>(this, PID_LICENSE, "PanelRadios", "", 16, 204, 452, 60);
-    rbAgree = NewControl<TRadioButton>(this, PanelRadios, "rbAgree", "使用許諾条項に同意します(&A)", 8, 6, 400, 20);
+    PanelRadios = NewCaptioned<TPanel>(this, PID_LICENSE, "PanelRadios", "", 16, 204, 452, 60);
+    rbAgree = NewCaptioned<TRadioButton>(this, PanelRadios, "rbAgree", "使用許諾条項に同意します(&A)", 8, 6, 400, 20);
     rbDisagree =
-        NewControl<TRadioButton>(this, PanelRadios, "rbDisagree", "使用許諾条項に同意しません(&D)", 8, 32, 400, 20);
+        NewCaptioned<TRadioButton>(this, PanelRadios, "rbDisagree", "使用許諾条項に同意しません(&D)", 8, 32, 400, 20);
     rbAgree->OnClick = [this](TObject* s) { rbAgreeClick(s); };
     rbDisagree->OnClick = [this](TObject* s) { rbDisagreeClick(s); };
 
     PID_USER = NewPage(this, pages, "PID_USER");
-    rbAllUser = NewControl<TRadioButton>(this, PID_USER, "rbAllUser", "rbAllUser", 24, 24, 300, 20);
-    RadioButton1 = NewControl<TRadioButton>(this, PID_USER, "RadioButton1", "RadioButton1", 24, 52, 300, 20);
+    rbAllUser = NewCaptioned<TRadioButton>(this, PID_USER, "rbAllUser", "rbAllUser", 24, 24, 300, 20);
+    RadioButton1 = NewCaptioned<TRadioButton>(this, PID_USER, "RadioButton1", "RadioButton1", 24, 52, 300, 20);
 
     PID_PATH = NewPage(this, pages, "PID_PATH");
-    edPath = new TEdit(this);
-    edPath->Name = "edPath";
+    edPath = NewEdit(this, PID_PATH, "edPath", 24, 40, 340, 24);
     edPath->MaxLength = 255;
-    edPath->SetBounds(24, 40, 340, 24);
-    edPath->Parent = PID_PATH;
-    ButtonRef = NewControl<TButton>(this, PID_PATH, "ButtonRef", "参照(&R)", 376, 40, 88, 26);
+    ButtonRef = NewButton(this, PID_PATH, "ButtonRef", "参照(&R)", 376, 40, 88, 26);
     ButtonRef->OnClick = [this](TObject* s) { ButtonRefClick(s); };
 
     PID_START = NewPage(this, pages, "PID_START");
-    LabelInstall = NewControl<TLabel>(this, PID_START, "LabelInstall",
-                                      "[インストール]ボタンを押すと、インストールを開始します。", 24, 24, 440, 20);
-    LabelInstall2 = NewControl<TLabel>(this, PID_START, "LabelInstall2",
-                                       "設定を変更したい場合は、[戻る]ボタンを押してください。", 24, 52, 440, 20);
+    LabelInstall = NewCaptioned<TLabel>(this, PID_START, "LabelInstall",
+                                        "[インストール]ボタンを押すと、インストールを開始します。", 24, 24, 440, 20);
+    LabelInstall2 = NewCaptioned<TLabel>(this, PID_START, "LabelInstall2",
+                                         "設定を変更したい場合は、[戻る]ボタンを押してください。", 24, 52, 440, 20);
 
     PID_INSTALL = NewPage(this, pages, "PID_INSTALL");
-    PanelInstall = NewControl<TPanel>(this, PID_INSTALL, "PanelInstall", "", 24, 24, 436, 97);
-    LabelTask = NewControl<TLabel>(this, PanelInstall, "LabelTask", "", 16, 16, 404, 18);
-    LabelStatus = NewControl<TLabel>(this, PanelInstall, "LabelStatus", "", 16, 36, 404, 18);
+    PanelInstall = NewCaptioned<TPanel>(this, PID_INSTALL, "PanelInstall", "", 24, 24, 436, 97);
+    LabelTask = NewCaptioned<TLabel>(this, PanelInstall, "LabelTask", "", 16, 16, 404, 18);
+    LabelStatus = NewCaptioned<TLabel>(this, PanelInstall, "LabelStatus", "", 16, 36, 404, 18);
     ProgressBar = new TProgressBar(this);
     ProgressBar->Name = "ProgressBar";
     ProgressBar->Step = 1;
@@ -134,22 +117,20 @@ TInstallWizard::TInstallWizard(TComponent* AOwner, TInstallTask* Task, TUninstal
     ProgressBar->Parent = PanelInstall;
 
     PID_ICON = NewPage(this, pages, "PID_ICON");
-    cbDesktop = NewControl<TCheckBox>(this, PID_ICON, "cbDesktop", "デスクトップにアイコンを作成する(&D)", 24, 24,
-                                      400, 20);
-    cbStartup = NewControl<TCheckBox>(this, PID_ICON, "cbStartup", "スタートアップにアイコンを作成する(&S)", 24,
-                                      52, 400, 20);
+    cbDesktop = NewCheckBox(this, PID_ICON, "cbDesktop", "デスクトップにアイコンを作成する(&D)", 24, 24, 400, 20);
+    cbStartup = NewCheckBox(this, PID_ICON, "cbStartup", "スタートアップにアイコンを作成する(&S)", 24, 52, 400, 20);
 
     PID_REBOOT = NewPage(this, pages, "PID_REBOOT");
-    LabelReboot = NewControl<TLabel>(this, PID_REBOOT, "LabelReboot",
-                                     "設定を有効にするためには再起動する必要があります。", 24, 24, 440, 20);
-    cbReboot = NewControl<TCheckBox>(this, PID_REBOOT, "cbReboot", "今すぐ再起動する (&R)", 24, 56, 400, 20);
+    LabelReboot = NewCaptioned<TLabel>(this, PID_REBOOT, "LabelReboot",
+                                       "設定を有効にするためには再起動する必要があります。", 24, 24, 440, 20);
+    cbReboot = NewCheckBox(this, PID_REBOOT, "cbReboot", "今すぐ再起動する (&R)", 24, 56, 400, 20);
 
     PID_COMPLETE = NewPage(this, pages, "PID_COMPLETE");
-    cbExecute = NewControl<TCheckBox>(this, PID_COMPLETE, "cbExecute", "プログラムを起動する (&E)", 24, 24, 400, 20);
+    cbExecute = NewCheckBox(this, PID_COMPLETE, "cbExecute", "プログラムを起動する (&E)", 24, 24, 400, 20);
 
     PID_FAILURE = NewPage(this, pages, "PID_FAILURE");
-    LabelFailure = NewControl<TLabel>(this, PID_FAILURE, "LabelFailure", "インストールを中断しました。", 24, 24, 440,
-                                      20);
+    LabelFailure =
+        NewCaptioned<TLabel>(this, PID_FAILURE, "LabelFailure", "インストールを中断しました。", 24, 24, 440, 20);
 
     TimerInstallExecute = new TTimer(this);
     TimerInstallExecute->Name = "TimerInstallExecute";

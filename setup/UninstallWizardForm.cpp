@@ -10,12 +10,9 @@
 
 namespace {
 
+// A wizard page: its caption is its name (the tabs are not shown).
 TTabSheet* NewPage(TUninstallWizard* form, TPageControl* pages, const char* name) {
-    TTabSheet* page = new TTabSheet(form);
-    page->Name = name;
-    page->Caption = name;
-    page->PageControl = pages;
-    return page;
+    return NewTabSheet(form, pages, name, name);
 }
 
 }  // namespace

@@ -45,12 +45,9 @@ QPixmap Mark(bool ok) {
     return p;
 }
 
+// A wizard page: its caption is its name (the tabs are not shown).
 TTabSheet* NewPage(TCSVImport* form, TPageControl* pages, const char* name) {
-    TTabSheet* page = new TTabSheet(form);
-    page->Name = name;
-    page->Caption = name;
-    page->PageControl = pages;
-    return page;
+    return NewTabSheet(form, pages, name, name);
 }
 
 void SetTempStep(WizardStep& step, const char* title, const char* guide) {
@@ -76,13 +73,9 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     // ID_FILENAME
     ID_FILENAME = NewPage(this, pages, "ID_FILENAME");
     Label2 = NewLabel(this, ID_FILENAME, "Label2", "取りこみたいメンバーのデータの入ったCSV形式のファイルを指定してください。", 24, 24);
-    EDPath = new TEdit(this);
-    EDPath->Name = "EDPath";
-    EDPath->Text = "";
+    EDPath = NewEdit(this, ID_FILENAME, "EDPath", 24, 52, 409, 20);
     EDPath->ReadOnly = true;
     EDPath->Color = clSilver;
-    EDPath->SetBounds(24, 52, 409, 20);
-    EDPath->Parent = ID_FILENAME;
     ButtonRef = NewButton(this, ID_FILENAME, "ButtonRef", "参照(&R)", 441, 50, 81);
     ButtonRef->OnClick = [this](TObject* Sender) { ButtonRefClick(Sender); };
 
@@ -99,15 +92,8 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     ButtonAssign->OnClick = [this](TObject* Sender) { ButtonAssignClick(Sender); };
     ButtonUnAssign = NewButton(this, PanelAssignBottom, "ButtonUnAssign", "割り当ての解除(&E)", 271, 8, 137);
     ButtonUnAssign->OnClick = [this](TObject* Sender) { ButtonUnAssignClick(Sender); };
-    LVFields = new TListView(this);
-    LVFields->Name = "LVFields";
-    LVFields->SetBounds(0, 26, 546, 205);
-    LVFields->Align = alClient;
-    LVFields->ViewStyle = vsReport;
-    LVFields->RowSelect = true;
-    LVFields->ReadOnly = true;
+    LVFields = NewReportList(this, ID_SETFIELD, "LVFields");
     LVFields->HideSelection = false;
-    LVFields->Parent = ID_SETFIELD;
     Label1->FocusControl = LVFields;
     {
         TListColumn* c = LVFields->Columns->Add();
@@ -125,17 +111,11 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     // ID_STARTRECORD
     ID_STARTRECORD = NewPage(this, pages, "ID_STARTRECORD");
     Label3 = NewLabel(this, ID_STARTRECORD, "Label3", "[実行]ボタンを押すと、インポートを開始します。", 24, 24);
-    RBDataYes = new TRadioButton(this);
-    RBDataYes->Name = "RBDataYes";
-    RBDataYes->Caption = "先頭レコードもインポートする(&1)";
-    RBDataYes->SetBounds(40, 60, 400, 17);
-    RBDataYes->Parent = ID_STARTRECORD;
+    RBDataYes = NewCaptioned<TRadioButton>(this, ID_STARTRECORD, "RBDataYes", "先頭レコードもインポートする(&1)", 40,
+                                           60, 400, 17);
     RBDataYes->Checked = true;
-    RBDataNo = new TRadioButton(this);
-    RBDataNo->Name = "RBDataNo";
-    RBDataNo->Caption = "先頭レコードはインポートしない(&2)";
-    RBDataNo->SetBounds(40, 84, 400, 17);
-    RBDataNo->Parent = ID_STARTRECORD;
+    RBDataNo = NewCaptioned<TRadioButton>(this, ID_STARTRECORD, "RBDataNo", "先頭レコードはインポートしない(&2)", 40,
+                                          84, 400, 17);
     Label4 = NewLabel(this, ID_STARTRECORD, "Label4",
                       "※先頭レコードがインデックス行で、実質的なデータが含まれていない場合はこちらをご選択ください。",
                       58, 106);
@@ -151,20 +131,9 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     ILProg->Height = 16;
     ILProg->Add(Mark(true));
     ILProg->Add(Mark(false));
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->SimplePanel = true;
-    StatusBar->Height = 19;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = ID_IMPORT;
-    LVProg = new TListView(this);
-    LVProg->Name = "LVProg";
-    LVProg->Align = alClient;
-    LVProg->ViewStyle = vsReport;
-    LVProg->RowSelect = true;
-    LVProg->ReadOnly = true;
+    StatusBar = NewStatusBar(this, ID_IMPORT, "StatusBar");
+    LVProg = NewReportList(this, ID_IMPORT, "LVProg");
     LVProg->SmallImages = ILProg;
-    LVProg->Parent = ID_IMPORT;
     {
         TListColumn* c = LVProg->Columns->Add();
         c->Caption = "No.";

@@ -34,32 +34,19 @@ TEditParam::TEditParam(TComponent* AOwner, const AnsiString& ATitle, const AnsiS
     PageControl1->Align = alClient;
     PageControl1->Parent = PanelMain;
 
-    TabSheet1 = new TTabSheet(this);
-    TabSheet1->Name = "TabSheet1";
-    TabSheet1->PageControl = PageControl1;
+    TabSheet1 = NewTabSheet(this, PageControl1, "TabSheet1", "");
 
     LabelName = NewLabel(this, TabSheet1, "LabelName", "", 12, 20);
 
-    EDParamName = new TEdit(this);
-    EDParamName->Name = "EDParamName";
-    EDParamName->SetBounds(100, 16, 280, 21);
-    EDParamName->Parent = TabSheet1;
+    EDParamName = NewEdit(this, TabSheet1, "EDParamName", 100, 16, 280);
 
     LabelValue = NewLabel(this, TabSheet1, "LabelValue", "", 12, 56);
 
-    EDParamValue = new TEdit(this);
-    EDParamValue->Name = "EDParamValue";
-    EDParamValue->SetBounds(100, 52, 280, 21);
-    EDParamValue->Parent = TabSheet1;
+    EDParamValue = NewEdit(this, TabSheet1, "EDParamValue", 100, 52, 280);
 
-    TabSheet2 = new TTabSheet(this);
-    TabSheet2->Name = "TabSheet2";
-    TabSheet2->PageControl = PageControl1;
+    TabSheet2 = NewTabSheet(this, PageControl1, "TabSheet2", "");
 
-    EDParamValue2 = new TEdit(this);
-    EDParamValue2->Name = "EDParamValue2";
-    EDParamValue2->SetBounds(12, 34, 368, 21);
-    EDParamValue2->Parent = TabSheet2;
+    EDParamValue2 = NewEdit(this, TabSheet2, "EDParamValue2", 12, 34, 368);
 
     Caption = ATitle;
     Editable = AEditable;

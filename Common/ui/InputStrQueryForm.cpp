@@ -24,11 +24,7 @@ TInputStrQuery::TInputStrQuery(TComponent* AOwner) : TForm(AOwner) {
     Panel1->BevelWidth = 4;
     Panel1->Color = static_cast<TColor>(RGB(221, 255, 255));
 
-    Edit = new TEdit(this);
-    Edit->Name = "Edit";
-    Edit->Text = "";
-    Edit->SetBounds(16, 16, 345, 21);
-    Edit->Parent = Panel1;
+    Edit = NewEdit(this, Panel1, "Edit", 16, 16, 345);
     Edit->OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { EditKeyDown(Sender, Key, Shift); };
     Edit->OnKeyPress = [this](TObject* Sender, char& Key) { EditKeyPress(Sender, Key); };
 

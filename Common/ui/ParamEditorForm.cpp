@@ -93,15 +93,9 @@ TParamEditor::TParamEditor(TComponent* AOwner, TWinControl* AHost, const AnsiStr
 
     Label = NewLabel(this, PanelMainLeft, "Label", "", 12, 8);
 
-    ListView = new TListView(this);
-    ListView->Name = "ListView";
-    ListView->SetBounds(8, 32, 500, 250);
-    ListView->ViewStyle = vsReport;
-    ListView->ReadOnly = true;
-    ListView->RowSelect = true;
+    ListView = NewReportList(this, PanelMainLeft, "ListView", 8, 32, 500, 250);
     ListView->HideSelection = false;
     ListView->PopupMenu = PMListView;
-    ListView->Parent = PanelMainLeft;
     ListView->OnResize = [this](TObject* s) { ListViewResize(s); };
     Label->FocusControl = ListView;
     PanelMainLeft->OnResize = [this](TObject* s) { PanelMainLeftResize(s); };

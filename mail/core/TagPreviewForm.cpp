@@ -51,25 +51,16 @@ TTagPreview::TTagPreview(TComponent* AOwner, const AnsiString& AGroupID, const A
     LabelInfo = NewLabel(this, this, "LabelInfo",
                           "左側のメンバーを選択すると、そのメンバーに関してタグがどのように反映されるか、見ることができます。",
                           12, 10);
-    EDGroup = new TEdit(this);
-    EDGroup->Name = "EDGroup";
-    EDGroup->SetBounds(96, 36, 300, 21);
+    EDGroup = NewEdit(this, this, "EDGroup", 96, 36, 300);
     EDGroup->ReadOnly = true;
-    EDGroup->Parent = this;
     LabelGroup = NewLabel(this, this, "LabelGroup", "グループ(&G)", 12, 40);
     LabelGroup->FocusControl = EDGroup;
     ButtonRefGroup = NewButton(this, this, "ButtonRefGroup", "選択(&S)", 404, 34, 75);
     ButtonRefGroup->OnClick = [this](TObject* s) { ButtonRefGroupClick(s); };
 
     LabelMembers = NewLabel(this, this, "LabelMembers", "メンバー一覧", 12, 72);
-    LVMembers = new TListView(this);
-    LVMembers->Name = "LVMembers";
-    LVMembers->SetBounds(12, 90, 262, 290);
-    LVMembers->ViewStyle = vsReport;
-    LVMembers->ReadOnly = true;
-    LVMembers->RowSelect = true;
+    LVMembers = NewReportList(this, this, "LVMembers", 12, 90, 262, 290);
     LVMembers->HideSelection = false;
-    LVMembers->Parent = this;
     ButtonPrev = NewButton(this, this, "ButtonPrev", "前へ", 12, 388, 60);
     ButtonNext = NewButton(this, this, "ButtonNext", "次へ", 78, 388, 60);
     ButtonPrev->OnClick = [this](TObject* s) { aPrevExecute(s); };

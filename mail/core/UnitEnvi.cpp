@@ -13,22 +13,9 @@ namespace {
 
 const char* const kSoundFilter = "wavファイル(*.wav)|*.wav";
 
-TTabSheet* NewPage(TForm* form, TPageControl* pages, const char* name, const char* caption) {
-    auto* sheet = new TTabSheet(form);
-    sheet->Name = name;
-    sheet->Caption = caption;
-    sheet->PageControl = pages;
-    return sheet;
-}
-
 // The check boxes of a page, one under the other.
 TCheckBox* NewBox(TForm* form, TWinControl* page, const char* name, const char* caption, int row) {
-    auto* box = new TCheckBox(form);
-    box->Name = name;
-    box->Caption = caption;
-    box->SetBounds(16, 16 + row * 28, 500, 17);
-    box->Parent = page;
-    return box;
+    return NewCheckBox(form, page, name, caption, 16, 16 + row * 28, 500);
 }
 
 TPanel* NewHost(TForm* form, TWinControl* parent, const char* name, int top, int height) {
@@ -53,7 +40,7 @@ TEnvironment::TEnvironment(TComponent* AOwner) : TForm(AOwner) {
     PageControl->SetBounds(8, 8, 544, 292);
     PageControl->Parent = this;
 
-    TabSheetDataDir = NewPage(this, PageControl, "TabSheetDataDir", "データフォルダ");
+    TabSheetDataDir = NewTabSheet(this, PageControl, "TabSheetDataDir", "データフォルダ");
     LabelDataDir = NewLabel(this, TabSheetDataDir, "LabelDataDir",
                             "データのバックアップの便宜のために、データ保存先フォルダを変更できます。", 16, 16);
     LabelMove1 = NewLabel(this, TabSheetDataDir, "LabelMove1",
@@ -63,13 +50,13 @@ TEnvironment::TEnvironment(TComponent* AOwner) : TForm(AOwner) {
     LabelMove2->Font->Color = clRed;
     PanelDataDir = NewHost(this, TabSheetDataDir, "PanelDataDir", 92, 44);
 
-    TabSheetConnect = NewPage(this, PageControl, "TabSheetConnect", "接続");
+    TabSheetConnect = NewTabSheet(this, PageControl, "TabSheetConnect", "接続");
     CBEndHangup = NewBox(this, TabSheetConnect, "CBEndHangup",
                          "すべてのタスクを実行後に自動的に接続を切断する(&F)", 0);
     CBAutoConnect = NewBox(this, TabSheetConnect, "CBAutoConnect",
                            "送信予定時刻が来たときに自動的に接続する(&A)", 1);
 
-    TabSheetSend = NewPage(this, PageControl, "TabSheetSend", "送信");
+    TabSheetSend = NewTabSheet(this, PageControl, "TabSheetSend", "送信");
     CBSendOnce = NewBox(this, TabSheetSend, "CBSendOnce", "アドレスが重複している場合は、複数通送信しない(&M)", 0);
     CBAutoKana = NewBox(this, TabSheetSend, "CBAutoKana", "半角カナ文字は全角カナ文字に自動変換して送信する(&K)", 1);
     CBSendPastTimeMail = NewBox(this, TabSheetSend, "CBSendPastTimeMail",
@@ -77,30 +64,26 @@ TEnvironment::TEnvironment(TComponent* AOwner) : TForm(AOwner) {
     CBIgnoreCaseTag = NewBox(this, TabSheetSend, "CBIgnoreCaseTag",
                              "タグ文字列は大文字小文字の区別なく変換する(&T)", 3);
     CBAutoPara = NewBox(this, TabSheetSend, "CBAutoPara", "自動的に改行して送信する(&P)", 4);
-    EDLineCharCount = new TEdit(this);
-    EDLineCharCount->Name = "EDLineCharCount";
-    EDLineCharCount->Text = "";
-    EDLineCharCount->SetBounds(36, 16 + 5 * 28, 49, 21);
-    EDLineCharCount->Parent = TabSheetSend;
+    EDLineCharCount = NewEdit(this, TabSheetSend, "EDLineCharCount", 36, 16 + 5 * 28, 49);
     LabelLineCharCount = NewLabel(this, TabSheetSend, "LabelLineCharCount",
                                   "文字おきに改行（半角文字でカウント）", 92, 16 + 5 * 28 + 3);
 
-    TabSheetConfirm = NewPage(this, PageControl, "TabSheetConfirm", "確認");
+    TabSheetConfirm = NewTabSheet(this, PageControl, "TabSheetConfirm", "確認");
     CBEndQuery = NewBox(this, TabSheetConfirm, "CBEndQuery", "Corvaneの終了時に確認メッセージを表示する(&E)", 0);
     CBAlertBlankMail =
         NewBox(this, TabSheetConfirm, "CBAlertBlankMail",
                "送信先グループのメンバーにメールアドレスが設定されていないときは警告する(&A)", 1);
 
-    TabSheetWindow = NewPage(this, PageControl, "TabSheetWindow", "ウィンドウ");
+    TabSheetWindow = NewTabSheet(this, PageControl, "TabSheetWindow", "ウィンドウ");
     CBHideMainWin = NewBox(this, TabSheetWindow, "CBHideMainWin",
                            "メイン画面を最小化したときに、タスクバーからボタンを消す(&H)", 0);
     CBOpenSendPost = NewBox(this, TabSheetWindow, "CBOpenSendPost", "起動時に送信ポストを表示する(&P)", 1);
     CBSplash = NewBox(this, TabSheetWindow, "CBSplash", "起動時にスプラッシュウィンドウを表示する(&S)", 2);
 
-    TabSheetMember = NewPage(this, PageControl, "TabSheetMember", "メンバー");
+    TabSheetMember = NewTabSheet(this, PageControl, "TabSheetMember", "メンバー");
     CBRubiZen = NewBox(this, TabSheetMember, "CBRubiZen", "姓名のふりがなを全角でふる(&R)", 0);
 
-    TabSheetSound = NewPage(this, PageControl, "TabSheetSound", "サウンド");
+    TabSheetSound = NewTabSheet(this, PageControl, "TabSheetSound", "サウンド");
     PanelStartSound = NewHost(this, TabSheetSound, "PanelStartSound", 8, 64);
     PanelPauseSound = NewHost(this, TabSheetSound, "PanelPauseSound", 80, 64);
     PanelEndSound = NewHost(this, TabSheetSound, "PanelEndSound", 152, 64);

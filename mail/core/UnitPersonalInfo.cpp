@@ -115,11 +115,8 @@ TLabel* makeLabel(TComponent* owner, TWinControl* parent, const char* caption, i
 }
 
 TEdit* makeEdit(TComponent* owner, TWinControl* parent, const AnsiString& name, int left, int top, int width) {
-    auto* e = new TEdit(owner);
-    e->Name = name;
-    e->SetBounds(left, top, width, 21);
+    TEdit* e = NewEdit(owner, parent, name, left, top, width);
     e->MaxLength = widthOf(name.c_str());
-    e->Parent = parent;
     return e;
 }
 
@@ -132,14 +129,6 @@ TComboBox* makeCombo(TComponent* owner, TWinControl* parent, const AnsiString& n
     c->DropDownCount = 16;
     c->Parent = parent;
     return c;
-}
-
-TTabSheet* makePage(TComponent* owner, TPageControl* pages, const char* name, const char* caption) {
-    auto* t = new TTabSheet(owner);
-    t->Name = name;
-    t->Caption = caption;
-    t->PageControl = pages;
-    return t;
 }
 
 }  // namespace
@@ -168,7 +157,7 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     PageControl->Parent = this;
 
     // 名前
-    TSName = makePage(this, PageControl, "TSName", "名前");
+    TSName = NewTabSheet(this, PageControl, "TSName", "名前");
     EDSei = makeEdit(this, TSName, "EDSei", 110, 16, 120);
     EDMei = makeEdit(this, TSName, "EDMei", 290, 16, 120);
     makeLabel(this, TSName, "姓(&S)", 16, 20, EDSei);
@@ -194,8 +183,8 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     makeLabel(this, TSName, "プロファイル(&P)", 16, 196, EDProfile);
 
     // メール and URL: five rows each, the text, its kind and a button.
-    TSMail = makePage(this, PageControl, "TSMail", "メール");
-    TSURL = makePage(this, PageControl, "TSURL", "URL");
+    TSMail = NewTabSheet(this, PageControl, "TSMail", "メール");
+    TSURL = NewTabSheet(this, PageControl, "TSURL", "URL");
     makeLabel(this, TSMail, "メールアドレス", 40, 12);
     makeLabel(this, TSMail, "区分", 256, 12);
     makeLabel(this, TSURL, "URL", 40, 12);
@@ -220,7 +209,7 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     }
 
     // 住所
-    TSAddress = makePage(this, PageControl, "TSAddress", "住所");
+    TSAddress = NewTabSheet(this, PageControl, "TSAddress", "住所");
     EDZip = makeEdit(this, TSAddress, "EDZip", 120, 16, 100);
     CBState = makeCombo(this, TSAddress, "CBState", 120, 46, 120);
     EDCity = makeEdit(this, TSAddress, "EDCity", 120, 76, 290);
@@ -233,7 +222,7 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     makeLabel(this, TSAddress, "建物名(&B)", 16, 140, EDBuilding);
 
     // 電話: the kind first, then the number.
-    TSTel = makePage(this, PageControl, "TSTel", "電話");
+    TSTel = NewTabSheet(this, PageControl, "TSTel", "電話");
     makeLabel(this, TSTel, "区分", 40, 12);
     makeLabel(this, TSTel, "電話番号", 176, 12);
     for (int i = 0; i < 5; ++i) {
@@ -245,7 +234,7 @@ TPersonalInfo::TPersonalInfo(TComponent* AOwner, const AnsiString& ACaption) : T
     }
 
     // 備考
-    TSMemo = makePage(this, PageControl, "TSMemo", "備考");
+    TSMemo = NewTabSheet(this, PageControl, "TSMemo", "備考");
     Memo = new TMemo(this);
     Memo->Name = "Memo";
     Memo->MaxLength = widthOf("Memo");

@@ -13,16 +13,10 @@ TEditRubi::TEditRubi(TComponent* AOwner, const AnsiString& ASeiRubi, const AnsiS
     OnShow = [this](TObject* s) { FormShow(s); };
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
 
-    EDSeiRubi = new TEdit(this);
-    EDSeiRubi->Name = "EDSeiRubi";
-    EDSeiRubi->SetBounds(80, 16, 200, 21);
+    EDSeiRubi = NewEdit(this, this, "EDSeiRubi", 80, 16, 200);
     EDSeiRubi->MaxLength = TMemberFields::Field(TMemberFields::SeiRubi).Width;
-    EDSeiRubi->Parent = this;
-    EDMeiRubi = new TEdit(this);
-    EDMeiRubi->Name = "EDMeiRubi";
-    EDMeiRubi->SetBounds(80, 48, 200, 21);
+    EDMeiRubi = NewEdit(this, this, "EDMeiRubi", 80, 48, 200);
     EDMeiRubi->MaxLength = TMemberFields::Field(TMemberFields::MeiRubi).Width;
-    EDMeiRubi->Parent = this;
     LabelSei = NewLabel(this, this, "LabelSei", "姓(&S)", 20, 20);
     LabelSei->FocusControl = EDSeiRubi;
     LabelMei = NewLabel(this, this, "LabelMei", "名(&M)", 20, 52);

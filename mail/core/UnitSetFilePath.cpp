@@ -10,16 +10,9 @@ TSetFilePath::TSetFilePath(TComponent* AOwner, TWinControl* HostPanel, bool Chec
     PanelBase = NewPanel(this, this, "PanelBase");
     PanelBase->SetBounds(0, 0, 420, 64);
 
-    CBFlag = new TCheckBox(this);
-    CBFlag->Name = "CBFlag";
-    CBFlag->SetBounds(8, 8, 400, 17);
-    CBFlag->Parent = PanelBase;
+    CBFlag = NewCheckBox(this, PanelBase, "CBFlag", "", 8, 8, 400);
 
-    EDPath = new TEdit(this);
-    EDPath->Name = "EDPath";
-    EDPath->Text = "";
-    EDPath->SetBounds(24, 32, 297, 21);
-    EDPath->Parent = PanelBase;
+    EDPath = NewEdit(this, PanelBase, "EDPath", 24, 32, 297);
 
     ButtonRef = NewButton(this, PanelBase, "ButtonRef", "参照", 333, 30, 75);
 

@@ -67,16 +67,10 @@ TAccountManager::TAccountManager(TComponent* AOwner) : TForm(AOwner) {
     ILAccounts->Add(AccountMark(true));
     ILAccounts->Add(AccountMark(false));
 
-    LVAccounts = new TListView(this);
-    LVAccounts->Name = "LVAccounts";
-    LVAccounts->SetBounds(8, 26, 416, 266);
+    LVAccounts = NewReportList(this, this, "LVAccounts", 8, 26, 416, 266);
     LVAccounts->Anchors = TAnchors() << akLeft << akTop << akRight << akBottom;
-    LVAccounts->ViewStyle = vsReport;
-    LVAccounts->RowSelect = true;
-    LVAccounts->ReadOnly = true;
     LVAccounts->HideSelection = false;
     LVAccounts->SmallImages = ILAccounts;
-    LVAccounts->Parent = this;
     {
         const struct {
             const char* caption;

@@ -10,30 +10,8 @@ namespace {
 
 void Info(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONINFORMATION); }
 
-TTabSheet* NewPage(TForm* form, TPageControl* pages, const char* name, const char* caption) {
-    auto* sheet = new TTabSheet(form);
-    sheet->Name = name;
-    sheet->Caption = caption;
-    sheet->PageControl = pages;
-    return sheet;
-}
-
 TGroupBox* NewGroup(TForm* form, TWinControl* parent, const char* name, const char* caption, int top, int height) {
-    auto* box = new TGroupBox(form);
-    box->Name = name;
-    box->Caption = caption;
-    box->SetBounds(8, top, 520, height);
-    box->Parent = parent;
-    return box;
-}
-
-TEdit* NewEdit(TForm* form, TWinControl* parent, const char* name, int left, int top, int width) {
-    auto* edit = new TEdit(form);
-    edit->Name = name;
-    edit->Text = "";
-    edit->SetBounds(left, top, width, 21);
-    edit->Parent = parent;
-    return edit;
+    return NewCaptioned<TGroupBox>(form, parent, name, caption, 8, top, 520, height);
 }
 
 // A label with its edit to the right of it, on one row of a group.
@@ -46,12 +24,7 @@ TEdit* LabelledEdit(TForm* form, TWinControl* parent, TLabel*& label, const char
 }
 
 TCheckBox* NewCheck(TForm* form, TWinControl* parent, const char* name, const char* caption, int top) {
-    auto* box = new TCheckBox(form);
-    box->Name = name;
-    box->Caption = caption;
-    box->SetBounds(16, top, 360, 17);
-    box->Parent = parent;
-    return box;
+    return NewCheckBox(form, parent, name, caption, 16, top, 360);
 }
 
 void WithHint(TControl* control, const char* hint) {
@@ -89,7 +62,7 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     PageControl->Parent = this;
 
     // 基本
-    TabSheetBasic = NewPage(this, PageControl, "TabSheetBasic", "基本");
+    TabSheetBasic = NewTabSheet(this, PageControl, "TabSheetBasic", "基本");
     Label1 = NewLabel(this, TabSheetBasic, "Label1", "アカウント設定名(&A)", 16, 12);
     EDName = NewEdit(this, TabSheetBasic, "EDName", 16, 30, 300);
     WithHint(EDName, "自分がわかりやすいような、任意の名前をお付けください。");
@@ -104,7 +77,7 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     WithHint(EDReplyTo, "返信先メールアドレスを入力します。無記入可です。");
 
     // SMTP
-    TabSheetSMTP = NewPage(this, PageControl, "TabSheetSMTP", "SMTP");
+    TabSheetSMTP = NewTabSheet(this, PageControl, "TabSheetSMTP", "SMTP");
     Label5 = NewLabel(this, TabSheetSMTP, "Label5", "SMTPサーバー(&H)", 16, 12);
     EDSMTP = NewEdit(this, TabSheetSMTP, "EDSMTP", 16, 30, 300);
     WithHint(EDSMTP, "例：smtp.example.co.jp");
@@ -117,7 +90,7 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     EDPassword->PasswordChar = '*';
 
     // POP
-    TabSheetPOP = NewPage(this, PageControl, "TabSheetPOP", "POP");
+    TabSheetPOP = NewTabSheet(this, PageControl, "TabSheetPOP", "POP");
     GroupBox3 = NewGroup(this, TabSheetPOP, "GroupBox3", "POP before SMTP", 8, 156);
     CBPopBeforeSmtp = NewCheck(this, GroupBox3, "CBPopBeforeSmtp", "POP before SMTPを実行する(&P)", 24);
     EDPOP = LabelledEdit(this, GroupBox3, Label7, "Label7", "POP3サーバー(&H)", "EDPOP", 52);
@@ -126,7 +99,7 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     EDPOPPass->PasswordChar = '*';
 
     // 詳細設定
-    TabSheetDetails = NewPage(this, PageControl, "TabSheetDetails", "詳細設定");
+    TabSheetDetails = NewTabSheet(this, PageControl, "TabSheetDetails", "詳細設定");
     GroupBoxPort = NewGroup(this, TabSheetDetails, "GroupBoxPort", "ポート番号", 8, 88);
     LabelSMTP = NewLabel(this, GroupBoxPort, "LabelSMTP", "&SMTP", 16, 27);
     EDSMTPPort = NewEdit(this, GroupBoxPort, "EDSMTPPort", 64, 24, 64);

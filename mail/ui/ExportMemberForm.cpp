@@ -22,12 +22,9 @@ namespace {
 
 void Info(const AnsiString& text) { Application->MessageBox(text.c_str(), "", MB_OK | MB_ICONINFORMATION); }
 
+// A wizard page: its caption is its name (the tabs are not shown).
 TTabSheet* NewPage(TExportMember* form, TPageControl* pages, const char* name) {
-    TTabSheet* page = new TTabSheet(form);
-    page->Name = name;
-    page->Caption = name;
-    page->PageControl = pages;
-    return page;
+    return NewTabSheet(form, pages, name, name);
 }
 
 AnsiString StatusText(int done, int count) { return IntToStr(done) + " / " + IntToStr(count) + " 件"; }
@@ -58,11 +55,7 @@ TExportMember::TExportMember(TComponent* AOwner) : TWizard(AOwner) {
 
     ID_FILENAME = NewPage(this, pages, "ID_FILENAME");
     Label1 = NewLabel(this, ID_FILENAME, "Label1", "エクスポートするファイル名を指定してください。", 24, 24);
-    EDPath = new TEdit(this);
-    EDPath->Name = "EDPath";
-    EDPath->Text = "";
-    EDPath->SetBounds(24, 52, 409, 20);
-    EDPath->Parent = ID_FILENAME;
+    EDPath = NewEdit(this, ID_FILENAME, "EDPath", 24, 52, 409, 20);
     ButtonRef = NewButton(this, ID_FILENAME, "ButtonRef", "参照(&R)", 441, 50, 81);
     ButtonRef->OnClick = [this](TObject* Sender) { ButtonRefClick(Sender); };
     Label2 = NewLabel(this, ID_FILENAME, "Label2", "[実行]ボタンを押すと、エクスポート処理を実行します。", 24, 100);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "DialogButtons.h"
 #include "ExchangePanelForm.h"
 #include "ExportMemberForm.h"
 #include "IDTVGroupMain.h"
@@ -123,9 +124,7 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
                           [this](TObject* s) { dmNewMemberClick(s); });
 
     // The tool bar.
-    ToolBar = NewPanel(this, this, "ToolBar");
-    ToolBar->Height = 34;
-    ToolBar->Align = alTop;
+    ToolBar = NewAlignedPanel(this, this, "ToolBar", alTop, 34);
     TBNew = newToolButton(this, ToolBar, "TBNew", "新規作成",
                           "[新規作成] グループまたはメンバーの新規作成をします。", 4);
     TBNew->OnClick = [this](TObject* s) { TBNewClick(s); };
@@ -134,16 +133,10 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     TBHelp = newToolButton(this, ToolBar, "TBHelp", "ヘルプ", "ヘルプを表示します。", 136);
     TBHelp->OnClick = [this](TObject* s) { TBHelpClick(s); };
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
     // The group tree.
-    PanelLeft = NewPanel(this, this, "PanelLeft");
-    PanelLeft->Width = 200;
-    PanelLeft->Align = alLeft;
+    PanelLeft = NewAlignedPanel(this, this, "PanelLeft", alLeft, 200);
     Label1 = NewLabel(this, PanelLeft, "Label1", "グループ(&G)", 8, 6);
     TVGroups = new TTreeView(this);
     TVGroups->Name = "TVGroups";
@@ -155,13 +148,9 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     Label1->FocusControl = TVGroups;
 
     // The member panel: the list and its page line.
-    PanelRight = NewPanel(this, this, "PanelRight");
-    PanelRight->Align = alClient;
-    PanelMembers = NewPanel(this, PanelRight, "PanelMembers");
-    PanelMembers->Align = alClient;
-    PanelPageNavi = NewPanel(this, PanelMembers, "PanelPageNavi");
-    PanelPageNavi->Height = 32;
-    PanelPageNavi->Align = alBottom;
+    PanelRight = NewAlignedPanel(this, this, "PanelRight", alClient);
+    PanelMembers = NewAlignedPanel(this, PanelRight, "PanelMembers", alClient);
+    PanelPageNavi = NewAlignedPanel(this, PanelMembers, "PanelPageNavi", alBottom, 32);
     LabelPageInfo = NewLabel(this, PanelPageNavi, "LabelPageInfo", "", 8, 9);
     ButtonPrev = NewButton(this, PanelPageNavi, "ButtonPrev", "前へ(&P)", 270, 4, 75);
     ButtonPrev->Hint = "前のページへ移動します。";
@@ -173,17 +162,11 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     membersTop->Height = 22;
     membersTop->Align = alTop;
     Label2 = NewLabel(this, membersTop, "Label2", "メンバー(&M)", 8, 6);
-    LVMembers = new TListView(this);
-    LVMembers->Name = "LVMembers";
-    LVMembers->Align = alClient;
-    LVMembers->ViewStyle = vsReport;
+    LVMembers = NewReportList(this, PanelMembers, "LVMembers");
     LVMembers->MultiSelect = true;
-    LVMembers->ReadOnly = true;
-    LVMembers->RowSelect = true;
     LVMembers->DragMode = dmAutomatic;
     if (DM) LVMembers->SmallImages = DM->ILMembers;
     LVMembers->PopupMenu = PMMembers;
-    LVMembers->Parent = PanelMembers;
     Label2->FocusControl = LVMembers;
 
     OnCreate = [this](TObject* s) { FormCreate(s); };

@@ -75,23 +75,15 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
     TBNew = newToolButton(this, ToolBar1, "TBNew", "新規作成(&N)", 2, aNew);
     TBDelete = newToolButton(this, ToolBar1, "TBDelete", "削除(&D)", 100, aDelete);
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
     PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
     // Room for the 300-pixel column, the list's frame and its scroll bar.
     PanelMainLeft = NewAlignedPanel(this, PanelMain, "PanelMainLeft", alLeft, 322);
-    LVTemplates = new TListView(this);
-    LVTemplates->Name = "LVTemplates";
-    LVTemplates->Align = alClient;
-    LVTemplates->ViewStyle = vsReport;
-    LVTemplates->RowSelect = true;
+    // Not read-only: a template is renamed in place.
+    LVTemplates = NewReportList(this, PanelMainLeft, "LVTemplates", false);
     LVTemplates->HideSelection = false;
     LVTemplates->PopupMenu = PMTemplates;
-    LVTemplates->Parent = PanelMainLeft;
     TListColumn* column = LVTemplates->Columns->Add();
     column->Caption = "テンプレート";
     column->Width = 300;

@@ -9,6 +9,7 @@
 #include "AboutForm.h"
 #include "AccountManagerForm.h"
 #include "BodyViewerForm.h"
+#include "DialogButtons.h"
 #include "DocManagerForm.h"
 #include "EditDoc.h"
 #include "ExchangePanelForm.h"
@@ -240,9 +241,7 @@ void TMain::buildMenus() {
 }
 
 void TMain::buildControls() {
-    ToolBar = NewPanel(this, this, "ToolBar");
-    ToolBar->Height = 34;
-    ToolBar->Align = alTop;
+    ToolBar = NewAlignedPanel(this, this, "ToolBar", alTop, 34);
     struct Tool {
         TSpeedButton** button;
         const char* name;
@@ -275,20 +274,13 @@ void TMain::buildControls() {
         left += t.width + 2;
     }
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar", false);
 
     FolderImages = TTVMFolder::NewFolderImages(this);
     FolderImages->Name = "FolderImages";
 
-    PanelLeft = NewPanel(this, this, "PanelLeft");
-    PanelLeft->Width = 190;
-    PanelLeft->Align = alLeft;
-    PanelLeftTop = NewPanel(this, PanelLeft, "PanelLeftTop");
-    PanelLeftTop->Height = 22;
-    PanelLeftTop->Align = alTop;
+    PanelLeft = NewAlignedPanel(this, this, "PanelLeft", alLeft, 190);
+    PanelLeftTop = NewAlignedPanel(this, PanelLeft, "PanelLeftTop", alTop, 22);
     LabelFolda = NewLabel(this, PanelLeftTop, "LabelFolda", "フォルダ", 8, 5);
     TVFolders = new TTreeView(this);
     TVFolders->Name = "TVFolders";
@@ -297,20 +289,14 @@ void TMain::buildControls() {
     TVFolders->PopupMenu = PMFolders;
     TVFolders->Parent = PanelLeft;
 
-    PanelRight = NewPanel(this, this, "PanelRight");
-    PanelRight->Align = alClient;
-    PanelMails = NewPanel(this, PanelRight, "PanelMails");
-    PanelMails->Align = alClient;
-    PanelRightTop = NewPanel(this, PanelMails, "PanelRightTop");
-    PanelRightTop->Height = 22;
-    PanelRightTop->Align = alTop;
+    PanelRight = NewAlignedPanel(this, this, "PanelRight", alClient);
+    PanelMails = NewAlignedPanel(this, PanelRight, "PanelMails", alClient);
+    PanelRightTop = NewAlignedPanel(this, PanelMails, "PanelRightTop", alTop, 22);
     PanelRightTop->Color = clBtnShadow;
     LabelFolderName = NewLabel(this, PanelRightTop, "LabelFolderName", "", 7, 3);
     LabelFolderName->Font->Style = TFontStyles() << fsBold;
     LabelFolderName->Font->Color = clBlack;
-    PanelViewer = NewPanel(this, PanelMails, "PanelViewer");
-    PanelViewer->Height = 200;
-    PanelViewer->Align = alBottom;
+    PanelViewer = NewAlignedPanel(this, PanelMails, "PanelViewer", alBottom, 200);
     // The bar between the mail list and the viewer: dragged, it makes the
     // viewer taller or shorter.
     Splitter2 = new TSplitter(this);
@@ -318,16 +304,10 @@ void TMain::buildControls() {
     Splitter2->SetBounds(0, 0, 100, 3);
     Splitter2->Align = alBottom;
     Splitter2->Parent = PanelMails;
-    LVDocuments = new TListView(this);
-    LVDocuments->Name = "LVDocuments";
-    LVDocuments->Align = alClient;
-    LVDocuments->ViewStyle = vsReport;
+    LVDocuments = NewReportList(this, PanelMails, "LVDocuments");
     LVDocuments->MultiSelect = true;
-    LVDocuments->ReadOnly = true;
-    LVDocuments->RowSelect = true;
     LVDocuments->DragMode = dmAutomatic;
     LVDocuments->PopupMenu = PMDocuments;
-    LVDocuments->Parent = PanelMails;
 }
 
 // ---- Life ----

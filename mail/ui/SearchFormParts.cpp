@@ -1,17 +1,14 @@
 #include "SearchFormParts.h"
 
+#include "DialogButtons.h"
 #include "IDListView.h"
 
 namespace {
 
 TEdit* newEdit(TComponent* owner, TWinControl* parent, const TSearchBox& box, int left, int top, int width,
                TAnchors anchors) {
-    auto* edit = new TEdit(owner);
-    edit->Name = box.name;
-    edit->Text = "";
-    edit->SetBounds(left, top, width, 21);
+    TEdit* edit = NewEdit(owner, parent, box.name, left, top, width);
     edit->Anchors = anchors;
-    edit->Parent = parent;
     *box.edit = edit;
     return edit;
 }
@@ -28,9 +25,7 @@ TButton* newRightButton(TComponent* owner, TWinControl* parent, const char* name
 }  // namespace
 
 void TSearchParts::BuildSearchParts(TForm* form, const TSearchShape& shape, const TSearchEvents& events) {
-    PanelTop = NewPanel(form, form, "PanelTop");
-    PanelTop->Height = shape.panelHeight;
-    PanelTop->Align = alTop;
+    PanelTop = NewAlignedPanel(form, form, "PanelTop", alTop, shape.panelHeight);
 
     Label1 = NewLabel(form, PanelTop, "Label1", "検索対象", 8, 12);
     TEdit* target = newEdit(form, PanelTop, shape.target.box, 72, 8, 200, TAnchors() << akLeft << akTop);
@@ -38,12 +33,8 @@ void TSearchParts::BuildSearchParts(TForm* form, const TSearchShape& shape, cons
     TButton* refer = NewButton(form, PanelTop, shape.target.referName, "参照(&R)", 280, 6, 75);
     refer->OnClick = events.refer;
     *shape.target.refer = refer;
-    CBSub = new TCheckBox(form);
-    CBSub->Name = "CBSub";
-    CBSub->Caption = "下位階層も検索対象に含める(&U)";
-    CBSub->SetBounds(364, 10, 230, 17);
+    CBSub = NewCheckBox(form, PanelTop, "CBSub", "下位階層も検索対象に含める(&U)", 364, 10, 230);
     CBSub->Checked = true;
-    CBSub->Parent = PanelTop;
 
     int top = 40;
     for (const TSearchText& t : shape.texts) {
@@ -65,22 +56,12 @@ void TSearchParts::BuildSearchParts(TForm* form, const TSearchShape& shape, cons
     pmOpen = NewMenuItem(form, pmResult->Items, "pmOpen", "開く(&O)", events.open);
     pmDelete = NewMenuItem(form, pmResult->Items, "pmDelete", "削除(&D)", events.remove);
 
-    StatusBar = new TStatusBar(form);
-    StatusBar->Name = "StatusBar";
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = form;
+    StatusBar = NewStatusBar(form, form, "StatusBar");
 
-    LVResult = new TListView(form);
-    LVResult->Name = "LVResult";
-    LVResult->Align = alClient;
-    LVResult->ViewStyle = vsReport;
+    LVResult = NewReportList(form, form, "LVResult");
     LVResult->MultiSelect = true;
-    LVResult->ReadOnly = true;
-    LVResult->RowSelect = true;
     if (shape.images) LVResult->SmallImages = shape.images;
     LVResult->PopupMenu = pmResult;
-    LVResult->Parent = form;
 }
 
 void TSearchParts::EnableHitCommands(TIDListView* hits) {

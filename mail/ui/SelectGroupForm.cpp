@@ -1,5 +1,6 @@
 #include "SelectGroupForm.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "GroupManagerForm.h"
 #include "IDTVSelGroup.h"
@@ -23,26 +24,15 @@ TSelectGroup::TSelectGroup(TComponent* AOwner, TWinControl* AHostPanel, bool ARo
     GroupImages = TIDTVGroup::NewGroupImages(this);
     GroupImages->Name = "GroupImages";
 
-    PanelTop = NewPanel(this, this, "PanelTop");
-    PanelTop->Height = 36;
-    PanelTop->Align = alTop;
+    PanelTop = NewAlignedPanel(this, this, "PanelTop", alTop, 36);
     LabelGuide = NewLabel(this, PanelTop, "LabelGuide", "メンバーの属するグループを選択してください。", 8, 12);
 
-    PanelMain = NewPanel(this, this, "PanelMain");
-    PanelMain->Align = alClient;
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
 
-    PanelBottom = NewPanel(this, PanelMain, "PanelBottom");
-    PanelBottom->Height = 30;
-    PanelBottom->Align = alBottom;
-    CBSubGroup = new TCheckBox(this);
-    CBSubGroup->Name = "CBSubGroup";
-    CBSubGroup->Caption = "サブグループも含める(&S)";
-    CBSubGroup->SetBounds(8, 6, 260, 17);
-    CBSubGroup->Parent = PanelBottom;
+    PanelBottom = NewAlignedPanel(this, PanelMain, "PanelBottom", alBottom, 30);
+    CBSubGroup = NewCheckBox(this, PanelBottom, "CBSubGroup", "サブグループも含める(&S)", 8, 6, 260);
 
-    PanelRight = NewPanel(this, PanelMain, "PanelRight");
-    PanelRight->Width = 92;
-    PanelRight->Align = alRight;
+    PanelRight = NewAlignedPanel(this, PanelMain, "PanelRight", alRight, 92);
     ButtonNew = NewButton(this, PanelRight, "ButtonNew", "新規作成(&N)", 8, 24, 75);
     ButtonNew->OnClick = [this](TObject* s) { ButtonNewClick(s); };
     ButtonOK = NewButton(this, PanelRight, "ButtonOK", "OK(&O)", 8, 200, 75);
@@ -51,8 +41,7 @@ TSelectGroup::TSelectGroup(TComponent* AOwner, TWinControl* AHostPanel, bool ARo
     ButtonCancel = NewButton(this, PanelRight, "ButtonCancel", "キャンセル", 8, 232, 75);
     ButtonCancel->OnClick = [this](TObject* s) { ButtonCancelClick(s); };
 
-    PanelLeft = NewPanel(this, PanelMain, "PanelLeft");
-    PanelLeft->Align = alClient;
+    PanelLeft = NewAlignedPanel(this, PanelMain, "PanelLeft", alClient);
     Label1 = NewLabel(this, PanelLeft, "Label1", "グループツリー(&T)", 8, 6);
     TVGroups = new TTreeView(this);
     TVGroups->Name = "TVGroups";

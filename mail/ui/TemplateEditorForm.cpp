@@ -1,5 +1,6 @@
 #include "TemplateEditorForm.h"
 
+#include "DialogButtons.h"
 #include "Forms.h"
 #include "RichEditExForm.h"
 #include "UnitDM.h"
@@ -25,14 +26,9 @@ TTemplateEditor::TTemplateEditor(TComponent* AOwner) : TForm(AOwner) {
     Edit1 = NewMenuItem(this, MainMenu1->Items, "Edit1", "編集(&E)");
     Menu = MainMenu1;
 
-    StatusBar1 = new TStatusBar(this);
-    StatusBar1->Name = "StatusBar1";
-    StatusBar1->SimplePanel = true;
-    StatusBar1->Align = alBottom;
-    StatusBar1->Parent = this;
+    StatusBar1 = NewStatusBar(this, this, "StatusBar1");
 
-    PanelMain = NewPanel(this, this, "PanelMain");
-    PanelMain->Align = alClient;
+    PanelMain = NewAlignedPanel(this, this, "PanelMain", alClient);
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };

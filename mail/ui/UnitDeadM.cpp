@@ -1,6 +1,7 @@
 #include "UnitDeadM.h"
 
 #include "DeadList.h"
+#include "DialogButtons.h"
 #include "MailListEditorForm.h"
 #include "MainWindowLink.h"
 #include "UnitDropWindow.h"
@@ -15,13 +16,7 @@ TDeadManager::TDeadManager(TComponent* AOwner) : TForm(AOwner) {
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->Top = 381;
-    StatusBar->Height = 19;
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
     PanelBottom = NewPanel(this, this, "PanelBottom");
     PanelBottom->Top = 340;
@@ -42,8 +37,7 @@ TDeadManager::TDeadManager(TComponent* AOwner) : TForm(AOwner) {
     ButtonDropWin->OnClick = [this](TObject* s) { ButtonDropWinClick(s); };
     PanelDrop->OnResize = [this](TObject* s) { PanelDropResize(s); };
 
-    PanelList = NewPanel(this, this, "PanelList");
-    PanelList->Align = alClient;
+    PanelList = NewAlignedPanel(this, this, "PanelList", alClient);
 
     DoCreate();
     PanelDropResize(PanelDrop);

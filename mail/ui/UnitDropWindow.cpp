@@ -38,13 +38,7 @@ TDropWindow::TDropWindow(TComponent* AOwner, TListBox* AListBox) : TForm(AOwner)
     Label2 = NewLabel(this, this, "Label2", "到達不能になったメールアドレスを効率的に追加することができます。", 16, 36);
     Label3 = NewLabel(this, this, "Label3", "対応ファイル形式：Outlook Express の eml ファイル", 16, 68);
 
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->Top = 151;
-    StatusBar->Height = 19;
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
     PanelBottom = NewPanel(this, this, "PanelBottom");
     PanelBottom->Top = 110;

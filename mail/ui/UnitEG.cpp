@@ -48,11 +48,7 @@ TEditGroup::TEditGroup(TComponent* AOwner, bool AEditMode, const AnsiString& AGr
     ClientHeight = 153;
 
     Label1 = NewLabel(this, this, "Label1", "グループ名(&N)", 8, 12);
-    EDGroupName = new TEdit(this);
-    EDGroupName->Name = "EDGroupName";
-    EDGroupName->Text = "";
-    EDGroupName->SetBounds(8, 30, 313, 21);
-    EDGroupName->Parent = this;
+    EDGroupName = NewEdit(this, this, "EDGroupName", 8, 30, 313);
     Label1->FocusControl = EDGroupName;
 
     Label2 = NewLabel(this, this, "Label2", "関連づけるアカウント(&A)", 8, 62);

@@ -29,14 +29,8 @@ TSetTo::TSetTo(TComponent* AOwner, const AnsiString& ARecipients, bool AIncludeS
     PageControl1->Style = tsButtons;
     PageControl1->Align = alClient;
     PageControl1->Parent = this;
-    tsSelGroup = new TTabSheet(this);
-    tsSelGroup->Name = "tsSelGroup";
-    tsSelGroup->Caption = "グループで指定";
-    tsSelGroup->PageControl = PageControl1;
-    tsMailList = new TTabSheet(this);
-    tsMailList->Name = "tsMailList";
-    tsMailList->Caption = "メールアドレスで指定";
-    tsMailList->PageControl = PageControl1;
+    tsSelGroup = NewTabSheet(this, PageControl1, "tsSelGroup", "グループで指定");
+    tsMailList = NewTabSheet(this, PageControl1, "tsMailList", "メールアドレスで指定");
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };

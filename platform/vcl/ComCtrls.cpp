@@ -59,6 +59,14 @@ void TTabSheet::SetTextBuf(const AnsiString& value) {
     if (TPageControl* pc = GetPageControl()) pc->rebuildTabs();
 }
 
+TTabSheet* NewTabSheet(TComponent* owner, TPageControl* pages, const AnsiString& name, const AnsiString& caption) {
+    auto* sheet = new TTabSheet(owner);
+    sheet->Name = name;
+    sheet->Caption = caption;
+    sheet->PageControl = pages;
+    return sheet;
+}
+
 // ---- TPageControl ----
 
 TPageControl::TPageControl(TComponent* AOwner)
@@ -271,6 +279,15 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner, new QWidget), P
 TStatusBar::~TStatusBar() {
     DisconnectWidget();
     delete Panels;
+}
+
+TStatusBar* NewStatusBar(TComponent* owner, TWinControl* parent, const AnsiString& name, bool simplePanel) {
+    auto* bar = new TStatusBar(owner);
+    bar->Name = name;
+    bar->SimplePanel = simplePanel;
+    bar->Align = alBottom;
+    bar->Parent = parent;
+    return bar;
 }
 
 void TStatusBar::SetSimplePanel(const bool& v) {

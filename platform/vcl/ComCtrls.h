@@ -104,6 +104,9 @@ private:
     int programmatic_ = 0;
 };
 
+// A page made in code and added last to pages.
+TTabSheet* NewTabSheet(TComponent* owner, TPageControl* pages, const AnsiString& name, const AnsiString& caption);
+
 class TStatusBar;
 
 class TStatusPanel : public TPersistent {
@@ -185,6 +188,10 @@ private:
     bool simplePanel_ = false;
     AnsiString simpleText_;
 };
+
+// A status bar made in code at the bottom of parent, showing one simple
+// text unless simplePanel is false (then its panels).
+TStatusBar* NewStatusBar(TComponent* owner, TWinControl* parent, const AnsiString& name, bool simplePanel = true);
 
 class TProgressBar : public TWinControl {
 public:

@@ -407,3 +407,16 @@ bool RenderToPng(TControl* control, const AnsiString& fileName);
 // The part of a hint before "|", and the part after it.
 AnsiString GetShortHint(const AnsiString& hint);
 AnsiString GetLongHint(const AnsiString& hint);
+
+// A control of class T made in code with a caption and placed at the given
+// bounds, as a form resource places it (NewButton and NewCheckBox are it).
+template <class T>
+T* NewCaptioned(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption, int left,
+                int top, int width, int height) {
+    auto* c = new T(owner);
+    c->Name = name;
+    c->Caption = caption;
+    c->SetBounds(left, top, width, height);
+    c->Parent = parent;
+    return c;
+}

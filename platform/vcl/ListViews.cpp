@@ -971,3 +971,31 @@ int TListView::GetVisibleRowCount() const {
     if (rowHeight <= 0) rowHeight = view_->fontMetrics().height() + 4;
     return view_->viewport()->height() / rowHeight;
 }
+
+namespace {
+
+// Without bounds the list fills its parent; with them it stands there.
+TListView* newReportList(TComponent* owner, TWinControl* parent, const AnsiString& name, bool readOnly,
+                         const TRect* bounds) {
+    auto* list = new TListView(owner);
+    list->Name = name;
+    list->ViewStyle = vsReport;
+    list->RowSelect = true;
+    list->ReadOnly = readOnly;
+    if (bounds) list->SetBounds(bounds->Left, bounds->Top, bounds->Width(), bounds->Height());
+    else list->Align = alClient;
+    list->Parent = parent;
+    return list;
+}
+
+}  // namespace
+
+TListView* NewReportList(TComponent* owner, TWinControl* parent, const AnsiString& name, bool readOnly) {
+    return newReportList(owner, parent, name, readOnly, nullptr);
+}
+
+TListView* NewReportList(TComponent* owner, TWinControl* parent, const AnsiString& name, int left, int top, int width,
+                         int height) {
+    const TRect bounds(left, top, left + width, top + height);
+    return newReportList(owner, parent, name, true, &bounds);
+}

@@ -403,3 +403,10 @@ private:
     int quiet_ = 0;  // while items are deleted or sorted: no events
     bool destroying_ = false;
 };
+
+// A list view in report style made in code: whole rows selected, captions
+// the user cannot rename unless readOnly is false. The first fills its
+// parent (alClient); the second is placed at the given bounds.
+TListView* NewReportList(TComponent* owner, TWinControl* parent, const AnsiString& name, bool readOnly = true);
+TListView* NewReportList(TComponent* owner, TWinControl* parent, const AnsiString& name, int left, int top, int width,
+                         int height);

@@ -1233,12 +1233,7 @@ void TGroupBox::AdjustClientRect(TRect& rect) const {
 
 TButton* NewButton(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
                    int left, int top, int width, int height) {
-    auto* b = new TButton(owner);
-    b->Name = name;
-    b->Caption = caption;
-    b->SetBounds(left, top, width, height);
-    b->Parent = parent;
-    return b;
+    return NewCaptioned<TButton>(owner, parent, name, caption, left, top, width, height);
 }
 
 TLabel* NewLabel(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
@@ -1250,4 +1245,18 @@ TLabel* NewLabel(TComponent* owner, TWinControl* parent, const AnsiString& name,
     l->Top = top;
     l->Parent = parent;
     return l;
+}
+
+TEdit* NewEdit(TComponent* owner, TWinControl* parent, const AnsiString& name, int left, int top, int width,
+               int height) {
+    auto* e = new TEdit(owner);
+    e->Name = name;
+    e->SetBounds(left, top, width, height);
+    e->Parent = parent;
+    return e;
+}
+
+TCheckBox* NewCheckBox(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                       int left, int top, int width, int height) {
+    return NewCaptioned<TCheckBox>(owner, parent, name, caption, left, top, width, height);
 }

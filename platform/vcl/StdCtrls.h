@@ -467,3 +467,9 @@ TButton* NewButton(TComponent* owner, TWinControl* parent, const AnsiString& nam
                    int left, int top, int width, int height = 25);
 TLabel* NewLabel(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
                  int left, int top);
+// An edit made in code, empty, placed at the given bounds.
+TEdit* NewEdit(TComponent* owner, TWinControl* parent, const AnsiString& name, int left, int top, int width,
+               int height = 21);
+// A check box made in code, unchecked, placed at the given bounds.
+TCheckBox* NewCheckBox(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                       int left, int top, int width, int height = 17);

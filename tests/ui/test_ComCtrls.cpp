@@ -56,6 +56,18 @@ TEST_F(PagesTest, OnlyTheActivePageIsVisibleAndSettingItFiresNoEvent) {
     EXPECT_EQ(sheets[1]->PageIndex, 1);
 }
 
+TEST_F(PagesTest, NewTabSheetAddsANamedPageLast) {
+    TTabSheet* sheet = NewTabSheet(form, pages, "TabSheetDetails", "詳細設定");
+    EXPECT_EQ(sheet->Owner, form);
+    EXPECT_EQ(sheet->Name, "TabSheetDetails");
+    EXPECT_EQ(sheet->PageControl, pages);
+    EXPECT_EQ(sheet->PageIndex, 3);
+    EXPECT_EQ(pages->ActivePage, sheets[0]);
+    EXPECT_FALSE(sheet->Visible);
+    ASSERT_EQ(bar()->count(), 4);
+    EXPECT_EQ(bar()->tabText(3), QString::fromStdU16String(u"詳細設定"));
+}
+
 TEST_F(PagesTest, AClickOnATabAsksAndTellsTheOwner) {
     std::vector<std::string> log;
     bool allow = false;
@@ -157,6 +169,26 @@ TEST(TStatusBar, PanelsAndSimpleText) {
     EXPECT_EQ(bar->ShownText(1), "");
     bar->Panels->Delete(0);
     EXPECT_EQ(bar->Panels->Items[0]->Index, 0);
+}
+
+TEST(TStatusBar, NewStatusBarSitsAtTheBottomBelowLaterBottomPanels) {
+    TForm form(nullptr);
+    form.ClientWidth = 300;
+    form.ClientHeight = 200;
+    TStatusBar* simple = NewStatusBar(&form, &form, "StatusBar");
+    TPanel* panel = NewPanel(&form, &form, "PanelBottom");
+    panel->SetBounds(0, 140, 300, 41);
+    panel->Align = alBottom;
+    EXPECT_EQ(simple->Owner, &form);
+    EXPECT_EQ(simple->Parent, &form);
+    EXPECT_EQ(simple->Name, "StatusBar");
+    EXPECT_TRUE(simple->SimplePanel);
+    EXPECT_EQ(simple->Align, alBottom);
+    EXPECT_EQ(simple->Top + simple->Height, 200);
+    EXPECT_EQ(panel->Top + panel->Height, simple->Top);
+    TStatusBar* paneled = NewStatusBar(&form, panel, "StatusPanels", false);
+    EXPECT_FALSE(paneled->SimplePanel);
+    EXPECT_EQ(paneled->Top + paneled->Height, 41);
 }
 
 TEST(TProgressBar, PositionStaysInRangeAndStepItStartsOver) {

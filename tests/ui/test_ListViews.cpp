@@ -443,3 +443,31 @@ TEST_F(ListViewTest, BeginUpdateHoldsThePaintingAndScrollingShowsItems) {
     list->Scroll(0, -100000);
     EXPECT_EQ(list->TopItem, list->Items->Item[0]);
 }
+
+TEST(NewReportList, FillsItsParentOrStandsWhereItIsPlaced) {
+    TForm form(nullptr);
+    form.ClientWidth = 500;
+    form.ClientHeight = 300;
+    TListView* filling = NewReportList(&form, &form, "LVResult");
+    TListView* renamable = NewReportList(&form, &form, "LVTemplates", false);
+    TListView* placed = NewReportList(&form, &form, "LVAccounts", 8, 26, 416, 266);
+    for (TListView* list : {filling, renamable, placed}) {
+        EXPECT_EQ(list->Owner, &form) << list->Name.std();
+        EXPECT_EQ(list->Parent, &form) << list->Name.std();
+        EXPECT_EQ(list->ViewStyle, vsReport) << list->Name.std();
+        EXPECT_TRUE(list->RowSelect) << list->Name.std();
+        EXPECT_FALSE(list->MultiSelect) << list->Name.std();
+        list->Columns->Add()->Caption = "名前";
+        list->Items->Add()->Caption = "田中";
+    }
+    EXPECT_EQ(filling->Align, alClient);
+    EXPECT_EQ(filling->GetBoundsRect(), TRect(0, 0, 500, 300));
+    EXPECT_EQ(placed->Align, alNone);
+    EXPECT_EQ(placed->GetBoundsRect(), TRect(8, 26, 424, 292));
+    // Only the one that is not read-only lets its captions be renamed.
+    form.Show();
+    ProcessEvents();
+    EXPECT_FALSE(filling->Items->Item[0]->EditCaption());
+    EXPECT_FALSE(placed->Items->Item[0]->EditCaption());
+    EXPECT_TRUE(renamable->Items->Item[0]->EditCaption());
+}
