@@ -162,14 +162,16 @@ void TRecipientMail::WriteDebugBody(const AnsiString& Body) {
     _AddLog(Str(AnsiString(folder + "test_divide_body.txt").c_str()), Str(Body.c_str()));
 }
 
+TTextConvert& TRecipientMail::KanaConverter() {
+    if (!kanaConverter_) kanaConverter_ = std::make_unique<TTextConvert>();
+    return *kanaConverter_;
+}
+
 std::string TRecipientMail::FormatLine(const std::string& Line, bool Kana, int Width) {
     // The line as the whole body's folding would treat it: kana widened,
     // then cut at a NUL as the folder's strings are, then folded.
     std::string line = Line;
-    if (Kana) {
-        if (!kanaConverter_) kanaConverter_ = std::make_unique<TTextConvert>();
-        line = kanaConverter_->ToFullWidthKana(AnsiString(line)).std();
-    }
+    if (Kana) line = KanaConverter().ToFullWidthKana(AnsiString(line)).std();
     StrList lines;
     lines.Add(Str(line.c_str()));
     lines.Fold(Width, StrList::FoldKeepURL);
@@ -183,7 +185,7 @@ std::string TRecipientMail::FormatLine(const std::string& Line, bool Kana, int W
 
 AnsiString TRecipientMail::FormatBody(const AnsiString& Body) {
     const bool kana = DM && DM->AutoKana != 0;
-    if (!(DM && DM->AutoPara != 0)) return kana ? TTextConvert().ToFullWidthKana(Body) : Body;
+    if (!(DM && DM->AutoPara != 0)) return kana ? KanaConverter().ToFullWidthKana(Body) : Body;
     // Line by line, whatever ends the lines. Widening the kana never
     // reaches over a line break and every line folds on its own, so a line
     // comes out the same wherever it stands: the lines that tags did not

@@ -85,6 +85,8 @@ private:
     bool formatKana_ = false;
     static constexpr size_t kFormatCacheLines = 4096;
     static constexpr size_t kFormatCacheBytes = 4u << 20;
+    // The kana widener, made once for all the task's mails.
+    TTextConvert& KanaConverter();
     std::unique_ptr<TTextConvert> kanaConverter_;
     AnsiString messageDomain_;
     unsigned messageCounter_ = 0;
