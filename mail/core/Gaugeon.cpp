@@ -33,27 +33,20 @@ TGaugeonTerminate gaugeon_Terminate = noTerminate;
 const char* const GaugeonFileName = "Gaugeon.dll";
 
 bool LoadGaugeon(const std::string& folder, std::string& message) {
-    message.clear();
-    if (gLibrary.IsOpen()) return true;
-    if (!gLibrary.Open(folder, GaugeonFileName)) {
-        message = std::string("進捗表示ライブラリを読み込めません。\r\n") + gLibrary.Path();
-        if (!gLibrary.Reason().empty()) message += "\r\n" + gLibrary.Reason();
-        return false;
-    }
-    bool ok = true;
-    ok &= gLibrary.Bind("gaugeon_Create_Form", gaugeon_Create_Form);
-    ok &= gLibrary.Bind("gaugeon_SetApplicationHandle", gaugeon_SetApplicationHandle);
-    ok &= gLibrary.Bind("gaugeon_ProgressProcedure", gaugeon_ProgressProcedure);
-    ok &= gLibrary.Bind("gaugeon_SetPosition", gaugeon_SetPosition);
-    ok &= gLibrary.Bind("gaugeon_Terminate", gaugeon_Terminate);
-    if (!ok) {
-        unbind();
-        message = std::string("進捗表示ライブラリに必要な関数がありません。\r\n") + gLibrary.Path() +
-                  "\r\n" + gLibrary.Missing();
-        gLibrary.Close();
-        return false;
-    }
-    return true;
+    auto bindAll = [] {
+        bool ok = true;
+        ok &= gLibrary.Bind("gaugeon_Create_Form", gaugeon_Create_Form);
+        ok &= gLibrary.Bind("gaugeon_SetApplicationHandle", gaugeon_SetApplicationHandle);
+        ok &= gLibrary.Bind("gaugeon_ProgressProcedure", gaugeon_ProgressProcedure);
+        ok &= gLibrary.Bind("gaugeon_SetPosition", gaugeon_SetPosition);
+        ok &= gLibrary.Bind("gaugeon_Terminate", gaugeon_Terminate);
+        return ok;
+    };
+    if (gLibrary.Load(folder, GaugeonFileName, bindAll, "進捗表示ライブラリを読み込めません。",
+                      "進捗表示ライブラリに必要な関数がありません。", message))
+        return true;
+    unbind();
+    return false;
 }
 
 bool GaugeonLoaded() { return gLibrary.IsOpen(); }

@@ -42,31 +42,24 @@ TTallyrecHold tallyrec_Hold = noHold;
 const char* const TallyrecFileName = "Tallyrec.dll";
 
 bool LoadTallyrec(const std::string& folder, std::string& message) {
-    message.clear();
-    if (gLibrary.IsOpen()) return true;
-    if (!gLibrary.Open(folder, TallyrecFileName)) {
-        message = std::string("ログ管理ライブラリを読み込めないため、プログラムを開始できません。\r\n") + gLibrary.Path();
-        if (!gLibrary.Reason().empty()) message += "\r\n" + gLibrary.Reason();
-        return false;
-    }
-    bool ok = true;
-    ok &= gLibrary.Bind("tallyrec_Create", tallyrec_Create);
-    ok &= gLibrary.Bind("tallyrec_Delete", tallyrec_Delete);
-    ok &= gLibrary.Bind("tallyrec_AddLog", tallyrec_AddLog);
-    ok &= gLibrary.Bind("tallyrec_GetLogSize", tallyrec_GetLogSize);
-    ok &= gLibrary.Bind("tallyrec_GetLog", tallyrec_GetLog);
-    ok &= gLibrary.Bind("tallyrec_LogExists", tallyrec_LogExists);
-    ok &= gLibrary.Bind("tallyrec_GroupLog", tallyrec_GroupLog);
-    if (!ok) {
-        unbind();
-        message = std::string("ログ管理ライブラリに必要な関数がないため、プログラムを開始できません。\r\n") + gLibrary.Path() +
-                  "\r\n" + gLibrary.Missing();
-        gLibrary.Close();
-        return false;
-    }
-    // Optional (see Tallyrec.h).
-    if (!gLibrary.Bind("tallyrec_Hold", tallyrec_Hold)) tallyrec_Hold = noHold;
-    return true;
+    auto bindAll = [] {
+        bool ok = true;
+        ok &= gLibrary.Bind("tallyrec_Create", tallyrec_Create);
+        ok &= gLibrary.Bind("tallyrec_Delete", tallyrec_Delete);
+        ok &= gLibrary.Bind("tallyrec_AddLog", tallyrec_AddLog);
+        ok &= gLibrary.Bind("tallyrec_GetLogSize", tallyrec_GetLogSize);
+        ok &= gLibrary.Bind("tallyrec_GetLog", tallyrec_GetLog);
+        ok &= gLibrary.Bind("tallyrec_LogExists", tallyrec_LogExists);
+        ok &= gLibrary.Bind("tallyrec_GroupLog", tallyrec_GroupLog);
+        // Optional (see Tallyrec.h).
+        if (ok && !gLibrary.Bind("tallyrec_Hold", tallyrec_Hold)) tallyrec_Hold = noHold;
+        return ok;
+    };
+    if (gLibrary.Load(folder, TallyrecFileName, bindAll, "ログ管理ライブラリを読み込めないため、プログラムを開始できません。",
+                      "ログ管理ライブラリに必要な関数がないため、プログラムを開始できません。", message))
+        return true;
+    unbind();
+    return false;
 }
 
 bool TallyrecLoaded() { return gLibrary.IsOpen(); }

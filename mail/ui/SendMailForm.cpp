@@ -71,16 +71,9 @@ TSendMail::TSendMail(TComponent* AOwner)
     TBIcon = NewButton(this, ToolBar1, "TBIcon", "隠す", 148, 3, 64);
     TBIcon->Hint = "[バックグラウンド送信]ウィンドウを隠してCorvaneのアイコンだけ見える状態にします。";
     PanelCheckBase = MakePanel(this, this, "PanelCheckBase", alTop, 32, 26);
-    CBEndHangup = new TCheckBox(this);
-    CBEndHangup->Name = "CBEndHangup";
-    CBEndHangup->Caption = "すべてのタスクの終了時に回線を切断する。(&F)";
-    CBEndHangup->SetBounds(8, 4, 400, 18);
-    CBEndHangup->Parent = PanelCheckBase;
-    StatusBar = new TStatusBar(this);
-    StatusBar->Name = "StatusBar";
-    StatusBar->SimplePanel = true;
-    StatusBar->Align = alBottom;
-    StatusBar->Parent = this;
+    CBEndHangup = NewCheckBox(this, PanelCheckBase, "CBEndHangup", "すべてのタスクの終了時に回線を切断する。(&F)", 8, 4,
+                              400, 18);
+    StatusBar = NewStatusBar(this, this, "StatusBar");
 
     PanelTop = MakePanel(this, this, "PanelTop", alTop, 58, 130);
     PanelTaskListHead = MakePanel(this, PanelTop, "PanelTaskListHead", alTop, 0, 20);

@@ -31,3 +31,18 @@ void* TSharedLibrary::Symbol(const char* name) {
     }
     return p;
 }
+
+bool TSharedLibrary::Load(const std::string& folder, const char* fileName, const std::function<bool()>& bindAll,
+                          const std::string& cannotOpen, const std::string& cannotBind, std::string& message) {
+    message.clear();
+    if (IsOpen()) return true;
+    if (!Open(folder, fileName)) {
+        message = cannotOpen + "\r\n" + path_;
+        if (!reason_.empty()) message += "\r\n" + reason_;
+        return false;
+    }
+    if (bindAll()) return true;
+    message = cannotBind + "\r\n" + path_ + "\r\n" + missing_;
+    Close();
+    return false;
+}

@@ -2,6 +2,7 @@
 // LoadLibrary/GetProcAddress): opened from a folder by its file name, its
 // operations bound by name, the missing ones named for the user.
 #pragma once
+#include <functional>
 #include <string>
 
 class TSharedLibrary {
@@ -30,6 +31,14 @@ public:
         return true;
     }
     const std::string& Missing() const { return missing_; }
+
+    // Opens folder + fileName once and binds its operations with bindAll
+    // (true when every one it needs is there); true at once when already
+    // open. Otherwise the library is closed again, false, and message is
+    // cannotOpen or cannotBind, then the path, then the loader's reason or
+    // the missing names, a line each (CR LF).
+    bool Load(const std::string& folder, const char* fileName, const std::function<bool()>& bindAll,
+              const std::string& cannotOpen, const std::string& cannotBind, std::string& message);
     const std::string& Reason() const { return reason_; }
 
 private:
