@@ -18,6 +18,7 @@
 #include <string>
 
 #include <cstdio>
+#include <sched.h>
 #include <unistd.h>
 
 #include "MailComposition.h"
@@ -158,56 +159,75 @@ void BM_SetTextBody_LargeBody(benchmark::State& state) {
 
 // One 2 KB personal mail with a 6,000-byte attachment, built as
 // MailComposition.h builds it, against Python's email package building
-// the same mail (bench/email_compose.py) in the same run: python_over_ours
-// is how many of our mails are built in the time of one of Python's.
+// the same mail (bench/email_compose.py) in the same run. Both are timed
+// the same way, as the mean of a round of 500 mails, and take turns: each
+// iteration is one round of ours, then one run of Python's (the best of
+// its three rounds), both on the processor the benchmark started on (a
+// virtual machine's processors are not alike: one shared with a busy
+// neighbour runs at half speed), so that a slow spell falls on both.
+// python_over_ours (the best round of each) is how many of our mails are
+// built in the time of one of Python's.
 void BM_Compose_2KB_Attachment_VsPython(benchmark::State& state) {
     const size_t kAttachment = 6000;
+    const int kMails = 500;
     bench::Composition composition(1600, kAttachment);
     char sender[256], recipient[256];
     TStringList header, body;
-    double best = 1e9;
+    // The peer's files: the same body and attachment bytes.
+    char dir[] = "/tmp/corvane-bench-mime-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string d = dir, text = d + "/body.txt", file = d + "/file.bin";
+    const std::string bodyBytes = composition.FullWidthTemplate().std();
+    const std::string fileBytes = bench::AttachmentData(kAttachment);
+    for (const auto& [path, bytes] : {std::pair{text, bodyBytes}, std::pair{file, fileBytes}}) {
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    const std::string command = std::string("/usr/bin/python3 ") + CORVANE_BENCH_SOURCE_DIR + "/email_compose.py " +
+                                std::to_string(kMails) + " " + text + " " + file;
+    cpu_set_t before, one;
+    const bool pinned = sched_getaffinity(0, sizeof before, &before) == 0 && sched_getcpu() >= 0;
+    if (pinned) {
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    double ours = 1e9, python = 1e9;
     int i = 0;
     for (auto _ : state) {
         auto t = Clock::now();
-        header.Clear();
-        body.Clear();
-        composition.Fill(++i, sender, recipient, &header, &body);
-        const double op = Since(t);
+        for (int n = 0; n < kMails; ++n) {
+            header.Clear();
+            body.Clear();
+            composition.Fill(++i, sender, recipient, &header, &body);
+        }
+        const double op = Since(t) / kMails;
         state.SetIterationTime(op);
-        best = std::min(best, op);
-    }
-    // The peer, on the same body and attachment bytes.
-    char dir[] = "/tmp/corvane-bench-mime-XXXXXX";
-    double python = 0;
-    if (mkdtemp(dir)) {
-        const std::string d = dir, text = d + "/body.txt", file = d + "/file.bin";
-        const std::string bodyBytes = composition.FullWidthTemplate().std();
-        const std::string fileBytes = bench::AttachmentData(kAttachment);
-        FILE* f = std::fopen(text.c_str(), "wb");
-        if (f) {
-            std::fwrite(bodyBytes.data(), 1, bodyBytes.size(), f);
-            std::fclose(f);
-        }
-        f = std::fopen(file.c_str(), "wb");
-        if (f) {
-            std::fwrite(fileBytes.data(), 1, fileBytes.size(), f);
-            std::fclose(f);
-        }
-        const std::string command = std::string("/usr/bin/python3 ") + CORVANE_BENCH_SOURCE_DIR +
-                                    "/email_compose.py 500 " + text + " " + file;
+        ours = std::min(ours, op);
+        double seconds = 0;
         if (FILE* p = ::popen(command.c_str(), "r")) {
             char line[128] = {0};
-            if (std::fgets(line, sizeof line, p)) std::sscanf(line, "SECONDS_PER_MAIL %lf", &python);
+            if (std::fgets(line, sizeof line, p)) std::sscanf(line, "SECONDS_PER_MAIL %lf", &seconds);
             ::pclose(p);
         }
-        std::remove(text.c_str());
-        std::remove(file.c_str());
-        ::rmdir(dir);
+        if (seconds <= 0) {
+            state.SkipWithError("python3 email_compose.py failed");
+            break;
+        }
+        python = std::min(python, seconds);
     }
-    if (python <= 0) state.SkipWithError("python3 email_compose.py failed");
-    state.counters["op_s"] = best;
+    if (pinned) sched_setaffinity(0, sizeof before, &before);
+    std::remove(text.c_str());
+    std::remove(file.c_str());
+    ::rmdir(dir);
+    state.counters["op_s"] = ours;
     state.counters["python_s"] = python;
-    state.counters["python_over_ours"] = python / best;
+    state.counters["python_over_ours"] = python / ours;
     state.counters["mail_bytes"] = static_cast<double>(header.Text.std().size() + body.Text.std().size());
 }
 
@@ -219,7 +239,7 @@ void BM_Compose_Japanese_20KB(benchmark::State& state) { ComposeOf(state, 16000)
 BENCHMARK(BM_SetTextBody_20Attachments)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetTextBody_2000Parts)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetTextBody_LargeBody)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Compose_2KB_Attachment_VsPython)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Compose_2KB_Attachment_VsPython)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compose_Japanese_2KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compose_Japanese_20KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
