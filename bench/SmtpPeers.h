@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
+
 namespace bench {
 
-using Clock = std::chrono::steady_clock;
-inline double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 constexpr const char* kSmtpSink = "/usr/sbin/smtp-sink";
 constexpr const char* kSmtpSource = "/usr/sbin/smtp-source";

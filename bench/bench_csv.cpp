@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 
+#include "BenchClock.h"
 #include "BenchDir.h"
 #include "CSVEditEx.h"
 #include "Classes.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 const int kRows = 100000;
 

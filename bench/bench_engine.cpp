@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BenchDir.h"
+#include "BenchProgram.h"
 #include "DocManagerForm.h"
 #include "Forms.h"
 #include "MailTaskList.h"
@@ -84,30 +85,11 @@ AnsiString Body() {
     return AnsiString(body);
 }
 
-// The program's objects on a data folder of the benchmark's own.
-class Program {
+// The program, with the send of one mail to a group as the benchmark
+// times it.
+class Program : public bench::MailProgram {
 public:
-    explicit Program(const std::string& root) {
-        paths_.SetExePath(AnsiString(root + "/program"));
-        paths_.SetDataPath(AnsiString(root + "/data"));
-        std::filesystem::create_directories(root + "/program");
-        std::filesystem::create_directories(root + "/data");
-        setenv("CORVANE_REGISTRY_DIR", (root + "/registry").c_str(), 1);
-        MainPaths = &paths_;
-        if (!road::PrepareFolders()) throw std::runtime_error("cannot prepare the data folder");
-        DM = new TDM(nullptr);
-        DocManager = new TDocManager(Application);
-        SendMail = new TSendMail(Application);
-    }
-    ~Program() {
-        delete SendMail;
-        SendMail = nullptr;
-        delete DocManager;
-        DocManager = nullptr;
-        delete DM;
-        DM = nullptr;
-        MainPaths = nullptr;
-    }
+    using MailProgram::MailProgram;
     // Stores the mail to the group for the account and sends it; mails
     // per second over the whole task (its start to the mail in the sent
     // folder), 0 when it did not end.
@@ -129,9 +111,6 @@ public:
         road::PumpUntil([] { return false; }, 100);
         return done ? members / seconds : 0;
     }
-
-private:
-    TMainPaths paths_;
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchClock.h"
 #include "QtBenchMain.h"
 #include "BenchDir.h"
 #include "FileSystem.h"
@@ -36,19 +37,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-template <class F>
-double Best(int runs, F f) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        auto t = Clock::now();
-        f();
-        best = std::min(best, Since(t));
-    }
-    return best;
-}
+using bench::Best;
 
 void BM_ReadWholeFile_10MB(benchmark::State& state) {
     const std::string path = bench::Dir() + "/whole.bin";

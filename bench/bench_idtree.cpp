@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchClock.h"
 #include "QtBenchMain.h"
 #include "FileSystem.h"
 #include "FormsUI.h"
@@ -26,8 +27,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 using bench::Dir;
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchClock.h"
 #include "BenchMembers.h"
 #include "BenchDir.h"
 #include "FileSystem.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 constexpr int kMembers = 10000;
 constexpr int kChosen = 200;

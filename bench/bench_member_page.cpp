@@ -19,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchClock.h"
 #include "BenchMembers.h"
 #include "QtBenchMain.h"
 #include "BenchDir.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 constexpr int kMembers = 100000;
 const char* kGroup = "N_LARGE";

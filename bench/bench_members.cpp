@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchClock.h"
 #include "GroupDirectory.h"
 #include "MainPaths.h"
 #include "MemberFields.h"
@@ -35,8 +36,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 // The group and its subgroups, with their members: 100,000 in all.
 const std::vector<std::pair<std::string, int>> kGroups = {

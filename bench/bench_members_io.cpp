@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BenchClock.h"
 #include "QtBenchMain.h"
 #include "BenchDir.h"
 #include "CSVExportForm.h"
@@ -54,8 +55,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 const int kRows = 100000;
 // The member field of each CSV column.

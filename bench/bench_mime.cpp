@@ -21,13 +21,14 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "BenchClock.h"
 #include "MailComposition.h"
 #include "MailEdit.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 const char kBoundary[] = "==============_PART_BenchBoundary01";
 

@@ -14,7 +14,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchClock.h"
 #include "BenchDir.h"
+#include "BenchProgram.h"
 #include "DocManagerForm.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
@@ -29,20 +31,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Best;
+using bench::Clock;
+using bench::Since;
 
-double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// The least time per call of f over rounds of n calls.
+// The least time per call of f over five rounds of n calls.
 template <class F>
 double PerCall(int n, F f) {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        auto t = Clock::now();
-        for (int i = 0; i < n; ++i) f(i);
-        best = std::min(best, SecondsSince(t) / n);
-    }
-    return best;
+    return Best(5, [&] {
+               for (int i = 0; i < n; ++i) f(i);
+           }) /
+           n;
 }
 
 }  // namespace
@@ -55,22 +54,8 @@ int main(int argc, char** argv) {
     char arg0[] = "bench_scheduler";
     char* qargv[] = {arg0, nullptr};
     QApplication app(qargc, qargv);
-    const std::string root = bench::Dir();
-    TMainPaths paths;
-    paths.SetExePath(AnsiString(root + "/program"));
-    paths.SetDataPath(AnsiString(root + "/data"));
-    std::filesystem::create_directories(root + "/program");
-    std::filesystem::create_directories(root + "/data");
-    setenv("CORVANE_REGISTRY_DIR", (root + "/registry").c_str(), 1);
-    MainPaths = &paths;
-    if (!road::PrepareFolders()) {
-        std::fprintf(stderr, "cannot prepare the data folder\n");
-        return 1;
-    }
-    DM = new TDM(nullptr);
+    bench::MailProgram program(bench::Dir());
     DM->SendPastTimeMail = true;
-    DocManager = new TDocManager(Application);
-    SendMail = new TSendMail(Application);
     DocManager->ScheduleReady = 1;
 
     // Scheduled from tomorrow on, one a minute.
@@ -102,7 +87,7 @@ int main(int argc, char** argv) {
                                  format.DateTimeToString(first + (mails + i) / 1440.0));
         auto t = Clock::now();
         DocManager->TimerCheckTimer(nullptr);
-        changed = std::min(changed, SecondsSince(t));
+        changed = std::min(changed, Since(t));
     }
     const bool nothingQueued = SendMail->TaskList->Count() == 0;
 
@@ -113,12 +98,5 @@ int main(int argc, char** argv) {
     std::printf("  tick after a change of the send post   %10.2f us   ratio %6.2f\n", changed * 1e6,
                 changed / floor);
     if (!nothingQueued) std::printf("  error: a mail that is not due was queued\n");
-    delete SendMail;
-    SendMail = nullptr;
-    delete DocManager;
-    DocManager = nullptr;
-    delete DM;
-    DM = nullptr;
-    MainPaths = nullptr;
     return nothingQueued ? 0 : 1;
 }

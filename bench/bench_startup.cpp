@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "BenchMembers.h"
 #include "BenchDir.h"
 #include "MemberFields.h"
@@ -49,7 +50,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Since;
 
 constexpr int kMembers = 100000;
 const char* const kGroup = "N_20261214100000";
@@ -146,10 +148,10 @@ Start RunOnce(const User& u) {
             std::fprintf(stderr, "the program ended before it was up\n");
             std::abort();
         }
-        if (std::chrono::duration<double>(Clock::now() - t).count() > 120) std::abort();
+        if (Since(t) > 120) std::abort();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    s.up = std::chrono::duration<double>(Clock::now() - t).count();
+    s.up = Since(t);
     ::kill(pid, SIGTERM);
     int status;
     struct rusage ru {};

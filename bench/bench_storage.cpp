@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchClock.h"
 #include "UnitQDB.h"
 #include "UnitTextDB.h"
 #include "BenchDir.h"
@@ -35,8 +36,8 @@ constexpr int kDeletes = 1000;
 constexpr int kMails = 20000;
 constexpr int kMailBytes = 4096;
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench::Clock;
+using bench::Since;
 
 // ---- files ----
 
