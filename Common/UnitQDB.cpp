@@ -206,6 +206,15 @@ public:
     // The open file, for writing (Open(Write) succeeded).
     winfs::File& Writable() { return handle_->file; }
 
+    // For a rewrite: the whole file held while it is copied and switched
+    // (other processes' writes wait, and so do their batches), and the
+    // cache synchronised; closed again and false when it cannot be had.
+    bool OpenForRewrite() {
+        if ((OpenLocked(Write, true) || Open(Read)) && Sync()) return true;
+        Close();
+        return false;
+    }
+
     // Locks the cache and makes it hold the file's IDs; false (unlocked)
     // when they cannot be read.
     bool Sync() {
@@ -1004,10 +1013,7 @@ bool TQuickDB::DeleteRecord(int ID) { return DeleteRecordAt(-1, ID); }
 
 bool TQuickDB::DeleteRecordAt(int Position, int ID) {
     OpenTable t(NativeName(), RecordSize, Cache());
-    // The whole file is held while it is copied and switched: other
-    // processes' writes wait, and so do their batches.
-    if (!(t.OpenLocked(OpenTable::Write, true) || t.Open(OpenTable::Read)) || !t.Sync()) {
-        t.Close();
+    if (!t.OpenForRewrite()) {
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return false;
     }
@@ -1044,10 +1050,7 @@ int TQuickDB::ReplaceRecordAt(int Position, int OldID, TStrings* Values) {
         return -1;
     }
     OpenTable t(NativeName(), RecordSize, Cache());
-    // The whole file is held while it is copied and switched: other
-    // processes' writes wait, and so do their batches.
-    if (!(t.OpenLocked(OpenTable::Write, true) || t.Open(OpenTable::Read)) || !t.Sync()) {
-        t.Close();
+    if (!t.OpenForRewrite()) {
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return -1;
     }
@@ -1104,10 +1107,7 @@ int TQuickDB::CountRepeatedIDs() {
 
 int TQuickDB::RenumberRepeatedIDs() {
     OpenTable t(NativeName(), RecordSize, Cache());
-    // The whole file is held while it is copied and switched: other
-    // processes' writes wait, and so do their batches.
-    if (!(t.OpenLocked(OpenTable::Write, true) || t.Open(OpenTable::Read)) || !t.Sync()) {
-        t.Close();
+    if (!t.OpenForRewrite()) {
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
         return -1;
     }
