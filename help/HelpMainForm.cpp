@@ -25,13 +25,7 @@ namespace {
 
 TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, int left) {
-    TSpeedButton* button = new TSpeedButton(owner);
-    button->Name = name;
-    button->Caption = caption;
-    button->Flat = true;
-    button->SetBounds(left, 2, 39, 38);
-    button->Parent = parent;
-    return button;
+    return NewToolButton(owner, parent, name, caption, "", left, 2, 39, 38);
 }
 
 THelpAction* newAction(TComponent* owner, const AnsiString& name, const AnsiString& caption,

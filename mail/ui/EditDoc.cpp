@@ -81,15 +81,8 @@ AnsiString cutToField(const AnsiString& text, int width) {
 TSpeedButton* newToolButton(TEditDocument* form, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, const AnsiString& hint, int left, int width,
                             TNotifyEvent onClick) {
-    TSpeedButton* button = new TSpeedButton(form);
-    button->Name = name;
-    button->Caption = caption;
-    button->Hint = hint;
-    button->ShowHint = true;
-    button->Flat = true;
-    button->SetBounds(left, 2, width, 26);
+    TSpeedButton* button = NewToolButton(form, parent, name, caption, hint, left, 2, width, 26);
     button->OnClick = std::move(onClick);
-    button->Parent = parent;
     return button;
 }
 

@@ -14,15 +14,8 @@ namespace {
 
 TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, int left, TNotifyEvent onClick) {
-    TSpeedButton* button = new TSpeedButton(owner);
-    button->Name = name;
-    button->Caption = caption;
-    button->Hint = caption;
-    button->ShowHint = true;
-    button->Flat = true;
-    button->SetBounds(left, 2, 96, 26);
+    TSpeedButton* button = NewToolButton(owner, parent, name, caption, caption, left, 2, 96, 26);
     button->OnClick = std::move(onClick);
-    button->Parent = parent;
     return button;
 }
 

@@ -90,15 +90,7 @@ private:
 
 TSpeedButton* newToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name,
                             const AnsiString& caption, const AnsiString& hint, int left, int width) {
-    TSpeedButton* button = new TSpeedButton(owner);
-    button->Name = name;
-    button->Caption = caption;
-    button->Hint = hint;
-    button->ShowHint = true;
-    button->Flat = true;
-    button->SetBounds(left, 2, width, 30);
-    button->Parent = parent;
-    return button;
+    return NewToolButton(owner, parent, name, caption, hint, left, 2, width, 30);
 }
 
 struct FontSizeItem {

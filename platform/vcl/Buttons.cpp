@@ -91,3 +91,14 @@ void TSpeedButton::Click() {
     if (groupIndex_ != 0) SetDown(allowAllUp_ ? !down_ : true);
     TGraphicControl::Click();
 }
+
+TSpeedButton* NewToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                            const AnsiString& hint, int left, int top, int width, int height) {
+    TSpeedButton* button = NewCaptioned<TSpeedButton>(owner, parent, name, caption, left, top, width, height);
+    button->Flat = true;
+    if (!hint.IsEmpty()) {
+        button->Hint = hint;
+        button->ShowHint = true;
+    }
+    return button;
+}

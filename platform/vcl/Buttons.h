@@ -47,3 +47,8 @@ private:
     bool allowAllUp_ = false;
     int groupIndex_ = 0;
 };
+
+// A flat tool button made in code, with its caption, at the given bounds;
+// a hint, when given, is shown.
+TSpeedButton* NewToolButton(TComponent* owner, TWinControl* parent, const AnsiString& name, const AnsiString& caption,
+                            const AnsiString& hint, int left, int top, int width, int height);

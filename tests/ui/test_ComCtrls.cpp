@@ -281,6 +281,28 @@ TEST(TSpeedButton, ButtonsOfAGroupGoDownOneAtATime) {
     EXPECT_FALSE(single->Down);
 }
 
+TEST(TSpeedButton, NewToolButtonIsFlatAndShowsItsHintOnlyWhenGivenOne) {
+    TForm form(nullptr);
+    form.ShowHint = false;
+    TSpeedButton* hinted = NewToolButton(&form, &form, "TBNew", "新規", "[新規作成]", 4, 2, 64, 30);
+    TSpeedButton* plain = NewToolButton(&form, &form, "TBBack", "前へ", "", 72, 2, 39, 38);
+    EXPECT_EQ(hinted->Owner, &form);
+    EXPECT_EQ(hinted->Parent, &form);
+    EXPECT_EQ(hinted->Name, "TBNew");
+    EXPECT_EQ(hinted->Caption, "新規");
+    EXPECT_TRUE(hinted->Flat);
+    EXPECT_EQ(hinted->Hint, "[新規作成]");
+    EXPECT_TRUE(hinted->ShowHint);
+    EXPECT_EQ(std::vector<int>({hinted->Left, hinted->Top, hinted->Width, hinted->Height}),
+              std::vector<int>({4, 2, 64, 30}));
+    EXPECT_TRUE(plain->Flat);
+    EXPECT_EQ(plain->Hint, "");
+    EXPECT_TRUE(plain->ParentShowHint);  // follows its window's setting
+    EXPECT_FALSE(plain->ShowHint);
+    EXPECT_EQ(std::vector<int>({plain->Left, plain->Top, plain->Width, plain->Height}),
+              std::vector<int>({72, 2, 39, 38}));
+}
+
 TEST(FormPictures, AnAccountEditorLikeForm) {
     TForm form(nullptr);
     form.Caption = "アカウントの編集";
