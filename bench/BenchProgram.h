@@ -1,18 +1,14 @@
-// The mail program's objects (its options, its mail store and its send
-// window) on a data folder of the benchmark's own, made as the program
-// makes them and deleted in the reverse order.
+// The mail program's objects (road::ProgramObjects) on a data folder of
+// the benchmark's own.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "DocManagerForm.h"
-#include "Forms.h"
 #include "MainPaths.h"
 #include "MainRoadSupport.h"
-#include "SendMailForm.h"
-#include "UnitDM.h"
 
 namespace bench {
 
@@ -28,17 +24,10 @@ public:
         setenv("CORVANE_REGISTRY_DIR", (root + "/registry").c_str(), 1);
         MainPaths = &paths_;
         if (!road::PrepareFolders()) throw std::runtime_error("cannot prepare the data folder");
-        DM = new TDM(nullptr);
-        DocManager = new TDocManager(Application);
-        SendMail = new TSendMail(Application);
+        objects_ = std::make_unique<road::ProgramObjects>();
     }
     ~MailProgram() {
-        delete SendMail;
-        SendMail = nullptr;
-        delete DocManager;
-        DocManager = nullptr;
-        delete DM;
-        DM = nullptr;
+        objects_.reset();
         MainPaths = nullptr;
     }
     MailProgram(const MailProgram&) = delete;
@@ -46,6 +35,7 @@ public:
 
 private:
     TMainPaths paths_;
+    std::unique_ptr<road::ProgramObjects> objects_;
 };
 
 }  // namespace bench

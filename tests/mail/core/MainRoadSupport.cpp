@@ -5,13 +5,16 @@
 
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
+#include "Forms.h"
 #include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "MainPaths.h"
 #include "MemberFields.h"
+#include "SendMailForm.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
 #include "Thread.h"
+#include "UnitDM.h"
 #include "UnitMM.h"
 #include "UnitQDB.h"
 
@@ -122,6 +125,21 @@ std::vector<std::string> ReadLog(const AnsiString& globalID) {
     }
     tallyrec_Delete(h);
     return lines;
+}
+
+ProgramObjects::ProgramObjects() {
+    DM = new TDM(nullptr);
+    DocManager = new TDocManager(Application);
+    SendMail = new TSendMail(Application);
+}
+
+ProgramObjects::~ProgramObjects() {
+    delete SendMail;
+    SendMail = nullptr;
+    delete DocManager;
+    DocManager = nullptr;
+    delete DM;
+    DM = nullptr;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -71,6 +71,17 @@ bool LoadLogLibrary(const std::string& folder, std::string& message);
 // one line per entry (the CR LF line ends dropped).
 std::vector<std::string> ReadLog(const AnsiString& globalID);
 
+// The program's objects on the data folder MainPaths names, as the program
+// makes them: its options (DM), its mail store (DocManager) and its send
+// window (SendMail); deleted in the reverse order.
+class ProgramObjects {
+public:
+    ProgramObjects();
+    ~ProgramObjects();
+    ProgramObjects(const ProgramObjects&) = delete;
+    ProgramObjects& operator=(const ProgramObjects&) = delete;
+};
+
 // Runs the threads' handed-over work and the Qt events until done() is
 // true or timeoutMs has passed; done()'s last answer.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);

@@ -56,26 +56,19 @@ int main(int argc, char** argv) {
     }
     // Groups answer as the plain directory does: a group alone.
     TreeDirectory groups;
-    DM = new TDM(nullptr);
-    DocManager = new TDocManager(Application);
-    SendMail = new TSendMail(Application);
-
-    SendMail->RestoreUnfinishedTasks(false);
-    if (queue >= 0 && !SendMail->TaskList->Contains(queue) &&
-        DocManager->GetMailField(DocManager->SendPostID, queue, "GlobalID") != "")
-        SendMail->AddTask(queue);
-    SendMail->StartSending();
-    const bool empty = road::PumpUntil([] { return DocManager->GetMailCount(DocManager->SendPostID) == 0; },
-                                       timeoutSeconds * 1000);
-    // The engine's last lines (the session's end) before everything goes.
-    road::PumpUntil([] { return false; }, 200);
-
-    delete SendMail;
-    SendMail = nullptr;
-    delete DocManager;
-    DocManager = nullptr;
-    delete DM;
-    DM = nullptr;
+    bool empty = false;
+    {
+        road::ProgramObjects program;
+        SendMail->RestoreUnfinishedTasks(false);
+        if (queue >= 0 && !SendMail->TaskList->Contains(queue) &&
+            DocManager->GetMailField(DocManager->SendPostID, queue, "GlobalID") != "")
+            SendMail->AddTask(queue);
+        SendMail->StartSending();
+        empty = road::PumpUntil([] { return DocManager->GetMailCount(DocManager->SendPostID) == 0; },
+                                timeoutSeconds * 1000);
+        // The engine's last lines (the session's end) before everything goes.
+        road::PumpUntil([] { return false; }, 200);
+    }
     UnloadTallyrec();
     MainPaths = nullptr;
     return empty ? 0 : 1;
