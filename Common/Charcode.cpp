@@ -198,7 +198,7 @@ size_t TCharcode::JISSize(const AnsiString& text, bool* open, bool* eightBit) {
 size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer, bool* open, bool* eightBit) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.std().size();
-    int pos = 0;
+    size_t pos = 0;
     unsigned char seen = 0;
     bool lost = false, inKanji = false;
     // Runs of single-byte characters copied as they are, runs of double-byte
@@ -206,7 +206,7 @@ size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer, bool* open, boo
     for (size_t i = 0; i < n;) {
         const size_t single = SingleRunEnd(s, i, n, seen);
         std::memcpy(buffer + pos, s + i, single - i);
-        pos += static_cast<int>(single - i);
+        pos += single - i;
         i = single;
         inKanji = false;
         if (i >= n) break;
@@ -227,13 +227,13 @@ size_t TCharcode::WriteJIS(const AnsiString& text, char* buffer, bool* open, boo
         }
 #endif
         for (; i < end; i += 2, pair += 2) PutPairJIS(s + i, pair);
-        pos = static_cast<int>(pair - buffer);
+        pos = static_cast<size_t>(pair - buffer);
         if (i < n) PutKanjiOut(buffer, pos);
         else inKanji = true;
     }
     if (open) *open = inKanji;
     if (eightBit) *eightBit = lost || (seen & 0x80) != 0;
-    return static_cast<size_t>(pos);
+    return pos;
 }
 
 void TCharcode::AppendJIS(std::string& out, const AnsiString& text, size_t size, bool close) {
@@ -241,7 +241,7 @@ void TCharcode::AppendJIS(std::string& out, const AnsiString& text, size_t size,
     out.resize(at + size + (close ? 3 : 0));
     const size_t written = WriteJIS(text, &out[at]);
     if (close) {
-        int pos = static_cast<int>(at + written);
+        size_t pos = at + written;
         PutKanjiOut(&out[0], pos);
     }
 }
@@ -345,19 +345,19 @@ void TCharcode::EUCPairToSJIS(BYTE& c1, BYTE& c2) {
     c1 = static_cast<BYTE>(((c1 + 1) >> 1) + (c1 >= 0xDF ? 0x70 : 0x30));
 }
 
-void TCharcode::PutKanjiIn(char* buffer, int& pos) {
+void TCharcode::PutKanjiIn(char* buffer, size_t& pos) {
     buffer[pos++] = 0x1B;
     buffer[pos++] = 0x24;
     buffer[pos++] = 0x42;
 }
 
-void TCharcode::PutKanjiOut(char* buffer, int& pos) {
+void TCharcode::PutKanjiOut(char* buffer, size_t& pos) {
     buffer[pos++] = 0x1B;
     buffer[pos++] = 0x28;
     buffer[pos++] = 0x42;
 }
 
-void TCharcode::PutPair(char* buffer, int& pos, BYTE c1, BYTE c2) {
+void TCharcode::PutPair(char* buffer, size_t& pos, BYTE c1, BYTE c2) {
     buffer[pos++] = static_cast<char>(c1);
     buffer[pos++] = static_cast<char>(c2);
 }

@@ -57,8 +57,9 @@ public:
     static size_t WriteJIS(const AnsiString& text, char* buffer, bool* open = nullptr, bool* eightBit = nullptr);
 
 protected:
-    // Writers of SJISToJIS: each writes at buffer[pos] and advances pos.
-    static void PutKanjiIn(char* buffer, int& pos);
-    static void PutKanjiOut(char* buffer, int& pos);
-    static void PutPair(char* buffer, int& pos, BYTE c1, BYTE c2);
+    // Writers of SJISToJIS: each writes at buffer[pos] and advances pos
+    // (a size: the output may pass 2 GiB).
+    static void PutKanjiIn(char* buffer, size_t& pos);
+    static void PutKanjiOut(char* buffer, size_t& pos);
+    static void PutPair(char* buffer, size_t& pos, BYTE c1, BYTE c2);
 };

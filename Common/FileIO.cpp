@@ -64,11 +64,11 @@ void TFileIO::DeleteFiles(const AnsiString& folder) const {
     for (int i = 0; i < names.Count; ++i) ::DeleteFile(dir + names.Strings[i]);
 }
 
-int TFileIO::GetFileSize(const AnsiString& path) const {
+long long TFileIO::GetFileSize(const AnsiString& path) const {
     if (path.IsEmpty() || path.Length() > kLongestPath) return 0;
     winfs::FileStatus st;
     if (!winfs::StatusOf(path.std(), st) || !st.isRegular) return 0;
-    return static_cast<int>(st.size);
+    return st.size;
 }
 
 int TFileIO::GetFileType(const AnsiString& path) const {

@@ -22,9 +22,9 @@ public:
     bool DirectoryExists(const AnsiString& path) const;
     // Deletes every file directly in the folder; subfolders stay.
     void DeleteFiles(const AnsiString& folder) const;
-    // The size in bytes; 0 when the file cannot be examined (paths longer
-    // than 2,047 bytes included).
-    int GetFileSize(const AnsiString& path) const;
+    // The size in bytes (64-bit: files pass 2 GiB); 0 when the file cannot
+    // be examined (paths longer than 2,047 bytes included).
+    long long GetFileSize(const AnsiString& path) const;
     // 0: the file holds a NUL byte; 1: only printable ASCII, CR and LF (an
     // empty file too); 2: anything else; -1: it cannot be opened.
     int GetFileType(const AnsiString& path) const;

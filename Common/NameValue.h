@@ -17,10 +17,15 @@ public:
     // name + separator + value, without quotes or blanks; the value in
     // double quotes only where the plain line would read back otherwise (a
     // value with blanks or control characters at an end, or in quotes
-    // itself) or would read as a section header ("[k=v]").
+    // itself) or would read as a section header ("[k=v]"). A name that
+    // ends in a lone Shift_JIS lead byte gets a blank before the separator
+    // (the lead byte would take the separator as its second byte; the
+    // blank is trimmed on reading).
     AnsiString MakePair(const AnsiString& name, const AnsiString& value) const;
     // A section header line of a sectioned file: "[" first and its first
-    // "]" last; name (when given) gets what lies between them.
+    // "]" last (or the last byte a "]" that a name's lone lead byte before
+    // it took as its second byte); name (when given) gets what lies
+    // between them.
     static bool IsSectionHeader(const AnsiString& line, AnsiString* name = nullptr);
 
 protected:

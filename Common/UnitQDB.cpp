@@ -157,12 +157,15 @@ public:
     // Open, then a lock over the whole file (to its end and beyond):
     // shared for a batch of reads, exclusive for a batch of writes or a
     // rewrite. Once it is held, the path must still name the file locked:
-    // one replaced while this waited is let go of and the new one taken.
-    // False when the file cannot be opened. Without the lock (a file
-    // system without locks, a file open for reading only, a deadlock the
-    // system found) the work goes on as single steps do: Whole() is 0.
+    // one replaced while this waited is let go of and the new one taken,
+    // as often as another process replaces it (each turn waits for that
+    // process's lock, as a single step does; it never gives up and goes
+    // on without the lock). False when the file cannot be opened. Without
+    // the lock (a file system without locks, a file open for reading only,
+    // a deadlock the system found) the work goes on as single steps do:
+    // Whole() is 0.
     bool OpenLocked(Access access, bool exclusive) {
-        for (int attempt = 0; attempt < 8; ++attempt) {
+        for (;;) {
             if (!Open(access)) return false;
             const int held = cache && file ? cache->HeldOn(st) : 0;
             if (held == 2 || (held == 1 && !exclusive)) return true;  // this process's batch covers it
@@ -178,7 +181,6 @@ public:
             }
             Close();
         }
-        return Open(access);
     }
     int Whole() const { return whole_; }
     // The lock a batch of this process holds over this file (0 none, 1
@@ -202,7 +204,7 @@ public:
     // Reads bytes under a step lock (see StepLock).
     bool ReadAt(char* buf, size_t len, long long at) const { return LockedRead(*file, buf, len, at, Held()); }
     long long Size() const { return st.size; }
-    int Count() const { return r_ >= 4 ? static_cast<int>(st.size / r_) : 0; }
+    int Count() const { return r_ >= 4 ? static_cast<int>(std::min<long long>(st.size / r_, 0x7FFFFFFFLL)) : 0; }
     // The open file, for writing (Open(Write) succeeded).
     winfs::File& Writable() { return handle_->file; }
 
@@ -626,7 +628,8 @@ int TQuickDB::GetRecordCount() {
     }
     if (RecordSize < 0) return 0;
     TFileIO io;
-    return io.GetFileSize(DBFileName) / RecordSize;
+    const long long count = io.GetFileSize(DBFileName) / RecordSize;
+    return static_cast<int>(std::min<long long>(count, 0x7FFFFFFFLL));
 }
 
 void TQuickDB::GetIDList(TStrings* IDs) {

@@ -19,6 +19,24 @@ bool Exists(const AnsiString& path) {
     return winfs::StatusOf(path.std(), st);
 }
 
+// The largest value the index's 10-digit StartPos and Size fields hold.
+constexpr long long kLargestField = 9999999999LL;
+
+// A StartPos or Size field: its decimal value (leading blanks allowed), or
+// -1 for anything else.
+long long FieldNumber(const AnsiString& text) {
+    const std::string& s = text.std();
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i == s.size() || s.size() - i > 18) return -1;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
 }  // namespace
 
 TTextDB::TTextDB(const AnsiString& BasePath)
@@ -119,7 +137,17 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
         return false;
     }
     const long long start = st.size;
-    bool written = file->WriteAt(entry.data(), entry.size(), start);
+    // The index's fields hold ten digits: an entry beyond them could never
+    // be found again.
+    if (start > kLargestField || static_cast<long long>(entry.size()) > kLargestField) {
+        if (!own) other.Close();
+        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
+        return false;
+    }
+    // The entry reaches the disk before the index points at it: a power
+    // cut in between leaves an entry no record uses, never a record whose
+    // entry is missing (and whose place the next entry would take).
+    bool written = file->WriteAt(entry.data(), entry.size(), start) && file->Sync();
     if (!written) (void)file->Truncate(start);
     if (!own && !other.Close()) written = false;
     if (!written) {
@@ -148,13 +176,13 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
     return ok;
 }
 
-bool TTextDB::GetTextInfo(const AnsiString& ID, int& StartPos, int& Size) {
+bool TTextDB::GetTextInfo(const AnsiString& ID, long long& StartPos, long long& Size) {
     if (QDB->FindRecord("ID", ID, &record_) == -1) {
         InfoBox("TTextDB::GetTextInfo レコードが見つかりません。");
         return false;
     }
-    StartPos = record_.Count > 1 ? StrToIntDef(record_.Strings[1], -1) : -1;
-    Size = record_.Count > 2 ? StrToIntDef(record_.Strings[2], -1) : -1;
+    StartPos = record_.Count > 1 ? FieldNumber(record_.Strings[1]) : -1;
+    Size = record_.Count > 2 ? FieldNumber(record_.Strings[2]) : -1;
     return true;
 }
 
@@ -179,15 +207,16 @@ winfs::File* TTextDB::DataFile(bool write, winfs::FileStatus& st) {
 
 void TTextDB::CloseDataFile() { data_.Close(); }
 
-bool TTextDB::ReadEntry(const winfs::File& file, long long fileSize, const AnsiString& ID, long long start, long long size,
-                        AnsiString& text) {
+bool TTextDB::ReadEntry(const winfs::File& file, long long fileSize, const AnsiString& ID, const AnsiString& RecordID,
+                        long long start, long long size, AnsiString& text) {
     text = AnsiString();
     if (start < 0) {
         InfoBox("TTextDB::GetText  feseekに失敗");
         return false;
     }
-    // The index is not trusted: the entry must lie inside the data file.
-    if (size <= 0 || start > fileSize || size > fileSize - start) {
+    // The index is not trusted: the entry must lie inside the data file
+    // (and be no longer than a text can be).
+    if (size <= 0 || start > fileSize || size > fileSize - start || size > 0x7FFFFFFFLL) {
         InfoBox("TTextDB::GetText データの読み込みに失敗\nID:" + ID + "Text:");
         return false;
     }
@@ -202,16 +231,23 @@ bool TTextDB::ReadEntry(const winfs::File& file, long long fileSize, const AnsiS
         InfoBox("TTextDB::GetText データの読み込みに失敗\nID:" + ID + "Text:" + AnsiString(buf.data(), static_cast<int>(len)));
         return false;
     }
-    // After the first ">" (none: the whole entry). '>' is never the second
-    // byte of a double-byte character, so a plain search finds it.
-    const char* gt = static_cast<const char*>(std::memchr(buf.data(), '>', len));
-    const size_t from = gt ? static_cast<size_t>(gt - buf.data()) + 1 : 0;
-    text = AnsiString(buf.data() + from, static_cast<int>(len - from));
+    // The entry must be the record's own: "<TDBID:" + its ID + ">". Where
+    // its entry was lost, a record points at whatever was stored in that
+    // place since. ('>' is never the second byte of a double-byte
+    // character, so a plain search finds it.)
+    const std::string tag = MakeRecordText(RecordID, AnsiString()).std();
+    if (len < tag.size() || buf.compare(0, tag.size(), tag) != 0) {
+        const char* end = static_cast<const char*>(std::memchr(buf.data(), '>', len));
+        const size_t shown = end ? static_cast<size_t>(end - buf.data()) + 1 : std::min<size_t>(len, 64);
+        InfoBox("TTextDB::GetText データの読み込みに失敗\nID:" + ID + "Text:" + AnsiString(buf.data(), static_cast<int>(shown)));
+        return false;
+    }
+    text = AnsiString(buf.data() + tag.size(), static_cast<int>(len - tag.size()));
     return true;
 }
 
 AnsiString TTextDB::GetText(const AnsiString& ID) {
-    int start = 0, size = 0;
+    long long start = 0, size = 0;
     if (!GetTextInfo(ID, start, size)) return AnsiString();
     winfs::FileStatus st;
     winfs::File* file = DataFile(false, st);
@@ -220,7 +256,7 @@ AnsiString TTextDB::GetText(const AnsiString& ID) {
         return AnsiString();
     }
     AnsiString text;
-    ReadEntry(*file, st.size, ID, start, size, text);
+    ReadEntry(*file, st.size, ID, record_.Count > 0 ? record_.Strings[0] : ID, start, size, text);
     return text;
 }
 
@@ -302,10 +338,10 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
     for (size_t i = 0; i < m && ok; ++i) {
         std::string rec = index.substr(i * r, r);
         AnsiString id = QDB->TakeField(rec, "ID");
-        long long start = StrToIntDef(QDB->TakeField(rec, "StartPos"), -1);
-        long long size = StrToIntDef(QDB->TakeField(rec, "Size"), -1);
+        long long start = FieldNumber(QDB->TakeField(rec, "StartPos"));
+        long long size = FieldNumber(QDB->TakeField(rec, "Size"));
         AnsiString text;
-        if (ReadEntry(data, st.size, id, start, size, text)) {
+        if (ReadEntry(data, st.size, id, id, start, size, text)) {
             entry = MakeRecordText(id, text).std();
             entry.push_back('\0');
         } else if (start >= 0 && size > 0 && start < st.size) {
@@ -314,6 +350,8 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
         } else {
             entry.clear();
         }
+        // (Never beyond the fields: the store then stays as it is.)
+        if (outPos > kLargestField) ok = false;
         QDB->PutField(rec, "StartPos", IntToStr(outPos));
         QDB->PutField(rec, "Size", IntToStr(static_cast<long long>(entry.size())));
         indexOut += rec;

@@ -6,6 +6,12 @@
 //               index point at the entry.
 // Replacing a text appends a new entry and repoints the index; the old
 // entry stays as dead space until Optimize rewrites the data file.
+// Offsets and sizes are 64-bit throughout (the data file may grow past
+// 2 GiB); the index's 10-digit fields hold up to 9,999,999,999.
+// An entry is flushed to disk before the index points at it, and a read
+// checks the entry's own "<TDBID:" tag against the index record's ID: an
+// index record whose entry was lost (a power cut between the two writes)
+// never reads the text stored after it in that place.
 // Optimize switches both files in at one commit point: the new files are
 // put beside the old ones as B + ".tdb.new" and B + ".qdb.new", then the
 // mark B + ".switch" is written, then both are renamed in and the mark is
@@ -49,7 +55,9 @@ public:
     // when the ID has none. A record with a negative record number counts
     // as none, for SetText and GetText as well.
     bool DeleteText(const AnsiString& ID);
-    bool GetTextInfo(const AnsiString& ID, int& StartPos, int& Size);
+    // StartPos and Size of the ID's entry as the index holds them (-1 for
+    // a value that is no decimal number).
+    bool GetTextInfo(const AnsiString& ID, long long& StartPos, long long& Size);
     // Rewrites the data file without dead entries, in index order, filling
     // the bar from Index x 100 to (Index + 1) x 100 of Count x 100. The new
     // data file and the new index are built aside and switched in together
@@ -81,9 +89,10 @@ private:
     // again); without, the ID's record is repointed in place.
     bool SetText(const AnsiString& TargetPath, const AnsiString& ID, bool New, const AnsiString& Text);
     // Reads an entry from the open data file, checking its place against
-    // the file's size; the boxes are GetText's.
-    bool ReadEntry(const winfs::File& file, long long fileSize, const AnsiString& ID, long long start,
-                   long long size, AnsiString& text);
+    // the file's size and its tag against RecordID (the ID of the index
+    // record that points at it); the boxes are GetText's, shown under ID.
+    bool ReadEntry(const winfs::File& file, long long fileSize, const AnsiString& ID, const AnsiString& RecordID,
+                   long long start, long long size, AnsiString& text);
 
     // The data file, kept open while the path names the same file (checked
     // before every use); nullptr when it cannot be opened. st: its status.

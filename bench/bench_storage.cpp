@@ -318,13 +318,16 @@ const size_t kEntryBytes = 7 + 18 + 1 + kMailBytes + 1;  // "<TDBID:" ID ">" tex
 void BM_TextStore_Write_20000(benchmark::State& state) {
     for (auto _ : state) {
         double op = WriteMails();
-        // The floor: the entries and the index records, one write each.
+        // The floor: the entries and the index records, one write each,
+        // each entry flushed to disk before its index record is written
+        // (as the store must, so that no record points at a lost entry).
         std::string entry(kEntryBytes, 'x'), rec(77, 'x');
         auto t = Clock::now();
         int data = ::open(PathOf("floor.tdb").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int index = ::open(PathOf("floor.qdb").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (int i = 0; i < kMails; ++i) {
             WriteAll(data, entry.data(), entry.size());
+            if (::fsync(data) != 0) std::abort();
             WriteAll(index, rec.data(), rec.size());
         }
         ::close(data);

@@ -313,6 +313,9 @@ std::vector<int> TDocManager::MoveRecords(const std::vector<int>& Records, const
             at.push_back(i);
         }
     }
+    // The target's table exists before the journal names it (the replay
+    // of the journal moves into no folder whose table is missing).
+    if (!changes.empty()) OpenTable(this, ToFolder);
     if (changes.empty() || !BeginChanges(changes)) {
         ScheduleReady = 1;
         return moved;
@@ -461,24 +464,41 @@ bool TDocManager::WriteJournal() {
     return winfs::ReplaceFileContents(path, text);
 }
 
+bool TDocManager::IsJournalFolder(const AnsiString& Folder) {
+    // A folder's own table in the data folder, there already: a name that
+    // leads elsewhere, or one whose table is missing (a name cut short, a
+    // folder deleted since), is no folder a change can act on.
+    const std::string& name = Folder.std();
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20) return false;
+    winfs::FileStatus st;
+    return winfs::StatusOf(GetFolderFileName(Folder).std(), st) && st.isRegular;
+}
+
 void TDocManager::FinishJournal() {
     const std::string path = GetJournalFileName().std();
     winfs::RemoveStaleTemporaries(path);
     std::string text;
     if (!winfs::ReadWholeFile(path, text)) return;
-    TStringList lines;
-    lines.Text = AnsiString(text);
+    // The journal is damaged only from outside (it is written aside and
+    // renamed in), so only what is certainly a change is done: whole lines
+    // (ending in CR LF; a line cut short may name a folder cut short),
+    // between two different folders that exist.
     std::vector<Change> changes;
-    for (int i = 0; i < lines.Count; ++i) {
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
         std::vector<std::string> f;
-        const std::string line = lines.Strings[i].std();
+        const std::string line = text.substr(at, end - at);
         size_t from = 0;
         for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
             f.push_back(line.substr(from, tab - from));
         f.push_back(line.substr(from));
         if (f.size() != 5 || f[0].size() != 1 || (f[0][0] != 'M' && f[0][0] != 'D')) continue;
-        changes.push_back({f[0][0], AnsiString(f[1]), AnsiString(f[2]), StrToIntDef(AnsiString(f[3]), -1),
-                           AnsiString(f[4])});
+        const Change c{f[0][0], AnsiString(f[1]), AnsiString(f[2]), StrToIntDef(AnsiString(f[3]), -1),
+                       AnsiString(f[4])};
+        if (!IsJournalFolder(c.From)) continue;
+        if (c.Kind == 'M' && (c.To == c.From || !IsJournalFolder(c.To))) continue;
+        changes.push_back(c);
     }
     bool done = true;
     std::vector<Change> deletions;

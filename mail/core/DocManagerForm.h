@@ -227,6 +227,9 @@ private:
     // Strikes them from the journal (the file goes when it is empty).
     void EndChanges(const std::vector<Change>& Changes);
     bool WriteJournal();
+    // Whether a folder named by the journal is one of the data folder whose
+    // table exists (see FinishJournal).
+    bool IsJournalFolder(const AnsiString& Folder);
     // MoveMail of each record under one entry of the journal; the record
     // in the target of each (-1 where it was not moved).
     std::vector<int> MoveRecords(const std::vector<int>& Records, const AnsiString& FromFolder,

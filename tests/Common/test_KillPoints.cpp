@@ -370,3 +370,55 @@ TEST(KillPoints, CountsOnlyCallsThatChangeFiles) {
     EXPECT_EQ(o.killedAt.substr(0, 6), "rename");
     EXPECT_EQ(ReadNative(path), "abc");
 }
+
+// The text store's write order, as the system sees it: a new entry is
+// written and flushed to disk before the index is changed to point at it
+// (a power cut between them must not leave an index record whose entry
+// never reached the disk).
+TEST(KillPoints, ATextReachesTheDiskBeforeTheIndexPointsAtIt) {
+    std::string why;
+    if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
+    TempDir dir;
+    char* real = ::realpath(winfs::NativePath(dir.path()).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string folder = real;
+    std::free(real);
+    const struct {
+        const char* name;
+        std::function<int(const std::string&)> op;
+    } ops[] = {
+        {"new", [](const std::string& d) { return OpenTexts(d)->SetText("3", "three") ? 0 : 1; }},
+        {"replace", [](const std::string& d) { return OpenTexts(d)->SetText("2", "二") ? 0 : 1; }},
+    };
+    for (const auto& o : ops) {
+        SCOPED_TRACE(o.name);
+        // The calls in order: the nth is named by the run killed before it.
+        std::vector<std::string> calls;
+        for (int n = 1;; ++n) {
+            const std::string d = folder + "/" + o.name + std::to_string(n);
+            ASSERT_TRUE(winfs::MakeFolder(d));
+            TextSetup(d);
+            killpoints::Outcome out = killpoints::Run([&] { return o.op(d); }, n);
+            ASSERT_EQ(out.error, "");
+            if (out.completed) break;
+            std::string call = out.killedAt;
+            const size_t at = call.find(d);
+            if (at != std::string::npos) call.replace(at, d.size(), "D");
+            calls.push_back(call);
+        }
+        // The first call whose text holds both parts.
+        auto first = [&](const std::string& call, const std::string& file) {
+            for (size_t i = 0; i < calls.size(); ++i)
+                if (calls[i].find(call) != std::string::npos && calls[i].find(file) != std::string::npos)
+                    return static_cast<long>(i);
+            return -1L;
+        };
+        std::string all;
+        for (const auto& c : calls) all += c + "; ";
+        const long written = first("write", "D/Mail.tdb"), synced = first("sync", "D/Mail.tdb"),
+                   indexed = first("", "D/Mail.qdb");
+        EXPECT_GE(written, 0) << all;
+        EXPECT_GT(synced, written) << all;
+        EXPECT_GT(indexed, synced) << all;
+    }
+}

@@ -456,7 +456,7 @@ TEST_F(RandomInput, TextStoreReader) {
             TTextDB store{AnsiString(base)};
             ids.push_back("F1,none");
             for (const std::string& id : ids) {
-                int start = 0, size = 0;
+                long long start = 0, size = 0;
                 store.GetTextInfo(id.c_str(), start, size);
                 store.GetText(id.c_str());
             }

@@ -226,3 +226,47 @@ TEST_F(SetFileTest, SavingAndLoadingAgainKeepsEverySectionAndValue) {
     }
     EXPECT_TRUE(Dialogs().Shown().empty());
 }
+
+// Names that end in a lone Shift_JIS lead byte (damage, or a name cut
+// short elsewhere): the byte would take the "=" or "]" after it as its
+// second byte. Each such name comes back from the saved file.
+TEST_F(SetFileTest, NamesEndingInALoneLeadByteReadBack) {
+    struct Case {
+        const char* name;
+        const char* pairLine;  // as written
+    } cases[] = {
+        {"名\x82", "名\x82 =v"},
+        {"\x82", "\x82 =v"},
+        {"ab\xE0", "ab\xE0 =v"},
+        {"\x82\x82\x82", "\x82\x82\x82 =v"},  // one pair, one lone byte
+        {"\x82\x82", "\x82\x82=v"},           // a whole character: no blank
+        {"名", "名=v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairLine);
+        TSetFile file;
+        TSetSection* section = file.AddSection(c.name);
+        ASSERT_NE(section, nullptr);
+        section->List->SetValue(c.name, "v");
+        section->List->SetValue("after", "1");
+        file.AddSection("T")->List->SetValue("t", "2");
+        EXPECT_EQ(SaveAndRead(file),
+                  "[" + std::string(c.name) + "]\r\n" + c.pairLine + "\r\nafter=1\r\n[T]\r\nt=2\r\n");
+        TSetFile again;
+        again.LoadFromFile(AnsiString(dir.file("out.dat").c_str()));
+        TStringList names;
+        again.GetSectionNames(&names);
+        EXPECT_EQ(names.Text, Lines({c.name, "T"}));
+        TSetSection* read = again.GetSection(c.name);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->List->GetValue(c.name), "v");
+        EXPECT_EQ(read->List->GetValue("after"), "1");
+        EXPECT_EQ(again.GetSection("T")->List->GetValue("t"), "2");
+    }
+    // A name whose last character has "]" as its second byte (the dash is
+    // 81 5D) reads as before.
+    TSetFile file;
+    file.LoadFromFile(Write(Lines({"[S]", "k=1", "[a‐]", "m=2"})));
+    EXPECT_EQ(file.GetSection("a‐")->List->GetValue("m"), "2");
+    EXPECT_TRUE(Dialogs().Shown().empty());
+}

@@ -196,6 +196,119 @@ TEST_F(StorageProcesses, AnotherProcesssWritesWaitForABatchWhichThenSeesThem) {
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
+namespace {
+
+// Whether the system's lock table shows process pid waiting for a lock on
+// the file with that inode ("N: -> POSIX ADVISORY READ pid dev:inode ...").
+bool WaitsForLock(pid_t pid, unsigned long long inode, bool* available) {
+    std::string table;
+    *available = winfs::ReadWholeFile("/proc/locks", table);
+    const std::string who = " " + std::to_string(pid) + " ";
+    const std::string which = ":" + std::to_string(inode) + " ";
+    size_t from = 0;
+    for (size_t end; (end = table.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string line = table.substr(from, end - from);
+        if (line.find("->") != std::string::npos && line.find(who) != std::string::npos &&
+            line.find(which) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A reading batch in one process while another replaces the table again
+// and again, each time just as the batch was waiting for the file it had
+// opened: the batch waits for the table as the path names it, however
+// often that changes, and reads one version only.
+TEST_F(StorageProcesses, AReadingBatchWaitsForTheTableHoweverOftenAnotherProcessReplacesIt) {
+    const std::string path = dir_.file("g.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,5", "Ver,5"});
+    const int kVersions = 20;  // replacements while the batch waits
+    {
+        // Every version of the table, written beside it beforehand.
+        TQuickDB proto(AnsiString(dir_.file("proto.gml")), &decl);
+        for (int k = 0; k <= kVersions; ++k) {
+            std::string bytes;
+            for (int id = 0; id < 3; ++id) {
+                TStringList v;
+                Fill(&v, {std::string(1, "abc"[id]).c_str(), std::to_string(k).c_str()});
+                bytes += proto.EncodeRecord(id, &v);
+            }
+            WriteFile(k == 0 ? path : dir_.file("v" + std::to_string(k)), bytes);
+        }
+    }
+    // This process holds the table while the reader begins its batch.
+    auto held = std::make_unique<winfs::File>();
+    ASSERT_TRUE(held->Open(path, winfs::File::ReadWrite));
+    ASSERT_TRUE(held->Lock(0, 0, true));
+
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        TQuickDB db(AnsiString(path), &decl);
+        std::string seen;
+        {
+            TQuickDB::Batch batch(db);
+            seen = batch.Held() ? "held" : "not held";
+            TStringList rec;
+            for (int id = 0; id < 3; ++id) {
+                db.GetRecord(id, &rec);
+                seen += " " + (rec.Count == 2 ? rec.Strings[1].std() : std::string("?"));
+            }
+        }
+        _exit(::write(result[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+    }
+    ::close(result[1]);
+    // Waits (for the reader's request in the system's lock table, not for
+    // a time) until the reader waits for the file held now.
+    auto readerWaits = [&](const winfs::File& f) {
+        winfs::FileStatus st;
+        if (!f.Status(st)) return false;
+        for (int i = 0; i < 60000; ++i) {
+            bool available = false;
+            if (WaitsForLock(pid, st.inode, &available)) return true;
+            if (!available || ::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+            ::usleep(500);
+        }
+        return false;
+    };
+    int replaced = 0;
+    bool available = false;
+    WaitsForLock(pid, 0, &available);
+    if (!available) {
+        Kill(pid);
+        GTEST_SKIP() << "no lock table to watch here";
+    }
+    for (int k = 1; k <= kVersions; ++k) {
+        ASSERT_TRUE(readerWaits(*held)) << "version " << k - 1;
+        // The next version, held before it takes the table's name; the
+        // reader then finds the file it waited for replaced.
+        auto next = std::make_unique<winfs::File>();
+        const std::string v = dir_.file("v" + std::to_string(k));
+        ASSERT_TRUE(next->Open(v, winfs::File::ReadWrite));
+        ASSERT_TRUE(next->Lock(0, 0, true));
+        ASSERT_TRUE(winfs::Rename(v, path, true));
+        held = std::move(next);  // the old file is let go of
+        ++replaced;
+    }
+    ASSERT_TRUE(readerWaits(*held));
+    held.reset();
+    std::string seen;
+    char buf[256];
+    for (ssize_t n; (n = ::read(result[0], buf, sizeof buf)) > 0;) seen.append(buf, static_cast<size_t>(n));
+    ::close(result[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string last = std::to_string(kVersions);
+    EXPECT_EQ(seen, "held " + last + " " + last + " " + last);
+    EXPECT_EQ(replaced, kVersions);
+}
+
 TEST_F(StorageProcesses, PrivateFilesOfKilledWritersGoAtTheNextOpenOfTheirStore) {
     const std::string regDir = dir_.file("registry");
     ASSERT_TRUE(winfs::MakeFolder(regDir));

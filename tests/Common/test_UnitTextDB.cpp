@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "FileHandle.h"
+#include "FileIO.h"
 #include "StorageTestSupport.h"
 #include "UnitQDB.h"
 #include "UnitTextDB.h"
@@ -37,7 +39,7 @@ TEST_F(TextDBTest, FirstTextGivesTheEntryAndTheIndexRecord) {
     EXPECT_EQ(Data(), Bytes("3C 54 44 42 49 44 3A 37 3E 61 62 63 00"));  // "<TDBID:7>abc" NUL
     EXPECT_EQ(Index(), Bytes("00000000") + "7" + std::string(50, '\0') + "0" + std::string(10, '\0') + "13" +
                            std::string(9, '\0'));
-    int start = -1, size = -1;
+    long long start = -1, size = -1;
     EXPECT_TRUE(db.GetTextInfo("7", start, size));
     EXPECT_EQ(start, 0);
     EXPECT_EQ(size, 13);
@@ -118,7 +120,9 @@ TEST_F(TextDBTest, IndexValuesOutsideTheDataFileAreRefusedBeforeReading) {
         {"14", "1", "TTextDB::GetText データの読み込みに失敗\nID:7Text:"},
         {"0", "0", "TTextDB::GetText データの読み込みに失敗\nID:7Text:"},
         {"-5", "13", "TTextDB::GetText  feseekに失敗"},
-        {"99999999999", "13", "TTextDB::GetText  feseekに失敗"},  // not an int
+        {"x5", "13", "TTextDB::GetText  feseekに失敗"},  // not a number
+        // A 64-bit offset is an offset, here beyond the end of the file.
+        {"9999999999", "13", "TTextDB::GetText データの読み込みに失敗\nID:7Text:"},
     };
     for (const Case& c : cases) {
         TTextDB db{AnsiString(Base())};
@@ -331,4 +335,103 @@ TEST_F(TextDBTest, AStoreWhoseIndexCannotBeMendedIsReadButNeverWritten) {
     EXPECT_EQ(Index(), index);
     EXPECT_EQ(Data(), data);
     EXPECT_EQ(db.GetText("C").std(), "gamma");
+}
+
+// A data file past 2 GiB (sparse: its hole costs no disk). The offsets of
+// its entries are 64-bit all the way: stored, read back, and optimised
+// without losing the text.
+TEST_F(TextDBTest, ATextStoredPast2GiBReadsBackAndSurvivesOptimisation) {
+    const long long kPast = 0x80000000LL + 123;  // beyond INT_MAX
+    {
+        TTextDB db{AnsiString(Base())};
+        ASSERT_TRUE(db.SetText("early", "前の本文"));
+    }
+    {
+        winfs::File data;
+        ASSERT_TRUE(data.Open(Base() + ".tdb", winfs::File::ReadWrite));
+        ASSERT_TRUE(data.Truncate(kPast));  // dead space up to there
+    }
+    winfs::FileStatus st;
+    ASSERT_TRUE(winfs::StatusOf(Base() + ".tdb", st));
+    ASSERT_EQ(st.size, kPast);
+    TTextDB db{AnsiString(Base())};
+    const std::string text = "二ギガの先の本文 " + std::string(5000, 'x');
+    ASSERT_TRUE(db.SetText("late", AnsiString(text)));
+    long long start = -1, size = -1;
+    ASSERT_TRUE(db.GetTextInfo("late", start, size));
+    EXPECT_EQ(start, kPast);
+    EXPECT_EQ(size, static_cast<long long>(std::string("<TDBID:late>").size() + text.size() + 1));
+    EXPECT_EQ(db.GetText("late").std(), text);
+    TFileIO io;
+    EXPECT_EQ(io.GetFileSize(AnsiString(Base() + ".tdb")), kPast + size);
+    // The optimiser keeps it (before, it wrote it empty and said so not).
+    ASSERT_TRUE(db.Optimize(nullptr, nullptr, 1, 0));
+    EXPECT_EQ(db.GetText("early").std(), "前の本文");
+    EXPECT_EQ(db.GetText("late").std(), text);
+    EXPECT_EQ(Data(), std::string("<TDBID:early>前の本文") + '\0' + "<TDBID:late>" + text + '\0');
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// The index's fields hold ten digits: a data file beyond them takes no
+// more texts (an offset cut short would point at another text), and the
+// store stays as it was.
+TEST_F(TextDBTest, ADataFileBeyondTheIndexFieldsRefusesAnotherText) {
+    {
+        TTextDB db{AnsiString(Base())};
+        ASSERT_TRUE(db.SetText("a", "one"));
+        winfs::File data;
+        ASSERT_TRUE(data.Open(Base() + ".tdb", winfs::File::ReadWrite));
+        ASSERT_TRUE(data.Truncate(10000000000LL));
+    }
+    const std::string index = Index();
+    TTextDB db{AnsiString(Base())};
+    Dialogs().Clear();
+    EXPECT_FALSE(db.SetText("b", "two"));
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::SetText ファイルの読み込みに失敗");
+    EXPECT_EQ(Index(), index);
+    winfs::FileStatus st;
+    ASSERT_TRUE(winfs::StatusOf(Base() + ".tdb", st));
+    EXPECT_EQ(st.size, 10000000000LL);
+    EXPECT_EQ(db.GetText("a").std(), "one");
+}
+
+// What a power cut between the data write and the index write could leave
+// (before the data was flushed first): the index record of "b" over an
+// entry that never reached the disk, and "c" stored since in its place.
+// "b" never reads c's text, and the optimiser keeps "c" whole.
+TEST_F(TextDBTest, AnIndexRecordWhoseEntryWasLostNeverReadsTheTextStoredInItsPlace) {
+    {
+        TTextDB db{AnsiString(Base())};
+        ASSERT_TRUE(db.SetText("a", "alpha"));
+        ASSERT_TRUE(db.SetText("b", "beta beta"));
+    }
+    const std::string data = Data();
+    WriteFile(Base() + ".tdb", data.substr(0, data.find("<TDBID:b>")));  // b's entry lost
+    TTextDB db{AnsiString(Base())};
+    ASSERT_TRUE(db.SetText("c", "gamma: another mail"));
+    Dialogs().Clear();
+    EXPECT_EQ(db.GetText("b").std(), "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::GetText データの読み込みに失敗\nID:bText:<TDBID:c>");
+    EXPECT_EQ(db.GetText("c").std(), "gamma: another mail");
+    EXPECT_EQ(db.GetText("B").std(), "");  // looked up ignoring case, checked all the same
+    Dialogs().Clear();
+    ASSERT_TRUE(db.Optimize(nullptr, nullptr, 1, 0));
+    EXPECT_EQ(db.GetText("a").std(), "alpha");
+    EXPECT_EQ(db.GetText("c").std(), "gamma: another mail");
+    EXPECT_EQ(db.GetText("b").std(), "");
+    // An ID that begins another's ("c" of "cc") is no match either.
+    ASSERT_TRUE(db.SetText("cc", "x"));
+    TStringList decl;
+    Fill(&decl, {"ID,50", "StartPos,10", "Size,10"});
+    TQuickDB index(AnsiString(Base() + ".qdb"), &decl);
+    long long start = -1, size = -1;
+    ASSERT_TRUE(db.GetTextInfo("cc", start, size));
+    const int c = index.GetRecordID("ID", "c");
+    index.SetFieldData(c, "StartPos", IntToStr(start));
+    index.SetFieldData(c, "Size", IntToStr(size));
+    Dialogs().Clear();
+    EXPECT_EQ(db.GetText("c").std(), "");
+    EXPECT_EQ(Dialogs().Count(), 1u);
 }

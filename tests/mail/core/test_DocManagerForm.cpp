@@ -586,3 +586,64 @@ TEST_F(DocManagerTest, EditMailOpensTheStoredMailWithItsTagNames) {
     EXPECT_EQ(editors.edits[1].values[6], "-");
     EXPECT_TRUE(editors.edits[1].attachments.empty());
 }
+
+// A journal damaged from outside (a power cut, a disk error, a user's
+// hand) is replayed only where it certainly names a change: whole lines,
+// between two different folders of the data folder that exist.
+TEST_F(DocManagerTest, TheJournalReplaysOnlyWholeChangesBetweenFoldersOfTheDataFolder) {
+    std::string dataFolder = data.file("");
+    if (!dataFolder.empty() && dataFolder.back() == '/') dataFolder.pop_back();
+    const std::string folderName = dataFolder.substr(dataFolder.rfind('/') + 1);
+    struct Case {
+        const char* what;
+        std::string journal;  // "%" stands for the mail's GlobalID, "#" for its record
+        const char* where;    // where the mail is afterwards ("" for deleted)
+    };
+    const Case cases[] = {
+        {"a move", "M\t%\tS_SENDPOST\t#\tS_TRASH\r\n", "S_TRASH"},
+        {"a deletion", "D\t%\tS_SENDPOST\t#\t\r\n", ""},
+        {"a target cut short", "M\t%\tS_SENDPOST\t#\tS_TR", "S_SENDPOST"},
+        {"a whole target without its line end", "M\t%\tS_SENDPOST\t#\tS_TRASH", "S_SENDPOST"},
+        {"the same folder", "M\t%\tS_SENDPOST\t#\tS_SENDPOST\r\n", "S_SENDPOST"},
+        {"a missing folder", "M\t%\tS_SENDPOST\t#\tS_NOWHERE\r\n", "S_SENDPOST"},
+        {"no folder", "M\t%\tS_SENDPOST\t#\t\r\n", "S_SENDPOST"},
+        {"a target outside", "M\t%\tS_SENDPOST\t#\t../corvane-journal-x\r\n", "S_SENDPOST"},
+        {"a target far outside", "M\t%\tS_SENDPOST\t#\t../../corvane-journal-x\r\n", "S_SENDPOST"},
+        {"a source by a way outside", "D\t%\t../" + folderName + "/S_SENDPOST\t#\t\r\n", "S_SENDPOST"},
+        {"a move, then a line cut short", "M\t%\tS_SENDPOST\t#\tS_TRASH\r\nM\t%\tS_TRASH\t0\tS_SEN", "S_TRASH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.reset();
+        for (const char* name : {"S_SENDPOST.fdl", "S_TRASH.fdl", "Mails.qdb", "Mails.tdb", "MailStore.jnl"})
+            winfs::RemoveFile(data.file(name));
+        store = std::make_unique<TDocManager>(Application);
+        const int r = add("S_SENDPOST", "G1", "件名");
+        ASSERT_GE(r, 0);
+        const AnsiString id = store->GetMailField("S_SENDPOST", r, "GlobalID");
+        const AnsiString text = store->GetMailText(id);
+        EXPECT_EQ(store->GetMailCount("S_TRASH"), 0);  // the folder's table exists
+        store.reset();
+        std::string journal = c.journal;
+        for (size_t at; (at = journal.find('%')) != std::string::npos;) journal.replace(at, 1, id.std());
+        for (size_t at; (at = journal.find('#')) != std::string::npos;) journal.replace(at, 1, std::to_string(r));
+        WriteFile(data.file("MailStore.jnl"), journal);
+
+        Dialogs().Clear();
+        store = std::make_unique<TDocManager>(Application);  // replays the journal
+        const std::string where = c.where;
+        EXPECT_EQ(store->GetMailCount("S_SENDPOST"), where == "S_SENDPOST" ? 1 : 0);
+        EXPECT_EQ(store->GetMailCount("S_TRASH"), where == "S_TRASH" ? 1 : 0);
+        if (!where.empty()) {
+            EXPECT_EQ(store->GetMailField(AnsiString(where), 0, "GlobalID"), id);
+            EXPECT_EQ(store->GetMailText(id), text);
+        } else {
+            EXPECT_FALSE(store->IsGlobalIDUsed(id));
+        }
+        EXPECT_FALSE(FileExists(store->GetJournalFileName()));
+        for (const char* name : {"S_TR.fdl", "S_SEN.fdl", "S_NOWHERE.fdl", ".fdl", "../corvane-journal-x.fdl",
+                                 "../../corvane-journal-x.fdl"})
+            EXPECT_FALSE(FileExists(AnsiString(data.file(name)))) << name;
+        EXPECT_EQ(Dialogs().Count(), 0u);
+    }
+}

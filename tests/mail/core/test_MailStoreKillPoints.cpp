@@ -27,7 +27,8 @@
 
 namespace {
 
-const char* const kFolders[] = {"S_SENDPOST", "S_SENDED", "S_TRASH"};
+// (F_NEW: a user's folder whose table the first move into it makes.)
+const char* const kFolders[] = {"S_SENDPOST", "S_SENDED", "S_TRASH", "F_NEW"};
 
 // The program's folders on the data folder dir (one holder per process).
 void UseDataFolder(const std::string& dir) {
@@ -118,6 +119,14 @@ const killpoints::StoreCase kCases[] = {
      [](const std::string& dir) {
          auto store = OpenStore(dir);
          return store->MoveMails(Records({"0", "1"}), "S_SENDPOST", "S_TRASH") ? 0 : 1;
+     },
+     StoreState, true},
+    // A move into a folder that has no table yet: the table is made before
+    // the journal names it.
+    {"MoveToANewFolder", StoreSetup,
+     [](const std::string& dir) {
+         auto store = OpenStore(dir);
+         return store->MoveMails(Records({"1"}), "S_SENDPOST", "F_NEW") ? 0 : 1;
      },
      StoreState, true},
     // Deleting every mail of the trash: G3's text stays for the sent
