@@ -126,7 +126,9 @@ public:
     // written, in either direction), and so does a rewrite of theirs
     // (DeleteRecord, ReplaceRecord, RenumberRepeatedIDs take the whole
     // file exclusively before replacing it), so the batch never reads a
-    // file that another process has already replaced. A rewrite by this
+    // file that another process has already replaced: a batch that finds
+    // the file it waited for replaced waits for the new one, however often
+    // that happens, as a single step waits for its lock. A rewrite by this
     // process within the batch (through any object on the table) is seen
     // at the next call, which takes the new file and its lock. Keep
     // batches short - a page, a chunk of a send or an import - as other
