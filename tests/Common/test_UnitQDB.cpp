@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FileDescriptors.h"
+#include "FileHandle.h"
 #include "StorageTestSupport.h"
 #include "UnitQDB.h"
 
@@ -654,4 +655,18 @@ TEST_F(QDBTest, ARewriteByThisProcessWithinABatchIsSeenAtTheNextCall) {
     db->GetRecord(1, &v);
     EXPECT_EQ(LinesOf(&v), (std::vector<std::string>{"d", "4"}));
     EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// A table file past 2 GiB (sparse: its hole costs no disk) is counted
+// from its 64-bit size.
+TEST_F(QDBTest, ATableFilePast2GiBIsCountedWhole) {
+    auto db = Table();
+    const long long records = 200000001LL;  // 2,800,000,014 bytes
+    {
+        winfs::File f;
+        ASSERT_TRUE(f.Open(dir_.file("t.qdb"), winfs::File::ReadWrite));
+        ASSERT_TRUE(f.Truncate(records * 14 + 5));  // and part of one more
+    }
+    EXPECT_EQ(db->GetRecordCount(), records);
+    EXPECT_TRUE(Dialogs().Shown().empty());
 }
