@@ -357,7 +357,7 @@ TEST_F(DataDirTest, AMoveKilledAtAnyPointIsTakenBackAtTheNextStartAndCanBeTriedA
         EXPECT_FALSE(MoveRecorded());
     }
 
-    int keptOld = 0, tookNew = 0, killedRenaming = 0;
+    int keptOld = 0, tookNew = 0, killedRenaming = 0, renaming = 0;
     for (int n = 1; n <= calls; ++n) {
         const Folders f = prepare("kill" + std::to_string(n));
         ASSERT_EQ(TreeOf(f.src), source);
@@ -376,7 +376,7 @@ TEST_F(DataDirTest, AMoveKilledAtAnyPointIsTakenBackAtTheNextStartAndCanBeTriedA
             int there = 0;
             for (const std::string& name : Entries(f.src)) there += FileExists(AnsiString(f.dst + "/" + name)) ||
                                                                      DirectoryExists(AnsiString(f.dst + "/" + name));
-            if (there > 0) ++killedRenaming;
+            if (there > 0 && ++killedRenaming == 1) renaming = n;
         }
 
         // The next start.
@@ -405,6 +405,35 @@ TEST_F(DataDirTest, AMoveKilledAtAnyPointIsTakenBackAtTheNextStartAndCanBeTriedA
     EXPECT_GT(keptOld, 0);
     EXPECT_GT(tookNew, 0) << "a kill after the new folder was recorded";
     EXPECT_GT(killedRenaming, 0) << "a kill among the renames into the destination";
+
+    // The start's clean-up of such a move killed in its turn, before each
+    // of its own calls: the start after it still finishes the work.
+    ASSERT_GT(renaming, 0);
+    // The move killed there, then the clean-up: in a child, killed before
+    // call m of its own (0: untouched); its calls.
+    auto killedCleanUp = [&](const std::string& name, int m) {
+        const Folders f = prepare(name);
+        TestDataDir form{AnsiString(f.src)};
+        EXPECT_FALSE(killpoints::Run(move(&form, f.dst), renaming).completed);
+        Dialogs().Clear();
+        TestDataDir start{AnsiString("")};
+        killpoints::Outcome o = killpoints::Run([&start] { return start.RemoveUnfinishedMove() ? 0 : 1; }, m);
+        EXPECT_TRUE(o.error.empty()) << o.error;
+        return std::make_pair(f, o);
+    };
+    const int cleanUpCalls = killedCleanUp("clean", 0).second.calls;
+    ASSERT_GT(cleanUpCalls, 0);
+    for (int m = 1; m <= cleanUpCalls; ++m) {
+        const auto [f, o] = killedCleanUp("clean" + std::to_string(m), m);
+        if (o.completed) break;
+        const std::string where = "clean-up killed before call " + std::to_string(m) + " (" + o.killedAt + ")";
+        TestDataDir next{AnsiString("")};
+        EXPECT_TRUE(next.RemoveUnfinishedMove()) << where;
+        EXPECT_FALSE(MoveRecorded()) << where;
+        EXPECT_EQ(Stored(), f.src) << where;
+        EXPECT_EQ(TreeOf(f.dst), before) << where;
+        EXPECT_EQ(TreeOf(f.src), source) << where;
+    }
 }
 
 // A move whose result was never recorded as the data folder (the program
