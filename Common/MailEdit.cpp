@@ -723,16 +723,36 @@ AnsiString TMailEdit::GetTextBody(const AnsiString& mail) {
     return GetBody(mail);
 }
 
+namespace {
+
+// The name a part's Content-Disposition gives, decoded and made safe.
+AnsiString PartFileName(TMailEdit& edit, const AnsiString& part) {
+    const AnsiString rawName = edit.GetParam(edit.GetHeaderField(part, "Content-Disposition"), "filename");
+    if (rawName.IsEmpty()) return AnsiString();
+    // The name is the sender's: keep it from reaching outside the folder.
+    return SafeFileName(edit.DecodeHeaderWord(rawName).std());
+}
+
+}  // namespace
+
+AnsiString TMailEdit::GetAttachmentName(const AnsiString& mail, int index) {
+    return PartFileName(*this, GetPart(mail, GetBoundary(mail), index));
+}
+
 AnsiString TMailEdit::SaveAttachments(AnsiString mail, AnsiString folder, int index) {
     const AnsiString part = GetPart(mail, GetBoundary(mail), index);
     const AnsiString encodingName = GetHeaderField(part, "Content-Transfer-Encoding");
-    const AnsiString disposition = GetHeaderField(part, "Content-Disposition");
-    const AnsiString rawName = GetParam(disposition, "filename");
-    if (rawName.IsEmpty()) return AnsiString();
-    // The name is the sender's: keep it from reaching outside the folder.
-    const AnsiString name = SafeFileName(DecodeHeaderWord(rawName).std());
+    const AnsiString name = PartFileName(*this, part);
     if (name.IsEmpty()) return AnsiString();
     const AnsiString path = MakeUniquePath(folder, name);
+    // A file that cannot be written takes its new folder with it.
+    struct FolderGuard {
+        std::string folder;
+        bool written = false;
+        ~FolderGuard() {
+            if (!written) winfs::RemoveFolder(folder);
+        }
+    } guard{ExtractFileDir(path).std()};
     const AnsiString body = GetBody(part);
     switch (TransferEncodings->IndexOf(encodingName)) {
         case ENC_7BIT: {
@@ -755,6 +775,7 @@ AnsiString TMailEdit::SaveAttachments(AnsiString mail, AnsiString folder, int in
         default:
             break;
     }
+    guard.written = true;
     return path;
 }
 

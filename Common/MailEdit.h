@@ -90,6 +90,8 @@ public:
     // last component of the name is used, without control bytes. A file
     // that cannot be written throws EFCreateError (whatever the encoding).
     AnsiString SaveAttachments(AnsiString mail, AnsiString folder, int index);
+    // The file name SaveAttachments gives part index ("" when none).
+    AnsiString GetAttachmentName(const AnsiString& mail, int index);
     // folder + 8 random capital letters + "/" + file name, that subfolder
     // created (the folder too, one level).
     AnsiString MakeUniquePath(AnsiString folder, AnsiString fileName);

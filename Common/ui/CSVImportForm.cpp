@@ -50,6 +50,78 @@ TTabSheet* NewPage(TCSVImport* form, TPageControl* pages, const char* name) {
     return NewTabSheet(form, pages, name, name);
 }
 
+const char* const kUnknownCode =
+    "指定されたファイルの文字コードを判別できません。\nShift_JIS か UTF-8 で保存したファイルを指定してください。";
+const char* const kBothWays =
+    "このファイルは Shift_JIS としても UTF-8 としても読めます。下の内容が正しく読める方を選んでください。";
+
+// What a file's bytes can be read as.
+struct FileCode {
+    enum Verdict { Text, Utf16, Unknown } verdict = Text;
+    bool bom = false;        // a UTF-8 byte-order mark leads the bytes
+    bool sjis = false;       // they are Shift_JIS
+    bool utf8 = false;       // they are UTF-8 with more than ASCII (or the mark)
+    bool utf8Exact = false;  // ... and Shift_JIS holds every character
+    std::string utf8Text;    // that reading in Shift_JIS ("?" for what it lacks)
+    int likelier = TCSVImport::ccShiftJIS;
+    // Both readings can be imported: the user chooses.
+    bool BothWays() const { return sjis && utf8 && utf8Exact; }
+};
+
+FileCode ReadCode(const std::string& data) {
+    FileCode c;
+    if (data.compare(0, 2, "\xFF\xFE") == 0 || data.compare(0, 2, "\xFE\xFF") == 0) {
+        c.verdict = FileCode::Utf16;
+        return c;
+    }
+    c.bom = data.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string_view body = std::string_view(data).substr(c.bom ? 3 : 0);
+    // No text file holds a NUL byte. A CSV file in UTF-16 without its mark
+    // has one in every ASCII character (its commas and line breaks), on
+    // one side of each pair of bytes.
+    size_t nulEven = 0, nulOdd = 0;
+    bool ascii = true, longSequence = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(body[i]);
+        if (b == 0) ++(i % 2 ? nulOdd : nulEven);
+        if (b >= 0x80) ascii = false;
+        if (b >= 0xE0) longSequence = true;
+    }
+    if (nulEven + nulOdd > 0) {
+        c.verdict = !c.bom && body.size() % 2 == 0 && (nulEven == 0 || nulOdd == 0) ? FileCode::Utf16 : FileCode::Unknown;
+        return c;
+    }
+    c.sjis = !c.bom && cp932::isValid(body);
+    c.utf8 = (c.bom || !ascii) && cp932::isUtf8(body);
+    if (c.utf8) c.utf8Exact = cp932::fromUtf8Exact(body, c.utf8Text);
+    if (!c.sjis && !c.utf8) {
+        c.verdict = FileCode::Unknown;
+        return c;
+    }
+    // Read both ways: UTF-8 unless its reading holds what Shift_JIS cannot,
+    // or it has no character beyond two bytes (Latin and Greek letters,
+    // signs), which is what pairs of half-width kana in Shift_JIS look
+    // like; Japanese text in UTF-8 takes three bytes a character.
+    if (!c.sjis) c.likelier = TCSVImport::ccUTF8;
+    else if (c.BothWays() && longSequence) c.likelier = TCSVImport::ccUTF8;
+    return c;
+}
+
+// The first lines of a text, each ended by CR LF.
+AnsiString FirstLines(const std::string& text, int count) {
+    std::string out;
+    size_t start = 0;
+    for (int n = 0; n < count && start < text.size(); ++n) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out += line + "\r\n";
+        start = end + 1;
+    }
+    return AnsiString(std::move(out));
+}
+
 void SetTempStep(WizardStep& step, const char* title, const char* guide) {
     std::memset(&step, 0, sizeof step);
     SetStepText(step.Id, sizeof step.Id, "ID_IMPORT");
@@ -78,6 +150,31 @@ TCSVImport::TCSVImport(TComponent* AOwner) : TWizard(AOwner) {
     EDPath->Color = clSilver;
     ButtonRef = NewButton(this, ID_FILENAME, "ButtonRef", "参照(&R)", 441, 50, 81);
     ButtonRef->OnClick = [this](TObject* Sender) { ButtonRefClick(Sender); };
+    LabelCharCode = NewLabel(this, ID_FILENAME, "LabelCharCode", "文字コード(&C)", 24, 88);
+    CBCharCode = new TComboBox(this);
+    CBCharCode->Name = "CBCharCode";
+    CBCharCode->Style = csDropDownList;
+    CBCharCode->SetBounds(120, 84, 140, 20);
+    CBCharCode->Parent = ID_FILENAME;
+    CBCharCode->Items->Add("Shift_JIS");
+    CBCharCode->Items->Add("UTF-8");
+    CBCharCode->Enabled = false;
+    CBCharCode->OnChange = [this](TObject* Sender) { CBCharCodeChange(Sender); };
+    LabelCharCode->FocusControl = CBCharCode;
+    LabelCharCodeNote = NewLabel(this, ID_FILENAME, "LabelCharCodeNote", "", 24, 112);
+    LabelCharCodeNote->AutoSize = false;
+    LabelCharCodeNote->WordWrap = true;
+    LabelCharCodeNote->SetBounds(24, 112, 498, 36);
+    LabelPreview = NewLabel(this, ID_FILENAME, "LabelPreview", "ファイルの先頭(&V)", 24, 154);
+    MemoPreview = new TMemo(this);
+    MemoPreview->Name = "MemoPreview";
+    MemoPreview->SetBounds(24, 172, 498, 90);
+    MemoPreview->ReadOnly = true;
+    MemoPreview->WordWrap = false;
+    MemoPreview->ScrollBars = ssBoth;
+    MemoPreview->Color = clBtnFace;
+    MemoPreview->Parent = ID_FILENAME;
+    LabelPreview->FocusControl = MemoPreview;
 
     // ID_SETFIELD
     ID_SETFIELD = NewPage(this, pages, "ID_SETFIELD");
@@ -229,6 +326,34 @@ void TCSVImport::ButtonRefClick(TObject* Sender) {
     if (path.IsEmpty()) return;
     FileName = path;
     EDPath->Text = path;
+    ShowFileCode();
+}
+
+void TCSVImport::ShowFileCode() {
+    codeFile_ = FileName;
+    std::string data;
+    FileCode code;
+    if (!winfs::ReadWholeFile(FileName.std(), data)) code.verdict = FileCode::Unknown;
+    else code = ReadCode(data);
+    const bool readable = code.verdict == FileCode::Text;
+    CBCharCode->ItemIndex = readable ? code.likelier : -1;
+    CBCharCode->Enabled = readable && code.BothWays();
+    LabelCharCodeNote->Caption = readable && code.BothWays() ? kBothWays : "";
+    CBCharCodeChange(CBCharCode);
+}
+
+void TCSVImport::CBCharCodeChange(TObject* Sender) {
+    (void)Sender;
+    std::string data;
+    AnsiString preview;
+    if (CBCharCode->ItemIndex >= 0 && winfs::ReadWholeFile(FileName.std(), data)) {
+        const FileCode code = ReadCode(data);
+        if (code.verdict == FileCode::Text) {
+            if (CBCharCode->ItemIndex == ccUTF8 && code.utf8) preview = FirstLines(code.utf8Text, 8);
+            else if (CBCharCode->ItemIndex == ccShiftJIS && code.sjis) preview = FirstLines(data, 8);
+        }
+    }
+    MemoPreview->Text = preview;
 }
 
 void TCSVImport::ButtonAssignClick(TObject* Sender) {
@@ -303,38 +428,37 @@ bool TCSVImport::loadText(const AnsiString& Path, AnsiString& Text) {
         Info("指定されたファイルが存在しません。");
         return false;
     }
-    if (!toInternalCode(data)) return false;
+    if (!toInternalCode(Path, data)) return false;
     TStringList lines;
     lines.Text = AnsiString(std::move(data));
     Text = lines.Text;
     return true;
 }
 
-// Members are stored in Shift_JIS. A file saved as UTF-8 (with or without
-// its byte-order mark) is converted; a file that is neither, or whose
-// characters Shift_JIS cannot hold, is refused: an import never stores
-// garbled names.
-bool TCSVImport::toInternalCode(std::string& Data) {
-    static const char kBom[] = "\xEF\xBB\xBF";
-    const bool bom = Data.compare(0, 3, kBom) == 0;
-    if (Data.compare(0, 2, "\xFF\xFE") == 0 || Data.compare(0, 2, "\xFE\xFF") == 0) {
+// Members are stored in Shift_JIS. A file is read as Shift_JIS or as UTF-8
+// (with or without its byte-order mark): in the code chosen on the file
+// page, else in the one it reads in (the likelier where it reads both).
+// A file that reads in neither, or whose characters Shift_JIS cannot hold,
+// is refused: an import never stores garbled names.
+bool TCSVImport::toInternalCode(const AnsiString& Path, std::string& Data) {
+    FileCode code = ReadCode(Data);
+    if (code.verdict == FileCode::Utf16) {
         Info("指定されたファイルは UTF-16 で保存されているため、読み込めません。\n"
              "Shift_JIS か UTF-8 で保存したファイルを指定してください。");
         return false;
     }
-    if (bom) Data.erase(0, 3);
-    if (!cp932::isUtf8(Data)) {
-        if (!bom && cp932::isValid(Data)) return true;  // Shift_JIS
-        Info("指定されたファイルの文字コードを判別できません。\n"
-             "Shift_JIS か UTF-8 で保存したファイルを指定してください。");
+    const int choice = codeFile_ == Path && CBCharCode->ItemIndex >= 0 ? CBCharCode->ItemIndex : code.likelier;
+    if (code.verdict == FileCode::Unknown || (choice == ccShiftJIS && !code.sjis) || (choice == ccUTF8 && !code.utf8)) {
+        Info(kUnknownCode);
         return false;
     }
-    std::string sjis;
-    if (cp932::fromUtf8Exact(Data, sjis)) {
-        Data = std::move(sjis);
+    if (choice == ccShiftJIS) return true;
+    if (code.utf8Exact) {
+        Data = std::move(code.utf8Text);
         return true;
     }
     // The first line holding a character with no Shift_JIS form.
+    if (code.bom) Data.erase(0, 3);
     int line = 1;
     size_t start = 0;
     while (start <= Data.size()) {

@@ -20,6 +20,7 @@
 #include "ComCtrls.h"
 #include "ImgList.h"
 #include "ListViews.h"
+#include "StdCtrls.h"
 #include "WizardForm.h"
 
 class TCSVEdit;
@@ -57,6 +58,15 @@ public:
     // While the reader runs, the owner's callback waits for its end.
     void FormClose(TObject* Sender, TCloseAction& Action);
     void TimerImportTimer(TObject* Sender);
+    // The code chosen on the file page: the preview follows it.
+    void CBCharCodeChange(TObject* Sender);
+
+    // The entries of CBCharCode.
+    enum { ccShiftJIS = 0, ccUTF8 = 1 };
+    // Reads the chosen file and shows on the file page the code it is read
+    // in (the likelier one where it reads both ways), whether it could be
+    // read in the other, and its first lines.
+    void ShowFileCode();
 
     bool CheckFile(const AnsiString& Path);
     bool ReadFieldNames();
@@ -73,6 +83,13 @@ public:
     TLabel* Label2;
     TEdit* EDPath;
     TButton* ButtonRef;
+    // The character code the chosen file is read in, what else it could
+    // be read as, and its first lines read so.
+    TLabel* LabelCharCode;
+    TComboBox* CBCharCode;
+    TLabel* LabelCharCodeNote;
+    TLabel* LabelPreview;
+    TMemo* MemoPreview;
     // ID_SETFIELD
     TTabSheet* ID_SETFIELD;
     TPanel* PanelAssignTop;
@@ -114,7 +131,12 @@ private:
     // The file's lines, each ended by CR LF, as one text; false (with the
     // message of a missing file) when it cannot be read.
     bool loadText(const AnsiString& Path, AnsiString& Text);
-    bool toInternalCode(std::string& Data);
+    // The file's bytes in Shift_JIS, read in the code chosen on the file
+    // page for this file, or else in the likelier one; false, with the
+    // message, when it cannot be read so.
+    bool toInternalCode(const AnsiString& Path, std::string& Data);
+    // The file CBCharCode was set for ("" none).
+    AnsiString codeFile_;
     WizardStep importStep_;
     WizardStep doneStep_;
     bool closePending_ = false;

@@ -16,6 +16,14 @@
 
 namespace {
 
+// A move under way: the registry value (beside "DataPath") naming its
+// destination, and the private folder it makes there: the copies below
+// stagingCopies, and the list of the entries they become.
+const char* const movingValue = "DataPathMoving";
+const char* const stagingName = ".datadir-move";
+const char* const stagingCopies = "copies";
+const char* const stagingList = "entries";
+
 const char* const wrongFolderText = "指定されているデータフォルダが間違っています。正しいデータフォルダを指定してください。";
 
 // The open key of the value; an empty key is the root of HKEY_CURRENT_USER.
@@ -140,6 +148,25 @@ bool sameTree(const std::string& from, const std::string& to, const std::string&
     return true;
 }
 
+// The list of a move's entries: each name followed by a NUL (no name
+// holds one), written aside and renamed in.
+bool writeNameList(const std::string& staging, const std::vector<std::string>& names) {
+    std::string data;
+    for (const std::string& name : names) data += name + '\0';
+    return winfs::ReplaceFileContents(staging + "/" + stagingList, data) && winfs::SyncFolder(staging);
+}
+
+// False when there is no whole list (the move never got that far).
+bool readNameList(const std::string& staging, std::vector<std::string>& names) {
+    names.clear();
+    std::string data;
+    if (!winfs::ReadWholeFile(staging + "/" + stagingList, data)) return false;
+    size_t start = 0;
+    for (size_t end; (end = data.find('\0', start)) != std::string::npos; start = end + 1)
+        if (end > start) names.push_back(data.substr(start, end - start));
+    return start == data.size();
+}
+
 }  // namespace
 
 TDataDir::TDataDir(TComponent* AOwner, const AnsiString& Text) : TForm(AOwner) {
@@ -219,10 +246,17 @@ AnsiString TDataDir::GetDataPath(const AnsiString& DefaultDir) {
 
 void TDataDir::SetDataPath(const AnsiString& Dir) {
     DoCreate();
-    TRegistry reg;
-    if (!openKey(reg, RegistryKey)) return;
-    reg.WriteString("DataPath", withSlash(Dir));
-    reg.CloseKey();
+    bool finishesMove = false;
+    {
+        TRegistry reg;
+        if (!openKey(reg, RegistryKey)) return;
+        reg.WriteString("DataPath", withSlash(Dir));
+        finishesMove = reg.ValueExists(movingValue) && withSlash(reg.ReadString(movingValue)) == withSlash(Dir);
+        reg.CloseKey();
+    }
+    // A move to this folder is done once the folder is the data folder:
+    // its private folder and record go.
+    if (finishesMove) RemoveUnfinishedMove();
 }
 
 bool TDataDir::HasDataFiles(const AnsiString& Dir, const AnsiString& FileList) {
@@ -271,6 +305,14 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
                                 MB_OK | MB_ICONINFORMATION);
         return "";
     }
+    // What a move that never ended left in its destination goes first.
+    if (!RemoveUnfinishedMove()) {
+        Application->MessageBox((AnsiString("前回中断したデータフォルダの移動で作られたファイルを削除できないため、移動を実行しません。\n") +
+                                 pendingMove())
+                                    .c_str(),
+                                "", MB_OK | MB_ICONINFORMATION);
+        return "";
+    }
     std::vector<std::string> names = entriesOf(src.std());
 
     // A folder that already holds any of the entries would end up with the
@@ -278,46 +320,48 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
     AnsiString present;
     for (const std::string& name : names)
         if (existsAny(dst.std() + name)) present += AnsiString("\n") + AnsiString(name);
+    if (existsAny(dst.std() + stagingName)) present += AnsiString("\n") + stagingName;
     if (!present.IsEmpty()) {
         Application->MessageBox((AnsiString("移動先のフォルダには既にデータファイルがあるため、移動を実行しません。") + present).c_str(),
                                 "", MB_OK | MB_ICONINFORMATION);
         return "";
     }
 
+    // The move is recorded before anything is made in the destination:
+    // whatever happens to this process from here on, the next start (or
+    // the next move) finds the record and takes the destination back to
+    // what it held, unless the data folder was switched to it.
+    if (!writeMoveRecord(dst)) {
+        Application->MessageBox("データフォルダを移動できませんでした。移動の記録をレジストリに書き込めません。\n"
+                                "データフォルダは変更されていません。",
+                                "", MB_OK | MB_ICONINFORMATION);
+        return "";
+    }
+
     if (Control) Control->Enabled = false;
-    // Every file and subfolder is copied under a private name (a folder's
-    // contents under their own names inside it), flushed and compared with
-    // its source; only when the whole tree is there does each entry get its
-    // own name. Any failure takes back everything made, so the destination
-    // never holds a part of the data, and the source is never changed.
-    const std::string suffix = ".moving-" + std::to_string(winfs::CurrentProcessId());
-    std::vector<std::string> aside, renamed;
+    // Every file and subfolder is copied into a private folder of the
+    // destination, flushed and compared with its source; then the list of
+    // entries is written there, and only then does each entry move out to
+    // its own name. A failure, or a kill at any point, is undone through
+    // the record (RemoveUnfinishedMove), so the destination ends with all
+    // of the data under its names or none of it. The source is never
+    // changed.
+    const std::string staging = dst.std() + stagingName;
+    const std::string copies = staging + "/" + stagingCopies;
     std::string failed;
-    for (const std::string& name : names) {
-        const std::string to = dst.std() + "." + name + suffix;
-        aside.push_back(to);
+    if (!winfs::MakeFolder(staging, 0700) || !winfs::MakeFolder(copies, 0700)) failed = stagingName;
+    for (size_t i = 0; i < names.size() && failed.empty(); ++i) {
         std::vector<std::pair<long long, long long>> ancestors;
-        if (!copyTree(src.std() + name, to, name, failed, ancestors)) break;
+        copyTree(src.std() + names[i], copies + "/" + names[i], names[i], failed, ancestors);
     }
     // The source as it is now: a file changed while it was copied fails.
-    if (failed.empty()) {
-        for (size_t i = 0; i < names.size() && failed.empty(); ++i)
-            sameTree(src.std() + names[i], aside[i], names[i], failed);
-    }
-    if (failed.empty()) {
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (!winfs::Rename(aside[i], dst.std() + names[i], false)) {
-                failed = names[i];
-                break;
-            }
-            renamed.push_back(dst.std() + names[i]);
-        }
-    }
-    if (!failed.empty()) {
-        for (const std::string& path : aside) winfs::RemoveTree(path);
-        for (const std::string& path : renamed) winfs::RemoveTree(path);
-    }
-    winfs::SyncFolder(dst.std());
+    for (size_t i = 0; i < names.size() && failed.empty(); ++i)
+        sameTree(src.std() + names[i], copies + "/" + names[i], names[i], failed);
+    if (failed.empty() && !(winfs::SyncFolder(copies) && writeNameList(staging, names))) failed = stagingName;
+    for (size_t i = 0; i < names.size() && failed.empty(); ++i)
+        if (!winfs::Rename(copies + "/" + names[i], dst.std() + names[i], false)) failed = names[i];
+    if (failed.empty() && !winfs::SyncFolder(dst.std())) failed = stagingName;
+    if (!failed.empty()) RemoveUnfinishedMove();
     if (Control) Control->Enabled = true;
 
     if (!failed.empty()) {
@@ -329,6 +373,80 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
     }
     Application->MessageBox((dst + "\nへのデータフォルダの移動が完了しました。").c_str(), "移動完了", MB_OK | MB_ICONINFORMATION);
     return dst;
+}
+
+AnsiString TDataDir::pendingMove() {
+    try {
+        TRegistry reg;
+        if (!openKey(reg, RegistryKey) || !reg.ValueExists(movingValue)) return "";
+        return reg.ReadString(movingValue);
+    } catch (const Exception&) {
+        return "";
+    }
+}
+
+bool TDataDir::writeMoveRecord(const AnsiString& Dst) {
+    try {
+        TRegistry reg;
+        if (!openKey(reg, RegistryKey)) return false;
+        reg.WriteString(movingValue, Dst);
+        reg.CloseKey();
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool TDataDir::RemoveUnfinishedMove() {
+    DoCreate();
+    AnsiString dst, current;
+    try {
+        TRegistry reg;
+        if (!openKey(reg, RegistryKey) || !reg.ValueExists(movingValue)) return true;
+        dst = reg.ReadString(movingValue);
+        if (reg.ValueExists("DataPath")) current = reg.ReadString("DataPath");
+        reg.CloseKey();
+    } catch (const Exception&) {
+        return false;
+    }
+    bool done = true;
+    if (!dst.IsEmpty() && dst[1] == '/') {
+        dst = withSlash(dst);
+        const std::string staging = dst.std() + stagingName;
+        const std::string copies = staging + "/" + stagingCopies;
+        std::vector<std::string> names;
+        const bool listed = readNameList(staging, names);
+        if (withSlash(current) == dst) {
+            // The data folder is the destination: its data stays. Entries
+            // still waiting (none, when the move was recorded as it should
+            // be) join it.
+            for (const std::string& name : names)
+                if (existsAny(copies + "/" + name) && !winfs::Rename(copies + "/" + name, dst.std() + name, false))
+                    done = false;
+        } else if (listed) {
+            // Taken back: each entry that had moved out to its own name
+            // (it is no longer among the copies) is removed; an entry
+            // still among the copies never reached its name, and what
+            // stands under that name is not the move's.
+            for (const std::string& name : names)
+                if (!existsAny(copies + "/" + name) && !winfs::RemoveTree(dst.std() + name)) done = false;
+        }
+        winfs::SyncFolder(dst.std());
+        // The list goes last, with the private folder: until then a
+        // repeat of this clean-up still knows what to remove.
+        if (done && existsAny(staging) && !winfs::RemoveTree(staging)) done = false;
+        if (done) winfs::SyncFolder(dst.std());
+    }
+    if (!done) return false;
+    try {
+        TRegistry reg;
+        if (!openKey(reg, RegistryKey)) return false;
+        reg.DeleteValue(movingValue);
+        reg.CloseKey();
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
 }
 
 void TDataDir::ButtonMoveClick(TObject* Sender) {

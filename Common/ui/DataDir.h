@@ -48,7 +48,20 @@ public:
     // failed or differs from its source (then everything copied is removed
     // again). The entries get their own names only once the whole tree is
     // copied. The source folder is never changed.
+    //
+    // The move stays recorded (registry value "DataPathMoving") until
+    // SetDataPath makes Dst the data folder: until then the copies in Dst
+    // are the move's, and RemoveUnfinishedMove takes them back.
     AnsiString MoveDataFolder(const AnsiString& Src, const AnsiString& Dst, TControl* Control);
+    // A recorded move that did not end with its destination as the data
+    // folder (the process was killed or the move failed) is taken back:
+    // the entries it made in the destination and its private folder there
+    // are removed. A move whose destination became the data folder only
+    // loses its private folder. Then the record goes. True when nothing of
+    // a move is left (or none was recorded). Called at start-up, before
+    // the data folder is checked, while no other process of the program
+    // runs.
+    bool RemoveUnfinishedMove();
     // Chooses the destination, moves, and records the new folder.
     void ButtonMoveClick(TObject* Sender);
 
@@ -64,4 +77,9 @@ public:
     TEdit* EDDataPath;
 
     AnsiString RegistryKey;
+
+private:
+    bool writeMoveRecord(const AnsiString& Dst);
+    // The destination of the recorded move, "" when none.
+    AnsiString pendingMove();
 };

@@ -46,6 +46,9 @@ bool checkDataFolder(const AnsiString& programFolder) {
     TKXDataDir* dataDir = new TKXDataDir(nullptr, "");
     bool ok = false;
     try {
+        // A data-folder move that a kill or a crash cut short leaves its
+        // copies in the destination: they go before the folder is checked.
+        dataDir->RemoveUnfinishedMove();
         const AnsiString defaultDir = PrepareDefaultDataFolder(dataDir, programFolder);
         ok = dataDir->CheckDataPath(defaultDir, KXRequiredDataFiles);
     } catch (...) {

@@ -130,11 +130,21 @@ void TDocManager::EditMail(const AnsiString& Folder, int Record, TEditCloseEvent
     const AnsiString recipients = GetMailField(Folder, Record, "ToGroupID");
     const AnsiString body = TagEditor->TagIDsToNames(GetMailBody(id));
     const AnsiString subject = TagEditor->TagIDsToNames(row.Strings[8]);
-    TStringList attachments;
-    GetAttachments(id, &attachments);
+    TStringList attachments, failed;
+    GetAttachments(id, &attachments, &failed);
     MailEditorLink()->EditMail(Folder, Record, id, row.Strings[1], row.Strings[2], recipients,
                                StrToIntDef(row.Strings[5], 0) != 0, row.Strings[7], subject, body, false,
                                &attachments, std::move(OnClose));
+    if (failed.Count > 0) {
+        // The mail is open; what it lacks is said (the stored mail keeps
+        // it until the mail is stored again).
+        AnsiString names;
+        for (int i = 0; i < failed.Count; ++i) names += AnsiString("\n") + AnsiString(failed.Strings[i]);
+        Application->MessageBox((AnsiString("次の添付ファイルをファイルに書き出せないため、添付ファイルから外してメールを開きました。") +
+                                 names + "\n\nこのまま保存すると、この添付ファイルはメールから外れます。")
+                                    .c_str(),
+                                "", MB_OK | MB_ICONWARNING);
+    }
 }
 
 // ---- Storing ----
@@ -603,15 +613,20 @@ AnsiString TDocManager::GetMailBodyForEdit(const AnsiString& Folder, int Record)
     return TagEditor->TagIDsToNames(GetMailBody(id));
 }
 
-void TDocManager::GetAttachments(const AnsiString& GlobalID, TStrings* List) {
+void TDocManager::GetAttachments(const AnsiString& GlobalID, TStrings* List, TStrings* Failed) {
     List->Clear();
+    if (Failed) Failed->Clear();
     const AnsiString text = GetMailText(GlobalID);
     if (!MimeEditor->IsMultipart(text)) return;
     const AnsiString folder = MainPaths ? MainPaths->TempPath : AnsiString();
     const int count = MimeEditor->GetPartCount(text);
     for (int i = 1; i < count; ++i) {
-        AnsiString path = MimeEditor->SaveAttachments(text, folder, i);
-        if (!path.IsEmpty()) List->Add(path);
+        try {
+            AnsiString path = MimeEditor->SaveAttachments(text, folder, i);
+            if (!path.IsEmpty()) List->Add(path);
+        } catch (const EStreamError&) {
+            if (Failed) Failed->Add(MimeEditor->GetAttachmentName(text, i));
+        }
     }
 }
 

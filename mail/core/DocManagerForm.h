@@ -138,7 +138,9 @@ public:
     void DeleteMailText(const AnsiString& GlobalID);
     AnsiString GetMailBodyForEdit(const AnsiString& Folder, int Record);
     // The attachments of a multipart mail written into TempPath; their paths.
-    void GetAttachments(const AnsiString& GlobalID, TStrings* List);
+    // An attachment that cannot be written (a name too long for the disk,
+    // a full disk) is left out, and its name added to Failed (when given).
+    void GetAttachments(const AnsiString& GlobalID, TStrings* List, TStrings* Failed = nullptr);
 
     // ---- Tags and small questions ----
     AnsiString TagNamesToIDs(const AnsiString& Text);

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Cp932.h"
 #include "SysUtils.h"
 
 namespace {
@@ -156,6 +157,18 @@ void TMemberFields::CompleteDispName(TStrings* values) {
     if (!sei.IsEmpty() && !mei.IsEmpty()) name += " ";
     name += mei;
     values->Strings[DispName] = name;
+}
+
+void TMemberFields::UnifyCharacters(TStrings* values) {
+    for (int i = 0; i < values->Count; ++i) {
+        const AnsiString value = values->Strings[i];
+        AnsiString unified = UnifyCharacters(value);
+        if (unified != value) values->Strings[i] = unified;
+    }
+}
+
+AnsiString TMemberFields::UnifyCharacters(const AnsiString& text) {
+    return AnsiString(cp932::unifyVariants(text.std()));
 }
 
 void TMemberFields::GetGenders(TStrings* list) { fill(list, GENDERS); }

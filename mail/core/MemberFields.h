@@ -63,6 +63,12 @@ public:
     // In 45 values: an empty display name becomes family name + " " +
     // given name, the blank left out when either part is empty.
     static void CompleteDispName(TStrings* values);
+    // Every value with each character that Shift_JIS codes twice (the
+    // IBM extended kanji, some signs) in the one form typing gives it, so
+    // that a member reads the same whichever way it came in.
+    static void UnifyCharacters(TStrings* values);
+    // The same for one text.
+    static AnsiString UnifyCharacters(const AnsiString& text);
 
     // The choices the form's combo boxes offer.
     static void GetGenders(TStrings* list);

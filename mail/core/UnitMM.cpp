@@ -166,13 +166,19 @@ AnsiString TMemberManager::GetGroupFileName(const AnsiString& GroupID) {
 }
 
 int TMemberManager::AddMember(const AnsiString& GroupID, TStrings* Values) {
+    TStringList values;
+    values.Assign(Values);
+    TMemberFields::UnifyCharacters(&values);
     TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
-    return table.AddRecord(Values);
+    return table.AddRecord(&values);
 }
 
 void TMemberManager::SetMember(const AnsiString& GroupID, int MemberID, TStrings* Values) {
+    TStringList values;
+    values.Assign(Values);
+    TMemberFields::UnifyCharacters(&values);
     TQuickDB table(GetGroupFileName(GroupID), FieldDefs);
-    table.SetRecord(MemberID, Values);
+    table.SetRecord(MemberID, &values);
 }
 
 void TMemberManager::GetMember(const AnsiString& GroupID, int MemberID, TStrings* Values) {

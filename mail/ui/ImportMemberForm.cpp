@@ -1,5 +1,6 @@
 #include "ImportMemberForm.h"
 
+#include "MemberFields.h"
 #include "SelectGroupForm.h"
 #include "UnitQDB.h"
 #include "UnitMM.h"
@@ -39,6 +40,9 @@ bool TImportMember::SelectTargetProcedure() {
 
 bool TImportMember::ImportRecord(TStrings* Values) {
     PersonalInfo->CompleteDispName(Values);
+    // A Shift_JIS file keeps the codes it was written with: a character
+    // coded twice is stored in the form typing and a UTF-8 file give.
+    TMemberFields::UnifyCharacters(Values);
     if (!table_ || tableGroup_ != GroupID) {
         table_.reset(new TQuickDB(MemberManager->GetGroupFileName(GroupID), MemberManager->FieldDefs));
         tableGroup_ = GroupID;

@@ -1,6 +1,8 @@
 #include "Cp932.h"
 
 #include <cerrno>
+#include <array>
+#include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
 
@@ -146,6 +148,65 @@ bool fromUtf8Exact(std::string_view utf8, std::string& sjis) {
     bool clean = true;
     sjis = fromUtf8Converter().run(utf8, "?", skipUtf8Unit, &clean);
     return clean;
+}
+
+namespace {
+
+// The lead bytes of the codes that are a second form of a character.
+bool hasVariants(unsigned char lead) { return lead == 0x87 || lead == 0xED || lead == 0xEE || lead == 0xFA; }
+
+// For each such lead byte (0x87, 0xED, 0xEE, 0xFA in that order) and trail
+// byte, the code a round trip through Unicode gives the pair, or 0 when it
+// is the pair itself (or has no Unicode form).
+const std::array<std::uint16_t, 4 * 256>& variantTable() {
+    static const std::array<std::uint16_t, 4 * 256> table = [] {
+        std::array<std::uint16_t, 4 * 256> t{};
+        const unsigned char leads[] = {0x87, 0xED, 0xEE, 0xFA};
+        for (int l = 0; l < 4; ++l) {
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char pair[2] = {static_cast<char>(leads[l]), static_cast<char>(trail)};
+                bool clean = true;
+                const std::string unicode =
+                    toUtf8Converter().run(std::string_view(pair, 2), "", skipSjisUnit, &clean);
+                if (!clean || unicode.empty()) continue;
+                const std::string back = fromUtf8Converter().run(unicode, "", skipUtf8Unit, &clean);
+                if (!clean || back.size() != 2 || back == std::string_view(pair, 2)) continue;
+                t[l * 256 + trail] = static_cast<std::uint16_t>(static_cast<unsigned char>(back[0]) << 8 |
+                                                                static_cast<unsigned char>(back[1]));
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+int variantRow(unsigned char lead) { return lead == 0x87 ? 0 : lead == 0xED ? 1 : lead == 0xEE ? 2 : 3; }
+
+}  // namespace
+
+std::string unifyVariants(std::string_view sjis) {
+    bool any = false;
+    for (char c : sjis)
+        if (hasVariants(static_cast<unsigned char>(c))) {
+            any = true;
+            break;
+        }
+    std::string out(sjis);
+    if (!any) return out;
+    const auto& table = variantTable();
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char lead = static_cast<unsigned char>(out[i]);
+        if (!IsDBCSLeadByte(lead) || i + 1 >= out.size()) continue;
+        if (hasVariants(lead)) {
+            const std::uint16_t code = table[variantRow(lead) * 256 + static_cast<unsigned char>(out[i + 1])];
+            if (code != 0) {
+                out[i] = static_cast<char>(code >> 8);
+                out[i + 1] = static_cast<char>(code & 0xFF);
+            }
+        }
+        ++i;
+    }
+    return out;
 }
 
 }  // namespace cp932

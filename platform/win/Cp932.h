@@ -24,4 +24,12 @@ bool isUtf8(std::string_view text);
 // On false, sjis holds the text with "?" in place of what did not convert.
 bool fromUtf8Exact(std::string_view utf8, std::string& sjis);
 
+// The text with every character that has two Shift_JIS codes in the one
+// code a conversion from Unicode gives it, as typed text has it: the
+// NEC-selected IBM extensions (0xED40-0xEEFC) become the IBM extensions
+// (0xFA40-0xFC4B), and the signs that both extension sets and JIS X 0208
+// hold take the one form Windows writes (0x8790 "≒" as 0x81E0, 0xFA4A
+// "Ⅰ" as 0x8754...). Every other byte, invalid ones included, stays.
+std::string unifyVariants(std::string_view sjis);
+
 }  // namespace cp932

@@ -356,6 +356,16 @@ TEST_F(CSVImportTest, AFileThatCannotBeReadAsJapaneseTextIsRefused) {
         {"utf16.csv", std::string("\xFF\xFE\x71\x5C,\0\r\0\n\0", 10),
          "指定されたファイルは UTF-16 で保存されているため、読み込めません。\n"
          "Shift_JIS か UTF-8 で保存したファイルを指定してください。"},
+        // Without the byte-order mark, either byte order: a NUL in every
+        // comma and line break.
+        {"utf16le.csv", std::string("\x71\x5C,\0\x30\x75\r\0\n\0", 10),
+         "指定されたファイルは UTF-16 で保存されているため、読み込めません。\n"
+         "Shift_JIS か UTF-8 で保存したファイルを指定してください。"},
+        {"utf16be.csv", std::string("\x5C\x71\0,\x75\x30\0\r\0\n", 10),
+         "指定されたファイルは UTF-16 で保存されているため、読み込めません。\n"
+         "Shift_JIS か UTF-8 で保存したファイルを指定してください。"},
+        // A NUL byte with no such pattern.
+        {"binary.csv", std::string("a\0\0b\r\n", 6), kUnknown},
         // An emoji on the third line has no Shift_JIS form.
         {"emoji.csv", "\xE6\xB0\x8F\xE5\x90\x8D\r\n\xE5\xB1\xB1\xE7\x94\xB0\r\nabc \xF0\x9F\x98\x80\r\n",
          "指定されたファイルの 3 行目に、Shift_JIS で表せない文字が含まれています。\n"
@@ -375,6 +385,84 @@ TEST_F(CSVImportTest, AFileThatCannotBeReadAsJapaneseTextIsRefused) {
         EXPECT_EQ(page(), "ID_FILENAME");
     }
     EXPECT_TRUE(w->Stored.empty());
+}
+
+// The file page tells the code a file is read in, shows its first lines
+// so, and offers the other code where the file reads both ways; the
+// import reads the file as the page says.
+TEST_F(CSVImportTest, TheFilePageShowsTheCodeTheFileIsReadInAndItsFirstLines) {
+    const char* const kBoth =
+        "このファイルは Shift_JIS としても UTF-8 としても読めます。下の内容が正しく読める方を選んでください。";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;       // the entry chosen: 0 Shift_JIS, 1 UTF-8
+        bool both;      // the other can be chosen
+        std::string preview;
+        std::string stored;  // the first field imported
+    } cases[] = {
+        // Half-width kana in Shift_JIS that are UTF-8 too ("ﾂｱ" is the UTF-8
+        // of "±"): Shift_JIS, with the choice.
+        {"kana.csv", "\xC2\xB1,x\r\n", TCSVImport::ccShiftJIS, true, "ﾂｱ,x\r\n", "ﾂｱ"},
+        // UTF-8 Japanese reads as Shift_JIS too: UTF-8, with the choice.
+        {"utf8.csv", u8"山田,x\r\n", TCSVImport::ccUTF8, true, "山田,x\r\n", "山田"},
+        // Shift_JIS whose UTF-8 reading ("ä") Shift_JIS cannot hold: read
+        // as Shift_JIS (it was refused).
+        {"latin.csv", "\xC3\xA4,x\r\n", TCSVImport::ccShiftJIS, false, "ﾃ､,x\r\n", "ﾃ､"},
+        {"sjis.csv", "山田,x\r\n", TCSVImport::ccShiftJIS, false, "山田,x\r\n", "山田"},
+        // The byte-order mark settles it.
+        {"bom.csv", "\xEF\xBB\xBF\xC2\xB1,x\r\n", TCSVImport::ccUTF8, false, "±,x\r\n", "±"},
+        {"ascii.csv", "abc,x\r\n", TCSVImport::ccShiftJIS, false, "abc,x\r\n", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete w;
+        w = new TTestImport(Application);
+        Dialogs().Clear();
+        w->Execute("メンバーのインポート", Targets());
+        chooseFile(csv(c.name, c.bytes));
+        EXPECT_EQ(w->CBCharCode->ItemIndex, c.code);
+        EXPECT_EQ(bool(w->CBCharCode->Enabled), c.both);
+        EXPECT_EQ(w->LabelCharCodeNote->Caption.std(), c.both ? kBoth : "");
+        EXPECT_EQ(w->MemoPreview->Text.std(), c.preview);
+        if (std::string(c.name) == "kana.csv") SaveFormShot(w, "CSVImport_FileCode");
+        w->ButtonNext->Click();
+        ASSERT_EQ(page(), "ID_SETFIELD");
+        assign(0, 0);
+        w->ButtonNext->Click();
+        w->ButtonNext->Click();
+        runImport();
+        ASSERT_EQ(w->Stored.size(), 1u);
+        EXPECT_EQ(w->Stored[0][0], c.stored);
+        EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"インポート処理が完了しました。"}));
+    }
+}
+
+// The code switched on the file page: the preview and the import follow
+// it; another file chosen later is judged afresh.
+TEST_F(CSVImportTest, TheCodeSwitchedOnTheFilePageIsTheOneImported) {
+    w->Execute("メンバーのインポート", Targets());
+    chooseFile(csv("kana.csv", "\xC2\xB1,x\r\n\xC2\xB0,y\r\n"));
+    ASSERT_EQ(w->CBCharCode->ItemIndex, TCSVImport::ccShiftJIS);
+    w->CBCharCode->ItemIndex = TCSVImport::ccUTF8;
+    w->CBCharCode->OnChange(w->CBCharCode);
+    EXPECT_EQ(w->MemoPreview->Text.std(), "±,x\r\n°,y\r\n");
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(), "ID_SETFIELD");
+    EXPECT_EQ(columnTable(), (std::vector<Row>{{"±", ""}, {"x", ""}}));
+    w->ButtonBack->Click();
+    chooseFile(csv("utf8.csv", u8"山田,x\r\n"));
+    EXPECT_EQ(w->CBCharCode->ItemIndex, TCSVImport::ccUTF8);
+    chooseFile(csv("kana2.csv", "\xC2\xB1,x\r\n\xC2\xB0,y\r\n"));
+    EXPECT_EQ(w->CBCharCode->ItemIndex, TCSVImport::ccShiftJIS);
+    w->CBCharCode->ItemIndex = TCSVImport::ccUTF8;
+    w->CBCharCode->OnChange(w->CBCharCode);
+    w->ButtonNext->Click();
+    assign(0, 0);
+    w->ButtonNext->Click();
+    w->ButtonNext->Click();
+    runImport();
+    EXPECT_EQ(w->Stored, (std::vector<Row>{{"±", "", "", "", ""}, {"°", "", "", "", ""}}));
 }
 
 TEST_F(CSVImportTest, WhileImportingThePageShowsTheRecordAndTheCancelButtonIsOff) {

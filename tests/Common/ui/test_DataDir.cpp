@@ -14,7 +14,9 @@
 #include "DialogTestSupport.h"
 #include "FileCtrl.h"
 #include "FileDescriptors.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
+#include "KillPoints.h"
 #include "Registry.h"
 #include "SysUtils.h"
 
@@ -275,6 +277,187 @@ TEST_F(DataDirTest, MoveToTheSameFolderIsRefused) {
     EXPECT_EQ(form.MoveDataFolder(noSlash, AnsiString(src), nullptr).std(), "");
     EXPECT_EQ(form.MoveDataFolder(AnsiString(src + "/"), noSlash, nullptr).std(), "");
     EXPECT_EQ(ShownTexts(), (std::vector<std::string>(2, "移動元と移動先が同じため、移動を実行しません。")));
+}
+
+namespace {
+
+// Every file and folder below a folder, with the bytes of each file, one
+// line each, in name order.
+std::string TreeOf(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> names;
+    if (!winfs::ListFolder(folder, names)) return "<no folder>";
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) {
+        if (n == "." || n == "..") continue;
+        winfs::FileStatus st;
+        if (!winfs::LinkStatusOf(folder + "/" + n, st)) continue;
+        if (st.isFolder) {
+            out += prefix + n + "/\n" + TreeOf(folder + "/" + n, prefix + n + "/");
+        } else {
+            std::string data;
+            winfs::ReadWholeFile(folder + "/" + n, data);
+            out += prefix + n + " = " + data + "\n";
+        }
+    }
+    return out;
+}
+
+bool MoveRecorded() {
+    TRegistry reg;
+    return reg.OpenKey(kKey, false) && reg.ValueExists("DataPathMoving");
+}
+
+}  // namespace
+
+// The move killed before each of its file-changing calls in turn (the
+// registry's writes included), each time on fresh folders: the next
+// start's clean-up leaves either the old data folder with the destination
+// as it was, or the new one complete, never a part of the data nor a
+// private copy; and a second move then goes through.
+TEST_F(DataDirTest, AMoveKilledAtAnyPointIsTakenBackAtTheNextStartAndCanBeTriedAgain) {
+    std::string why;
+    if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
+    struct Folders {
+        std::string src, dst;
+    };
+    auto prepare = [&](const std::string& name) {
+        Folders f{DataFolder(name + "/old"), dir.file(name + "/new")};
+        ForceDirectories(AnsiString(f.src + "SendTasks"));
+        WriteFile(f.src + "SendTasks/1.snap", "members");
+        ForceDirectories(AnsiString(f.dst));
+        WriteFile(f.dst + "/notes.txt", "the user's own");
+        // The registry as a start leaves it: the old folder, no move.
+        Store(f.src);
+        TRegistry reg;
+        if (reg.OpenKey(kKey, false)) reg.DeleteValue("DataPathMoving");
+        return f;
+    };
+    // The move as the user makes it: the button, the chooser, the record.
+    auto move = [](TestDataDir* form, const std::string& dst) {
+        return [form, dst] {
+            Dialogs().AnswerFolder(AnsiString(dst));
+            form->ButtonMove->Click();
+            return form->changed.size() == 1 ? 0 : 1;
+        };
+    };
+
+    const Folders whole = prepare("whole");
+    const std::string source = TreeOf(whole.src);
+    const std::string before = TreeOf(whole.dst);
+    std::string after;
+    int calls = 0;
+    {
+        TestDataDir form{AnsiString(whole.src)};
+        killpoints::Outcome o = killpoints::Run(move(&form, whole.dst), 0);
+        ASSERT_TRUE(o.completed && o.exitCode == 0) << o.error;
+        calls = o.calls;
+        after = TreeOf(whole.dst);
+        EXPECT_EQ(after, source + "notes.txt = the user's own\n") << "the data and the user's file, nothing else";
+        EXPECT_FALSE(MoveRecorded());
+    }
+
+    int keptOld = 0, tookNew = 0, killedRenaming = 0, renaming = 0;
+    for (int n = 1; n <= calls; ++n) {
+        const Folders f = prepare("kill" + std::to_string(n));
+        ASSERT_EQ(TreeOf(f.src), source);
+        TestDataDir form{AnsiString(f.src)};
+        killpoints::Outcome o = killpoints::Run(move(&form, f.dst), n);
+        ASSERT_TRUE(o.error.empty()) << o.error;
+        if (o.completed) {
+            // Fewer calls than the first run: the rest needs no kill.
+            EXPECT_EQ(o.exitCode, 0);
+            break;
+        }
+        const std::string where = "killed before call " + std::to_string(n) + " (" + o.killedAt + ")";
+        // Killed as the entries take their own names in the destination:
+        // some are there already.
+        if (o.killedAt.rfind("rename", 0) == 0 && o.killedAt.find("/copies/") != std::string::npos) {
+            int there = 0;
+            for (const std::string& name : Entries(f.src)) there += FileExists(AnsiString(f.dst + "/" + name)) ||
+                                                                     DirectoryExists(AnsiString(f.dst + "/" + name));
+            if (there > 0 && ++killedRenaming == 1) renaming = n;
+        }
+
+        // The next start.
+        Dialogs().Clear();
+        TestDataDir start{AnsiString("")};
+        EXPECT_TRUE(start.RemoveUnfinishedMove()) << where;
+        EXPECT_FALSE(MoveRecorded()) << where;
+        EXPECT_EQ(TreeOf(f.src), source) << where;
+        const std::string dstNow = TreeOf(f.dst);
+        if (Stored() == f.dst + "/") {
+            ++tookNew;
+            EXPECT_EQ(dstNow, after) << where;
+            continue;
+        }
+        ++keptOld;
+        EXPECT_EQ(Stored(), f.src) << where;
+        EXPECT_EQ(dstNow, before) << where;
+        // And the move tried again.
+        TestDataDir again{AnsiString(f.src)};
+        EXPECT_EQ(move(&again, f.dst)(), 0) << where << "\n" << Dialogs().Last().text.std();
+        EXPECT_EQ(Stored(), f.dst + "/") << where;
+        EXPECT_EQ(TreeOf(f.dst), after) << where;
+        EXPECT_FALSE(MoveRecorded()) << where;
+        Dialogs().Clear();
+    }
+    EXPECT_GT(keptOld, 0);
+    EXPECT_GT(tookNew, 0) << "a kill after the new folder was recorded";
+    EXPECT_GT(killedRenaming, 0) << "a kill among the renames into the destination";
+
+    // The start's clean-up of such a move killed in its turn, before each
+    // of its own calls: the start after it still finishes the work.
+    ASSERT_GT(renaming, 0);
+    // The move killed there, then the clean-up: in a child, killed before
+    // call m of its own (0: untouched); its calls.
+    auto killedCleanUp = [&](const std::string& name, int m) {
+        const Folders f = prepare(name);
+        TestDataDir form{AnsiString(f.src)};
+        EXPECT_FALSE(killpoints::Run(move(&form, f.dst), renaming).completed);
+        Dialogs().Clear();
+        TestDataDir start{AnsiString("")};
+        killpoints::Outcome o = killpoints::Run([&start] { return start.RemoveUnfinishedMove() ? 0 : 1; }, m);
+        EXPECT_TRUE(o.error.empty()) << o.error;
+        return std::make_pair(f, o);
+    };
+    const int cleanUpCalls = killedCleanUp("clean", 0).second.calls;
+    ASSERT_GT(cleanUpCalls, 0);
+    for (int m = 1; m <= cleanUpCalls; ++m) {
+        const auto [f, o] = killedCleanUp("clean" + std::to_string(m), m);
+        if (o.completed) break;
+        const std::string where = "clean-up killed before call " + std::to_string(m) + " (" + o.killedAt + ")";
+        TestDataDir next{AnsiString("")};
+        EXPECT_TRUE(next.RemoveUnfinishedMove()) << where;
+        EXPECT_FALSE(MoveRecorded()) << where;
+        EXPECT_EQ(Stored(), f.src) << where;
+        EXPECT_EQ(TreeOf(f.dst), before) << where;
+        EXPECT_EQ(TreeOf(f.src), source) << where;
+    }
+}
+
+// A move whose result was never recorded as the data folder (the program
+// ended first) is undone, and one that was recorded is kept.
+TEST_F(DataDirTest, AMoveNotRecordedAsTheDataFolderIsUndoneAndARecordedOneKept) {
+    std::string src = DataFolder("old");
+    std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    WriteFile(dst + "notes.txt", "the user's own");
+    Store(src);
+    TestDataDir form{AnsiString(src)};
+    ASSERT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), dst);
+    EXPECT_TRUE(MoveRecorded());
+    EXPECT_TRUE(form.RemoveUnfinishedMove());
+    EXPECT_EQ(Entries(dst), std::vector<std::string>{"notes.txt"});
+    EXPECT_FALSE(MoveRecorded());
+
+    ASSERT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), dst);
+    form.SetDataPath(AnsiString(dst));
+    EXPECT_FALSE(MoveRecorded()) << "recording the folder ends the move";
+    EXPECT_TRUE(form.RemoveUnfinishedMove());
+    std::vector<std::string> top = Entries(dst);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv", "notes.txt"}));
 }
 
 TEST_F(DataDirTest, PanelDocksIntoAHostAndComesBack) {

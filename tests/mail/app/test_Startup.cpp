@@ -298,6 +298,35 @@ TEST_F(StartupTest, GivingUpOnADataFolderWithoutGTreeEndsBeforeAnyWindow) {
     EXPECT_EQ(StoredDataPath(), data + "/");
 }
 
+// A data-folder move that never got recorded (the program was killed
+// first) leaves its copies in the destination: the start removes them
+// before it looks at the data folder.
+TEST_F(StartupTest, TheStartRemovesWhatAKilledDataFolderMoveLeft) {
+    const std::string prog = CopyProgramFolder(dir, false);
+    const std::string data = dir.file("data");
+    ASSERT_TRUE(winfs::MakeFolder(data));
+    for (const char* f : {"FTree.tv", "FParams.dat", "GParams.dat"}) WriteFile(data + "/" + f, "");
+    const std::string dst = dir.file("moved");
+    ASSERT_TRUE(winfs::MakeFolder(dst));
+    WriteFile(dst + "/notes.txt", "the user's own");
+    StoreDataPath(data + "/");
+    {
+        TKXDataDir dataDir(nullptr, AnsiString(data + "/"));
+        ASSERT_EQ(dataDir.MoveDataFolder(AnsiString(data + "/"), AnsiString(dst), nullptr).std(), dst + "/");
+    }
+    ASSERT_TRUE(fs::exists(winfs::NativePath(dst + "/FTree.tv")));
+    Dialogs().Clear();
+
+    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+    Dialogs().CancelFolder();
+    EXPECT_EQ(RunKX(), 0);
+    EXPECT_EQ(Names(winfs::NativePath(dst)), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(StoredDataPath(), data + "/");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kKey));
+    EXPECT_FALSE(reg.ValueExists("DataPathMoving"));
+}
+
 // Counts the paint events of a widget.
 class PaintCounter : public QObject {
 public:

@@ -647,3 +647,44 @@ TEST_F(DocManagerTest, TheJournalReplaysOnlyWholeChangesBetweenFoldersOfTheDataF
         EXPECT_EQ(Dialogs().Count(), 0u);
     }
 }
+
+// A stored attachment whose name no file system holds (270 bytes on disk:
+// a mail from a system with longer names) cannot be written out: the mail
+// opens with the other attachments, and the box names the one left out.
+TEST_F(DocManagerTest, AnAttachmentThatCannotBeWrittenIsNamedAndTheMailStillOpens) {
+    EditorRecorder editors;
+    TempDir files;
+    WriteFile(files.file("doc.bin"), std::string("\x00\x01\x02", 3));
+    WriteFile(files.file("short.txt"), "text");
+    TStringList attachments;
+    attachments.Add(AnsiString(files.file("short.txt")));
+    attachments.Add(AnsiString(files.file("doc.bin")));
+    const int record = add("S_SENDPOST", "G1", "件名", "本文", &attachments);
+    ASSERT_NE(record, -1);
+    std::string longName;
+    for (int i = 0; i < 90; ++i) longName += "漢";
+    longName += ".txt";
+    // The stored mail as such a system stored it: the first name replaced.
+    const AnsiString id = store->GetMailField("S_SENDPOST", record, "GlobalID");
+    TMailEdit mime;
+    std::string text = store->GetMailText(id).std();
+    const std::string encoded = mime.EncodeHeaderWord(AnsiString(longName)).std();
+    for (size_t at; (at = text.find("\"short.txt\"")) != std::string::npos;)
+        text.replace(at, 11, "\"" + encoded + "\"");
+    ASSERT_TRUE(store->MailTexts->SetText(id, AnsiString(text)));
+
+    Dialogs().Clear();
+    store->EditMail("S_SENDPOST", record, nullptr);
+    ASSERT_EQ(editors.edits.size(), 1u);
+    ASSERT_EQ(editors.edits[0].attachments.size(), 1u);
+    EXPECT_EQ(ExtractFileName(AnsiString(editors.edits[0].attachments[0])), "doc.bin");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(),
+              "次の添付ファイルをファイルに書き出せないため、添付ファイルから外してメールを開きました。\n" + longName +
+                  "\n\nこのまま保存すると、この添付ファイルはメールから外れます。");
+    EXPECT_NE(Dialogs().Last().flags & MB_ICONWARNING, 0u);
+    // No empty folder left for it in the temporary folder: only doc.bin's.
+    std::vector<std::string> entries;
+    ASSERT_TRUE(winfs::ListFolder(MainPaths->TempPath.std(), entries));
+    EXPECT_EQ(entries.size(), 3u);  // ".", ".." and doc.bin's folder
+}

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include <cstdlib>
 #include <string>
@@ -15,6 +21,10 @@
 #include "IDTVSelGroup.h"
 #include "ImportMemberForm.h"
 #include "MemberTable.h"
+#include "QtDialogHost.h"
+#include "SearchMemberForm.h"
+#include "UnitPersonalInfo.h"
+#include "UnitQDB.h"
 #include "SelectGroupForm.h"
 #include "UiSupport.h"
 
@@ -349,4 +359,214 @@ TEST_F(MemberIOTest, EscIsIgnoredWhileTheExportRuns) {
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"エクスポートが正常に終了しました。"});
     EXPECT_EQ(ReadFile(path), "山田 太郎,taro@example.jp\r\n");
     EXPECT_TRUE(WaitFor([&destroyed] { return destroyed; }));
+}
+
+// Characters Shift_JIS codes twice: the NEC-selected IBM extensions and
+// the signs that two code sets hold. A member named with one is stored in
+// the form typing gives, whichever way it came in (a Shift_JIS file with
+// the other form, a UTF-8 file, the member form), and a member stored in
+// the other form before is found by the typed text all the same.
+TEST_F(MemberIOTest, ACharacterCodedTwiceIsStoredInOneFormAndFoundEitherWay) {
+    struct Char {
+        const char* utf8;   // the character
+        const char* other;  // its second Shift_JIS form
+        const char* typed;  // the form typing gives
+    } chars[] = {
+        {u8"德", "\xED\x9E", "\xFA\xBA"}, {u8"髙", "\xEE\xE0", "\xFB\xFC"}, {u8"ⅰ", "\xEE\xEF", "\xFA\x40"},
+        {u8"Ⅰ", "\xFA\x4A", "\x87\x54"}, {u8"≒", "\x87\x90", "\x81\xE0"}, {u8"￢", "\xEE\xF9", "\x81\xCA"},
+        {u8"∵", "\x87\x9A", "\x81\xE6"}, {u8"㈱", "\xFA\x58", "\x87\x8A"},
+    };
+    // One family name per character: the character and 永.
+    const std::string nagaSjis = "\x89\x69", nagaUtf8 = u8"永";
+    std::string sjisCsv = "氏名,フリガナ,メールアドレス,備考\r\n", utf8Csv = u8"氏名,フリガナ,メールアドレス,備考\r\n";
+    for (const Char& c : chars) {
+        sjisCsv += c.other + nagaSjis + ",トクナガ,sjis@example.jp,\r\n";
+        utf8Csv += c.utf8 + nagaUtf8 + u8",トクナガ,utf8@example.jp,\r\n";
+    }
+    const std::string sjisFile = out.file("sjis.csv"), utf8File = out.file("utf8.csv");
+    WriteFile(sjisFile, sjisCsv);
+    WriteFile(utf8File, utf8Csv);
+    for (const std::string& file : {sjisFile, utf8File}) {
+        TImportMember* imp = importUpToStart(kGroup1, false, file);
+        runImport(imp);
+        EXPECT_EQ(imp->ImportedCount, 8) << file;
+        delete imp;
+    }
+    TMemberManager mm;
+    for (const Char& c : chars) {
+        // Typed into the member form and stored as its OK stores it.
+        TPersonalInfo form(Application, "メンバーの新規作成");
+        form.EditMode = 0;
+        form.Show();
+        ProcessEvents();
+        TypeText(form.EDSei, QString::fromUtf8(c.utf8) + QString::fromUtf8(nagaUtf8.c_str()));
+        form.ButtonOKClick(form.ButtonOK);
+        ASSERT_TRUE(form.Accepted);
+        ASSERT_GE(mm.AddMember(kGroup1, form.Values), 0);
+    }
+    // Stored before the ways in agreed: the other form as the file had it.
+    {
+        TQuickDB table(mm.GetGroupFileName(kGroup1), mm.FieldDefs);
+        for (const Char& c : chars) {
+            TStringList values;
+            const std::string name = c.other + nagaSjis;
+            MemberValues(&values, {{TMemberFields::Sei, name.c_str()}, {TMemberFields::DispName, name.c_str()}});
+            ASSERT_GE(table.AddRecord(&values), 0);
+        }
+    }
+
+    const auto rows = members(kGroup1);
+    ASSERT_EQ(rows.size(), 4 * std::size(chars));
+    for (size_t way = 0; way < 3; ++way) {
+        for (size_t i = 0; i < std::size(chars); ++i) {
+            const auto& row = rows[way * std::size(chars) + i];
+            const std::string typed = chars[i].typed + nagaSjis;
+            EXPECT_EQ(row[TMemberFields::Sei], typed) << "way " << way << ", " << chars[i].utf8;
+            // (The form's display name keeps the blank before an empty given name.)
+            EXPECT_EQ(row[TMemberFields::DispName], way == 2 ? typed + " " : typed)
+                << "way " << way << ", " << chars[i].utf8;
+        }
+    }
+
+    // The member search with the text as typed finds the four of each.
+    auto* search = new TSearchMember(nullptr, kGroup1, "営業部");
+    search->Show();
+    ProcessEvents();
+    search->CBSub->Checked = false;
+    for (const Char& c : chars) {
+        search->EDName->Text = "";
+        search->EDName->SetFocus();
+        TypeText(search->EDName, QString::fromUtf8(c.utf8) + QString::fromUtf8(nagaUtf8.c_str()));
+        search->ButtonSearchStartClick(nullptr);
+        EXPECT_EQ(search->LVResult->Items->Count, 4) << c.utf8;
+        EXPECT_EQ(search->StatusBar->SimpleText, "4件見つかりました。") << c.utf8;
+    }
+    delete search;
+}
+
+// The search matches whole characters: a letter is not found in the
+// second byte of a double-byte character ("ア" is 0x83 0x41, "A" 0x41).
+TEST_F(MemberIOTest, TheMemberSearchMatchesWholeCharactersOnly) {
+    data.addMember(kGroup1, "アイ", "ai@example.jp");
+    data.addMember(kGroup1, "Aさん", "a@example.jp");
+    auto* search = new TSearchMember(nullptr, kGroup1, "営業部");
+    search->Show();
+    ProcessEvents();
+    search->CBSub->Checked = false;
+    search->EDName->Text = "A";
+    search->ButtonSearchStartClick(nullptr);
+    EXPECT_EQ(ListColumn(search->LVResult, -1), std::vector<std::string>{"Aさん"});
+    delete search;
+}
+
+namespace {
+
+QMessageBox* OpenBox() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+// A click on a row of a list, through its window.
+void ClickListRow(TControl* list, int row) {
+    auto* view = qobject_cast<QAbstractItemView*>(list->Widget());
+    ASSERT_NE(view, nullptr);
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    const QPoint at = view->viewport()->mapTo(view->window(), r.center());
+    QWindow* window = view->window()->windowHandle();
+    window->requestActivate();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+bool ChooserShown() {
+    for (int i = Screen->FormCount - 1; i >= 0; --i)
+        if (auto* f = dynamic_cast<TCSVImport2*>(Screen->Forms[i]))
+            if (f->Visible) return true;
+    return false;
+}
+
+}  // namespace
+
+// The wizard as a user walks it, every key and click through Qt's
+// window-system interface and the real file dialog, chooser and message
+// box: a file of signs in UTF-8 reads as half-width kana in Shift_JIS too;
+// the file page takes Shift_JIS, shows so with the first lines, and the
+// user switches to UTF-8 with the keyboard before the import.
+TEST_F(MemberIOTest, TheUserSwitchesTheCodeOfAFileThatReadsBothWays) {
+    const std::string file = out.file("signs.csv");
+    WriteFile(file, "\xC2\xB1\r\n\xC2\xB0\r\n");  // "±", "°" in UTF-8; "ﾂｱ", "ﾂｰ" in Shift_JIS
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    TImportMember* wizard = new TImportMember(Application);
+    TStringList fields;
+    TMemberFields::GetParamStrList(&fields);
+    std::string before, after;
+
+    UserScript user(15000);
+    user.Then("参照(&R)", [&] { return wizard->Visible && PageOf(wizard) == "ID_FILENAME"; },
+              [&] { UserKey(wizard, Qt::Key_R, Qt::AltModifier); })
+        .Then("the file's name in the file dialog",
+              [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  QWindow* dialog = QApplication::activeModalWidget()->windowHandle();
+                  UserKeyTo(dialog, Qt::Key_End);
+                  for (char c : file) QTest::keyClick(dialog, c);
+                  // The name completer's list goes first.
+                  if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+                  UserKeyTo(dialog, Qt::Key_Return);
+              })
+        .Then("文字コード(&C), then the next entry",
+              [&] { return !QApplication::activeModalWidget() && wizard->EDPath->Text.std() == file; },
+              [&] {
+                  EXPECT_EQ(wizard->CBCharCode->ItemIndex, TCSVImport::ccShiftJIS);
+                  EXPECT_TRUE(wizard->CBCharCode->Enabled);
+                  before = wizard->MemoPreview->Text.std();
+                  SaveFormShot(wizard, "ImportMember_FileCode");
+                  UserKey(wizard, Qt::Key_C, Qt::AltModifier);
+                  UserKey(wizard, Qt::Key_Down);
+              })
+        .Then("次へ(&N)", [&] { return wizard->CBCharCode->ItemIndex == TCSVImport::ccUTF8; },
+              [&] {
+                  after = wizard->MemoPreview->Text.std();
+                  SaveFormShot(wizard, "ImportMember_FileCodeUTF8");
+                  UserKey(wizard, Qt::Key_N, Qt::AltModifier);
+              })
+        .Then("the first column, 割り当て(&A)", [&] { return PageOf(wizard) == "ID_SETFIELD"; },
+              [&] {
+                  ClickListRow(wizard->LVFields, 0);
+                  UserKey(wizard, Qt::Key_A, Qt::AltModifier);
+              })
+        .Then("姓, OK", [] { return ChooserShown(); },
+              [] {
+                  TCSVImport2* d = nullptr;
+                  for (int i = Screen->FormCount - 1; i >= 0 && !d; --i)
+                      if (auto* f = dynamic_cast<TCSVImport2*>(Screen->Forms[i]))
+                          if (f->Visible) d = f;
+                  for (int i = 0; i <= TMemberFields::Sei; ++i) UserKey(d, Qt::Key_Down);
+                  UserKey(d, Qt::Key_Return);
+              })
+        .Then("次へ(&N)", [] { return !ChooserShown(); }, [&] { UserKey(wizard, Qt::Key_N, Qt::AltModifier); })
+        .Then("a group, 次へ(&N)", [&] { return PageOf(wizard) == "ID_SELTARGET"; },
+              [&] {
+                  UserClick(wizard->SelectGroup->TVGroups);
+                  UserKey(wizard, Qt::Key_End);
+                  UserKey(wizard, Qt::Key_N, Qt::AltModifier);
+              })
+        .Then("実行(&E)", [&] { return PageOf(wizard) == "ID_STARTRECORD"; },
+              [&] { UserKey(wizard, Qt::Key_E, Qt::AltModifier); })
+        .Then("the import's end",
+              [] { return OpenBox() && OpenBox()->text().contains(QString::fromUtf16(u"インポート処理が完了しました")); },
+              [] { UserKeyTo(OpenBox()->windowHandle(), Qt::Key_Return); });
+    wizard->Execute("メンバーのインポート", &fields);
+    user.Start();
+    const bool done = WaitFor([&] { return user.Done() && !OpenBox() && !wizard->Importing; }, 30000);
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(done) << user.Failed();
+
+    EXPECT_EQ(before, "ﾂｱ\r\nﾂｰ\r\n");
+    EXPECT_EQ(after, "±\r\n°\r\n");
+    const AnsiString group = wizard->GroupID;
+    delete wizard;
+    ASSERT_FALSE(group.IsEmpty());
+    const auto rows = members(group.c_str());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][TMemberFields::Sei], "±");
+    EXPECT_EQ(rows[1][TMemberFields::Sei], "°");
 }
