@@ -194,7 +194,6 @@ bool TWinsock::OpenSocket() {
 bool TWinsock::ConnectSocket(int port) {
     OnConnecting();
     pending_.clear();
-    replyWait_ = winsock::ReplyWait();
     connectionLost_ = false;
     connected_ =
         winsock::Connect(Socket, HostAddress, port, Timeout, [this] { PumpIfDue(); }) == winsock::Result::Ok;
@@ -269,7 +268,7 @@ bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
         auto pump = [this] { PumpIfDue(); };
         if (left > 0)
             r = tls_ ? tls_->Receive(piece, sizeof(piece), got, static_cast<int>(left), pump)
-                     : winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), pump, &replyWait_);
+                     : winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), pump);
         if (r != winsock::Result::Ok) {
             connectionLost_ = true;
             OnError(ReceiveFailureText(r));

@@ -5,7 +5,11 @@
 // A session is a thread object that runs its dialogue on the main thread
 // (through Synchronize). Every wait on the socket has a time-out (Timeout)
 // and pumps the application's messages at least every 100 ms, so the
-// windows stay alive while the session waits.
+// windows stay alive while the session waits. A reply is waited for in
+// the read itself (one call that sleeps until the reply is there), never
+// by trying again and again: on a machine the user shares with other
+// work, a try costs more processor time than the sleep and the wake-up it
+// saves, and wins no speed.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -169,7 +173,6 @@ private:
 
     std::unique_ptr<winsock::TlsChannel> tls_;
     std::string pending_;  // bytes received beyond the last reply
-    winsock::ReplyWait replyWait_;  // how this connection waits for replies
     std::chrono::steady_clock::time_point lastPump_;
     bool connectionLost_ = false;
     bool connected_ = false;

@@ -1,28 +1,31 @@
 // The send engine end to end: one task of 10,000 members (interval 0)
 // through the real engine, the store, the member table, the tag expansion,
-// the composition and the SMTP session, to Postfix's smtp-sink on
-// loopback, next to Postfix's smtp-source (-d -s 1, no pipelining) and
-// Python's smtplib sending the same number of mails of the same bytes (the
-// engine's own mail to the first member, caught first) to the same sink
-// in the same run. Each rate is the best of five rounds in which the
-// three take turns, so that a busy spell of the machine costs each of
-// them a round rather than the ratio; the ratios are the engine's over
-// theirs (1.0 = as fast). Targets: >= 1.0 of smtp-source, >= 1.1 of
-// smtplib (the median of three runs). Each also shows the least processor
-// time per mail it spent in a round (the engine's includes its windows).
-// scripts/bench.sh runs it in the real-time class where it may (chrt), so
-// that the other work of a shared machine does not decide the round trips.
+// the composition and the SMTP session, to Postfix's smtp-sink, next to
+// Postfix's smtp-source (-d -s 1, no pipelining) and Python's smtplib
+// sending the same number of mails of the same bytes (the engine's own
+// mail to the first member, caught first) to the same sink in the same
+// run. Twice: on loopback, and through a relay that holds every byte for
+// 1 ms each way (a distant server; a task of 1,000 members there). Each
+// rate is the best of five rounds in which the three take turns, so that a
+// busy spell of the machine costs each of them a round rather than the
+// ratio; each processor time per mail is the least of a round (the
+// engine's includes its windows, which run while the session waits). The
+// sink counts the mails it received: a round whose count is not the
+// task's fails the benchmark. Targets: >= 1.1 of smtplib's rate, and
+// processor time per mail within 1.5x of smtp-source's (the median of
+// three runs). Run in the normal scheduling class, as users run the
+// program.
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
 // which scripts/bench.sh installs without configuring a mail server) and
 // Debian's /usr/bin/python3 with python3-aiosmtpd. Usage:
-//   bench_engine [members]   (10000 by default)
+//   bench_engine [members [distant members]]   (10000 and 1000 by default)
 #include <QApplication>
-#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -45,15 +48,8 @@ namespace {
 
 using bench::Child;
 using bench::Clock;
+using bench::CpuSeconds;
 using bench::Since;
-
-// Processor seconds (user and system) of this process or of its waited-for
-// children so far.
-double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -92,38 +88,98 @@ public:
     using MailProgram::MailProgram;
     // Stores the mail to the group for the account and sends it; mails
     // per second over the whole task (its start to the mail in the sent
-    // folder), 0 when it did not end.
-    double Send(const AnsiString& account, const AnsiString& group, int members) {
+    // folder; 0 when it did not end) and the processor time per mail.
+    bench::Run Send(const AnsiString& account, const AnsiString& group, int members) {
+        bench::Run run;
         const int sentBefore = DocManager->GetMailCount(DocManager->SentID);
         int record = road::StoreMail(DocManager, account, group, false, kSubject, Body(), nullptr);
-        if (record < 0) return 0;
+        if (record < 0) return run;
         SendMail->AddTask(record);
         SendMail->StartSending();
         // From the scheduler's tick (70 ms after queueing, a pause of the
         // window's own) on: the task's set-up, every mail and the move to
         // the sent folder count.
+        const double cpu = CpuSeconds(RUSAGE_SELF);
         auto start = Clock::now();
         SendMail->TimerTaskTimer(nullptr);
         bool done = road::PumpUntil(
-            [&] { return DocManager->GetMailCount(DocManager->SentID) > sentBefore; }, 600000);
+            [&] { return DocManager->GetMailCount(DocManager->SentID) > sentBefore; }, 1200000);
         double seconds = Since(start);
+        run.cpuUs = (CpuSeconds(RUSAGE_SELF) - cpu) / members * 1e6;
         // Let the session end before the next task.
         road::PumpUntil([] { return false; }, 100);
-        return done ? members / seconds : 0;
+        run.rate = done ? members / seconds : 0;
+        return run;
     }
 };
+
+// The three senders' best rounds over one line to the sink.
+struct Line {
+    bench::BestRun engine, source, smtplib;
+};
+
+// Five rounds of the three senders taking turns, each sending count mails
+// through port (the sink's, or the relay's before it); every round's mails
+// counted at the sink.
+bool Compare(Program& program, const bench::Sink& sink, const AnsiString& account, const AnsiString& group,
+             int count, int port, const std::string& crlfFile, const std::string& lfFile, Line& line) {
+    const int kRounds = 5;
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    for (int round = 0; round < kRounds; ++round) {
+        struct {
+            const char* name;
+            bench::BestRun& best;
+            std::function<bench::Run()> send;
+        } senders[] = {
+            {"the send engine", line.engine, [&] { return program.Send(account, group, count); }},
+            {"smtp-source", line.source,
+             [&] { return bench::SmtpSource(address, count, lfFile, "info@example.jp", "m0001@example.jp"); }},
+            {"smtplib", line.smtplib, [&] { return bench::Smtplib(port, count, crlfFile); }},
+        };
+        for (auto& s : senders) {
+            const bench::Sink::Counts before = sink.Now();
+            const bench::Run run = s.send();
+            const long received = sink.MailsSince(before);
+            if (run.rate <= 0 || received != count) {
+                std::fprintf(stderr, "FAILED: %s sent %d mails, the sink received %ld (round %d)\n", s.name, count,
+                             received, round + 1);
+                return false;
+            }
+            s.best.Add(run);
+        }
+    }
+    return true;
+}
+
+void Print(const char* where, int count, const Line& l) {
+    std::printf("  %s, %d mails\n", where, count);
+    std::printf("    Corvane send engine (whole task)  %8.1f mails/s   %6.1f us processor time per mail\n",
+                l.engine.rate, l.engine.cpuUs);
+    std::printf("    Postfix smtp-source -d -s 1       %8.1f mails/s   %6.1f us\n", l.source.rate, l.source.cpuUs);
+    std::printf("    Python smtplib                    %8.1f mails/s   %6.1f us\n", l.smtplib.rate, l.smtplib.cpuUs);
+    std::printf("    rate: %5.2fx smtplib (target 1.10), %5.2fx smtp-source;   "
+                "processor time per mail: %5.2fx smtp-source (target 1.50 at most)\n",
+                l.engine.rate / l.smtplib.rate, l.engine.rate / l.source.rate, l.engine.cpuUs / l.source.cpuUs);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int kRounds = 5;
-    int members = 10000;
+    const int kDelayUs = 1000;
+    std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
-        if (argv[i][0] >= '1' && argv[i][0] <= '9') members = std::atoi(argv[i]);
+        if (argv[i][0] >= '1' && argv[i][0] <= '9') counts.push_back(std::atoi(argv[i]));
+    const int members = counts.size() > 0 ? counts[0] : 10000;
+    const int distantMembers = counts.size() > 1 ? counts[1] : 1000;
     if (!bench::HavePostfixTools()) {
         std::printf("smtp-sink/smtp-source not found: install postfix (scripts/bench.sh does it)\n");
         return 1;
     }
+    const std::string dir = road::SourceDir();
+    const std::string root = bench::Dir();
+    // The sink and the relay before the first thread (they fork).
+    bench::Sink sink(root);
+    bench::DelayRelay relay(sink.Port(), kDelayUs);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qargc = 1;
     char arg0[] = "bench_engine";
@@ -131,8 +187,6 @@ int main(int argc, char** argv) {
     QApplication app(qargc, qargv);
     // The windows run while the session waits, as in the program.
     Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
-    const std::string dir = road::SourceDir();
-    const std::string root = bench::Dir();
     std::string message;
     if (!road::LoadLogLibrary(CORVANE_TALLYREC_DIR, message)) {
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -153,7 +207,7 @@ int main(int argc, char** argv) {
     catchAccount.smtpPort = std::stoi(line.substr(5));
     catchAccount.auth = false;
     const AnsiString catchID = road::AddAccount(catchAccount);
-    if (!road::AddMembers("G_ONE", road::NumberedMembers(1)) || program.Send(catchID, "G_ONE", 1) <= 0) {
+    if (!road::AddMembers("G_ONE", road::NumberedMembers(1)) || program.Send(catchID, "G_ONE", 1).rate <= 0) {
         std::fprintf(stderr, "the engine did not send the sample mail\n");
         return 1;
     }
@@ -165,50 +219,37 @@ int main(int argc, char** argv) {
     const std::string crlfFile = root + "/mail.eml", lfFile = root + "/mail.txt";
     if (!WriteAll(crlfFile, sample) || !WriteAll(lfFile, bench::WithoutCR(sample))) return 1;
 
-    bench::Sink sink;
     if (!sink.Started()) {
         std::fprintf(stderr, "smtp-sink did not start\n");
         return 1;
     }
-    road::Account account;
-    account.smtpPort = sink.Port();
-    account.auth = false;
-    const AnsiString accountID = road::AddAccount(account);
+    road::Account nearAccount, farAccount;
+    nearAccount.smtpPort = sink.Port();
+    nearAccount.auth = false;
+    farAccount.smtpPort = relay.Port();
+    farAccount.auth = false;
+    const AnsiString nearID = road::AddAccount(nearAccount), farID = road::AddAccount(farAccount);
     auto t = Clock::now();
-    if (!road::AddMembers("G_BENCH", road::NumberedMembers(members))) {
+    if (!road::AddMembers("G_BENCH", road::NumberedMembers(members)) ||
+        !road::AddMembers("G_FAR", road::NumberedMembers(distantMembers))) {
         std::fprintf(stderr, "cannot write the member table\n");
         return 1;
     }
-    std::printf("Send engine: one task of %d members, interval 0, to Postfix smtp-sink (loopback); "
-                "%zu-byte mails; best of %d rounds (members written in %.1f s)\n",
-                members, sample.size(), kRounds, Since(t));
-    double engine = 0, source = 0, smtplib = 0;
-    // The least processor time per mail that each spent in a round.
-    double engineCpu = 1e9, sourceCpu = 1e9, smtplibCpu = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        double cpu = CpuSeconds(RUSAGE_SELF);
-        engine = std::max(engine, program.Send(accountID, "G_BENCH", members));
-        engineCpu = std::min(engineCpu, (CpuSeconds(RUSAGE_SELF) - cpu) / members);
-        cpu = CpuSeconds(RUSAGE_CHILDREN);
-        source = std::max(source, bench::SmtpSourceRate(sink.Address(), members, lfFile, "info@example.jp",
-                                                        "m0001@example.jp"));
-        sourceCpu = std::min(sourceCpu, (CpuSeconds(RUSAGE_CHILDREN) - cpu) / members);
-        cpu = CpuSeconds(RUSAGE_CHILDREN);
-        smtplib = std::max(smtplib, bench::SmtplibRate(sink.Port(), members, crlfFile));
-        smtplibCpu = std::min(smtplibCpu, (CpuSeconds(RUSAGE_CHILDREN) - cpu) / members);
-    }
-    std::printf("  Corvane send engine (whole task)  %8.1f mails/s   %5.1f us processor time per mail\n", engine,
-                engineCpu * 1e6);
-    std::printf("  Postfix smtp-source -d -s 1       %8.1f mails/s   %5.1f us\n", source, sourceCpu * 1e6);
-    std::printf("  Python smtplib                    %8.1f mails/s   %5.1f us\n", smtplib, smtplibCpu * 1e6);
-    if (engine > 0 && source > 0 && smtplib > 0) {
-        std::printf("  ratio vs smtp-source %5.2f (target 1.00)   ratio vs smtplib %5.2f (target 1.10)\n",
-                    engine / source, engine / smtplib);
-    } else {
-        std::printf("  a sender failed: no ratio\n");
+    std::printf("Send engine: one task per round, interval 0, to Postfix smtp-sink; %zu-byte mails; "
+                "best of 5 rounds; Python %s (members written in %.1f s)\n",
+                sample.size(), bench::PythonVersion().c_str(), Since(t));
+    Line nearLine, farLine;
+    if (!Compare(program, sink, nearID, "G_BENCH", members, sink.Port(), crlfFile, lfFile, nearLine)) {
         UnloadTallyrec();
         return 1;
     }
+    Print("loopback", members, nearLine);
+    std::fflush(stdout);
+    if (!Compare(program, sink, farID, "G_FAR", distantMembers, relay.Port(), crlfFile, lfFile, farLine)) {
+        UnloadTallyrec();
+        return 1;
+    }
+    Print("through a relay delaying 1 ms each way", distantMembers, farLine);
     UnloadTallyrec();
     return 0;
 }

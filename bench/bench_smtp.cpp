@@ -11,7 +11,13 @@
 //    Postfix's smtp-sink, next to Postfix's smtp-source and Python's smtplib
 //    sending a mail of the same bytes the same number of times to the same
 //    sink. Each rate is the best of three rounds; the ratios are ours over
-//    theirs (1.0 = as fast).
+//    theirs (1.0 = as fast). The sink counts the mails it received: a
+//    round whose count is not the number sent fails the benchmark.
+//
+// Each sender's processor time per mail is printed beside its rate (ours:
+// this process over the session; smtplib: its session, without the
+// interpreter's start; smtp-source: the whole program). Run in the normal
+// scheduling class, as users run the program.
 //
 // Needs Debian's /usr/bin/python3 with python3-aiosmtpd, and for the second
 // part /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix, which
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +38,7 @@ namespace {
 
 using bench::Child;
 using bench::Clock;
+using bench::CpuSeconds;
 using bench::Since;
 
 struct Mail {
@@ -66,8 +74,8 @@ public:
 };
 
 // Sends count mails of composition over one session to the port; mails
-// per second, 0 when not all of them were accepted.
-double SendComposed(int port, bench::Composition& composition, int count) {
+// per second (0 when not all of them were accepted) and processor time.
+bench::Run SendComposed(int port, bench::Composition& composition, int count) {
     BenchSMTP* session = new BenchSMTP;
     int next = 0;
     session->SetServer("127.0.0.1", static_cast<WORD>(port), nullptr,
@@ -77,17 +85,21 @@ double SendComposed(int port, bench::Composition& composition, int count) {
                            return true;
                        });
     session->Wait = 0;
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     auto start = Clock::now();
     session->SMTPProcedure();
     double seconds = Since(start);
+    bench::Run run;
+    run.cpuUs = (CpuSeconds(RUSAGE_SELF) - cpu) / count * 1e6;
     int sent = session->sent;
     delete session;
-    return sent == count ? count / seconds : 0;
+    run.rate = sent == count ? count / seconds : 0;
+    return run;
 }
 
 // Sends count copies of one ready-made mail (header and body lines) over
 // one session: the session's own cost, without the composition.
-double SendReady(int port, const TStringList& header, const TStringList& body, int count) {
+bench::Run SendReady(int port, const TStringList& header, const TStringList& body, int count) {
     BenchSMTP* session = new BenchSMTP;
     int next = 0;
     session->SetServer("127.0.0.1", static_cast<WORD>(port), nullptr,
@@ -100,12 +112,16 @@ double SendReady(int port, const TStringList& header, const TStringList& body, i
                            return true;
                        });
     session->Wait = 0;
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     auto start = Clock::now();
     session->SMTPProcedure();
     double seconds = Since(start);
+    bench::Run run;
+    run.cpuUs = (CpuSeconds(RUSAGE_SELF) - cpu) / count * 1e6;
     int sent = session->sent;
     delete session;
-    return sent == count ? count / seconds : 0;
+    run.rate = sent == count ? count / seconds : 0;
+    return run;
 }
 
 // The mail of recipient 0 as it goes out: header lines, empty line, body.
@@ -125,7 +141,7 @@ int CompareWithPostfix(int count) {
     char tmpl[] = "/tmp/corvane-bench-smtp-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string tmp = tmpl;
-    bench::Sink sink;
+    bench::Sink sink(tmp);
     if (!sink.Started()) {
         std::fprintf(stderr, "smtp-sink did not start\n");
         return 1;
@@ -144,25 +160,43 @@ int CompareWithPostfix(int count) {
             char sender[256], recipient[256];
             composition.Fill(0, sender, recipient, &readyHeader, &readyBody);
         }
-        double ours = 0, ready = 0, source = 0, smtplib = 0;
-        for (int round = 0; round < 3; ++round) {
-            ours = std::max(ours, SendComposed(port, composition, count));
-            ready = std::max(ready, SendReady(port, readyHeader, readyBody, count));
-            source = std::max(source, bench::SmtpSourceRate(sink.Address(), count, lfFile, "sender@example.com",
-                                                            "rcpt@example.com"));
-            smtplib = std::max(smtplib, bench::SmtplibRate(port, count, crlfFile));
+        bench::BestRun ours, ready, source, smtplib;
+        for (int round = 0; round < 3 && result == 0; ++round) {
+            struct {
+                const char* name;
+                bench::BestRun& best;
+                std::function<bench::Run()> send;
+            } senders[] = {
+                {"TSMTP, built per mail", ours, [&] { return SendComposed(port, composition, count); }},
+                {"TSMTP, one ready mail", ready, [&] { return SendReady(port, readyHeader, readyBody, count); }},
+                {"smtp-source", source,
+                 [&] {
+                     return bench::SmtpSource(sink.Address(), count, lfFile, "sender@example.com", "rcpt@example.com");
+                 }},
+                {"smtplib", smtplib, [&] { return bench::Smtplib(port, count, crlfFile); }},
+            };
+            for (auto& s : senders) {
+                const bench::Sink::Counts before = sink.Now();
+                const bench::Run run = s.send();
+                const long received = sink.MailsSince(before);
+                if (run.rate <= 0 || received != count) {
+                    std::fprintf(stderr, "FAILED: %s sent %d mails, the sink received %ld\n", s.name, count,
+                                 received);
+                    result = 1;
+                    break;
+                }
+                s.best.Add(run);
+            }
         }
+        if (result != 0) break;
         std::printf("  %zu-byte mails (%zu-byte Shift_JIS body before conversion)\n", sample.size(), bodyBytes);
-        std::printf("    Corvane TSMTP, built per mail  %8.1f mails/s\n", ours);
-        std::printf("    Corvane TSMTP, one ready mail  %8.1f mails/s\n", ready);
-        std::printf("    Postfix smtp-source            %8.1f mails/s\n", source);
-        std::printf("    Python smtplib                 %8.1f mails/s\n", smtplib);
-        if (ours > 0 && source > 0 && smtplib > 0) {
-            std::printf("    ratio vs smtp-source %5.2f   ratio vs smtplib %5.2f\n", ours / source, ours / smtplib);
-        } else {
-            std::printf("    a sender failed: no ratio\n");
-            result = 1;
-        }
+        std::printf("    Corvane TSMTP, built per mail  %8.1f mails/s   %6.1f us processor time per mail\n",
+                    ours.rate, ours.cpuUs);
+        std::printf("    Corvane TSMTP, one ready mail  %8.1f mails/s   %6.1f us\n", ready.rate, ready.cpuUs);
+        std::printf("    Postfix smtp-source            %8.1f mails/s   %6.1f us\n", source.rate, source.cpuUs);
+        std::printf("    Python smtplib                 %8.1f mails/s   %6.1f us\n", smtplib.rate, smtplib.cpuUs);
+        std::printf("    ratio vs smtp-source %5.2f   ratio vs smtplib %5.2f\n", ours.rate / source.rate,
+                    ours.rate / smtplib.rate);
     }
     unlink((tmp + "/mail.eml").c_str());
     unlink((tmp + "/mail.txt").c_str());
@@ -195,23 +229,25 @@ int CompareWithSmtplib(const std::string& dir, int count) {
                            return true;
                        });
     session->Wait = 0;
-    auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds(RUSAGE_SELF);
+    auto start = Clock::now();
     session->SMTPProcedure();
-    double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double ours = Since(start);
+    const double oursCpuUs = (CpuSeconds(RUSAGE_SELF) - cpu) / count * 1e6;
     int sent = session->sent, failed = session->failed;
     delete session;
 
-    const double rate = bench::SmtplibRate(port, count, "");
-    const double theirs = rate > 0 ? count / rate : 0;
+    const bench::Run theirs = bench::Smtplib(port, count, "");
 
-    std::printf("SMTP: %d small mails over one session to aiosmtpd (loopback), no pause\n", count);
-    std::printf("  Corvane TSMTP   %8.3f s  %8.1f mails/s  (%d accepted, %d failed)\n", ours, sent / ours, sent,
-                failed);
-    if (theirs > 0)
-        std::printf("  Python smtplib  %8.3f s  %8.1f mails/s\n", theirs, count / theirs);
+    std::printf("SMTP: %d small mails over one session to aiosmtpd (loopback), no pause; Python %s\n", count,
+                bench::PythonVersion().c_str());
+    std::printf("  Corvane TSMTP   %8.1f mails/s   %6.1f us processor time per mail  (%d accepted, %d failed)\n",
+                sent / ours, oursCpuUs, sent, failed);
+    if (theirs.rate > 0)
+        std::printf("  Python smtplib  %8.1f mails/s   %6.1f us\n", theirs.rate, theirs.cpuUs);
     else
         std::printf("  Python smtplib  failed\n");
-    return sent == count ? 0 : 1;
+    return sent == count && theirs.rate > 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 """Sends the benchmark's mails with Python's smtplib over one session.
 
   smtplib_send.py PORT COUNT [FILE]
-prints the seconds the session took (connect to QUIT). The mails are the
+prints the seconds the session took (connect to QUIT) and the processor
+seconds this process spent in it. The mails are the
 ones bench_smtp builds: the same envelope, header and body lines; with
 FILE, every mail is the bytes of that file (CR LF lines), sent to
 rcptN@example.com.
@@ -28,12 +29,13 @@ def main():
     else:
         mails = [mail(i) for i in range(count)]
     start = time.perf_counter()
+    cpu = time.process_time()
     s = smtplib.SMTP("127.0.0.1", port)
     s.ehlo("127.0.0.1")
     for to, data in mails:
         s.sendmail("sender@example.com", [to], data)
     s.quit()
-    print("%.6f" % (time.perf_counter() - start))
+    print("%.6f %.6f" % (time.perf_counter() - start, time.process_time() - cpu))
 
 
 if __name__ == "__main__":

@@ -20,17 +20,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 targets=()
 for src in bench/bench_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target "${targets[@]}"
-# The senders' benchmarks time a dialogue of microsecond round trips in
-# which every party (the engine or its peer, and the sink) waits for the
-# other: on a shared machine each wake-up may wait for a processor, and a
-# run measures the other work more than the senders. Where the real-time
-# class may be used, those run in it, every party alike (the peers are its
-# children), so that the ratios compare the senders.
-realtime=()
-if chrt -f 10 true 2>/dev/null; then realtime=(chrt -f 10); fi
+# Every benchmark runs in the normal scheduling class, as users run the
+# programs: the senders' benchmarks measure the waits and wake-ups of a
+# dialogue as the user gets them.
 for t in "${targets[@]}"; do
-  case "$t" in
-    bench_engine | bench_smtp) "${realtime[@]}" "$BUILD_DIR/bench/$t" "$@" ;;
-    *) "$BUILD_DIR/bench/$t" "$@" ;;
-  esac
+  "$BUILD_DIR/bench/$t" "$@"
 done

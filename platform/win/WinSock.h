@@ -73,10 +73,12 @@ Result SendAll(SOCKET s, const char* data, size_t n, int timeoutMs, const Pump& 
 // Waits until one of the poll events (or an error or hang-up) is there on
 // s; TimedOut after timeoutMs.
 Result WaitFor(SOCKET s, short events, int timeoutMs, const Pump& pump);
-// How one connection waits for its replies. A server on this machine or
-// the next answers within tens of microseconds, less than it costs to
-// sleep and be woken: its replies are read by trying again for a moment
-// (SpinMicroseconds) before sleeping. A try that finds nothing is not made
+// A quick read for a connection whose replies come within tens of
+// microseconds, for a caller that owns a processor (one with a processor
+// of its own, or in the real-time class): its replies are read by trying
+// again for a moment (SpinMicroseconds) before sleeping. In the normal
+// class the tries cost more processor time than the sleeps and wake-ups
+// they save and win no speed: the mail sessions do not use it. A try that finds nothing is not made
 // for the next reply, then not for 2, 4... up to 64 replies, so that a
 // distant server costs next to nothing.
 class ReplyWait {
