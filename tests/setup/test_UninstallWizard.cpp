@@ -288,7 +288,10 @@ TEST_F(UninstallTest, WizardRemovesWhatTheInstallWroteAndNothingElse) {
     w->ButtonCancel->Click();
     const std::string remover = dir_.file("win/unwinder.exe");
     const std::string roots = " -r\"" + dir_.file("pf/Tarrow/") + "\" -r\"" + info() + "\"";
-    EXPECT_EQ(started_, (std::vector<Started>{{remover, "\"" + info() + "\" -d3000" + roots},
+    // The last product: the remover goes too, and the program folder the
+    // install made (holding the user's file now) goes once empty.
+    EXPECT_EQ(started_, (std::vector<Started>{{remover, "\"" + info() + "\" -d3000" + roots + " -s -e\"" +
+                                                            dir_.file("pf/Tarrow/Corvane/") + "\""},
                                               {remover, "\"" + dir_.file("setup/Setup.exe") + "\" -d3000"},
                                               {remover, "\"" + dir_.file("setup/gzip.dll") + "\" -d3000"}}));
     EXPECT_TRUE(Dialogs().Shown().empty());
