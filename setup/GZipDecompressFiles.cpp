@@ -11,6 +11,8 @@
 #include "SysUtils.h"
 #include "WinDefs.h"
 
+std::function<void(const std::string&, long long)> TGZipDecompressFiles::PieceHook;
+
 TGZipDecompressFiles::TGZipDecompressFiles() : TThread(true) { FreeOnTerminate = true; }
 
 TGZipDecompressFiles::~TGZipDecompressFiles() {
@@ -76,8 +78,14 @@ void TGZipDecompressFiles::DecompressFiles() {
         progress_->Show();
         Application->ProcessMessages();
     };
-    events.Entry = [this](const std::string& name) {
+    std::string current;
+    if (PieceHook) {
+        const auto hook = PieceHook;
+        events.Piece = [hook, &current](long long written) { hook(current, written); };
+    }
+    events.Entry = [this, &current](const std::string& name) {
         if (Terminated) return false;
+        current = name;
         // The name fits the status line: entry names are at most 63 bytes.
         if (progress_) progress_->SetStatus(AnsiString(name.c_str()) + "を解凍中");
         return true;

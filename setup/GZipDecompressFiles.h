@@ -14,6 +14,7 @@
 // to do were shown in a box first).
 #pragma once
 #include <functional>
+#include <string>
 
 #include "AnsiString.h"
 #include "Thread.h"
@@ -40,6 +41,11 @@ public:
     void DecompressFiles();
     // The progress window while the unpacking runs (NULL before and after).
     TProgressWin* ProgressWindow() const { return progress_; }
+
+    // Called on the unpacking's helper thread after each piece of an
+    // entry is written (the entry's name, the bytes written so far): a
+    // watcher's (a test's) hold on the unpacking. Empty by default.
+    static std::function<void(const std::string& Entry, long long Written)> PieceHook;
 
 protected:
     void Execute() override;

@@ -22,6 +22,7 @@
 #include "Resources.h"
 #include "ShellExecList.h"
 #include "SoftInfoValueList.h"
+#include "SpecialFolders.h"
 #include "StringListEx.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
@@ -308,8 +309,9 @@ bool TInstallExecute::SaveRemovalState() {
     // listed there (they go once the last product's uninstall is over).
     SetTask("アンインストール用実行ファイルを生成しています。");
     TUninstallExe remover;
+    const std::string windows = winfs::WindowsFolderName();
+    if (!windows.empty()) NoteMissingFolders(AnsiString(windows));
     const AnsiString removerPath = remover.GetUninstallExePath();
-    if (!removerPath.IsEmpty()) NoteMissingFolders(ExtractFilePath(removerPath));
     if (!remover.CreateUninstaExeFile())
         return failed("アンインストール用実行ファイルの生成に失敗しました。", removerPath);
     SetTask("アンインストール情報を保存しています。");
@@ -385,9 +387,10 @@ bool TInstallExecute::SavePlannedRecord() {
         missing(ExtractFilePath(menuEntry));
         if (!PathExists(menuEntry)) file(menuEntry);
     }
-    // The remover's folder.
-    const AnsiString remover = TUninstallExe().GetUninstallExePath();
-    if (!remover.IsEmpty()) missing(ExtractFilePath(remover));
+    // The remover's folder (named without being made: asking for it
+    // makes it).
+    const std::string windows = winfs::WindowsFolderName();
+    if (!windows.empty()) missing(AnsiString(windows));
 
     if (!directory_->CreateFolderTree(info)) {
         FailedTask = "インストール情報の保存に失敗しました。";
