@@ -282,6 +282,31 @@ TEST_F(SetupStartTest, ProgramsComeOutExecutable) {
     EXPECT_EQ(ReadFile(Unpacked("Corvane")), elf);
 }
 
+// Entries named like files beside Setup (Setup itself, its gzip.dll, a
+// file of the user's) land in Setup's own folder: the files beside Setup
+// are neither replaced nor deleted when Setup ends.
+TEST_F(SetupStartTest, EntriesNeverTouchTheFilesBesideSetup) {
+    const std::string setup = "the Setup program", dll = ReadFile(dir_.file("gzip.dll"));
+    WriteFile(dir_.file("Setup.exe"), setup);
+    WriteFile(dir_.file("notes.txt"), "the user's notes");
+    WriteFile(dir_.file("Install.gzl"), Header(4) + Entry("Setup.exe", "not Setup", TimeA) +
+                                            Entry("gzip.dll", "not the library", TimeA) +
+                                            Entry("notes.txt", "not the notes", TimeA) +
+                                            Entry("Setup.itk", Container(), TimeA));
+    Run({});
+    ASSERT_NE(main_->InstallWizard, nullptr);
+    EXPECT_EQ(ReadFile(Unpacked("notes.txt")), "not the notes");
+    EXPECT_EQ(ReadFile(dir_.file("Setup.exe")), setup);
+    EXPECT_TRUE(ReadFile(dir_.file("gzip.dll")) == dll);
+    EXPECT_EQ(ReadFile(dir_.file("notes.txt")), "the user's notes");
+    CloseWizard();
+    delete main_;
+    main_ = nullptr;
+    EXPECT_EQ(ReadFile(dir_.file("Setup.exe")), setup);
+    EXPECT_TRUE(ReadFile(dir_.file("gzip.dll")) == dll);
+    EXPECT_EQ(ReadFile(dir_.file("notes.txt")), "the user's notes");
+}
+
 TEST_F(SetupStartTest, WrongCountAndEmptyArchiveAndQuotedPathWithBlank) {
     // A count that is wrong only changes the bar; the entries decide.
     WriteFile(dir_.file("Install.gzl"), GoodArchive(1));
