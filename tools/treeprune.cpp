@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Cp932.h"
@@ -96,12 +95,7 @@ bool isInsideRoots(const std::string& folder, const std::vector<std::string>& ro
 }
 
 // The remover's own file (on-disk path; "" when unknown).
-std::string ownFile() {
-    char buf[PATH_MAX + 1];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
-    if (n <= 0) return std::string();
-    return std::string(buf, static_cast<size_t>(n));
-}
+std::string ownFile() { return winfs::NativeExecutablePath(); }
 
 int removePath(std::string path, long delay, const std::vector<std::string>& roots, bool parentToo);
 
@@ -125,7 +119,7 @@ int main(int argc, char** argv) {
         const std::string own = ownFile();
         const std::string name = "/unwinder.exe";
         if (own.size() > name.size() && own.compare(own.size() - name.size(), name.size(), name) == 0)
-            ::unlink(own.c_str());
+            winfs::RemoveFile(winfs::SystemPath(own));
     }
     for (std::string folder : emptied) {
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
