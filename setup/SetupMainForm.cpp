@@ -80,8 +80,10 @@ void TMain::FormDestroy(TObject*) {
         delete UnpackedFiles;
         UnpackedFiles = nullptr;
     }
-    // The unpack folder goes once empty (what else is in it is not ours).
-    if (!UnpackFolder.IsEmpty()) winfs::RemoveFolder(ExcludeTrailingPathDelimiter(UnpackFolder).std());
+    // The unpack folder is Setup's own (made fresh for this run): it goes
+    // with whatever is left in it (a file the container held under a name
+    // of no list).
+    if (!UnpackFolder.IsEmpty()) winfs::RemoveTree(ExcludeTrailingPathDelimiter(UnpackFolder).std());
     // The windows go before the lists they work on.
     delete InstallWizard;
     delete UninstallWizard;
