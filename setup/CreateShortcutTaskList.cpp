@@ -1,6 +1,5 @@
 #include "CreateShortcutTaskList.h"
 
-#include "FileSystem.h"
 #include "Classes.h"
 #include "Link.h"
 #include "SysUtils.h"
@@ -38,8 +37,9 @@ void TCreateShortcutTaskList::CreateShortcutsIn(int FolderID, TStringList* Writt
     for (TCreateShortcutTask* r = Head; r != Tail; r = r->Next) {
         if (!HasFolderMacro(r->Folder, FolderID)) continue;
         AnsiString folder = directory_->ExpandFolder(r->Folder);
-        // One level only; a failure shows when the shortcut is written.
-        winfs::MakeFolder(folder.std());
+        // With its missing parents (a fresh home has no program-menu
+        // folder yet); a failure shows when the shortcut is written.
+        directory_->CreateFolderTree(folder);
         AnsiString target = directory_->ExpandPath(r->Target);
         AnsiString workFolder = directory_->ExpandFolder(r->WorkFolder);
         if (!FileExists(target)) continue;

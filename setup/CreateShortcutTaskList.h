@@ -32,8 +32,9 @@ public:
     // Some record's folder holds the macro text of the folder id.
     bool HasShortcutsIn(int FolderID) const;
     // Creates, in list order, the shortcut of every record whose folder
-    // holds the macro text of the folder id and whose target exists; a
-    // missing target creates nothing and tells nothing. The path of every
+    // holds the macro text of the folder id and whose target exists, its
+    // folder made with the missing folders above it; a missing target
+    // creates nothing and tells nothing. The path of every
     // shortcut written is added to Written when one is given.
     void CreateShortcutsIn(int FolderID, TStringList* Written = nullptr);
 

@@ -11,6 +11,8 @@
 #include "SysUtils.h"
 #include "WinDefs.h"
 
+std::function<void(const std::string&, long long)> TGZipDecompressFiles::PieceHook;
+
 TGZipDecompressFiles::TGZipDecompressFiles() : TThread(true) { FreeOnTerminate = true; }
 
 TGZipDecompressFiles::~TGZipDecompressFiles() {
@@ -76,14 +78,24 @@ void TGZipDecompressFiles::DecompressFiles() {
         progress_->Show();
         Application->ProcessMessages();
     };
-    events.Entry = [this](const std::string& name) {
+    std::string current;
+    if (PieceHook) {
+        const auto hook = PieceHook;
+        events.Piece = [hook, &current](long long written) { hook(current, written); };
+    }
+    events.Entry = [this, &current](const std::string& name) {
         if (Terminated) return false;
+        current = name;
+        // The name fits the status line: entry names are at most 63 bytes.
         if (progress_) progress_->SetStatus(AnsiString(name.c_str()) + "を解凍中");
         return true;
     };
     // The window stays alive (painted, its picture turning, Cancel
-    // heard) while a large entry is unpacked.
-    events.Busy = [] { Application->ProcessMessages(); };
+    // heard) while a large entry is unpacked; Cancel stops the entry.
+    events.Busy = [this] {
+        Application->ProcessMessages();
+        return !Terminated;
+    };
     events.Unpacked = [this](const std::string& path) {
         MakeProgramsExecutable(path);
         if (onFileDecompressed_) onFileDecompressed_(AnsiString(path.c_str()));
@@ -102,14 +114,22 @@ void TGZipDecompressFiles::DecompressFiles() {
 
     switch (status) {
     case TGzlStatus::Done:
-        if (onDone_) onDone_(this);
+        // A Cancel heard as the last entry ended still cancels.
+        if (Terminated) {
+            if (onCanceled_) onCanceled_(this);
+        } else if (onDone_) {
+            onDone_(this);
+        }
         break;
     case TGzlStatus::Stopped:
         if (onCanceled_) onCanceled_(this);
         break;
     case TGzlStatus::BadName:
     case TGzlStatus::UnpackFailed:
-        Fail(AnsiString(GzlStatusMessage(status)) + "\n" + AnsiString(entryName.c_str()));
+    case TGzlStatus::ShortData:
+    case TGzlStatus::TooLarge:
+    case TGzlStatus::NoSpace:
+        Fail(AnsiString(GzlStatusMessage(status)) + "\r\n" + AnsiString(entryName.c_str()));
         break;
     default:
         Fail(GzlStatusMessage(status));

@@ -3,15 +3,18 @@
 // to the main thread and waits. The window events run while each file is
 // unpacked (its data is read and unpacked on a helper thread meanwhile),
 // so the window stays painted through a large file and Cancel is seen; a
-// Cancel stops before the next file. Created suspended; frees itself when
-// it ends.
+// Cancel stops the file being unpacked within a moment (the window says
+// it is stopping until then). Created suspended; frees itself when it
+// ends.
 //
 // Exactly one of the notifications ends every run: done (every file
-// unpacked), canceled (Cancel before a file) or failed (the archive could
-// not be opened, is no archive, is cut short, or a file in it could not be
-// unpacked; the reason was shown in a box first).
+// unpacked, no Cancel), canceled (Cancel at any time before the end) or
+// failed (the archive could not be opened, is no archive, is cut short, a
+// file in it could not be unpacked or would not fit; the reason and what
+// to do were shown in a box first).
 #pragma once
 #include <functional>
+#include <string>
 
 #include "AnsiString.h"
 #include "Thread.h"
@@ -38,6 +41,11 @@ public:
     void DecompressFiles();
     // The progress window while the unpacking runs (NULL before and after).
     TProgressWin* ProgressWindow() const { return progress_; }
+
+    // Called on the unpacking's helper thread after each piece of an
+    // entry is written (the entry's name, the bytes written so far): a
+    // watcher's (a test's) hold on the unpacking. Empty by default.
+    static std::function<void(const std::string& Entry, long long Written)> PieceHook;
 
 protected:
     void Execute() override;

@@ -22,6 +22,7 @@
 #include "Resources.h"
 #include "ShellExecList.h"
 #include "SoftInfoValueList.h"
+#include "SpecialFolders.h"
 #include "StringListEx.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
@@ -160,6 +161,10 @@ bool TInstallExecute::InstallProcedure() {
         closeList_->CloseAll();
         StepIt();
     }
+    // What this install is about to write is in the record before any of
+    // it is written: an install killed on the way leaves it listed, and
+    // the next install keeps it for the uninstall.
+    if (!SavePlannedRecord()) return Fail(FailedTask, FailedStatus);
     // 2. Folders and files.
     if (task_->CreateFolderTaskList->GetCount() > 0) SetTask("フォルダを作成しています。");
     for (TCreateFolderTask* r = task_->CreateFolderTaskList->Head; r != task_->CreateFolderTaskList->Tail;
@@ -211,6 +216,11 @@ bool TInstallExecute::InstallProcedure() {
     TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
     if (shortcuts->HasShortcutsIn(ProgramsFolderID)) {
         SetTask("プログラムフォルダへアイコンを登録しています。");
+        // Program-menu folders this install makes (on a fresh home the
+        // program menu itself) go with it once empty.
+        for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next)
+            if (shortcuts->HasFolderMacro(r->Folder, ProgramsFolderID))
+                NoteMissingFolders(directory_->ExpandFolder(r->Folder));
         TStringList written;
         shortcuts->CreateShortcutsIn(ProgramsFolderID, &written);
         // What was written is removed with the install, whatever follows.
@@ -272,7 +282,10 @@ bool TInstallExecute::SaveRemovalState() {
     SetTask("セットアップファイルのコピーに成功しました");
     // 10. Packed, with the launcher in its place and gzip.dll beside it.
     SetTask("インストール情報を保存しています");
-    const AnsiString folder = IncludeTrailingPathDelimiter(task_->Folder);
+    // gzip.dll lies beside Setup (the task's folder in a test that has
+    // no Setup beside it).
+    AnsiString folder = IncludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName));
+    if (!FileExists(folder + TGZipLibrary::FileName)) folder = IncludeTrailingPathDelimiter(task_->Folder);
     TGZipLibrary gzip;
     if (!gzip.Load(folder.std()) ||
         !gzip.Compress(setupExe.std(), (info + "Setup.gz").std(), TGZipLibrary::BestCompression))
@@ -292,6 +305,16 @@ bool TInstallExecute::SaveRemovalState() {
     // it the uninstall is still there (the Uninstall entry below).
     if (!WriteUninstallMenuEntry(product, setupExe, arguments))
         SetTask("アンインストールのアイコンを登録できませんでした。", UninstallMenuEntryPath(product));
+    // 12. The remover, before the record: the folders made for it are
+    // listed there (they go once the last product's uninstall is over).
+    SetTask("アンインストール用実行ファイルを生成しています。");
+    TUninstallExe remover;
+    const std::string windows = winfs::WindowsFolderName();
+    if (!windows.empty()) NoteMissingFolders(AnsiString(windows));
+    const AnsiString removerPath = remover.GetUninstallExePath();
+    if (!remover.CreateUninstaExeFile())
+        return failed("アンインストール用実行ファイルの生成に失敗しました。", removerPath);
+    SetTask("アンインストール情報を保存しています。");
     AppendFolders();
     KeepPreviousPaths(record);
     if (!uninstall_->SaveToFile(record)) return failed("アンインストール情報の保存に失敗しました。", record);
@@ -299,11 +322,96 @@ bool TInstallExecute::SaveRemovalState() {
     if (!entry.WriteEntry(product, product, setupExe, arguments))
         return failed("アンインストール情報の保存に失敗しました。", product);
     Pause(100);
-    // 12. The remover.
-    SetTask("アンインストール用実行ファイルを生成しています。");
-    TUninstallExe remover;
-    if (!remover.CreateUninstaExeFile())
-        return failed("アンインストール用実行ファイルの生成に失敗しました。", remover.GetUninstallExePath());
+    return true;
+}
+
+bool TInstallExecute::SavePlannedRecord() {
+    const AnsiString product = softInfo_->GetValue(TSoftInfoValueList::ProductNameID);
+    const AnsiString info = directory_->GetInformationFolder(product);
+    if (product.IsEmpty() || info.IsEmpty()) {
+        FailedTask = "インストール情報の保存に失敗しました。";
+        FailedStatus = info;
+        return false;
+    }
+    std::vector<AnsiString> files;
+    TStringListEx folders;
+    auto missing = [&](const AnsiString& f) {
+        for (AnsiString folder = IncludeTrailingPathDelimiter(f);
+             folder.Length() > 1 && !PathExists(ExcludeTrailingPathDelimiter(folder));
+             folder = ExtractFilePath(ExcludeTrailingPathDelimiter(folder)))
+            if (folders.IndexOf(folder) < 0) folders.Add(folder);
+    };
+    auto file = [&](const AnsiString& path) {
+        if (!path.IsEmpty() && std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+    };
+    const AnsiString programRoot = directory_->GetProgramRoot();
+    const AnsiString programFiles = ExtractFilePath(ExcludeTrailingPathDelimiter(programRoot));
+    if (!programFiles.IsEmpty()) missing(programFiles);
+    // The folders and the files copied into them.
+    const AnsiString setupFolder = IncludeTrailingPathDelimiter(task_->Folder);
+    TCopyFileTaskList* copies = task_->CopyFileTaskList.get();
+    for (TCreateFolderTask* r = task_->CreateFolderTaskList->Head; r != task_->CreateFolderTaskList->Tail;
+         r = r->Next) {
+        const AnsiString folder = directory_->ExpandFolder(r->Folder);
+        if (folder.IsEmpty()) continue;
+        if (r->FolderID == TCreateFolderTaskList::InstallFolderID || !directory_->IsMacroOnly(r->Folder))
+            missing(folder);
+        for (TCopyFileTask* c = copies->Head; c != copies->Tail; c = c->Next) {
+            if (c->FolderID != r->FolderID) continue;
+            const AnsiString destination = folder + c->Destination;
+            bool copy = true;
+            if (PathExists(destination)) {
+                if (c->Overwrite == TCopyFileTask::NeverReplace) {
+                    copy = false;
+                } else if (c->Overwrite == TCopyFileTask::ReplaceIfNotOlder) {
+                    winfs::FileStatus source, target;
+                    copy = !winfs::StatusOf((setupFolder + c->Source).std(), source) ||
+                           !winfs::StatusOf(destination.std(), target) || source.modifiedNs >= target.modifiedNs;
+                }
+            }
+            if (copy) file(destination);
+        }
+    }
+    // The shortcuts' folders, the program-menu shortcuts and the program
+    // menu's uninstall entry.
+    TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
+    for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next) {
+        const AnsiString folder = directory_->ExpandFolder(r->Folder);
+        if (folder.IsEmpty()) continue;
+        const bool menu = shortcuts->HasFolderMacro(r->Folder, ProgramsFolderID);
+        if (menu || !directory_->IsMacroOnly(r->Folder)) missing(folder);
+        if (menu && !PathExists(folder + r->FileName)) file(folder + r->FileName);
+    }
+    const AnsiString menuEntry = UninstallMenuEntryPath(product);
+    if (!menuEntry.IsEmpty()) {
+        missing(ExtractFilePath(menuEntry));
+        if (!PathExists(menuEntry)) file(menuEntry);
+    }
+    // The remover's folder (named without being made: asking for it
+    // makes it).
+    const std::string windows = winfs::WindowsFolderName();
+    if (!windows.empty()) missing(AnsiString(windows));
+
+    if (!directory_->CreateFolderTree(info)) {
+        FailedTask = "インストール情報の保存に失敗しました。";
+        FailedStatus = info;
+        return false;
+    }
+    TTWUninstallFileList* list = uninstall_->UninstallFileList.get();
+    list->Clear();
+    for (const AnsiString& path : files) AddUninstallPath(path);
+    folders.SortDescending();
+    for (int i = 0; i < folders.Count; ++i) AddUninstallPath(folders.Strings[i]);
+    const AnsiString record = info + "Setup.utk";
+    // An earlier record's paths that are still there stay listed.
+    KeepPreviousPaths(record);
+    const bool saved = uninstall_->SaveToFile(record);
+    list->Clear();
+    if (!saved) {
+        FailedTask = "アンインストール情報の保存に失敗しました。";
+        FailedStatus = record;
+        return false;
+    }
     return true;
 }
 
@@ -417,13 +525,11 @@ bool TInstallExecute::WriteUninstallMenuEntry(const AnsiString& Product, const A
                                               const AnsiString& Arguments) {
     const AnsiString path = UninstallMenuEntryPath(Product);
     if (path.IsEmpty()) return false;
-    // The folder one level, as the program's own entry has it; made here,
-    // it goes with the install (a system folder never does).
-    bool bareMacro = true;
-    const AnsiString folder = UninstallMenuFolder(&bareMacro);
-    if (!bareMacro && !PathExists(ExcludeTrailingPathDelimiter(folder)) && createdFolders_->IndexOf(folder) < 0)
-        createdFolders_->Add(folder);
-    winfs::MakeFolder(folder.std());
+    // Made with its missing parents, as the program's own entry has it;
+    // what is made here goes with the install.
+    const AnsiString folder = UninstallMenuFolder(nullptr);
+    NoteMissingFolders(folder);
+    directory_->CreateFolderTree(folder);
     TLink link;
     if (link.CreateLink(path, Launcher, Arguments, ExtractFilePath(Launcher), Product + " のアンインストール") !=
         TLink::S_OK_)

@@ -12,6 +12,9 @@
 // copied, the shortcuts of the product and the folders it created, so that
 // an uninstall never removes a file or folder that was there before. A
 // reinstall keeps listing what the earlier install of the product wrote.
+// The record is first written before anything else, listing what the
+// install is about to write: an install killed on the way leaves its
+// paths listed, and an install over it keeps those that are there.
 //
 // A step that fails (a folder, a copy, the registry, a shortcut, the
 // information folder) stops the install there: the failure is shown as the
@@ -119,6 +122,12 @@ private:
     // A reinstall: the paths of the product's earlier uninstall record
     // that are still there stay listed, as an earlier install wrote them.
     void KeepPreviousPaths(const AnsiString& Record);
+    // Writes the record before the install writes anything: the paths it
+    // is about to write (the files it will copy, the shortcuts of the
+    // program menu and its uninstall entry, every folder it will make) and
+    // those of an earlier record still there. False (the failure in
+    // FailedTask and FailedStatus) when it cannot be written.
+    bool SavePlannedRecord();
 
     TInstallTask* task_;
     TUninstallTask* uninstall_;

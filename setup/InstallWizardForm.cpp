@@ -1,7 +1,10 @@
 #include "InstallWizardForm.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "CopyFileTaskList.h"
+#include "CreateFolderTaskList.h"
 #include "CreateShortcutTaskList.h"
 #include "ExitWin.h"
 #include "FileControl.h"
@@ -26,6 +29,8 @@ constexpr int DesktopFolderID = 0;
 constexpr int StartupFolderID = 7;
 // Paths this long or longer cannot be made.
 constexpr int MaxPath = 260;
+// The longest path the uninstall record holds (a field of 256 bytes).
+constexpr int MaxRecordedPath = 255;
 
 // A wizard page: its caption is its name (the tabs are not shown).
 TTabSheet* NewPage(TInstallWizard* form, TPageControl* pages, const char* name) {
@@ -95,8 +100,8 @@ TInstallWizard::TInstallWizard(TComponent* AOwner, TInstallTask* Task, TUninstal
     RadioButton1 = NewCaptioned<TRadioButton>(this, PID_USER, "RadioButton1", "RadioButton1", 24, 52, 300, 20);
 
     PID_PATH = NewPage(this, pages, "PID_PATH");
+    // The whole path is taken: one too long is refused on Next, never cut.
     edPath = NewEdit(this, PID_PATH, "edPath", 24, 40, 340, 24);
-    edPath->MaxLength = 255;
     ButtonRef = NewButton(this, PID_PATH, "ButtonRef", "参照(&R)", 376, 40, 88, 26);
     ButtonRef->OnClick = [this](TObject* s) { ButtonRefClick(s); };
 
@@ -131,6 +136,8 @@ TInstallWizard::TInstallWizard(TComponent* AOwner, TInstallTask* Task, TUninstal
     PID_FAILURE = NewPage(this, pages, "PID_FAILURE");
     LabelFailure =
         NewCaptioned<TLabel>(this, PID_FAILURE, "LabelFailure", "インストールを中断しました。", 24, 24, 440, 20);
+    LabelFailureReason = NewCaptioned<TLabel>(this, PID_FAILURE, "LabelFailureReason", "", 24, 56, 440, 160);
+    LabelFailureReason->WordWrap = true;
 
     TimerInstallExecute = new TTimer(this);
     TimerInstallExecute->Name = "TimerInstallExecute";
@@ -212,7 +219,7 @@ void TInstallWizard::OnInstallDone() {
     Running = false;
     ButtonCancel->Enabled = true;
     // Installed: the distribution's launcher and packed Setup are done with.
-    const AnsiString folder = IncludeTrailingPathDelimiter(task_->Folder);
+    const AnsiString folder = IncludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName));
     winfs::RemoveFile((folder + "Launch.exe").std());
     winfs::RemoveFile((folder + "Setup.gz").std());
     GoNext();
@@ -269,6 +276,11 @@ void TInstallWizard::OnStepFirstShown(WizardStep* Step) {
         cbExecute->Checked = offer;
         ShowFinishButtons();
     } else if (id == "PID_FAILURE") {
+        // What failed, and where, as the install page showed it last.
+        AnsiString reason;
+        if (!LabelTask->Caption.IsEmpty()) reason = AnsiString("失敗した処理: ") + LabelTask->Caption;
+        if (!LabelStatus->Caption.IsEmpty()) reason = reason + "\r\n対象: " + LabelStatus->Caption;
+        LabelFailureReason->Caption = reason;
         ShowFailureButtons();
     }
 }
@@ -286,7 +298,9 @@ WizardStep* TInstallWizard::GetNextStep(WizardStep* Step) {
             Application->MessageBox("パスが設定されていません", "", MB_OK | MB_ICONINFORMATION);
             return nullptr;
         }
-        if (path.Length() >= MaxPath) {
+        // Every path the install writes under the folder must fit the
+        // uninstall record (255 bytes a path), or it could not be removed.
+        if (path.Length() >= MaxPath || LongestInstalledPath(path) > MaxRecordedPath) {
             Application->MessageBox("パスが長すぎるため、作成できません", "", MB_OK | MB_ICONINFORMATION);
             return nullptr;
         }
@@ -320,8 +334,22 @@ WizardStep* TInstallWizard::GetNextStep(WizardStep* Step) {
     }
     if (id == "PID_ICON") {
         TStringList written;
-        if (cbDesktop->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(DesktopFolderID, &written);
-        if (cbStartup->Checked) task_->CreateShortcutTaskList->CreateShortcutsIn(StartupFolderID, &written);
+        // The folders the icons' folders are made with (a home without a
+        // desktop folder) go with the install too.
+        TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
+        std::vector<AnsiString> made;
+        for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next) {
+            if (!(cbDesktop->Checked && shortcuts->HasFolderMacro(r->Folder, DesktopFolderID)) &&
+                !(cbStartup->Checked && shortcuts->HasFolderMacro(r->Folder, StartupFolderID)))
+                continue;
+            for (AnsiString f = directory_->ExpandFolder(r->Folder); f.Length() > 1 && !PathThere(f);
+                 f = ExtractFilePath(ExcludeTrailingPathDelimiter(f)))
+                if (std::find(made.begin(), made.end(), f) == made.end()) made.push_back(f);
+        }
+        if (cbDesktop->Checked) shortcuts->CreateShortcutsIn(DesktopFolderID, &written);
+        if (cbStartup->Checked) shortcuts->CreateShortcutsIn(StartupFolderID, &written);
+        for (const AnsiString& f : made)
+            if (written.Count > 0 && PathThere(f)) written.Add(IncludeTrailingPathDelimiter(f));
         // The uninstall removes these shortcuts, and only these: a declined
         // one was never written, and a file of the user's at its place
         // stays.
@@ -337,6 +365,23 @@ WizardStep* TInstallWizard::GetNextStep(WizardStep* Step) {
         return next;
     }
     return nullptr;
+}
+
+int TInstallWizard::LongestInstalledPath(const AnsiString& Folder) const {
+    // The install folder is set for the measure; Next sets it for good.
+    directory_->SetInstallDir(Folder);
+    int longest = IncludeTrailingPathDelimiter(Folder).Length();
+    for (TCreateFolderTask* r = task_->CreateFolderTaskList->Head; r != task_->CreateFolderTaskList->Tail;
+         r = r->Next) {
+        const AnsiString folder = directory_->ExpandFolder(r->Folder);
+        longest = std::max(longest, folder.Length());
+        for (TCopyFileTask* c = task_->CopyFileTaskList->Head; c != task_->CopyFileTaskList->Tail; c = c->Next)
+            if (c->FolderID == r->FolderID) longest = std::max(longest, (folder + c->Destination).Length());
+    }
+    TCreateShortcutTaskList* shortcuts = task_->CreateShortcutTaskList.get();
+    for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next)
+        longest = std::max(longest, (directory_->ExpandFolder(r->Folder) + r->FileName).Length());
+    return longest;
 }
 
 void TInstallWizard::OnFinished(WizardStep* Step) {

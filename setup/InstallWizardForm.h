@@ -53,6 +53,9 @@ public:
     // True while the engine works on this form (the window stays open).
     bool Running = false;
     bool InstallFailed = false;
+    // The longest path the install would write (and record, in fields of
+    // 255 bytes) with the install folder set to Folder.
+    int LongestInstalledPath(const AnsiString& Folder) const;
     // Tests set the engine's pause (the default lets the queue run).
     std::function<void(int ms)> EnginePause;
 
@@ -91,6 +94,8 @@ public:
     TCheckBox* cbExecute;
     TTabSheet* PID_FAILURE;
     TLabel* LabelFailure;
+    // Under it: the step that failed and its path.
+    TLabel* LabelFailureReason;
     TTimer* TimerInstallExecute;
 
 private:

@@ -48,6 +48,8 @@ bool InstallationInformation::Delete(const AnsiString& product, const AnsiString
     registry.RootKey = HKEY_LOCAL_MACHINE;
     const bool deleted = registry.DeleteKey(installKey + "\\" + product);
     registry.CloseKey();
-    if (DeleteIfEmpty(installKey) && !winreg::SplitPath(company.std()).empty()) DeleteIfEmpty(companyKey);
+    // The keys above it go as far as they are empty ("\SOFTWARE" too).
+    if (DeleteIfEmpty(installKey) && !winreg::SplitPath(company.std()).empty() && DeleteIfEmpty(companyKey))
+        DeleteIfEmpty("\\SOFTWARE");
     return deleted;
 }

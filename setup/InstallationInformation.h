@@ -21,8 +21,9 @@ public:
 
     // What the install wrote, gone again: the product's key, then the
     // company's "Install" key and the company's key when that leaves them
-    // empty (no values, no subkeys). False when the product's key was not
-    // there to delete (nothing is done for an empty product name).
+    // empty (no values, no subkeys), then "\SOFTWARE" likewise. False
+    // when the product's key was not there to delete (nothing is done for
+    // an empty product name).
     static bool Delete(const AnsiString& product, const AnsiString& company);
 
 private:

@@ -105,7 +105,18 @@ void TProgressWin::Start(const AnsiString& Title, int Max, TThread* Thread) {
 
 void TProgressWin::StepIt() { ProgressBar->StepIt(); }
 
-void TProgressWin::SetStatus(const AnsiString& Text) { LabelStatus->Caption = Text; }
+void TProgressWin::SetStatus(const AnsiString& Text) {
+    // Once stopping, the line says so until the window goes.
+    if (!stopping_) LabelStatus->Caption = Text;
+}
+
+void TProgressWin::Stop() {
+    if (stopping_) return;
+    stopping_ = true;
+    if (thread_) thread_->Terminate();
+    LabelStatus->Caption = "解凍を中止しています。しばらくお待ちください...";
+    ButtonCancel->Enabled = false;
+}
 
 void TProgressWin::DrawNextImage() {
     QPixmap canvas(FrameSize, FrameSize);
@@ -120,10 +131,14 @@ void TProgressWin::DrawNextImage() {
     if (frame_ >= ImageList->Count) frame_ = 0;
 }
 
-void TProgressWin::ButtonCancelClick(TObject*) { Close(); }
+void TProgressWin::ButtonCancelClick(TObject*) { Stop(); }
 
-void TProgressWin::FormClose(TObject*, TCloseAction&) {
-    if (thread_) thread_->Terminate();
+void TProgressWin::FormClose(TObject*, TCloseAction& Action) {
+    // While a thread runs, the window stays until it has stopped.
+    if (thread_) {
+        Stop();
+        Action = caNone;
+    }
 }
 
 void TProgressWin::TimerImageTimer(TObject*) { DrawNextImage(); }

@@ -1,7 +1,9 @@
 // The small window Setup shows while it unpacks its data archive: a white
 // caption band with a turning picture and the title, the status line and
-// the progress bar, and a Cancel button. Closing the window (Cancel does)
-// asks the unpacking thread to stop before its next file.
+// the progress bar, and a Cancel button. Cancel, or closing the window,
+// asks the unpacking thread to stop: the window then says that it is
+// stopping and stays until the unpacking has stopped (its owner deletes
+// it).
 #pragma once
 #include "FormsUI.h"
 
@@ -35,6 +37,10 @@ public:
     void Start(const AnsiString& Title, int Max, TThread* Thread);
     void StepIt();
     void SetStatus(const AnsiString& Text);
+    // Asks the thread to stop, says so in the status line and disables
+    // Cancel; once only.
+    void Stop();
+    bool Stopping() const { return stopping_; }
     // Draws the current frame on white and moves on to the next one.
     void DrawNextImage();
     // The frame DrawNextImage draws next.
@@ -47,4 +53,5 @@ public:
 private:
     TThread* thread_ = nullptr;
     int frame_ = 1;
+    bool stopping_ = false;
 };

@@ -4,7 +4,9 @@
 #include "ExtCtrls.h"
 #include "FileCtrl.h"
 #include "Forms.h"
+#include "FileSystem.h"
 #include "GZipDecompressFiles.h"
+#include "GzlArchive.h"
 #include "InstallTask.h"
 #include "InstallWizardForm.h"
 #include "InstallWizardStepList.h"
@@ -16,6 +18,7 @@
 #include "UninstallTask.h"
 #include "UninstallWizardForm.h"
 #include "UninstallWizardStepList.h"
+#include "AttachmentFileList.h"
 #include "WinDefs.h"
 #include "WizardStepList.h"
 #include "sysio.h"
@@ -77,6 +80,10 @@ void TMain::FormDestroy(TObject*) {
         delete UnpackedFiles;
         UnpackedFiles = nullptr;
     }
+    // The unpack folder is Setup's own (made fresh for this run): it goes
+    // with whatever is left in it (a file the container held under a name
+    // of no list).
+    if (!UnpackFolder.IsEmpty()) winfs::RemoveTree(ExcludeTrailingPathDelimiter(UnpackFolder).std());
     // The windows go before the lists they work on.
     delete InstallWizard;
     delete UninstallWizard;
@@ -132,8 +139,23 @@ bool TMain::StartDecompress(const AnsiString& Archive) {
         Application->MessageBox("データファイルが見つかりません", "", MB_ICONINFORMATION);
         return false;
     }
+    UnpackFolder = AnsiString(MakeUnpackFolder(Folder.std(), UnpackStem));
+    if (UnpackFolder.IsEmpty()) {
+        Application->MessageBox((AnsiString("解凍用のフォルダを作成できないため、インストールを中止します。\r\n"
+                                            "セットアップのあるフォルダに書き込めるか確かめてください。\r\n") +
+                                 Folder)
+                                    .c_str(),
+                                "", MB_ICONINFORMATION);
+        return false;
+    }
+    // The container, its lists and the product's files are read from the
+    // unpack folder; gzip.dll from Setup's own.
+    InstallTask->Folder = UnpackFolder;
+    InstallTask->Attachments->Folder = UnpackFolder;
+    UninstallTask->Folder = UnpackFolder;
+    UninstallTask->Attachments->Folder = UnpackFolder;
     TGZipDecompressFiles* thread = new TGZipDecompressFiles;
-    thread->SetFiles(Archive, Folder);
+    thread->SetFiles(Archive, UnpackFolder, Folder);
     thread->SetEvents([this](const AnsiString& Path) { OnFileDecompressed(Path); },
                       [this](TObject* Sender) { OnDecompressDone(Sender); },
                       [this](TObject* Sender) { OnDecompressCanceled(Sender); },
@@ -178,11 +200,22 @@ void TMain::OnDecompressCanceled(TObject*) {
 void TMain::OnDecompressFailed(TObject*) { Close(); }
 
 void TMain::StartUninstall() {
-    if (!Argument.IsEmpty() && FileExists(Argument)) {
-        RunUninstallWizard(Argument);
-    } else {
-        Close();
+    if (Argument.IsEmpty()) {
+        // "-u" alone: the record was given apart from it.
+        const AnsiString next = AnsiString(_GetCommandLineArg(2).c_str());
+        AnsiString message = "アンインストール情報のパスが指定されていないため、アンインストールを中止します。\r\n"
+                             "-u の直後に空白を入れずに、アンインストール情報のパスを指定してください。";
+        if (!next.IsEmpty()) message += AnsiString("\r\n例: -u\"") + next + "\"";
+        refuseUninstall(message);
+        return;
     }
+    if (!FileExists(Argument)) {
+        refuseUninstall(AnsiString("アンインストール情報が見つからないため、アンインストールを中止します。\r\n"
+                                   "製品はすでにアンインストールされている可能性があります。\r\n") +
+                        Argument);
+        return;
+    }
+    RunUninstallWizard(Argument);
 }
 
 void TMain::RunUninstallWizard(const AnsiString& RecordPath) {

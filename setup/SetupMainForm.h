@@ -5,7 +5,10 @@
 // the uninstall wizard: only for a record in the information folder of a
 // product the registry store lists as installed, with that product's name. When the wizard closes, TMain closes and the
 // program ends; the files unpacked from the archive go with it, and the
-// archive itself when the install succeeded.
+// archive itself when the install succeeded. The archive is unpacked into
+// a folder of Setup's own beside it ("Setup.unpack.tmp<pid>-XXXXXX"), so
+// that no file of that folder (the user's, Setup's own) is ever replaced
+// or deleted; the folders a killed Setup left are removed by the next run.
 #pragma once
 #include "FormsUI.h"
 
@@ -42,6 +45,11 @@ public:
     TStringList* UnpackedFiles = nullptr;
     // Setup's own folder (with a trailing delimiter).
     AnsiString Folder;
+    // The folder the archive is unpacked into (with a trailing delimiter;
+    // empty before the unpacking).
+    AnsiString UnpackFolder;
+    // The name part of the unpack folders.
+    static constexpr const char* UnpackStem = "Setup.unpack";
 
     // The program's lists, made in this order by FormCreate.
     TSoftInfoValueList* SoftInfoValueList = nullptr;

@@ -33,16 +33,20 @@ bool TUninstallExe::CreateUninstaExeFile() const {
     return true;
 }
 
-bool TUninstallExe::StartRemover(const AnsiString& path, const std::vector<AnsiString>& roots,
-                                 bool parentToo) const {
+bool TUninstallExe::StartRemover(const AnsiString& path, const std::vector<AnsiString>& roots, bool parentToo,
+                                 bool removeSelf, const std::vector<AnsiString>& emptied) const {
     if (path.IsEmpty() || path.Pos("\"") > 0) return false;
     for (const AnsiString& root : roots)
         if (root.IsEmpty() || root.Pos("\"") > 0) return false;
+    for (const AnsiString& folder : emptied)
+        if (folder.IsEmpty() || folder.Pos("\"") > 0) return false;
     const AnsiString remover = GetUninstallExePath();
     if (remover.IsEmpty()) return false;
     AnsiString parameters = "\"" + path + "\" " + DelayOption;
     for (const AnsiString& root : roots) parameters += " -r\"" + root + "\"";
     if (parentToo) parameters += " -p";
+    if (removeSelf) parameters += " -s";
+    for (const AnsiString& folder : emptied) parameters += " -e\"" + folder + "\"";
     return ShellExecute(nullptr, "open", remover.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL) > 32;
 }
 
@@ -54,7 +58,7 @@ void TUninstallExe::RemoveSetupFiles() const {
 }
 
 void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders,
-                                       bool programFilesMade) const {
+                                       bool programFilesMade, const std::vector<AnsiString>& Emptied) const {
     if (recordPath.IsEmpty()) return;
     // Only an information folder is Setup's to remove: a record anywhere
     // else would hand over a folder of the user's.
@@ -71,7 +75,8 @@ void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDi
     // program root goes only when it holds nothing but the information root.
     // The program files go with the uninstall's path list.
     AnsiString folder = ExtractFilePath(recordPath);
-    if (folders.CountInformationEntries() == 1) {
+    const bool last = folders.CountInformationEntries() == 1;
+    if (last) {
         folder = folders.GetInformationRoot();
         const AnsiString root = folders.GetProgramRoot();
         std::vector<std::string> names;
@@ -83,5 +88,5 @@ void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDi
         }
     }
     StartRemover(folder, {folders.GetProgramRoot(), folders.GetInformationRoot()},
-                 programFilesMade && folder == folders.GetProgramRoot());
+                 programFilesMade && folder == folders.GetProgramRoot(), last, Emptied);
 }

@@ -46,14 +46,20 @@ public:
     // Setup's command line gave it) is empty; a record that does not lie
     // in a folder of the information root gets a message with its path
     // (the folder is not removed), and nothing is started.
+    // Emptied: the folders the install made that are still there (deepest
+    // first), handed over to go once empty; when this product is the last
+    // one, the remover also removes its own file (so that nothing the
+    // installs made is left).
     void RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders,
-                            bool programFilesMade = false) const;
+                            bool programFilesMade = false, const std::vector<AnsiString>& Emptied = {}) const;
 
     // Starts the remover with the path, quoted, the delay, each root as
     // "-r" and the quoted root, and "-p" when the emptied parent may go
     // too. False (and nothing started) for an empty path, a path or root
     // holding a double quote (it could not be quoted) or a remover that
     // could not be started.
+    // Then "-s" with removeSelf and "-e" with each of emptied, quoted.
     bool StartRemover(const AnsiString& path, const std::vector<AnsiString>& roots = {},
-                      bool parentToo = false) const;
+                      bool parentToo = false, bool removeSelf = false,
+                      const std::vector<AnsiString>& emptied = {}) const;
 };

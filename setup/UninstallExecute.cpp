@@ -110,6 +110,7 @@ void TUninstallExecute::UninstallProcedure() {
     }
     TUninstallRegistry().DeleteEntry(productName_);
     InstallationInformation::Delete(productName_, CompanyName);
+    RemoveMenuEntry();
     setTask("一時ファイルを削除しています...", "");
     if (task_) task_->DeleteTempFiles();
     // Always the done notification: the steps above report no failure
@@ -127,27 +128,89 @@ bool TUninstallExecute::RunUninstallAction() {
     return true;
 }
 
+namespace {
+
+AnsiString withoutTrailingSlash(AnsiString path) {
+    if (path.Length() > 1 && path[path.Length()] == '/') path.SetLength(path.Length() - 1);
+    return path;
+}
+
+}  // namespace
+
+bool TUninstallExecute::ThroughLink(const AnsiString& Path) const {
+    if (!task_) return false;
+    // A folder the install made was a real folder: one that is a link now
+    // leads somewhere else (the user's own folder), and nothing is
+    // removed through it.
+    TTWUninstallFileList* list = task_->UninstallFileList.get();
+    const std::string path = withoutTrailingSlash(Path).std();
+    for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) {
+        const std::string folder = r->Path;
+        if (folder.size() < 2 || folder.back() != '/') continue;
+        if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) continue;
+        winfs::FileStatus st;
+        if (winfs::LinkStatusOf(withoutTrailingSlash(AnsiString(folder)).std(), st) && st.isLink) return true;
+    }
+    return false;
+}
+
+bool TUninstallExecute::IsMenuEntryPath(const AnsiString& Path) const {
+    const AnsiString entry = productName_ + " のアンインストール.desktop";
+    const AnsiString path = withoutTrailingSlash(Path);
+    if (path == entry || path.Length() <= entry.Length()) return false;
+    return path.SubString(path.Length() - entry.Length(), entry.Length() + 1) == "/" + entry;
+}
+
+void TUninstallExecute::removePath(const AnsiString& listed) {
+    const AnsiString path = withoutTrailingSlash(listed);
+    winfs::FileStatus st;
+    // Only absolute paths name what the install wrote; a relative one
+    // would depend on the folder Setup happens to run in.
+    if (path.IsEmpty() || path[1] != '/' || path == "/" || !winfs::LinkStatusOf(path.std(), st)) return;
+    if (ThroughLink(path)) {
+        setTask("リンクを経由するため削除しません。", path);
+        return;
+    }
+    if (st.isFolder) {
+        setTask("ディレクトリを削除しています。", path);
+        winfs::RemoveFolder(path.std());
+    } else {
+        setTask("ファイルを削除しています。", path);
+        winfs::RemoveFile(path.std());
+    }
+}
+
 void TUninstallExecute::DeleteFiles() {
     if (!task_) return;
     TTWUninstallFileList* list = task_->UninstallFileList.get();
     if (list->GetCount() > 0) setTask("ファイルを削除しています。", "");
+    // The program menu's uninstall entry, and the listed folders that
+    // hold it, go last of all (RemoveMenuEntry): until the uninstall is
+    // over it stays the user's way to run it again.
+    menuEntry_.clear();
+    for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next)
+        if (IsMenuEntryPath(r->Path)) menuEntry_.push_back(AnsiString(r->Path));
     for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) {
-        AnsiString path = r->Path;
-        if (path.Length() > 1 && path[path.Length()] == '/') path.SetLength(path.Length() - 1);
-        winfs::FileStatus st;
-        // Only absolute paths name what the install wrote; a relative one
-        // would depend on the folder Setup happens to run in.
-        if (!path.IsEmpty() && path[1] == '/' && path != "/" && winfs::LinkStatusOf(path.std(), st)) {
-            if (st.isFolder) {
-                setTask("ディレクトリを削除しています。", path);
-                winfs::RemoveFolder(path.std());
-            } else {
-                setTask("ファイルを削除しています。", path);
-                winfs::RemoveFile(path.std());
+        const AnsiString listed = r->Path;
+        bool later = false;
+        for (const AnsiString& entry : menuEntry_) {
+            if (listed == entry) later = true;
+            else if (!listed.IsEmpty() && listed[listed.Length()] == '/' && entry.Pos(listed) == 1) {
+                later = true;
+                menuEntryFolders_.push_back(listed);
             }
         }
+        if (!later) removePath(listed);
         stepIt();
     }
+}
+
+void TUninstallExecute::RemoveMenuEntry() {
+    for (const AnsiString& path : menuEntry_) removePath(path);
+    // Listed deepest first already.
+    for (const AnsiString& path : menuEntryFolders_) removePath(path);
+    menuEntry_.clear();
+    menuEntryFolders_.clear();
 }
 
 void TUninstallExecute::UnassociateFiles() {

@@ -8,6 +8,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "AnsiString.h"
 #include "Thread.h"
@@ -45,8 +46,19 @@ public:
     bool RunUninstallAction();
     // Removes the listed paths in list order: a file or link is deleted
     // (a link never followed), a folder only when empty. A path that is
-    // missing or not absolute is skipped.
+    // missing or not absolute is skipped, and so is one that lies in a
+    // listed folder that is now a link (nothing is removed through a
+    // link). The program menu's uninstall entry and the listed folders
+    // holding it are kept for RemoveMenuEntry.
     void DeleteFiles();
+    // Removes the uninstall entry of the program menu and its folders (as
+    // DeleteFiles would have): run after the Uninstall entry is deleted,
+    // so that an uninstall stopped before still has its way back.
+    void RemoveMenuEntry();
+    // The path lies in a listed folder that is a link now.
+    bool ThroughLink(const AnsiString& Path) const;
+    // The path names the program menu's uninstall entry of the product.
+    bool IsMenuEntryPath(const AnsiString& Path) const;
     void UnassociateFiles();
 
     // How long the uninstall gives its program after it ended (ms).
@@ -68,6 +80,7 @@ private:
     void notify(TUninstallNotify method, TUninstallWizard* wizard);
     void setTask(const AnsiString& task, const AnsiString& status);
     void stepIt();
+    void removePath(const AnsiString& listed);
 
     TUninstallTask* task_;
     AnsiString productName_;
@@ -75,4 +88,6 @@ private:
     TUninstallWizard* doneWizard_ = nullptr;
     TUninstallNotify failed_ = nullptr;
     TUninstallWizard* failedWizard_ = nullptr;
+    std::vector<AnsiString> menuEntry_;
+    std::vector<AnsiString> menuEntryFolders_;
 };

@@ -1,5 +1,10 @@
 #include "UninstallRegistry.h"
 
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
 namespace {
 
 // A key name that names a key below the Uninstall key ("" or "\" would be
@@ -33,6 +38,21 @@ bool TUninstallRegistry::DeleteEntry(const AnsiString& keyName) {
     if (!namesAKey(keyName)) return false;
     bool ok = DeleteKey(AnsiString(UninstallKey) + keyName);
     CloseKey();
+    // The keys above it that the entry was written with go once nothing
+    // is left in them (the Uninstall key up to "software").
+    std::vector<std::string> names = winreg::SplitPath(UninstallKey);
+    while (!names.empty()) {
+        AnsiString key;
+        for (const std::string& n : names) key = key + "\\" + AnsiString(n);
+        if (!OpenKeyReadOnly(key)) break;
+        TStringList values;
+        GetValueNames(&values);
+        const bool empty = values.Count == 0 && !HasSubKeys();
+        CloseKey();
+        if (!empty || !DeleteKey(key)) break;
+        CloseKey();
+        names.pop_back();
+    }
     return ok;
 }
 

@@ -16,6 +16,8 @@ public:
                     const AnsiString& program, const AnsiString& arguments);
     // Deletes the product's key with its subkeys. An empty key name is
     // refused (nothing deleted); false. False too when the key is missing.
+    // The keys above it (the Uninstall key up to "software") then go as
+    // far as they are empty.
     bool DeleteEntry(const AnsiString& keyName);
     // The product's key is there (the store lists the product as
     // installed). False for an empty key name.

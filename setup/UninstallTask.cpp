@@ -1,6 +1,7 @@
 #include "UninstallTask.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,9 +81,11 @@ bool TUninstallTask::AddWrittenFiles(const AnsiString& RecordPath, const TString
             }
             for (int i = 0; i < Paths.Count; ++i) {
                 const std::string path = Paths.Strings[i].std();
-                if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end())
-                    files.push_back(path);
+                std::vector<std::string>& part = !path.empty() && path.back() == '/' ? folders : files;
+                if (!path.empty() && std::find(part.begin(), part.end(), path) == part.end()) part.push_back(path);
             }
+            // Folders deepest first (a folder after every path in it).
+            std::sort(folders.begin(), folders.end(), std::greater<std::string>());
             list->Clear();
             for (const std::vector<std::string>* part : {&files, &folders})
                 for (const std::string& path : *part)

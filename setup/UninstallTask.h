@@ -48,7 +48,9 @@ public:
     // Lists files written after the record was saved (the shortcuts of the
     // install's icon page) in the record at RecordPath: each path not yet
     // listed goes before the record's folders, so that a folder is still
-    // removed after its files; then the record is saved again. The
+    // removed after its files, and a folder among them (a path ending in
+    // "/", one made for those files) joins the folders, deepest first;
+    // then the record is saved again. The
     // record's files are read into WorkFolder (a folder of their own, so
     // that they never replace Setup's temporary files), which is removed
     // after. False, the record as it was, when it cannot be read or

@@ -1,5 +1,8 @@
 #include "UninstallWizardForm.h"
 
+#include <vector>
+
+#include "FileHandle.h"
 #include "Forms.h"
 #include "SysUtils.h"
 #include "TWUninstallFileList.h"
@@ -125,11 +128,20 @@ void TUninstallWizard::OnFinished(WizardStep* Step) {
     // (the install made it); it can only go once the program root has.
     bool programFilesMade = false;
     const AnsiString programFiles = ExtractFilePath(ExcludeTrailingPathDelimiter(folders.GetProgramRoot()));
-    if (UninstallTask && !programFiles.IsEmpty()) {
+    // The folders the install made that are still there (holding the
+    // information root or the remover): the remover takes them once empty.
+    std::vector<AnsiString> emptied;
+    if (UninstallTask) {
         TTWUninstallFileList* list = UninstallTask->UninstallFileList.get();
-        for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next)
-            if (AnsiString(r->Path) == programFiles) programFilesMade = true;
+        for (TUninstallFile* r = list->Head; r != list->Tail; r = r->Next) {
+            const AnsiString path = r->Path;
+            if (!programFiles.IsEmpty() && path == programFiles) programFilesMade = true;
+            winfs::FileStatus st;
+            if (path.Length() > 1 && path[path.Length()] == '/' && path.Pos("\"") == 0 &&
+                winfs::LinkStatusOf(ExcludeTrailingPathDelimiter(path).std(), st) && st.isFolder)
+                emptied.push_back(path);
+        }
     }
-    remover.RemoveRecordFolder(RecordPath, folders, programFilesMade);
+    remover.RemoveRecordFolder(RecordPath, folders, programFilesMade, emptied);
     remover.RemoveSetupFiles();
 }

@@ -3,7 +3,7 @@
 // milliseconds. It waits that long (so that Setup has ended and its files
 // are free), then deletes the file, or the folder with everything in it.
 //
-//   unwinder.exe PATH [-dMILLISECONDS] [-rROOT]... [-p]
+//   unwinder.exe PATH [-dMILLISECONDS] [-rROOT]... [-p] [-s] [-eFOLDER]...
 //
 // A missing delay option, "-d" alone or "-d" with no number means no
 // delay; a missing path, or one that does not exist, means nothing to
@@ -13,7 +13,10 @@
 // without "-r" no folder is removed. The root folder, the home folder and
 // any folder holding it are never removed, nor taken as a root. "-p" asks
 // for the folder's parent folder too once the folder is gone, when the
-// parent is then empty. Symbolic links are removed as links, never
+// parent is then empty. Then "-s" removes the remover's own file (the last
+// product's uninstall is over: nothing needs it any more), and each folder
+// handed with "-e" (the folders an install made, deepest first) is removed
+// when it is empty then, never through a link. Symbolic links are removed as links, never
 // followed, so nothing outside the tree is touched. Failures inside the
 // tree (a file that cannot go) are passed over; the program ends with 0,
 // or 2 when it refused the path (with a line on standard error). Setup
@@ -91,19 +94,47 @@ bool isInsideRoots(const std::string& folder, const std::vector<std::string>& ro
     return false;
 }
 
+// The remover's own file (on-disk path; "" when unknown).
+std::string ownFile() { return winfs::NativeExecutablePath(); }
+
+int removePath(std::string path, long delay, const std::vector<std::string>& roots, bool parentToo);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "";
     const std::string option = argc > 2 ? argv[2] : "";
-    std::vector<std::string> roots;
-    bool parentToo = false;
+    std::vector<std::string> roots, emptied;
+    bool parentToo = false, self = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.compare(0, 2, "-r") == 0 && a.size() > 2) roots.push_back(a.substr(2));
+        else if (a.compare(0, 2, "-e") == 0 && a.size() > 2) emptied.push_back(a.substr(2));
         else if (a == "-p") parentToo = true;
+        else if (a == "-s") self = true;
     }
-    const long delay = delayOption(option);
+    const int status = removePath(path, delayOption(option), roots, parentToo);
+    if (self) {
+        // Only the remover as Setup writes it.
+        const std::string own = ownFile();
+        const std::string name = "/unwinder.exe";
+        if (own.size() > name.size() && own.compare(own.size() - name.size(), name.size(), name) == 0)
+            winfs::RemoveFile(winfs::SystemPath(own));
+    }
+    for (std::string folder : emptied) {
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (folder.empty() || folder[0] != '/' || !hasSystemForm(folder) || isProtectedFolder(folder)) continue;
+        // Only the folder itself, empty, and not as a link.
+        winfs::FileStatus st;
+        const std::string cp932Folder = cp932::fromUtf8(folder);
+        if (winfs::LinkStatusOf(cp932Folder, st) && st.isFolder && !st.isLink) winfs::RemoveFolder(cp932Folder);
+    }
+    return status;
+}
+
+namespace {
+
+int removePath(std::string path, long delay, const std::vector<std::string>& roots, bool parentToo) {
     if (delay > 0) sleepMilliseconds(delay);
 
     // Trailing "/" are taken off, so that "dir/" names the folder (or the
@@ -143,3 +174,5 @@ int main(int argc, char** argv) {
     if (!parent.empty() && !isProtectedFolder(parent)) winfs::RemoveFolder(cp932::fromUtf8(parent));
     return 0;
 }
+
+}  // namespace

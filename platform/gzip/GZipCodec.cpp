@@ -109,7 +109,15 @@ int openSource(const std::string& src) {
     return fd;
 }
 
-bool inflateInto(int in, int out) {
+struct Bound {
+    long long limit = -1;  // bytes the output may hold; negative: any
+    Watch watch = nullptr;
+    void* context = nullptr;
+    long long written = 0;
+    Unpacked why = Unpacked::Failed;  // set when the bound stopped it
+};
+
+bool inflateInto(int in, int out, Bound* bound = nullptr) {
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     // 16 + window bits: the gzip wrapper only (no raw or zlib data).
@@ -143,7 +151,22 @@ bool inflateInto(int in, int out) {
             zs.avail_out = sizeof outBuf;
             int r = inflate(&zs, Z_NO_FLUSH);
             size_t made = sizeof outBuf - zs.avail_out;
+            if (bound && made > 0) {
+                if (bound->limit >= 0 && bound->written + static_cast<long long>(made) > bound->limit) {
+                    bound->why = Unpacked::TooLarge;
+                    ok = false;
+                    break;
+                }
+            }
             if (made > 0 && !writeAll(out, outBuf, made)) ok = false;
+            if (bound && made > 0) {
+                bound->written += static_cast<long long>(made);
+                if (ok && bound->watch && !bound->watch(bound->context, bound->written)) {
+                    bound->why = Unpacked::Stopped;
+                    ok = false;
+                    break;
+                }
+            }
             if (r == Z_STREAM_END) inMember = false;
             else if (r == Z_BUF_ERROR) break;  // wants more input
             else if (r != Z_OK) ok = false;
@@ -203,6 +226,22 @@ bool UnpackFile(const std::string& src, const std::string& dst) {
     bool ok = out.Create(dst) && inflateInto(in, out.Fd()) && out.Commit();
     ::close(in);
     return ok;
+}
+
+Unpacked UnpackFileWatched(const std::string& src, const std::string& dst, long long limit, Watch watch,
+                           void* context) {
+    if (src.empty() || dst.empty()) return Unpacked::Failed;
+    int in = openSource(src);
+    if (in < 0) return Unpacked::Failed;
+    Bound bound;
+    bound.limit = limit;
+    bound.watch = watch;
+    bound.context = context;
+    AsideFile out;
+    bool ok = out.Create(dst) && inflateInto(in, out.Fd(), &bound) && out.Commit();
+    ::close(in);
+    if (ok) return Unpacked::Done;
+    return bound.why;
 }
 
 bool PackFile(const std::string& src, const std::string& dst, int level) {

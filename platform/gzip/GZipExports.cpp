@@ -33,3 +33,28 @@ GZIP_EXPORT int32_t gzip_ordinal_2(const char* plainPath, const char* gzipPath, 
     if (!nativePath(plainPath, src) || !nativePath(gzipPath, dst)) return 0;
     return gzipcodec::PackFile(src, dst, level) ? 1 : 0;
 }
+
+// Beside the two operations: unpacking with a bound and a watch, for the
+// archive reader (Setup). Returns 1 done, 0 failed, 2 stopped by the
+// watch, 3 beyond the limit (a negative limit: none); on anything but 1
+// the destination is untouched.
+GZIP_EXPORT int32_t gzip_unpack_watched(const char* gzipPath, const char* plainPath, int64_t limit,
+                                        int32_t (*watch)(void*, int64_t), void* context) {
+    std::string src, dst;
+    if (!nativePath(gzipPath, src) || !nativePath(plainPath, dst)) return 0;
+    struct Relay {
+        int32_t (*watch)(void*, int64_t);
+        void* context;
+        static bool Call(void* self, long long written) {
+            Relay* r = static_cast<Relay*>(self);
+            return r->watch(r->context, static_cast<int64_t>(written)) != 0;
+        }
+    } relay{watch, context};
+    switch (gzipcodec::UnpackFileWatched(src, dst, limit, watch ? &Relay::Call : nullptr, &relay)) {
+    case gzipcodec::Unpacked::Done: return 1;
+    case gzipcodec::Unpacked::Stopped: return 2;
+    case gzipcodec::Unpacked::TooLarge: return 3;
+    case gzipcodec::Unpacked::Failed: break;
+    }
+    return 0;
+}

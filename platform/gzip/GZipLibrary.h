@@ -4,6 +4,7 @@
 // ordinals. Paths are Shift_JIS.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "SharedLibrary.h"
@@ -29,11 +30,25 @@ public:
     // True only when the gzip file is complete.
     bool Compress(const std::string& plainPath, const std::string& gzipPath, int level = BestCompression) const;
 
+    // How a watched unpacking ended.
+    enum class Unpacked { Done, Failed, Stopped, TooLarge };
+    // Unpacks like Decompress, writing at most limit bytes (negative: no
+    // bound) and asking watch (when given), with the bytes written so far,
+    // after each piece whether to go on; it is called on the unpacking
+    // thread. Anything but Done leaves the plain file untouched. A library
+    // without this operation unpacks with ordinal 1 and is held to the
+    // limit afterwards (the watch is then asked once, at the end).
+    Unpacked DecompressWatched(const std::string& gzipPath, const std::string& plainPath, long long limit,
+                               const std::function<bool(long long written)>& watch) const;
+
 private:
     typedef int32_t (*UnpackFn)(const char*, const char*);
     typedef int32_t (*PackFn)(const char*, const char*, int32_t);
+    typedef int32_t (*WatchFn)(void*, int64_t);
+    typedef int32_t (*WatchedFn)(const char*, const char*, int64_t, WatchFn, void*);
     TSharedLibrary library_;
     UnpackFn unpack_ = nullptr;
     PackFn pack_ = nullptr;
+    WatchedFn watched_ = nullptr;
     std::string error_;
 };

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "FileDescriptors.h"
 #include "FileHandle.h"
@@ -490,18 +491,45 @@ bool Update(HKEY root, const std::function<bool(Hive&)>& change) {
     std::string file = StoreFile(root);
     if (file.empty()) return false;
     std::string folder = StoreFolder();
-    if (!makeFolders(folder)) return false;
     std::string lockPath = folder + "/.lock";
-    int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return false;
-    while (::flock(lock, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(lock);
+    int lock = -1;
+    // A writer that empties the store removes the lock file under the
+    // lock: the file locked must still be the one of that name.
+    for (int attempt = 0; attempt < 100 && lock < 0; ++attempt) {
+        if (!makeFolders(folder)) return false;
+        lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock < 0) {
+            if (errno == ENOENT) continue;
             return false;
         }
+        while (::flock(lock, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                ::close(lock);
+                return false;
+            }
+        }
+        struct stat held, named;
+        if (::fstat(lock, &held) != 0 || ::stat(lockPath.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            ::close(lock);
+            lock = -1;
+        }
     }
+    if (lock < 0) return false;
     Hive hive;
-    bool ok = Load(root, hive) && change(hive) && replaceFile(folder, file, hive.Serialize());
+    bool ok = Load(root, hive) && change(hive);
+    if (ok && hive.root.subkeys.empty() && hive.root.values.empty()) {
+        // An empty root has no file, and a store with no file left has no
+        // lock file nor folder either.
+        ok = ::unlink(file.c_str()) == 0 || errno == ENOENT;
+        std::vector<std::string> names;
+        bool onlyLock = ok && winfs::ListFolder(winfs::SystemPath(folder), names);
+        for (const std::string& n : names)
+            if (n != "." && n != ".." && n != ".lock") onlyLock = false;
+        if (onlyLock && ::unlink(lockPath.c_str()) == 0) ::rmdir(folder.c_str());
+    } else if (ok) {
+        ok = replaceFile(folder, file, hive.Serialize());
+    }
     ::flock(lock, LOCK_UN);
     ::close(lock);
     return ok;

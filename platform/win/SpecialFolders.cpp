@@ -173,6 +173,13 @@ std::string WindowsFolder() {
     return SystemPath(native);
 }
 
+std::string WindowsFolderName() {
+    if (!moves().windows.empty()) return moves().windows;
+    std::string v = env("CORVANE_WINDOWS_DIR");
+    if (!v.empty()) return SystemPath(v);
+    return SystemPath(windowsDefaultNative());
+}
+
 std::string SystemFolder() {
     if (!moves().system.empty()) return moves().system;
     std::string v = env("CORVANE_SYSTEM_DIR");

@@ -83,6 +83,9 @@ std::string XdgBaseFolder(const char* variable, const char* fallback);
 
 // The folders themselves (Shift_JIS, no trailing "/"; "" when none).
 std::string WindowsFolder();
+// The folder WindowsFolder names, without making it (an installer notes
+// which of its folders are missing before they are made).
+std::string WindowsFolderName();
 std::string SystemFolder();
 std::string TempFolder();
 std::string SpecialFolder(int csidl);

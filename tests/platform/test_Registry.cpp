@@ -171,6 +171,33 @@ TEST_F(RegistryTest, ReadOnlyKeysAndSeparateRoots) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{".lock", "HKEY_CLASSES_ROOT.txt"}));
 }
 
+// A root left with no key has no file, and a store left with no file has
+// neither its lock file nor its folder; the next change makes them again.
+TEST_F(RegistryTest, AnEmptiedStoreLeavesNothingBehind) {
+    TRegistry machine;
+    machine.RootKey = HKEY_LOCAL_MACHINE;
+    ASSERT_TRUE(machine.OpenKey("\\software\\Maker\\Uninstall\\Product", true));
+    machine.WriteString("DisplayName", "Product");
+    machine.CloseKey();
+    TRegistry user;
+    ASSERT_TRUE(user.OpenKey("\\Software\\Maker", true));
+    user.CloseKey();
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".lock", "HKEY_CURRENT_USER.txt", "HKEY_LOCAL_MACHINE.txt"}));
+    // The machine's keys go: its file goes; the user's stay.
+    EXPECT_TRUE(machine.DeleteKey("\\software"));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".lock", "HKEY_CURRENT_USER.txt"}));
+    EXPECT_FALSE(machine.KeyExists("\\software"));
+    // The last root emptied: nothing of the store is left.
+    EXPECT_TRUE(user.DeleteKey("\\Software"));
+    struct stat st;
+    EXPECT_NE(::stat(folder_.c_str(), &st), 0);
+    // And it is there again for the next change.
+    ASSERT_TRUE(user.OpenKey("\\Software\\Maker", true));
+    user.WriteString("Name", "x");
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".lock", "HKEY_CURRENT_USER.txt"}));
+    EXPECT_EQ(user.ReadString("Name"), "x");
+}
+
 TEST_F(RegistryTest, DoubleByteNamesWithABackslashByteStayWhole) {
     // "ソフト" is 83 5C 83 74 83 67: its first character ends in the byte of "\".
     TRegistry reg;

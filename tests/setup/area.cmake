@@ -2,9 +2,12 @@
 # relocated, widgets offscreen.
 if(TARGET corvane_setup)
   corvane_test_area(test_setup setup corvane_setup
-    EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/UiSupport.cpp)
+    EXTRA_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ui/UiSupport.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/Common/KillPoints.cpp)
   if(TARGET test_setup)
-    target_include_directories(test_setup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+    # The round trip kills an unpacking and an install mid-way.
+    target_include_directories(test_setup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui
+      ${CMAKE_CURRENT_SOURCE_DIR}/Common)
     # Setup's start-up unpacks with the build's gzip.dll.
     add_dependencies(test_setup gzip)
     target_compile_definitions(test_setup PRIVATE CORVANE_GZIP_DIR="$<TARGET_FILE_DIR:gzip>")

@@ -4,6 +4,8 @@
 // install that keep the distribution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QColor>
 #include <QImage>
 #include <QWidget>
@@ -20,6 +22,8 @@
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InstallTask.h"
+#include "CopyFileTaskList.h"
+#include "CreateFolderTaskList.h"
 #include "InstallWizardForm.h"
 #include "InstallWizardStepList.h"
 #include "LicenseData.h"
@@ -237,9 +241,14 @@ TEST_F(InstallWizardTest, WalksThePagesInstallsAndStartsTheProgram) {
                    {"/" + std::string(259, 'a'), "パスが長すぎるため、作成できません"},
                    {"Corvane/inst", "インストール先のパスは / で始まる絶対パスで指定してください。"},
                    {"~/inst", "インストール先のパスは / で始まる絶対パスで指定してください。"},
-                   {dir_.file("blocker") + "/sub", "このディレクトリを作成できません。"}};
+                   {dir_.file("blocker") + "/sub", "このディレクトリを作成できません。"},
+                   // Taken whole and refused: a.txt in it would not fit the
+                   // uninstall record (255 bytes a path), nor would 300.
+                   {dir_.file(std::string(250 - dir_.path().size(), 'b')), "パスが長すぎるため、作成できません"},
+                   {dir_.file(std::string(299 - dir_.path().size(), 'c')), "パスが長すぎるため、作成できません"}};
     for (const auto& r : refused) {
         w->edPath->Text = AnsiString(r.path);
+        EXPECT_EQ(w->edPath->Text.std(), r.path);
         w->ButtonNext->Click();
         EXPECT_EQ(Page(w), "PID_PATH") << r.path;
         ASSERT_FALSE(Dialogs().Shown().empty());
@@ -336,11 +345,55 @@ TEST_F(InstallWizardTest, AFailedInstallShowsTheFailurePageAndKeepsTheDistributi
     EXPECT_EQ(Page(w), "PID_FAILURE");
     EXPECT_TRUE(w->Finished);
     EXPECT_EQ(w->LabelTask->Caption.std(), "ファイルのコピーに失敗しました。");
+    // The page names the step that failed and its path.
+    EXPECT_EQ(w->LabelFailureReason->Caption.std(),
+              "失敗した処理: ファイルのコピーに失敗しました。\r\n対象: " + dir_.file("inst") + "/a.txt");
     SaveFormShot(w, "InstallWizard_Failure");
     w->Close();
     delete w;
     EXPECT_TRUE(started_.empty());  // nothing removed, nothing started
     for (const char* f : {"Launch.exe", "Setup.gz", "Setup.exe", "gzip.dll"}) EXPECT_TRUE(Exists(setup_ + "/" + f)) << f;
+}
+
+// A program-menu folder that cannot be made (a file stands where one of
+// its parents would go) fails the install on the failure page, naming the
+// shortcut; one whose parents are all missing is made with them.
+TEST_F(InstallWizardTest, TheProgramMenuIsMadeWithItsParentsOrTheFailureNamesIt) {
+    Write(setup_ + "/a.src", "a");
+    Write(dir_.file("blocked"), "a file");
+    for (const std::string& menu : {dir_.file("blocked/share/applications"), dir_.file("fresh/share/applications")}) {
+        SCOPED_TRACE(menu);
+        winfs::SetSpecialFolder(CSIDL_PROGRAMS, menu);
+        // The folder and copy lists add on loading.
+        task_.CreateFolderTaskList->Clear();
+        task_.CopyFileTaskList->Clear();
+        WriteLists(R"({"folder": "<PROGRAMS_DIR>", "name": "Corvane.desktop", "target": "<INSTALL_DIR>a.txt"})");
+        directory_.SetInstallDir(AnsiString(dir_.file("inst")));
+        TWizardStepList steps;
+        Steps(steps, {"PID_START", "PID_INSTALL", "PID_COMPLETE", "PID_FAILURE"});
+        TInstallWizard* w = NewWizard();
+        w->WizardProcedure(&steps);
+        w->ButtonNext->Click();
+        RunEngine(w);
+        if (menu == dir_.file("blocked/share/applications")) {
+            EXPECT_EQ(Page(w), "PID_FAILURE");
+            EXPECT_EQ(w->LabelFailureReason->Caption.std(),
+                      "失敗した処理: プログラムフォルダへのアイコンの登録に失敗しました。\r\n対象: " + menu +
+                          "/Corvane.desktop");
+            SaveFormShot(w, "InstallWizard_FailureMenu");
+        } else {
+            EXPECT_EQ(Page(w), "PID_COMPLETE");
+            EXPECT_TRUE(Exists(menu + "/Corvane.desktop"));
+            // The folders made for it are recorded, deepest first.
+            const std::vector<std::string> listed = RecordedPaths();
+            for (const std::string& f : {dir_.file("fresh/share/applications/"), dir_.file("fresh/share/"),
+                                         dir_.file("fresh/")})
+                EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end()) << f;
+        }
+        w->Close();
+        delete w;
+        Dialogs().Clear();
+    }
 }
 
 TEST_F(InstallWizardTest, AFailureWithoutItsPageIsToldAndTheWizardOnlyCloses) {

@@ -11,8 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -22,10 +28,16 @@
 #include <vector>
 
 #include "DialogHost.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
+#include "GZipDecompressFiles.h"
 #include "GZipLibrary.h"
+#include "GzlArchive.h"
+#include "InstallExecute.h"
 #include "InstallWizardForm.h"
+#include "KillPoints.h"
+#include "ProgressWinFrom.h"
 #include "Registry.h"
 #include "SetupMainForm.h"
 #include "ShellApi.h"
@@ -351,3 +363,307 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything under a folder (files, folders, links, each marked), as paths
+// relative to it, the subtree "skip" left out.
+std::set<std::string> SandboxListing(const std::string& root, const std::string& skip) {
+    std::set<std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (rel == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const char* kind = it->is_symlink() ? " (link)" : it->is_directory() ? "/" : "";
+        entries.insert(rel + kind);
+    }
+    return entries;
+}
+
+std::string Joined(const std::set<std::string>& s) {
+    std::string out;
+    for (const std::string& e : s) out += e + "\n";
+    return out;
+}
+
+TProgressWin* ProgressWindowShown() {
+    for (int i = 0; i < Screen->FormCount; ++i)
+        if (Screen->Forms[i]->ClassName() == "TProgressWin") return static_cast<TProgressWin*>(Screen->Forms[i]);
+    return nullptr;
+}
+
+}  // namespace
+
+// A new user on a home with nothing under ~/.local yet (the program menu,
+// the program-files folder, the Windows folder, the registry store all at
+// their places there): a Cancel during the last entry ends Setup with no
+// wizard; an unpacking killed half-way leaves its files, which the next
+// run removes; an install killed half-way, then a whole one over it into a
+// folder the user types (after a path too long for the record is refused
+// whole), then the uninstall, with the program's Help folder replaced by a
+// link to the user's own folder. Afterwards the sandbox holds exactly what
+// it held before: nothing of the install is left, the user's files stay.
+TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
+    TempDir dir;
+    const std::string root = dir.path();
+    const std::string home = root + "/home";
+    fs::create_directories(home + "/Documents");
+    fs::create_directories(home + "/mine");
+    fs::create_directories(root + "/temp");
+    ASSERT_TRUE(winfs::WriteWholeFile(home + "/Documents/notes.txt", "the user's notes"));
+    ASSERT_TRUE(winfs::WriteWholeFile(home + "/mine/index.lnd", "the user's own index"));
+    ScopedEnv env;
+    env.Set("HOME", home);
+    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CORVANE_WINDOWS_DIR", "CORVANE_SYSTEM_DIR",
+                          "CORVANE_SHELL_DIR", "CORVANE_TEMP_DIR"})
+        env.Set(v, nullptr);
+    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
+    winfs::ResetFolders();
+    winfs::SetTempFolder(root + "/temp");
+    ScriptedDialogHost host;
+    SetDialogHost(&host);
+    // The window events run while Setup works, as in the program.
+    const auto savedPump = Application->MessagePump;
+    Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    struct Restore {
+        AnsiString exe = Application->ExeName;
+        std::function<void()> pump;
+        ~Restore() {
+            Application->MessagePump = pump;
+            TGZipDecompressFiles::PieceHook = nullptr;
+            SetShellOpener(nullptr);
+            SetDialogHost(nullptr);
+            Application->ExeName = exe;
+            _SetCommandLineArgs({});
+            winfs::ResetFolders();
+        }
+    } restore;
+    restore.pump = savedPump;
+
+    const std::string dist = root + "/dist";
+    const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" + CORVANE_SOURCE_DIR +
+                                "/scripts/make-dist.sh' '" + dist + "' > '" + root + "/temp/log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root + "/temp/log");
+    winfs::RemoveFile(root + "/temp/log");
+    {
+        TGZipLibrary gzip;
+        ASSERT_TRUE(gzip.Load(dist)) << gzip.Error();
+        ASSERT_TRUE(gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe"));
+    }
+    const std::set<std::string> distBefore = SandboxListing(dist, "");
+    const std::set<std::string> before = SandboxListing(root, "dist");
+    ASSERT_FALSE(fs::exists(home + "/.local"));
+    std::vector<std::string> started;
+    SetShellOpener([&](const AnsiString&, const AnsiString& file, const AnsiString&, const AnsiString&) {
+        started.push_back(file.std());
+        return true;
+    });
+    Application->ExeName = AnsiString(dist + "/Setup.exe");
+    _SetCommandLineArgs({dist + "/Setup.exe"});
+    auto page = [](TWizard* f) { return std::string(f->CurrentStep ? f->CurrentStep->Id : ""); };
+
+    // 1. Cancel while the last entry is unpacked: its first piece waits
+    // until the user has clicked Cancel in the progress window.
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool reached = false, cancelled = false;
+        TGZipDecompressFiles::PieceHook = [&](const std::string& entry, long long) {
+            if (entry != "Setup.itk") return;
+            std::unique_lock<std::mutex> lock(m);
+            if (reached) return;
+            reached = true;
+            cv.wait_for(lock, std::chrono::seconds(60), [&] { return cancelled; });
+        };
+        TMain* main = new TMain(nullptr);
+        QTimer clicker;
+        bool shot = false;
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (!reached || cancelled) return;
+            }
+            TProgressWin* progress = ProgressWindowShown();
+            if (!progress) return;
+            progress->ButtonCancel->Click();
+            // The window stays and says it is stopping.
+            EXPECT_TRUE(progress->Visible);
+            EXPECT_TRUE(progress->Stopping());
+            EXPECT_FALSE(progress->ButtonCancel->Enabled);
+            shot = true;
+            SaveFormShot(progress, "ProgressWin_Stopping");
+            std::lock_guard<std::mutex> lock(m);
+            cancelled = true;
+            cv.notify_all();
+        });
+        clicker.start(5);
+        main->TimerDelay->Fire();
+        ASSERT_TRUE(WaitFor([&] { return main->Ended || main->InstallWizard; }, 60000));
+        clicker.stop();
+        EXPECT_TRUE(shot);
+        EXPECT_TRUE(main->Ended);
+        EXPECT_EQ(main->InstallWizard, nullptr);
+        ASSERT_EQ(host.Count(), 1u);
+        EXPECT_EQ(host.Last().text.std(), "解凍処理が中断されました。インストールを中断します。");
+        host.Clear();
+        delete main;
+        TGZipDecompressFiles::PieceHook = nullptr;
+        EXPECT_EQ(ProgressWindowShown(), nullptr);
+        // Nothing of the cancelled run is left; the distribution is whole.
+        EXPECT_EQ(Joined(SandboxListing(dist, "")), Joined(distBefore));
+        EXPECT_EQ(Joined(SandboxListing(root, "dist")), Joined(before));
+    }
+
+    // 2. An unpacking killed half-way (as Setup unpacks: into its own
+    // folder beside it, the scratch file in the temporary folder) leaves
+    // its partial files; the next, complete run removes them.
+    std::string why;
+    const bool canKill = killpoints::Available(&why);
+    if (canKill) {
+        const killpoints::Outcome o = killpoints::Run(
+            [&] {
+                TGZipLibrary gzip;
+                if (!gzip.Load(dist)) return 1;
+                const std::string folder = MakeUnpackFolder(dist, TMain::UnpackStem);
+                return UnpackGzlArchive(gzip, dist + "/Install.gzl", folder, TGzlEvents()) == TGzlStatus::Done ? 0 : 2;
+            },
+            60);
+        ASSERT_FALSE(o.completed) << o.error;
+        std::cout << "unpacking killed at call " << o.calls << ": " << o.killedAt << "\n";
+        EXPECT_NE(Joined(SandboxListing(dist, "")), Joined(distBefore));
+        EXPECT_NE(Joined(SandboxListing(root, "dist")), Joined(before));
+    } else {
+        std::cout << "no tracing here (" << why << "): the killed runs are left out\n";
+    }
+
+    // 3. The complete run: the wizard, with the leftovers gone.
+    TMain* main = new TMain(nullptr);
+    main->TimerDelay->Fire();
+    ASSERT_TRUE(WaitFor([&] { return main->Ended || (main->InstallWizard && main->InstallWizard->Visible); }, 60000));
+    ASSERT_NE(main->InstallWizard, nullptr);
+    {
+        std::set<std::string> left = SandboxListing(dist, "");
+        for (const std::string& e : left) {
+            if (e.compare(0, 16, "Setup.unpack.tmp") == 0 && e.find('/') == e.size() - 1) {
+                EXPECT_EQ(e, fs::path(main->UnpackFolder.std()).parent_path().filename().string() + "/");
+            }
+        }
+        EXPECT_EQ(Joined(SandboxListing(root + "/temp", "")), "");
+    }
+    TInstallWizard* w = main->InstallWizard;
+    w->EnginePause = [](int) {};
+    ASSERT_EQ(page(w), "PID_WELCOME");
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_PATH");
+    // A path of 300 characters is taken whole, and refused: the files
+    // below it could not be recorded for the uninstall.
+    std::string tooLong = home + "/";
+    while (tooLong.size() < 300) tooLong += "deep/";
+    tooLong.resize(300);
+    w->edPath->Text = AnsiString(tooLong);
+    EXPECT_EQ(w->edPath->Text.std(), tooLong);
+    w->ButtonNext->Click();
+    EXPECT_EQ(page(w), "PID_PATH");
+    ASSERT_EQ(host.Count(), 1u);
+    EXPECT_EQ(host.Last().text.std(), "パスが長すぎるため、作成できません");
+    host.Clear();
+    EXPECT_FALSE(fs::exists(home + "/deep"));
+    // The folder the user types, on a home without ~/.local/share.
+    const std::string inst = home + "/apps/Corvane/";
+    w->edPath->Text = AnsiString(inst);
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_START");
+
+    // 4. An install killed half-way, with the same lists and folder.
+    if (canKill) {
+        const killpoints::Outcome o = killpoints::Run(
+            [&] {
+                TInstallExecute engine(main->InstallTask, main->UninstallTask, main->TWDirectory,
+                                       main->SoftInfoValueList, nullptr);
+                engine.Pause = [](int) {};
+                return engine.InstallProcedure() ? 0 : 1;
+            },
+            120);
+        ASSERT_FALSE(o.completed) << o.error;
+        std::cout << "install killed at call " << o.calls << ": " << o.killedAt << "\n";
+        // It had begun: the record and some of the program are there.
+        EXPECT_TRUE(fs::exists(inst));
+        EXPECT_FALSE(fs::exists(inst + "Corvane") && fs::exists(inst + "Help/index.lnd"));
+    }
+
+    // 5. The whole install over it.
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_INSTALL");
+    w->TimerInstallExecute->Fire();
+    ASSERT_TRUE(WaitFor([&] { return !w->Running; }, 60000));
+    ASSERT_EQ(page(w), "PID_ICON") << w->LabelTask->Caption.std() << " / " << w->LabelStatus->Caption.std();
+    EXPECT_TRUE(w->cbDesktop->Checked);
+    w->ButtonNext->Click();
+    ASSERT_EQ(page(w), "PID_COMPLETE");
+    w->cbExecute->Checked = false;
+    w->Close();
+    EXPECT_TRUE(main->InstallSucceeded);
+    delete main;
+    EXPECT_EQ(host.Count(), 0u) << host.Last().text.std();
+    // The menu made with its parents, the desktop folder too.
+    const std::string menu = home + "/.local/share/applications/";
+    winfs::FileStatus st;
+    for (const std::string& path : {menu + "Corvane.desktop", menu + "Corvane のアンインストール.desktop",
+                                    home + "/Desktop/Corvane.desktop",
+                                    home + "/.local/share/corvane/windows/unwinder.exe"})
+        EXPECT_TRUE(winfs::StatusOf(path, st)) << path;
+    const std::string info = home + "/.local/share/corvane/program-files/Tarrow/Installation Information/Corvane/";
+    const std::string record = info + "Setup.utk";
+    ASSERT_TRUE(fs::exists(record));
+
+    // 6. The user's Help folder replaced by a link to their own folder.
+    ASSERT_TRUE(fs::exists(inst + "Help/index.lnd"));
+    fs::remove_all(inst + "Help");
+    fs::create_directory_symlink(home + "/mine", inst + "Help");
+
+    // 7. The uninstall as the Uninstall entry starts it, with the real
+    // remover.
+    const std::string copy = root + "/temp/setuprun/";
+    fs::create_directories(copy);
+    {
+        TGZipLibrary gzip;
+        ASSERT_TRUE(gzip.Load(info)) << gzip.Error();
+        ASSERT_TRUE(gzip.Decompress(info + "Setup.gz", copy + "Setup.exe"));
+    }
+    ASSERT_TRUE(winfs::CopyFile(info + "gzip.dll", copy + "gzip.dll", false));
+    SetShellOpener(nullptr);
+    Application->ExeName = AnsiString(copy + "Setup.exe");
+    _SetCommandLineArgs({copy + "Setup.exe", "-u" + record});
+    main = new TMain(nullptr);
+    main->TimerDelay->Fire();
+    ASSERT_TRUE(main->UninstallWizard && main->UninstallWizard->Visible) << host.Last().text.std();
+    TUninstallWizard* u = main->UninstallWizard;
+    u->ButtonNext->Click();
+    ASSERT_TRUE(WaitFor([&] { return !u->Running; }, 60000));
+    ASSERT_EQ(page(u), "PID_COMPLETE");
+    u->ButtonCancel->Click();
+    EXPECT_TRUE(main->Ended);
+    delete main;
+    EXPECT_EQ(host.Count(), 0u);
+    // The user's folder behind the link is whole.
+    EXPECT_EQ(ReadFile(home + "/mine/index.lnd"), "the user's own index");
+
+    // The removers end; then the sandbox is as it was (the launcher's
+    // copy folder aside, which setuprun owns).
+    const bool clean = WaitFor(
+        [&] {
+            return !fs::exists(home + "/.local") && !fs::exists(copy + "Setup.exe") && !fs::exists(copy + "gzip.dll");
+        },
+        20000);
+    EXPECT_TRUE(clean);
+    fs::remove_all(copy);
+    EXPECT_EQ(Joined(SandboxListing(root, "dist")), Joined(before))
+        << (fs::exists(root + "/registry/HKEY_LOCAL_MACHINE.txt") ? ReadFile(root + "/registry/HKEY_LOCAL_MACHINE.txt")
+                                                                   : "");
+    EXPECT_EQ(ReadFile(home + "/Documents/notes.txt"), "the user's notes");
+    // Of the distribution, no unpack folder is left.
+    for (const std::string& e : SandboxListing(dist, ""))
+        EXPECT_NE(e.compare(0, 12, "Setup.unpack"), 0) << e;
+}

@@ -172,6 +172,8 @@ protected:
         else main_->UninstallWizard->Close();
         EXPECT_TRUE(main_->Ended);
     }
+    // A file of the unpacking: in Setup's own unpack folder beside it.
+    std::string Unpacked(const std::string& name) const { return main_->UnpackFolder.std() + name; }
     std::vector<std::string> Messages() const {
         std::vector<std::string> v;
         for (const ShownMessageBox& b : host_.Shown()) v.push_back(b.text.c_str());
@@ -189,20 +191,24 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
     WriteFile(dir_.file("Install.gzl"), GoodArchive());
     Run({});
 
+    // Into a folder of Setup's own beside it, never over a file there.
+    const std::string unpack = main_->UnpackFolder.std();
+    EXPECT_EQ(unpack.find(dir_.file("Setup.unpack.tmp" + std::to_string(::getpid()) + "-")), 0u) << unpack;
+    EXPECT_FALSE(Exists(dir_.file("a.txt")));
     // The times first: reading a file may move its access time.
     for (const auto& [name, time] : std::vector<std::pair<std::string, int32_t>>{{"a.txt", TimeA}, {"b.bin", TimeB}}) {
         struct stat st;
-        ASSERT_EQ(::stat(dir_.file(name).c_str(), &st), 0) << name;
+        ASSERT_EQ(::stat(Unpacked(name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mtime, time) << name;
         EXPECT_EQ(st.st_atime, time) << name;
     }
-    EXPECT_EQ(ReadFile(dir_.file("a.txt")), "line one\r\nline two\r\n");
-    EXPECT_EQ(ReadFile(dir_.file("b.bin")), BinaryData());
+    EXPECT_EQ(ReadFile(Unpacked("a.txt")), "line one\r\nline two\r\n");
+    EXPECT_EQ(ReadFile(Unpacked("b.bin")), BinaryData());
     ASSERT_EQ(main_->UnpackedFiles->Count, 3);
-    EXPECT_EQ(std::string(main_->UnpackedFiles->Strings[0].c_str()), dir_.file("a.txt"));
+    EXPECT_EQ(std::string(main_->UnpackedFiles->Strings[0].c_str()), Unpacked("a.txt"));
     // The container was loaded (and deleted by its loader); then the
     // hand-over to the install wizard.
-    EXPECT_FALSE(Exists(dir_.file("Setup.itk")));
+    EXPECT_FALSE(Exists(Unpacked("Setup.itk")));
     EXPECT_EQ(host_.Count(), 0u);
     ASSERT_NE(main_->InstallWizard, nullptr);
     EXPECT_TRUE(main_->InstallWizard->Visible);
@@ -212,17 +218,16 @@ TEST_F(SetupStartTest, UnpacksEveryFileWithItsTimeAndRemovesThemAtTheEnd) {
     winfs::ListFolder(dir_.file("temp"), temp);
     for (const std::string& n : temp) EXPECT_TRUE(n == "." || n == ".." || n == "plain" || n == "plain.gz") << n;
 
-    // The container's lists lie beside Setup while the wizard runs.
-    EXPECT_TRUE(Exists(dir_.file("atWizStepList.tmp")));
-    EXPECT_TRUE(Exists(dir_.file("atSoftInfo.tmp")));
+    // The container's lists lie in the unpack folder while the wizard runs.
+    EXPECT_TRUE(Exists(Unpacked("atWizStepList.tmp")));
+    EXPECT_TRUE(Exists(Unpacked("atSoftInfo.tmp")));
 
     // The user leaves the wizard before installing.
     CloseWizard();
     EXPECT_FALSE(main_->InstallSucceeded);
     delete main_;
     main_ = nullptr;
-    EXPECT_FALSE(Exists(dir_.file("a.txt")));
-    EXPECT_FALSE(Exists(dir_.file("b.bin")));
+    EXPECT_FALSE(Exists(unpack));
     // Nothing of the cancelled install is left in the distribution folder:
     // neither the unpacked files nor the lists taken out of the container.
     std::vector<std::string> left;
@@ -269,12 +274,37 @@ TEST_F(SetupStartTest, ProgramsComeOutExecutable) {
     for (const auto& [name, executable] :
          std::vector<std::pair<std::string, bool>>{{"Corvane", true}, {"a.txt", false}, {"ELF", false}}) {
         struct stat st;
-        ASSERT_EQ(::stat(dir_.file(name).c_str(), &st), 0) << name;
+        ASSERT_EQ(::stat(Unpacked(name).c_str(), &st), 0) << name;
         EXPECT_EQ((st.st_mode & 0111) != 0, executable) << name;
         EXPECT_EQ(st.st_mtime, TimeA) << name;
         EXPECT_EQ(st.st_atime, TimeA) << name;
     }
-    EXPECT_EQ(ReadFile(dir_.file("Corvane")), elf);
+    EXPECT_EQ(ReadFile(Unpacked("Corvane")), elf);
+}
+
+// Entries named like files beside Setup (Setup itself, its gzip.dll, a
+// file of the user's) land in Setup's own folder: the files beside Setup
+// are neither replaced nor deleted when Setup ends.
+TEST_F(SetupStartTest, EntriesNeverTouchTheFilesBesideSetup) {
+    const std::string setup = "the Setup program", dll = ReadFile(dir_.file("gzip.dll"));
+    WriteFile(dir_.file("Setup.exe"), setup);
+    WriteFile(dir_.file("notes.txt"), "the user's notes");
+    WriteFile(dir_.file("Install.gzl"), Header(4) + Entry("Setup.exe", "not Setup", TimeA) +
+                                            Entry("gzip.dll", "not the library", TimeA) +
+                                            Entry("notes.txt", "not the notes", TimeA) +
+                                            Entry("Setup.itk", Container(), TimeA));
+    Run({});
+    ASSERT_NE(main_->InstallWizard, nullptr);
+    EXPECT_EQ(ReadFile(Unpacked("notes.txt")), "not the notes");
+    EXPECT_EQ(ReadFile(dir_.file("Setup.exe")), setup);
+    EXPECT_TRUE(ReadFile(dir_.file("gzip.dll")) == dll);
+    EXPECT_EQ(ReadFile(dir_.file("notes.txt")), "the user's notes");
+    CloseWizard();
+    delete main_;
+    main_ = nullptr;
+    EXPECT_EQ(ReadFile(dir_.file("Setup.exe")), setup);
+    EXPECT_TRUE(ReadFile(dir_.file("gzip.dll")) == dll);
+    EXPECT_EQ(ReadFile(dir_.file("notes.txt")), "the user's notes");
 }
 
 TEST_F(SetupStartTest, WrongCountAndEmptyArchiveAndQuotedPathWithBlank) {
@@ -313,9 +343,11 @@ TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
         {"bad magic", Header(1, "ZX") + good, "ファイル形式が不正です", 0},
         {"not even a header", "Z", "ファイル形式が不正です", 0},
         {"data cut short", Header(2) + good + cut.substr(0, cut.size() - 10),
-         "TGZipDecompressFiles::DecompressFiles ファイルの取得に失敗", 1},
+         "データファイルが途中で切れています。\r\nインストール用のデータファイルが壊れています。"
+         "配布元から入手し直して、もう一度インストールしてください。\r\nb.bin",
+         1},
         {"data that is no gzip", Header(1) + good.substr(0, 64) + Le32(TimeA) + Le32(4) + "junk",
-         "ファイルの解凍に失敗しました", 0},
+         "ファイルの解凍に失敗しました。\r\nインストール用のデータファイルが壊れています。", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,9 +359,15 @@ TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
         EXPECT_EQ(Messages()[0].substr(0, std::string(c.message).size()), c.message);
         EXPECT_EQ(host_.Last().caption, "");
         EXPECT_EQ(main_->UnpackedFiles->Count, c.unpacked);
-        EXPECT_EQ(Exists(dir_.file("a.txt")), c.unpacked > 0);
+        const std::string unpack = main_->UnpackFolder.std();
+        if (c.unpacked > 0) {
+            EXPECT_TRUE(Exists(Unpacked("a.txt")));
+        }
         delete main_;
         main_ = nullptr;
+        if (!unpack.empty()) {
+            EXPECT_FALSE(Exists(unpack));
+        }
         EXPECT_FALSE(Exists(dir_.file("a.txt")));
         EXPECT_EQ(Exists(dir_.file("Install.gzl")), !c.archive.empty());
         // No progress window is left behind.
@@ -350,10 +388,12 @@ TEST_F(SetupStartTest, CommandLineOptions) {
         bool wizard;          // the uninstall wizard is shown
     } cases[] = {
         {{"-x"}, "コマンド引数が不正です", false},
-        {{"-ufoo"}, "", false},
-        {{"-u"}, "", false},
-        {{"-u", record}, "", false},
-        {{"-u" + dir_.file("missing.utk")}, "", false},
+        // A record that is not there, and "-u" apart from its record,
+        // are told.
+        {{"-ufoo"}, "アンインストール情報が見つからないため、アンインストールを中止します。", false},
+        {{"-u"}, "アンインストール情報のパスが指定されていないため、アンインストールを中止します。", false},
+        {{"-u", record}, "-u の直後に空白を入れずに", false},
+        {{"-u" + dir_.file("missing.utk")}, "missing.utk", false},
         // The Uninstall entry's -u"<record>", as a shell hands it over
         // (quotes gone, the blank kept) and as it stands.
         {{"-u" + record}, "", true},

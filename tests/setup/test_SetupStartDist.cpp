@@ -86,10 +86,13 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
         }
     }
     EXPECT_EQ(main->UnpackedFiles->Count, static_cast<int>(program.size()) + 1);
+    // Unpacked into Setup's own folder beside it.
+    const std::string unpack = main->UnpackFolder.std();
+    EXPECT_EQ(unpack.compare(0, dist.size() + 17, dist + "/Setup.unpack.tmp"), 0) << unpack;
     struct stat st;
-    ASSERT_EQ(::stat((dist + "/Corvane").c_str(), &st), 0);
+    ASSERT_EQ(::stat((unpack + "Corvane").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0100, 0u);
-    EXPECT_TRUE(ReadFile(dist + "/Help_index.lnd") == ReadFile(bin + "/Help/index.lnd"));
+    EXPECT_TRUE(ReadFile(unpack + "Help_index.lnd") == ReadFile(bin + "/Help/index.lnd"));
 
     // The lists: a copy for every file into its folder, the folders, the
     // shortcuts, the product's values and the pages.
@@ -118,17 +121,18 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     EXPECT_NE(main->InstallWizardStepList->FindStep("PID_INSTALL"), nullptr);
     EXPECT_NE(main->InstallWizardStepList->FindStep("PID_FAILURE"), nullptr);
 
-    // The lists of the container lie beside Setup while the wizard runs.
-    auto listsInDist = [&] {
+    // The lists of the container lie in the unpack folder while the
+    // wizard runs.
+    auto listsIn = [&](const std::string& folder) {
         std::vector<std::string> names, found;
-        winfs::ListFolder(dist, names);
+        winfs::ListFolder(folder, names);
         for (const std::string& n : names)
             if (n.size() > 6 && n.compare(0, 2, "at") == 0 && n.compare(n.size() - 4, 4, ".tmp") == 0)
                 found.push_back(n);
         std::sort(found.begin(), found.end());
         return found;
     };
-    EXPECT_EQ(listsInDist(), (std::vector<std::string>{"atCopyFileTasks.tmp", "atCreateFolderTasks.tmp",
+    EXPECT_EQ(listsIn(unpack), (std::vector<std::string>{"atCopyFileTasks.tmp", "atCreateFolderTasks.tmp",
                                                        "atShorcutTasks.tmp", "atSoftInfo.tmp", "atWizStepList.tmp"}));
 
     // The user leaves before installing (and confirms).
@@ -137,11 +141,11 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     EXPECT_TRUE(main->Ended);
     delete main;
     // The unpacked files go with Setup; the distribution stays whole.
-    EXPECT_NE(::stat((dist + "/Corvane").c_str(), &st), 0);
+    EXPECT_NE(::stat(unpack.c_str(), &st), 0);
     EXPECT_EQ(::stat((dist + "/Install.gzl").c_str(), &st), 0);
     EXPECT_EQ(::stat((dist + "/Launch.exe").c_str(), &st), 0);
     // Nor is any list of the cancelled install left there.
-    EXPECT_EQ(listsInDist(), std::vector<std::string>{});
+    EXPECT_EQ(listsIn(dist), std::vector<std::string>{});
 
     SetDialogHost(nullptr);
     Application->ExeName = savedExe;

@@ -116,9 +116,9 @@ TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootsOnlyForTheLastProduc
     // Each start hands over the two roots, the only folders it may take.
     const std::string roots = " -r\"" + dir_.file("pf/Tarrow") + "/\" -r\"" + info + "/\"";
     EXPECT_EQ(started_,
-              (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots},
-                                    {Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots + " -p"},
-                                    {Remover(), "\"" + info + "/\" -d3000" + roots},
+              (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots + " -s"},
+                                    {Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots + " -p -s"},
+                                    {Remover(), "\"" + info + "/\" -d3000" + roots + " -s"},
                                     {Remover(), "\"" + info + "/Corvane/\" -d3000" + roots}}));
     EXPECT_TRUE(Dialogs().Shown().empty());
 }

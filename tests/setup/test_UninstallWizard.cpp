@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "AssociateExtensionList.h"
+#include "Cp932.h"
 #include "ExitProcessList.h"
 #include "FileDescriptors.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InstallationInformation.h"
+#include "KillPoints.h"
 #include "QtTopWindows.h"
 #include "Registry.h"
 #include "SetupDataSupport.h"
@@ -281,14 +283,18 @@ TEST_F(UninstallTest, WizardRemovesWhatTheInstallWroteAndNothingElse) {
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kEntry));
     EXPECT_FALSE(keyExists(HKEY_CLASSES_ROOT, "\\.cvx"));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Oxleyforge"));
-    EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, "\\SOFTWARE"));
+    // Nothing else was under it: the keys the install was written with go.
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "\\SOFTWARE"));
     EXPECT_TRUE(exists(record()));
     EXPECT_TRUE(started_.empty());
 
     w->ButtonCancel->Click();
     const std::string remover = dir_.file("win/unwinder.exe");
     const std::string roots = " -r\"" + dir_.file("pf/Tarrow/") + "\" -r\"" + info() + "\"";
-    EXPECT_EQ(started_, (std::vector<Started>{{remover, "\"" + info() + "\" -d3000" + roots},
+    // The last product: the remover goes too, and the program folder the
+    // install made (holding the user's file now) goes once empty.
+    EXPECT_EQ(started_, (std::vector<Started>{{remover, "\"" + info() + "\" -d3000" + roots + " -s -e\"" +
+                                                            dir_.file("pf/Tarrow/Corvane/") + "\""},
                                               {remover, "\"" + dir_.file("setup/Setup.exe") + "\" -d3000"},
                                               {remover, "\"" + dir_.file("setup/gzip.dll") + "\" -d3000"}}));
     EXPECT_TRUE(Dialogs().Shown().empty());
@@ -370,6 +376,56 @@ TEST_F(UninstallTest, OnlyListedPathsGoAndFoldersOnlyWhenEmpty) {
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kEntry));
     EXPECT_TRUE(Dialogs().Shown().empty());
     delete w;
+}
+
+// The program menu's uninstall entry is the user's way back: whenever an
+// uninstall is killed, either the entry is still there or the product is
+// no longer registered. Nothing is removed through a listed folder that is
+// a link now (the user's folder behind it stays whole).
+TEST_F(UninstallTest, TheMenuEntryGoesLastAndNothingGoesThroughALink) {
+    std::string why;
+    if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
+    const std::string menu = dir_.file("menu/Tarrow/");
+    const std::string entry = menu + "Corvane のアンインストール.desktop";
+    auto installed = [&] {
+        winfs::MakeFolder(dir_.file("menu"));
+        winfs::MakeFolder(menu);
+        WriteFile(entry, "[Desktop Entry]\n");
+        winfs::MakeFolder(dir_.file("users"));
+        WriteFile(dir_.file("users/index.htm"), "the user's own");
+        Install("", "{\"file\": \"atUninstFileList.tmp\", \"kind\": \"uninstall\", \"records\": [\"" +
+                        prog("Corvane") + "\", \"" + prog("Help/index.htm") + "\", \"" + cp932::toUtf8(entry) +
+                        "\", \"" +
+                        prog("Help/") + "\", \"" + prog() + "\", \"" + menu + "\"]}",
+                {"atUninstFileList.tmp"});
+        // The user's Help folder is a link to their own folder now.
+        winfs::RemoveFile(prog("Help/index.htm"));
+        winfs::RemoveFolder(prog("Help"));
+        ::symlink(winfs::NativePath(dir_.file("users")).c_str(), winfs::NativePath(prog("Help")).c_str());
+    };
+    auto uninstall = [&] {
+        TUninstallTask task{AnsiString(dir_.file("setup"))};
+        if (!task.LoadFromFile(AnsiString(record()))) return 1;
+        TUninstallExecute engine(true, &task, "Corvane");
+        engine.UninstallProcedure();
+        return 0;
+    };
+    installed();
+    const killpoints::Outcome full = killpoints::Run(uninstall, 0);
+    ASSERT_TRUE(full.completed) << full.error;
+    EXPECT_FALSE(exists(entry));
+    EXPECT_FALSE(exists(menu));
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kEntry));
+    EXPECT_EQ(ReadFile(dir_.file("users/index.htm")), "the user's own");
+    EXPECT_FALSE(exists(prog("Help")));
+    for (int n = 1; n <= full.calls; ++n) {
+        SCOPED_TRACE(n);
+        installed();
+        const killpoints::Outcome o = killpoints::Run(uninstall, n);
+        EXPECT_TRUE(exists(entry) || !keyExists(HKEY_LOCAL_MACHINE, kEntry)) << o.killedAt;
+        EXPECT_EQ(ReadFile(dir_.file("users/index.htm")), "the user's own") << o.killedAt;
+        ::unlink(winfs::NativePath(prog("Help")).c_str());
+    }
 }
 
 // The notifications on a wizard whose list lacks their page: the internal

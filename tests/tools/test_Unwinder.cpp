@@ -211,6 +211,39 @@ TEST_F(UnwinderTest, TheParentGoesTooOnlyWhenAskedAndLeftEmpty) {
     EXPECT_TRUE(Exists(dir_.path()));
 }
 
+// After its work, "-s" takes the remover's own file (only the remover as
+// Setup writes it, "unwinder.exe"), and each "-e" folder goes when it is
+// then empty, in the order given: never one that holds something, a link
+// or the home folder.
+TEST_F(UnwinderTest, ItsOwnFileAndTheEmptiedFoldersGoWhenAsked) {
+    const std::string share = dir_.file("share");
+    const std::string windows = share + "/corvane/windows";
+    for (const std::string& f : {share, share + "/corvane", windows, dir_.file("kept"), dir_.file("target"),
+                                 dir_.file("home")})
+        winfs::MakeFolder(f);
+    const std::string remover = windows + "/unwinder.exe";
+    CopyProgram(CORVANE_UNWINDER_EXE, remover);
+    WriteNative(dir_.file("kept/mine.txt"), "the user's");
+    ASSERT_EQ(::symlink(dir_.file("target").c_str(), dir_.file("link").c_str()), 0);
+    WriteNative(dir_.file("gone.txt"), "x");
+    Process run{remover,
+                {dir_.file("gone.txt"), "-d0", "-s", "-e" + windows + "/", "-e" + share + "/corvane", "-e" + share,
+                 "-e" + dir_.file("kept"), "-e" + dir_.file("link"), "-e" + dir_.file("home")},
+                dir_.path(),
+                {{"HOME", dir_.file("home")}}};
+    EXPECT_EQ(RunProgram(run).exitCode, 0);
+    for (const std::string& gone : {dir_.file("gone.txt"), remover, windows, share}) EXPECT_FALSE(Exists(gone)) << gone;
+    for (const std::string& kept : {dir_.file("kept/mine.txt"), dir_.file("link"), dir_.file("target"),
+                                    dir_.file("home")})
+        EXPECT_TRUE(Exists(kept)) << kept;
+    // A program of another name keeps its file.
+    const std::string other = dir_.file("kept/remover");
+    CopyProgram(CORVANE_UNWINDER_EXE, other);
+    Process again{other, {"", "-d0", "-s"}, dir_.path(), {{"HOME", dir_.file("home")}}};
+    EXPECT_EQ(RunProgram(again).exitCode, 0);
+    EXPECT_TRUE(Exists(other));
+}
+
 TEST_F(UnwinderTest, TheRootFolderIsRefused) {
     // Run as a user who could remove next to nothing anyway.
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the remover as nobody";

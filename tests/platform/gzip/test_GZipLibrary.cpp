@@ -187,7 +187,7 @@ TEST(GZipLoader, AMissingLibraryOrOneWithoutTheOperationsIsRefused) {
     EXPECT_NE(gz.Error().find("gzip_ordinal_1, gzip_ordinal_2"), std::string::npos) << gz.Error();
 }
 
-TEST(GZipLoader, ExportsOnlyTheTwoOperations) {
+TEST(GZipLoader, ExportsOnlyItsOperations) {
     // The codec's own functions stay inside the library.
     TSharedLibrary lib;
     ASSERT_TRUE(lib.Open(CORVANE_GZIP_DIR, "gzip.dll"));
@@ -195,6 +195,47 @@ TEST(GZipLoader, ExportsOnlyTheTwoOperations) {
     EXPECT_FALSE(lib.Bind("_ZN9gzipcodec10UnpackFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES8_", fn));
     EXPECT_TRUE(lib.Bind("gzip_ordinal_1", fn));
     EXPECT_TRUE(lib.Bind("gzip_ordinal_2", fn));
+    EXPECT_TRUE(lib.Bind("gzip_unpack_watched", fn));
+}
+
+// The watched unpack: whole within its bound; stopped by its watch or
+// beyond its bound, the target is left as it was and nothing else is.
+TEST_F(GZipLibraryTest, AWatchedUnpackStopsWhenToldOrBeyondItsBound) {
+    const std::string plain = RandomBytes(1 << 20, 5);
+    WriteFile(dir_.file("p"), plain);
+    ASSERT_TRUE(gz_.Compress(dir_.file("p"), dir_.file("p.gz"), 1));
+    WriteFile(dir_.file("t"), "the old target");
+    const std::set<std::string> before = Names();
+    long long seen = 0;
+    int calls = 0;
+    auto watch = [&](long long written) {
+        ++calls;
+        EXPECT_GT(written, seen);
+        seen = written;
+        return true;
+    };
+    // Beyond the bound, told as such.
+    EXPECT_EQ(gz_.DecompressWatched(dir_.file("p.gz"), dir_.file("t"), (1 << 20) - 1, watch),
+              TGZipLibrary::Unpacked::TooLarge);
+    EXPECT_LT(seen, 1 << 20);
+    EXPECT_EQ(ReadFile(dir_.file("t")), "the old target");
+    EXPECT_EQ(Names(), before);
+    // Stopped after its second piece.
+    calls = 0;
+    seen = 0;
+    EXPECT_EQ(gz_.DecompressWatched(dir_.file("p.gz"), dir_.file("t"), -1, [&](long long) { return ++calls < 2; }),
+              TGZipLibrary::Unpacked::Stopped);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(ReadFile(dir_.file("t")), "the old target");
+    EXPECT_EQ(Names(), before);
+    // Broken data fails; then whole, at exactly its size.
+    EXPECT_EQ(gz_.DecompressWatched(dir_.file("p"), dir_.file("t"), -1, nullptr), TGZipLibrary::Unpacked::Failed);
+    calls = 0;
+    seen = 0;
+    EXPECT_EQ(gz_.DecompressWatched(dir_.file("p.gz"), dir_.file("t"), 1 << 20, watch), TGZipLibrary::Unpacked::Done);
+    EXPECT_EQ(seen, 1 << 20);
+    EXPECT_GE(calls, 16);
+    EXPECT_TRUE(ReadFile(dir_.file("t")) == plain);
 }
 
 // Killed before each of its file-changing calls, an unpack over an

@@ -3,14 +3,20 @@
 // way an archive can be bad.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "FileDescriptors.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "GzlArchive.h"
@@ -44,6 +50,23 @@ std::string Entry(const std::string& name, const std::string& member = Bytes(Abc
     return EntryHeader(name, 1600000000, static_cast<int32_t>(member.size())) + member;
 }
 
+// A process that has ended (and been waited for): its number is free.
+long DeadProcess() {
+    pid_t pid = ::fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return static_cast<long>(pid);
+}
+
+// Bytes that do not pack (stored at level 0 they unpack to as many).
+std::string Noise(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
 class GzlArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,6 +86,15 @@ protected:
     TGzlStatus Unpack(const std::string& bytes) {
         WriteFile(dir_.file("Install.gzl"), bytes);
         return UnpackGzlArchive(gzip_, dir_.file("Install.gzl"), dir_.file("out"), events_, &entryName_);
+    }
+    // The plain bytes packed as one gzip member.
+    std::string Packed(const std::string& plain, int level = 9) {
+        WriteFile(dir_.file("plain"), plain);
+        EXPECT_TRUE(gzip_.Compress(dir_.file("plain"), dir_.file("plain.gz"), level));
+        const std::string packed = ReadFile(dir_.file("plain.gz"));
+        winfs::RemoveFile(dir_.file("plain"));
+        winfs::RemoveFile(dir_.file("plain.gz"));
+        return packed;
     }
     std::vector<std::string> Names(const std::string& folder) {
         std::vector<std::string> v, r;
@@ -123,7 +155,7 @@ TEST_F(GzlArchiveTest, ABadHeaderUnpacksNothing) {
         EXPECT_EQ(Unpack(bytes), TGzlStatus::BadFormat);
         EXPECT_EQ(count_, -1);
     }
-    EXPECT_STREQ(GzlStatusMessage(TGzlStatus::BadFormat), "ファイル形式が不正です");
+    EXPECT_EQ(std::string(GzlStatusMessage(TGzlStatus::BadFormat)).substr(0, 24), "ファイル形式が不正です\r\n");
     EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{});
     EXPECT_EQ(UnpackGzlArchive(gzip_, dir_.file("missing.gzl"), dir_.file("out"), events_),
               TGzlStatus::CannotOpen);
@@ -136,7 +168,9 @@ TEST_F(GzlArchiveTest, ShortDataStopsAfterWhatCameWhole) {
     for (const std::string& bytes : {whole.substr(0, whole.size() - 1), huge}) {
         EXPECT_EQ(Unpack(bytes), TGzlStatus::ShortData);
     }
-    EXPECT_STREQ(GzlStatusMessage(TGzlStatus::ShortData), "TGZipDecompressFiles::DecompressFiles ファイルの取得に失敗");
+    EXPECT_STREQ(GzlStatusMessage(TGzlStatus::ShortData),
+                 "データファイルが途中で切れています。\r\nインストール用のデータファイルが壊れています。"
+                 "配布元から入手し直して、もう一度インストールしてください。");
     EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{"a.txt"});
 }
 
@@ -179,6 +213,7 @@ TEST_F(GzlArchiveTest, BusyKeepsTheCallersThreadWhileAnEntryIsUnpacked) {
     events_.Busy = [&] {
         onCaller();
         ++busy;
+        return true;
     };
     const auto entry = events_.Entry;
     events_.Entry = [&](const std::string& name) {
@@ -211,16 +246,156 @@ TEST_F(GzlArchiveTest, BusyKeepsTheCallersThreadWhileAnEntryIsUnpacked) {
         EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
     }
     EXPECT_TRUE(allOnCaller);
-    // A large entry keeps the caller's thread busy with more than a call.
-    std::string big(16 << 20, 'x');
-    for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
-    WriteFile(dir_.file("big"), big);
-    ASSERT_TRUE(gzip_.Compress(dir_.file("big"), dir_.file("big.gz")));
+    // An entry of many pieces whose unpacking waits, after its first
+    // piece, until the caller's thread has been kept busy twice: Busy
+    // runs while an entry is unpacked, whatever the machine's speed.
+    std::mutex m;
+    std::condition_variable cv;
     busy = 0;
-    EXPECT_EQ(Unpack(Header(1) + Entry("big.bin", ReadFile(dir_.file("big.gz")))), TGzlStatus::Done);
+    events_.Busy = [&] {
+        onCaller();
+        std::lock_guard<std::mutex> lock(m);
+        ++busy;
+        cv.notify_all();
+        return true;
+    };
+    bool waited = false;
+    events_.Piece = [&](long long) {
+        std::unique_lock<std::mutex> lock(m);
+        if (!waited) waited = cv.wait_for(lock, std::chrono::seconds(60), [&] { return busy >= 2; });
+    };
+    const std::string big = Noise(1 << 20, 7);
+    EXPECT_EQ(Unpack(Header(1) + Entry("big.bin", Packed(big))), TGzlStatus::Done);
     EXPECT_TRUE(ReadFile(dir_.file("out/big.bin")) == big);
-    EXPECT_GE(busy, 1);
+    EXPECT_TRUE(waited);
+    EXPECT_GE(busy, 2);
     EXPECT_TRUE(allOnCaller);
+}
+
+// Busy's false stops the entry being unpacked within a piece: its file
+// is never written, nothing of it is left, and the entries after it are
+// never read. The last entry is no exception.
+TEST_F(GzlArchiveTest, BusysFalseStopsTheEntryBeingUnpacked) {
+    const std::string big = Noise(2 << 20, 11);
+    const std::string packed = Packed(big, 0);
+    for (bool last : {false, true}) {
+        SCOPED_TRACE(last ? "the last entry" : "an entry before another");
+        for (const std::string& n : Names(dir_.file("out"))) winfs::RemoveFile(dir_.file("out/" + n));
+        names_.clear();
+        unpacked_.clear();
+        // The user cancels once the entry has begun to be written: its
+        // first piece waits until Busy has said so and been asked again
+        // (the stop is then surely asked for).
+        std::mutex m;
+        std::condition_variable cv;
+        long long pieces = 0, lastWritten = 0;
+        int busyCalls = 0, answeredStop = 0;
+        events_.Piece = [&](long long written) {
+            if (names_.back() != "big.bin") return;
+            std::unique_lock<std::mutex> lock(m);
+            lastWritten = written;
+            if (++pieces == 1) cv.wait_for(lock, std::chrono::seconds(60), [&] { return answeredStop >= 2; });
+        };
+        events_.Busy = [&] {
+            std::lock_guard<std::mutex> lock(m);
+            ++busyCalls;
+            if (pieces == 0) return true;
+            ++answeredStop;
+            cv.notify_all();
+            return false;
+        };
+        std::string archive = Header(3) + Entry("first") + Entry("big.bin", packed);
+        if (!last) archive += Entry("after");
+        EXPECT_EQ(Unpack(archive), TGzlStatus::Stopped);
+        EXPECT_EQ(unpacked_, std::vector<std::string>{dir_.file("out/first")});
+        EXPECT_EQ(names_, (std::vector<std::string>{"first", "big.bin"}));
+        EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{"first"});
+        EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
+        EXPECT_LE(lastWritten, 2 * 65536);
+        EXPECT_GE(answeredStop, 2);
+    }
+}
+
+// An entry may unpack to what its data declares and to the free space:
+// a member whose length lies (a bomb), and one larger than the space
+// left, are refused without a file; a declared size beyond the free space
+// is refused before anything is written.
+TEST_F(GzlArchiveTest, AnEntryUnpacksToNoMoreThanItDeclaresOrTheDiskHolds) {
+    const std::string zeros(4 << 20, '\0');
+    std::string bomb = Packed(zeros);
+    // The trailer says 1000 bytes.
+    for (int i = 0; i < 4; ++i) bomb[bomb.size() - 4 + i] = static_cast<char>((1000 >> (8 * i)) & 0xFF);
+    long long written = 0;
+    events_.Piece = [&](long long w) { written = w; };
+    long long free = -1;
+    events_.FreeSpace = [&](const std::string& folder) {
+        EXPECT_EQ(folder, dir_.file("out") + "/");
+        return free;
+    };
+    EXPECT_EQ(Unpack(Header(2) + Entry("first") + Entry("bomb", bomb)), TGzlStatus::TooLarge);
+    EXPECT_EQ(entryName_, "bomb");
+    EXPECT_LE(written, 1000);
+    EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{"first"});
+    EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
+
+    // 4 MB declared, 1 MB free: refused before a byte is written.
+    winfs::RemoveFile(dir_.file("out/first"));
+    free = 1 << 20;
+    written = 0;
+    EXPECT_EQ(Unpack(Header(1) + Entry("zeros", Packed(zeros))), TGzlStatus::NoSpace);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{});
+    // An entry whose size no trailer can tell (its data could unpack to
+    // 4 GB) stops where the free space ends.
+    const std::string noise = Noise(4200000, 3);
+    EXPECT_EQ(Unpack(Header(1) + Entry("noise", Packed(noise, 0))), TGzlStatus::NoSpace);
+    EXPECT_LE(written, free);
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{});
+    EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
+    // With room, the same entry unpacks whole.
+    free = 1LL << 40;
+    EXPECT_EQ(Unpack(Header(1) + Entry("noise", Packed(noise, 0))), TGzlStatus::Done);
+    EXPECT_TRUE(ReadFile(dir_.file("out/noise")) == noise);
+    // Each message tells the user what to do.
+    for (TGzlStatus s : {TGzlStatus::TooLarge, TGzlStatus::NoSpace, TGzlStatus::ShortData, TGzlStatus::UnpackFailed,
+                         TGzlStatus::BadFormat, TGzlStatus::BadName}) {
+        const std::string text = GzlStatusMessage(s);
+        EXPECT_NE(text.find("もう一度インストールしてください。"), std::string::npos) << text;
+        EXPECT_EQ(text.find("::"), std::string::npos) << text;
+    }
+}
+
+// What a killed unpacking left (its partial file beside an entry's file,
+// its scratch folder) goes with the next run; a running process's stays.
+TEST_F(GzlArchiveTest, TheNextRunRemovesWhatAKilledRunLeft) {
+    const std::string dead = std::to_string(DeadProcess());
+    const std::string alive = std::to_string(::getppid());
+    WriteFile(dir_.file("out/a.txt.tmp" + dead + "-k1ll3d"), "half of a.txt");
+    WriteFile(dir_.file("out/a.txt.tmp" + alive + "-runnin"), "another run's");
+    winfs::MakeFolder(dir_.file("temp/gzl.tmp" + dead + "-Qw3rty"));
+    WriteFile(dir_.file("temp/gzl.tmp" + dead + "-Qw3rty/entry.gz"), "scratch");
+    winfs::MakeFolder(dir_.file("temp/gzl.tmp" + alive + "-Asdfgh"));
+    ASSERT_EQ(Unpack(TwoEntries()), TGzlStatus::Done);
+    EXPECT_EQ(Names(dir_.file("out")), (std::vector<std::string>{"a.txt", "a.txt.tmp" + alive + "-runnin", "b.bin"}));
+    EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{"gzl.tmp" + alive + "-Asdfgh"});
+
+    // The caller's own unpack folder: a dead run's goes with what it holds.
+    winfs::MakeFolder(dir_.file("Setup.unpack.tmp" + dead + "-Zxcvbn"));
+    WriteFile(dir_.file("Setup.unpack.tmp" + dead + "-Zxcvbn/Corvane"), "a whole file");
+    WriteFile(dir_.file("Setup.unpack.tmp" + dead + "-Zxcvbn/Help.tmp" + dead + "-abcdef"), "half a file");
+    WriteFile(dir_.file("Setup.unpack.tmp" + dead + "-file"), "not a folder");
+    const std::string own = MakeUnpackFolder(dir_.path(), "Setup.unpack");
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.back(), '/');
+    EXPECT_EQ(own.find(dir_.file("Setup.unpack.tmp" + std::to_string(::getpid()) + "-")), 0u) << own;
+    std::vector<std::string> names = Names(dir_.path());
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.compare(0, 16, "Setup.unpack.tmp") == 0; }),
+              2);
+    winfs::FileStatus st;
+    EXPECT_TRUE(winfs::StatusOf(dir_.file("Setup.unpack.tmp" + dead + "-file"), st));
+    EXPECT_FALSE(winfs::StatusOf(dir_.file("Setup.unpack.tmp" + dead + "-Zxcvbn"), st));
 }
 
 TEST_F(GzlArchiveTest, TheCallerCanStopBeforeAnEntry) {
