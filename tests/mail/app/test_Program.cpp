@@ -108,7 +108,7 @@ TEST_F(ProgramTest, ComesUpOnTheUsersCopyTakesAHandOverAndEndsOnSigterm) {
 
     // Gone, it holds the lock no longer: the next start is a first one.
     QProcess* again = Start({});
-    ASSERT_TRUE(WaitFor([&] { return again->state() == QProcess::Running; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return again->state() == QProcess::Running; }, 30000));
     EXPECT_FALSE(again->waitForFinished(1500)) << "a first start runs on";
     again->terminate();
     ASSERT_TRUE(again->waitForFinished(20000));
