@@ -7,7 +7,8 @@
 //   of each of the others;
 // - write_values, delete_values: one key of N values written, then a
 //   script naming the N values deleted;
-// for N = 500, 1,000, 2,000 and 4,000. Each time is the best of three runs;
+// for N = 500, 1,000, 2,000 and 4,000 (N from $CORVANE_BENCH_REGFILE_N,
+// then its doublings). Each time is the best of three runs;
 // every run's result is checked in the store (each key and value there
 // with its data after a write, what was deleted gone and the rest kept
 // after a delete) before anything is printed, and a run that did not do
@@ -20,7 +21,7 @@
 //                        linear, 4 quadratic (less than 2 while a fixed
 //                        cost, the store's flush, still weighs).
 // Environment: CORVANE_BENCH_DIR (folder for the files and the store;
-// default $TMPDIR or /tmp).
+// default $TMPDIR or /tmp), CORVANE_BENCH_REGFILE_N (the first size).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,7 +43,12 @@ using bench::Check;
 using bench::Clock;
 using bench::Since;
 
-const int kSizes[] = {500, 1000, 2000, 4000};
+// The sizes: N, 2N, 4N and 8N from CORVANE_BENCH_REGFILE_N (500 by default).
+std::vector<int> Sizes() {
+    const char* n = std::getenv("CORVANE_BENCH_REGFILE_N");
+    const int first = n && std::atoi(n) > 0 ? std::atoi(n) : 500;
+    return {first, 2 * first, 4 * first, 8 * first};
+}
 
 std::string N(int i) { return std::to_string(i); }
 
@@ -151,7 +157,8 @@ void BM_RegistryScriptGrowth(benchmark::State& state) {
     const std::string folder = bench::Dir() + "/registry";
     for (auto _ : state) {
         std::vector<double> times[4];
-        for (int n : kSizes) {
+        const std::vector<int> sizes = Sizes();
+        for (int n : sizes) {
             auto writeSections = [&] {
                 FreshStore(folder);
                 TRegFile reg;
@@ -176,8 +183,8 @@ void BM_RegistryScriptGrowth(benchmark::State& state) {
         const char* names[] = {"write_sections", "delete_sections", "write_values", "delete_values"};
         for (int w = 0; w < 4; ++w) {
             for (size_t i = 0; i < times[w].size(); ++i) {
-                state.counters[std::string(names[w]) + "_s_" + N(kSizes[i])] = times[w][i];
-                if (i > 0) state.counters[std::string(names[w]) + "_x2_" + N(kSizes[i])] = times[w][i] / times[w][i - 1];
+                state.counters[std::string(names[w]) + "_s_" + N(sizes[i])] = times[w][i];
+                if (i > 0) state.counters[std::string(names[w]) + "_x2_" + N(sizes[i])] = times[w][i] / times[w][i - 1];
             }
             state.counters[std::string(names[w]) + "_per_doubling"] =
                 std::pow(times[w].back() / times[w].front(), 1.0 / static_cast<double>(times[w].size() - 1));
