@@ -5,7 +5,7 @@
 // knowledge on a busy machine. The kernel lists every process blocked on a
 // POSIX record lock or a whole-file (flock) lock in /proc/locks, as a line
 // "N: -> KIND ADVISORY TYPE PID MAJ:MIN:INODE START END", so a test can wait
-// for exactly that.
+// for exactly that. Held locks are listed there too, without the arrow.
 #pragma once
 #include <sys/types.h>
 
@@ -18,8 +18,9 @@
 
 namespace lockwaits {
 
-// Whether the process pid waits for a lock now.
-inline bool Blocked(pid_t pid) {
+// Whether the process pid waits for a lock now (waiting), or holds one
+// (!waiting).
+inline bool Listed(pid_t pid, bool waiting) {
     FILE* f = std::fopen("/proc/locks", "r");
     if (!f) return false;
     char line[512];
@@ -27,9 +28,15 @@ inline bool Blocked(pid_t pid) {
     const std::string mark = " " + std::to_string(static_cast<long>(pid)) + " ";
     while (!found && std::fgets(line, sizeof line, f)) {
         const char* arrow = std::strstr(line, "-> ");
-        if (!arrow) continue;
-        // "-> FLOCK  ADVISORY  WRITE 1234 fe:00:56 0 EOF": the fourth field.
-        const char* p = arrow + 3;
+        if ((arrow != nullptr) != waiting) continue;
+        // "1: -> FLOCK  ADVISORY  WRITE 1234 fe:00:56 0 EOF" (waiting) or
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:56 0 EOF": the fourth field
+        // after the number (and the arrow).
+        const char* p = arrow ? arrow + 3 : std::strchr(line, ':');
+        if (!arrow && p) {
+            ++p;
+            while (*p == ' ') ++p;
+        }
         for (int field = 0; field < 3 && p; ++field) {
             p = std::strchr(p, ' ');
             while (p && *p == ' ') ++p;
@@ -39,6 +46,9 @@ inline bool Blocked(pid_t pid) {
     std::fclose(f);
     return found;
 }
+
+inline bool Blocked(pid_t pid) { return Listed(pid, true); }
+inline bool Holds(pid_t pid) { return Listed(pid, false); }
 
 // Waits until the process pid is blocked on a lock (true), or until
 // orElse() is true or 30 seconds have gone (false). orElse lets the caller
