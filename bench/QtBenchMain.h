@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "Forms.h"
 
 namespace bench {
 
@@ -15,6 +19,12 @@ inline int QtBenchMain(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The forms a benchmark left to the program object (windows closed and
+    // waiting for their deletion, or never closed) go while the
+    // application object is still there: deleted after it, at the end of
+    // the program, their widgets' timers would belong to no event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Application->DestroyComponents();
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
 #include "BenchDir.h"
 #include "CSVEditEx.h"
@@ -54,16 +55,17 @@ double ReadSeconds(const std::string& path, size_t& bytes) {
     for (int i = 0; i < 5; ++i) {
         std::string data;
         auto t = Clock::now();
-        winfs::ReadWholeFile(path, data);
+        bench::Check(winfs::ReadWholeFile(path, data), "cannot read " + path);
         best = std::min(best, Since(t));
         bytes = data.size();
     }
     return best;
 }
 
-int Scan(const AnsiString& text) {
+// The records found, and their fields in all.
+int Scan(const AnsiString& text, size_t& fields) {
     int rows = 0;
-    size_t fields = 0;
+    fields = 0;
     TCSVEditEx reader(
         true, text, "\r\n",
         [&](int, TStrings* record) {
@@ -72,7 +74,6 @@ int Scan(const AnsiString& text) {
         },
         nullptr);
     reader.ReadAll();
-    benchmark::DoNotOptimize(fields);
     return rows;
 }
 
@@ -90,8 +91,13 @@ void BM_CsvImportRead(benchmark::State& state) {
         AnsiString text = lines.Text;
         const double loaded = Since(t);
         auto s = Clock::now();
-        rows = Scan(text);
+        size_t fields = 0;
+        rows = Scan(text, fields);
         const double scan = Since(s);
+        // The header and every member, seven fields each.
+        bench::Check(rows == kRows + 1 && fields == 7u * static_cast<size_t>(rows),
+                     "the scan found " + std::to_string(rows) + " records of " + std::to_string(fields) +
+                         " fields, not " + std::to_string(kRows + 1) + " of seven");
         scanBest = std::min(scanBest, scan);
         loadScanBest = std::min(loadScanBest, loaded + scan);
     }

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
 #include "QtBenchMain.h"
 #include "BenchDir.h"
@@ -38,23 +39,25 @@
 namespace {
 
 using bench::Best;
+using bench::Check;
 
 void BM_ReadWholeFile_10MB(benchmark::State& state) {
     const std::string path = bench::Dir() + "/whole.bin";
     std::string data(10400000, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 23);
-    if (!winfs::WriteWholeFile(path, data)) std::abort();
+    Check(winfs::WriteWholeFile(path, data), "cannot write " + path);
     for (auto _ : state) {
         const double op = Best(10, [&] {
             std::string out;
-            if (!winfs::ReadWholeFile(path, out) || out.size() != data.size()) std::abort();
+            Check(winfs::ReadWholeFile(path, out) && out == data, "ReadWholeFile did not give the file's bytes");
         });
         const double floor = Best(10, [&] {
             int fd = ::open(path.c_str(), O_RDONLY);
             struct stat st {};
             ::fstat(fd, &st);
             std::string out(static_cast<size_t>(st.st_size), '\0');
-            if (::read(fd, &out[0], out.size()) != static_cast<ssize_t>(out.size())) std::abort();
+            Check(fd >= 0 && ::read(fd, &out[0], out.size()) == static_cast<ssize_t>(out.size()),
+                  "the plain read failed");
             ::close(fd);
         });
         state.SetIterationTime(op);
@@ -80,6 +83,25 @@ std::string Script(int sections) {
     return s;
 }
 
+// Every key and value of Script(sections) is in the store with its data.
+void CheckScriptWritten(int sections) {
+    winreg::Hive hive;
+    Check(winreg::Load(HKEY_CURRENT_USER, hive), "cannot load the registry store");
+    for (int i = 0; i < sections; ++i) {
+        const std::string n = std::to_string(i);
+        const winreg::Key* k = hive.Find({"Software", "Oxleyforge", "Bench", "Key" + n});
+        auto text = [&](const char* name) {
+            const winreg::Value* v = k ? k->FindValue(name) : nullptr;
+            return v && v->type == REG_SZ ? v->data : std::string("<none>");
+        };
+        const winreg::Value* bytes = k ? k->FindValue("Bytes") : nullptr;
+        Check(k && k->values.size() == 5 && text("") == "default " + n &&
+                  text("Path") == "C:\\Program Files\\Bench\\" + n && text("Name") == "value " + n && bytes &&
+                  bytes->type == REG_BINARY && bytes->data.size() == 3,
+              "key " + n + " of " + std::to_string(sections) + " was not written whole");
+    }
+}
+
 void FreshStore(const std::string& folder) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -92,12 +114,13 @@ void BM_RegistryScript(benchmark::State& state) {
     for (auto _ : state) {
         for (int sections : {400, 1000}) {
             const std::string script = bench::Dir() + "/script.txt";
-            if (!winfs::WriteWholeFile(script, Script(sections))) std::abort();
+            Check(winfs::WriteWholeFile(script, Script(sections)), "cannot write " + script);
             const double op = Best(3, [&] {
                 FreshStore(folder);
                 TRegFile reg;
-                if (!reg.LoadFromFile(AnsiString(script)) || !reg.WriteAll()) std::abort();
+                Check(reg.LoadFromFile(AnsiString(script)) && reg.WriteAll(), "the script failed");
             });
+            CheckScriptWritten(sections);
             // The floor: the same keys and values put in with one update.
             const double floor = Best(3, [&] {
                 FreshStore(folder);
@@ -114,6 +137,7 @@ void BM_RegistryScript(benchmark::State& state) {
                     return true;
                 });
             });
+            CheckScriptWritten(sections);
             const std::string n = std::to_string(sections);
             state.counters["script_s_" + n] = op;
             state.counters["floor_s_" + n] = floor;
@@ -131,7 +155,10 @@ void BM_RegistryScript(benchmark::State& state) {
             });
             const double load = Best(3, [&] {
                 winreg::Hive hive;
-                if (!winreg::Load(HKEY_CURRENT_USER, hive)) std::abort();
+                const winreg::Key* k = nullptr;
+                Check(winreg::Load(HKEY_CURRENT_USER, hive) && (k = hive.Find({"Software", "Many"})) &&
+                          k->values.size() == static_cast<size_t>(values),
+                      "the store of " + std::to_string(values) + " values did not load whole");
             });
             perValue[i++] = load / values * 1e6;
             state.counters["load_us_per_value_" + std::to_string(values)] = load / values * 1e6;
@@ -153,7 +180,14 @@ void BM_HelpPageScripts_1000(benchmark::State& state) {
     for (auto _ : state) {
         AnsiString out;
         const double op = Best(5, [&] { out = project.ConvertScriptPath(html, "/help/pages/"); });
-        if (out.std().find("file:///help/pages/lib/s999.js") == std::string::npos) std::abort();
+        // Every tag converted.
+        int converted = 0;
+        for (size_t at = 0; (at = out.std().find("<script src=\"file:///help/pages/lib/s", at)) != std::string::npos;
+             ++at)
+            ++converted;
+        Check(converted == 1000 && out.std().find("js\\s") == std::string::npos &&
+                  out.std().find("file:///help/pages/lib/s999.js") != std::string::npos,
+              "the conversion changed " + std::to_string(converted) + " of 1,000 script tags");
         // The floor: the page copied once and each tag rebuilt once.
         THTMLEdit edit;
         const double floor = Best(5, [&] {

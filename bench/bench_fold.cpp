@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string>
 
+#include "BenchCheck.h"
 #include "StrList.h"
 #include "WinDefs.h"
 
@@ -73,6 +74,17 @@ void Fold(benchmark::State& state, const std::string& text) {
     StrList folder;
     StrList lines;
     std::string out;
+    // What a fold must give: every byte of the text, its own line breaks
+    // aside.
+    auto withoutBreaks = [](const std::string& t) {
+        std::string r;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t.compare(i, 2, "\r\n") == 0) ++i;
+            else r += t[i];
+        }
+        return r;
+    };
+    const std::string bytes = withoutBreaks(text);
     for (auto _ : state) {
         double op = 1e9;
         double floor = 1e9;
@@ -80,7 +92,10 @@ void Fold(benchmark::State& state, const std::string& text) {
             double start = ThreadSeconds();
             folder.FoldText(kWidth, lines, StrList::FoldKeepURL, t);
             op = std::min(op, ThreadSeconds() - start);
-            benchmark::DoNotOptimize(lines.Begin());
+            const std::string joined = withoutBreaks(lines.Join("", false).c_str());
+            bench::Check(lines.Count() > 0 && joined == bytes,
+                         "the fold of " + std::to_string(text.size()) + " bytes lost or changed bytes (" +
+                             std::to_string(joined.size()) + " in " + std::to_string(lines.Count()) + " lines)");
 
             start = ThreadSeconds();
             benchmark::DoNotOptimize(FloorPass(text, out));

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
 #include "QtBenchMain.h"
 #include "FileSystem.h"
@@ -42,10 +43,7 @@ std::string TreeFile(int n) {
         text += std::to_string(level) + ",F" + std::to_string(i) + ",1,2,0,N_" + std::to_string(20080000000000LL + i) +
                 "\r\n";
     }
-    if (!winfs::WriteWholeFile(path, text)) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
+    bench::Check(winfs::WriteWholeFile(path, text), "cannot write " + path);
     return path;
 }
 
@@ -60,13 +58,18 @@ void BM_IDTreeView_Delete(benchmark::State& state) {
     for (auto _ : state) {
         auto* folders = new TIDTreeView(tree, "フォルダ", "メール", AnsiString(treeFile), "", false);
         folders->DispTree(false);
-        if (tree->Items->Count != n) state.SkipWithError("the tree file was not read whole");
+        bench::Check(tree->Items->Count == n, "the tree file was not read whole");
         Clock::time_point t = Clock::now();
         delete folders;
         const double d = Since(t);
+        // The deletion's work: no node points at a record of the
+        // controller any more.
+        for (int i = 0; i < n; ++i)
+            bench::Check(tree->Items->Item[i]->GetData() == nullptr, "node " + std::to_string(i) + " kept its record");
         t = Clock::now();
         tree->Items->Clear();
         const double c = Since(t);
+        bench::Check(tree->Items->Count == 0, "the tree was not cleared");
         state.SetIterationTime(d);
         op += d;
         floor += c;

@@ -19,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
 #include "BenchMembers.h"
 #include "QtBenchMain.h"
@@ -60,8 +61,9 @@ double FloorRead() {
     size_t total = 0;
     while ((r = ::read(fd, &buf[0], buf.size())) > 0) total += static_cast<size_t>(r);
     ::close(fd);
-    benchmark::DoNotOptimize(total);
-    return Since(t);
+    const double s = Since(t);
+    bench::Check(total == static_cast<size_t>(kMembers) * 3143, "the floor did not read the whole table");
+    return s;
 }
 
 void BM_MemberListFirstPage_100k(benchmark::State& state) {
@@ -86,13 +88,17 @@ void BM_MemberListFirstPage_100k(benchmark::State& state) {
         auto t = Clock::now();
         list->ShowGroup(kGroup, -1);
         double op = Since(t);
-        if (lv->Items->Count != 100 || pages != kMembers / 100) std::abort();
+        bench::Check(lv->Items->Count == 100 && pages == kMembers / 100 &&
+                         lv->Items->Item[0]->Caption.std().find("山田") != std::string::npos,
+                     "the first page shows " + std::to_string(lv->Items->Count) + " rows of " +
+                         std::to_string(pages) + " pages");
         double floor = FloorRead();
         // The part of it that reads the identifiers of every member.
         t = Clock::now();
         TStringList ids;
         TMemberManager().GetMemberIDList(kGroup, &ids);
         double idsTime = Since(t);
+        bench::Check(ids.Count == kMembers, "the identifiers of every member were not read");
         state.SetIterationTime(op);
         state.counters["ids_s"] = idsTime;
         state.counters["op_s"] = op;

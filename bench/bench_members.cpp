@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
 #include "GroupDirectory.h"
 #include "MainPaths.h"
@@ -103,13 +104,14 @@ void EnsureTables() {
         ::unlink(path.c_str());
         TQuickDB table(AnsiString(path), mm.FieldDefs);
         int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-        if (fd < 0) std::abort();
+        bench::Check(fd >= 0, "cannot write " + path);
         std::string bytes;
         for (int id = 0; id < count; ++id) {
             MemberValues(values, n++);
             bytes += table.EncodeRecord(id, &values);
             if (bytes.size() >= (1 << 20) || id + 1 == count) {
-                if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+                bench::Check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+                             "cannot write " + path);
                 bytes.clear();
             }
         }
@@ -143,7 +145,7 @@ double FloorRead() {
         ::close(fd);
     }
     double s = Since(t);
-    if (total != size_t(kMembers) * 3143) std::abort();
+    bench::Check(total == size_t(kMembers) * 3143, "the member tables are not 100,000 records");
     return s;
 }
 
@@ -169,6 +171,7 @@ void BM_SendPreparation_100k(benchmark::State& state) {
         int noAddress = 0;
         AnsiString lastGroup;
         std::unique_ptr<TMemberTable>* current = nullptr;
+        int untagged = 0;
         for (int i = 0; i < keys.Count; ++i) {
             AnsiString group;
             int member = -1;
@@ -186,11 +189,17 @@ void BM_SendPreparation_100k(benchmark::State& state) {
             AnsiString address = mm.GetMailAddress(*table, index);
             if (address.IsEmpty()) ++noAddress;
             bytes += address.Length();
-            bytes += TTagExpander::SubjectLine(subject.Expand(*table, index)).Length();
-            bytes += body.Expand(*table, index).Length();
+            const AnsiString subjectLine = TTagExpander::SubjectLine(subject.Expand(*table, index));
+            const AnsiString bodyText = body.Expand(*table, index);
+            bytes += subjectLine.Length() + bodyText.Length();
+            // Every tag replaced: the member's name there, no tag left.
+            if (i % 1000 == 0 && (subjectLine.Pos("<_CID_") || bodyText.Pos("<_CID_") || !bodyText.Pos("山田")))
+                ++untagged;
         }
         double op = Since(t);
-        if (keys.Count != kMembers || noAddress != 0) std::abort();
+        bench::Check(keys.Count == kMembers && noAddress == 0 && untagged == 0,
+                     std::to_string(keys.Count) + " members, " + std::to_string(noAddress) + " without an address, " +
+                         std::to_string(untagged) + " mails with a tag left");
         benchmark::DoNotOptimize(bytes);
         double floor = FloorRead();
         state.SetIterationTime(op);

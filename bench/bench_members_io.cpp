@@ -24,8 +24,14 @@
 //                                    import writes it and the export reads
 //                                    it: 3,143 bytes a member, some thirty
 //                                    times the CSV's bytes)
+// Before it prints a figure it checks the work was done: every member
+// imported (the count and the table's size), every member exported (the
+// count, and the file equal byte for byte to Python's export of the same
+// table), the wizards freed, Python's runs ended well; otherwise it says
+// what failed and ends with a failure status.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
-// Needs python3 on the PATH for the peer (its counters are 0 without it).
+// Needs Debian's /usr/bin/python3 for the peer (bench/BenchPython.h; its
+// version is printed with the results).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -38,9 +44,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
-#include "QtBenchMain.h"
 #include "BenchDir.h"
+#include "BenchPython.h"
+#include "QtBenchMain.h"
 #include "CSVExportForm.h"
 #include "DialogHost.h"
 #include "ExportMemberForm.h"
@@ -51,6 +59,7 @@
 #include "MainPaths.h"
 #include "MemberFields.h"
 #include "SelectGroupForm.h"
+#include "SysUtils.h"
 #include "UnitMM.h"
 
 namespace {
@@ -105,8 +114,8 @@ double ReadSeconds(const std::string& path) {
 // seven columns in their fields); "export" reads the member table's
 // records and writes the seven fields of each with csv.writer
 // (Shift_JIS). Both flush the file to the disk. widths: the fields'
-// widths; targets: the field of each CSV column. Seconds; 0 when Python
-// fails.
+// widths; targets: the field of each CSV column. Seconds; the benchmark
+// fails when Python does.
 double PythonSeconds(const char* what, const std::string& path, const std::string& out, const std::string& widths,
                      const std::string& targets) {
     static const char* const kScript =
@@ -147,14 +156,16 @@ double PythonSeconds(const char* what, const std::string& path, const std::strin
         "print(best)\n";
     const std::string scriptPath = bench::Dir() + "/peer_csv.py";
     winfs::ReplaceFileContents(scriptPath, kScript);
-    const std::string cmd = "python3 '" + scriptPath + "' " + what + " '" + path + "' '" + out + "' " + widths + " " +
+    const std::string cmd = std::string(bench::Python()) + " '" + scriptPath + "' " + what + " '" + path + "' '" + out + "' " + widths + " " +
                             targets;
     std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return 0;
+    bench::Check(p != nullptr, std::string("cannot start ") + bench::Python());
     char line[64] = {0};
     const bool got = std::fgets(line, sizeof line, p) != nullptr;
     const int rc = ::pclose(p);
-    return got && rc == 0 ? std::atof(line) : 0;
+    const double seconds = got && rc == 0 ? std::atof(line) : 0;
+    bench::Check(seconds > 0, std::string("Python's ") + what + " failed (" + cmd + ")");
+    return seconds;
 }
 
 // A plain sequential write of the bytes, flushed to the disk.
@@ -186,6 +197,18 @@ void BM_MemberImportExport(benchmark::State& state) {
     const std::string outPath = dir + "/export.csv";
     winfs::ReplaceFileContents(csvPath, CsvText());
     const double read = ReadSeconds(csvPath);
+    bench::Check(read > 0, "cannot read " + csvPath);
+    long long recordSize = 0;
+    {
+        TStringList defs;
+        TMemberFields::GetFieldDefs(&defs);
+        recordSize = 4;
+        for (int i = 0; i < defs.Count; ++i) {
+            const AnsiString d = defs.Strings[i];
+            recordSize += StrToInt(d.SubString(d.Pos(",") + 1, d.Length())) + 1;
+        }
+    }
+    const std::string table = dir + "/data/" + kGroup + ".gml";
 
     double importBest = 1e9, exportBest = 1e9, write = 0;
     int count = 0;
@@ -220,13 +243,20 @@ void BM_MemberImportExport(benchmark::State& state) {
         importBest = std::min(importBest, Since(t));
         count = imp->ImportedCount;
         delete imp;
+        bench::Check(count == kRows, "the import took " + std::to_string(count) + " members of " +
+                                         std::to_string(kRows));
+        struct stat imported {};
+        bench::Check(::stat(table.c_str(), &imported) == 0 && imported.st_size == recordSize * kRows,
+                     "the imported table is not " + std::to_string(kRows) + " records of " +
+                         std::to_string(recordSize) + " bytes");
 
         // The export: group, the seven fields, comma separated, the file.
         TExportMember* exp = new TExportMember(Application);
         exp->Start();
         exp->SelectGroup->Tree->SelectID(kGroup);
         exp->ButtonNext->Click();
-        for (int f : kTargets) exp->CLBFieldList->Selected[f] = true;
+        // The fields are ticked: the export writes the ticked fields.
+        for (int f : kTargets) exp->CLBFieldList->Checked[f] = true;
         exp->ButtonNext->Click();
         exp->CSVExport->CBFileType->ItemIndex = 0;
         exp->ButtonNext->Click();
@@ -236,14 +266,19 @@ void BM_MemberImportExport(benchmark::State& state) {
         t = Clock::now();
         exp->ButtonNext->Click();  // writes, reports and closes (freed from the queue)
         exportBest = std::min(exportBest, Since(t));
+        const int exported = exp->ExportedCount;
+        bench::Check(exported == kRows, "the export wrote " + std::to_string(exported) + " members of " +
+                                            std::to_string(kRows));
         for (int i = 0; i < 1000 && !freed; ++i) {
             QCoreApplication::sendPostedEvents();
             Application->ProcessMessages();
         }
+        bench::Check(freed, "the export wizard did not close");
 
         std::string written;
-        winfs::ReadWholeFile(outPath, written);
+        bench::Check(winfs::ReadWholeFile(outPath, written) && !written.empty(), "no export in " + outPath);
         write = WriteSeconds(dir + "/plain.csv", written);
+        bench::Check(write > 0, "the plain write failed");
     }
     std::string widths, targetList;
     {
@@ -255,10 +290,20 @@ void BM_MemberImportExport(benchmark::State& state) {
         }
         for (int f : kTargets) targetList += (targetList.empty() ? "" : ",") + std::to_string(f);
     }
-    const std::string table = dir + "/data/" + kGroup + ".gml";
     const double pyImport = PythonSeconds("import", csvPath, dir + "/python.gml", widths, targetList);
     const double pyExport = PythonSeconds("export", table, dir + "/python.csv", widths, targetList);
     const double pyRead = PythonSeconds("read", csvPath, "", widths, targetList);
+    {
+        // The peer did the same work: the same table, the same export.
+        struct stat st {};
+        bench::Check(::stat((dir + "/python.gml").c_str(), &st) == 0 && st.st_size == recordSize * kRows,
+                     "Python's import wrote another table");
+        std::string ours, theirs;
+        bench::Check(winfs::ReadWholeFile(outPath, ours) && winfs::ReadWholeFile(dir + "/python.csv", theirs) &&
+                         ours == theirs,
+                     "the export differs from Python's export of the same table (" + outPath + ", " + dir +
+                         "/python.csv)");
+    }
     SetDialogHost(nullptr);
     MainPaths = nullptr;
     std::string bytes;
@@ -277,12 +322,13 @@ void BM_MemberImportExport(benchmark::State& state) {
     state.counters["export_py_ratio"] = pyExport > 0 ? exportBest / pyExport : 0;
     state.counters["members"] = count;
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    struct stat st {};
-    if (::stat((dir + "/data/" + kGroup + ".gml").c_str(), &st) == 0)
-        state.counters["table_bytes"] = static_cast<double>(st.st_size);
+    state.counters["table_bytes"] = static_cast<double>(recordSize * kRows);
 }
 BENCHMARK(BM_MemberImportExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::QtBenchMain(argc, argv); }
+int main(int argc, char** argv) {
+    bench::AddPythonContext();
+    return bench::QtBenchMain(argc, argv);
+}

@@ -3,7 +3,10 @@
 // floor: one memchr over the mail, as cheap as reading it can be); a text
 // body of 2 MB against one of 2 KB; and a personal mail with an attachment
 // against Python's email package (bench/email_compose.py, run by Debian's
-// /usr/bin/python3). Counters:
+// /usr/bin/python3, bench/BenchPython.h). Each result is checked before
+// any figure is printed (every part kept, a mail composed, Python's run
+// ended well); otherwise the program says what failed and ends with a
+// failure status. Counters:
 //   op_s, floor_s     seconds of one operation and of one plain pass
 //   ratio             op_s / floor_s
 //   mail_bytes        size of the mail worked on
@@ -21,7 +24,9 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
+#include "BenchPython.h"
 #include "MailComposition.h"
 #include "MailEdit.h"
 
@@ -58,6 +63,14 @@ AnsiString MultipartMail(int parts, size_t partBytes) {
     return AnsiString(std::move(mail));
 }
 
+// How many boundary lines the mail holds.
+int Boundaries(const AnsiString& mail) {
+    const std::string line = std::string("\r\n--") + kBoundary;
+    int n = 0;
+    for (size_t at = 0; (at = mail.std().find(line, at)) != std::string::npos; at += line.size()) ++n;
+    return n;
+}
+
 // Seconds of one plain pass over text: the best of several memchr walks.
 double Floor(const AnsiString& text) {
     double best = 1e9;
@@ -90,7 +103,9 @@ void SetTextBodyOf(benchmark::State& state, const AnsiString& mail) {
         const double op = Since(t);
         state.SetIterationTime(op);
         best = std::min(best, op);
-        benchmark::DoNotOptimize(edited);
+        // Every part kept: as many boundaries, and the attachments' bytes.
+        bench::Check(Boundaries(edited) == Boundaries(mail) && edited.std().size() + 4000 > mail.std().size(),
+                     "SetTextBody lost parts of the mail");
     }
     Report(state, best, floor, mail.std().size());
 }
@@ -126,6 +141,8 @@ void ComposeOf(benchmark::State& state, size_t bodyBytes) {
         const double op = Since(t);
         state.SetIterationTime(op);
         best = std::min(best, op);
+        bench::Check(header.Text.Pos("Subject: ") > 0 && body.Text.std().size() >= bodyBytes,
+                     "no personal mail was composed");
     }
     Report(state, best, floor, bytes);
 }
@@ -143,7 +160,8 @@ void BM_SetTextBody_LargeBody(benchmark::State& state) {
             auto t = Clock::now();
             AnsiString edited = edit.SetTextBody(mail, body);
             best = std::min(best, Since(t));
-            benchmark::DoNotOptimize(edited);
+            bench::Check(edited.std().size() > body.std().size() && Boundaries(edited) == Boundaries(mail),
+                         "SetTextBody did not put the body in");
         }
         return best * 1e9 / static_cast<double>(body.std().size());
     };
@@ -176,10 +194,7 @@ void BM_Compose_2KB_Attachment_VsPython(benchmark::State& state) {
     TStringList header, body;
     // The peer's files: the same body and attachment bytes.
     char dir[] = "/tmp/corvane-bench-mime-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    bench::Check(mkdtemp(dir) != nullptr, "no temporary folder");
     const std::string d = dir, text = d + "/body.txt", file = d + "/file.bin";
     const std::string bodyBytes = composition.FullWidthTemplate().std();
     const std::string fileBytes = bench::AttachmentData(kAttachment);
@@ -189,7 +204,7 @@ void BM_Compose_2KB_Attachment_VsPython(benchmark::State& state) {
             std::fclose(f);
         }
     }
-    const std::string command = std::string("/usr/bin/python3 ") + CORVANE_BENCH_SOURCE_DIR + "/email_compose.py " +
+    const std::string command = std::string(bench::Python()) + " " + CORVANE_BENCH_SOURCE_DIR + "/email_compose.py " +
                                 std::to_string(kMails) + " " + text + " " + file;
     cpu_set_t before, one;
     const bool pinned = sched_getaffinity(0, sizeof before, &before) == 0 && sched_getcpu() >= 0;
@@ -216,10 +231,8 @@ void BM_Compose_2KB_Attachment_VsPython(benchmark::State& state) {
             if (std::fgets(line, sizeof line, p)) std::sscanf(line, "SECONDS_PER_MAIL %lf", &seconds);
             ::pclose(p);
         }
-        if (seconds <= 0) {
-            state.SkipWithError("python3 email_compose.py failed");
-            break;
-        }
+        bench::Check(seconds > 0, "Python's composition failed (" + command + ")");
+        bench::Check(header.Text.Pos("Subject: ") > 0 && !body.Text.IsEmpty(), "no personal mail was composed");
         python = std::min(python, seconds);
     }
     if (pinned) sched_setaffinity(0, sizeof before, &before);
@@ -244,4 +257,11 @@ BENCHMARK(BM_Compose_2KB_Attachment_VsPython)->Iterations(3)->UseManualTime()->U
 BENCHMARK(BM_Compose_Japanese_2KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Compose_Japanese_20KB)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::AddPythonContext();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

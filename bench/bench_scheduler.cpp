@@ -89,7 +89,14 @@ int main(int argc, char** argv) {
         DocManager->TimerCheckTimer(nullptr);
         changed = std::min(changed, Since(t));
     }
-    const bool nothingQueued = SendMail->TaskList->Count() == 0;
+    // The ticks did their work: every mail still scheduled, none queued
+    // before its time.
+    const int stored = DocManager->GetMailCount(DocManager->SendPostID);
+    if (stored != mails || SendMail->TaskList->Count() != 0) {
+        std::fprintf(stderr, "BENCHMARK FAILED: %d of %d mails in the send post, %d queued though none is due\n",
+                     stored, mails, SendMail->TaskList->Count());
+        return 1;
+    }
 
     std::printf("Scheduler tick, %d scheduled mails in the send post (none due), best of 5 rounds\n", mails);
     std::printf("  stat of the send post's table (floor)  %10.2f us\n", floor * 1e6);
@@ -97,6 +104,5 @@ int main(int argc, char** argv) {
                 tick * 1e6, tick / floor);
     std::printf("  tick after a change of the send post   %10.2f us   ratio %6.2f\n", changed * 1e6,
                 changed / floor);
-    if (!nothingQueued) std::printf("  error: a mail that is not due was queued\n");
-    return nothingQueued ? 0 : 1;
+    return 0;
 }

@@ -149,8 +149,7 @@ int TRegFile::ParseLine(const AnsiString& line, AnsiString& name, AnsiString& va
     return type;
 }
 
-bool TRegFile::WriteAll() {
-    bool ok = true;
+std::unordered_map<std::string, int> TRegFile::HeaderLines() const {
     // The first line of each header text (letter case ignored, as the
     // section lookup finds it), in one pass over the script.
     std::unordered_map<std::string, int> headerAt;
@@ -159,6 +158,17 @@ bool TRegFile::WriteAll() {
         if (line.Length() >= 2 && line[1] == '[' && line[line.Length()] == ']')
             headerAt.emplace(line.AnsiLowerCase().std(), i);
     }
+    return headerAt;
+}
+
+int TRegFile::SectionStart(const std::unordered_map<std::string, int>& headerAt, const AnsiString& section) const {
+    auto at = headerAt.find(("[" + section + "]").AnsiLowerCase().std());
+    return at == headerAt.end() ? Lines->Count : at->second + 1;
+}
+
+bool TRegFile::WriteAll() {
+    bool ok = true;
+    const std::unordered_map<std::string, int> headerAt = HeaderLines();
     // Every section's values, gathered per root key in script order, then
     // written with one update of each root's store (the keys created on
     // the way): the store is read, changed and written once per script
@@ -182,8 +192,7 @@ bool TRegFile::WriteAll() {
         if (r == roots.end()) r = roots.insert(roots.end(), {root, {}});
         KeyValues key;
         key.path = winreg::SplitPath(path.std());
-        auto at = headerAt.find(("[" + section + "]").AnsiLowerCase().std());
-        for (int i = at == headerAt.end() ? Lines->Count : at->second + 1; i < Lines->Count; ++i) {
+        for (int i = SectionStart(headerAt, section); i < Lines->Count; ++i) {
             const AnsiString& line = Lines->Strings[i];
             if (line.Length() > 0 && line[1] == '[') break;  // the next section begins
             if (line.IsEmpty() || line.SubString(1, 2) == "//") continue;
@@ -235,31 +244,6 @@ bool TRegFile::WriteAll() {
     return ok;
 }
 
-bool TRegFile::DeleteSectionKey(const AnsiString& section) {
-    HKEY root;
-    AnsiString path;
-    // Never a root key itself, nor a section that names no root.
-    if (!RegKey.Split(section, root, path) || !namesAKey(path)) return false;
-    Registry->RootKey = root;
-    TStringList values;
-    GetSection(Lines, section, &values);
-    if (values.Count == 0) {
-        // A key that is gone already is no failure.
-        if (!Registry->KeyExists("\\" + path)) return true;
-        return Registry->DeleteKey("\\" + path);
-    }
-    // Only values of a key that exists; deleting never creates a key.
-    if (!Registry->OpenKey("\\" + path, false)) return true;
-    bool ok = true;
-    for (int i = 0; i < values.Count; ++i) {
-        AnsiString name;
-        if (!ParseName(values.Strings[i], name)) continue;
-        if (Registry->ValueExists(name) && !Registry->DeleteValue(name)) ok = false;
-    }
-    Registry->CloseKey();
-    return ok;
-}
-
 bool TRegFile::DeleteAll() {
     // Descending order: a key's subkeys come before the key.
     TStringList sorted;
@@ -268,9 +252,72 @@ bool TRegFile::DeleteAll() {
     Sections->Clear();
     for (int i = sorted.Count - 1; i >= 0; --i) Sections->Add(sorted.Strings[i]);
 
+    // What each section deletes, gathered per root key, then deleted with
+    // one update of each root's store: the store is read, changed and
+    // written once per script rather than once per key or value.
+    struct Deletion {
+        std::vector<std::string> path;
+        bool wholeKey;                    // a section without value lines
+        std::vector<std::string> values;  // otherwise the values it names
+    };
+    std::vector<std::pair<HKEY, std::vector<Deletion>>> roots;
     bool ok = true;
+    const std::unordered_map<std::string, int> headerAt = HeaderLines();
     for (int s = 0; s < Sections->Count; ++s) {
-        if (!DeleteSectionKey(Sections->Strings[s])) ok = false;
+        const AnsiString section = Sections->Strings[s];
+        HKEY root;
+        AnsiString path;
+        // Never a root key itself, nor a section that names no root.
+        if (!RegKey.Split(section, root, path) || !namesAKey(path)) {
+            ok = false;
+            continue;
+        }
+        Deletion d{winreg::SplitPath(path.std()), true, {}};
+        for (int i = SectionStart(headerAt, section); i < Lines->Count; ++i) {
+            const AnsiString& line = Lines->Strings[i];
+            if (line.Length() > 0 && line[1] == '[') break;  // the next section begins
+            if (line.IsEmpty() || line.SubString(1, 2) == "//") continue;
+            d.wholeKey = false;
+            AnsiString name;
+            if (ParseName(line, name)) d.values.push_back(cString(name.std()));
+        }
+        auto r = std::find_if(roots.begin(), roots.end(), [&](const auto& e) { return e.first == root; });
+        if (r == roots.end()) r = roots.insert(roots.end(), {root, {}});
+        r->second.push_back(std::move(d));
+    }
+    for (const auto& r : roots) {
+        // A key or value that is gone already is no failure, and deleting
+        // never creates a key. The keys are all found before any goes; the
+        // values go first (a key that goes takes its values with it), then
+        // the keys, grouped by the key they are in, the deepest first (a
+        // key that goes takes its subkeys with it).
+        bool changed = false;
+        const bool written = winreg::Update(r.first, [&](winreg::Hive& hive) {
+            std::vector<std::pair<winreg::Key*, const std::vector<std::string>*>> values;
+            std::unordered_map<winreg::Key*, std::pair<size_t, std::vector<std::string>>> keysIn;
+            for (const Deletion& d : r.second) {
+                if (!d.wholeKey) {
+                    if (winreg::Key* k = hive.Find(d.path)) values.emplace_back(k, &d.values);
+                    continue;
+                }
+                winreg::Key* parent = hive.Find(std::vector<std::string>(d.path.begin(), d.path.end() - 1));
+                if (!parent || !parent->FindSub(d.path.back())) continue;
+                auto& in = keysIn[parent];
+                in.first = d.path.size();
+                in.second.push_back(d.path.back());
+            }
+            for (const auto& v : values)
+                if (v.first->DeleteValues(*v.second) > 0) changed = true;
+            std::vector<std::pair<size_t, winreg::Key*>> parents;
+            for (const auto& in : keysIn) parents.emplace_back(in.second.first, in.first);
+            std::sort(parents.begin(), parents.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& p : parents)
+                if (p.second->DeleteSubs(keysIn[p.second].second) > 0) changed = true;
+            // Nothing to delete: the store is left as it is.
+            return changed;
+        });
+        if (changed && !written) ok = false;
     }
     return ok;
 }

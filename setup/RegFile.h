@@ -4,6 +4,7 @@
 // from it.
 #pragma once
 #include <string>
+#include <unordered_map>
 
 #include "RegKey.h"
 #include "RegistryEx.h"
@@ -50,7 +51,11 @@ public:
     TStringList* Sections;
 
 private:
-    bool DeleteSectionKey(const AnsiString& section);
+    // The line of each section's header (the first of equal ones, letter
+    // case ignored) by its lower-cased text, and the first line after a
+    // section's header (Lines->Count for a section not found).
+    std::unordered_map<std::string, int> HeaderLines() const;
+    int SectionStart(const std::unordered_map<std::string, int>& headerAt, const AnsiString& section) const;
     // The name part of a value line ("" for the default value); false for
     // an empty line, a comment or a line without "=".
     bool ParseName(const AnsiString& line, AnsiString& name) const;

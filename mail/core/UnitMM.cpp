@@ -22,14 +22,20 @@
 #include "UnitPersonalInfo.h"
 #include "UnitQDB.h"
 
+std::function<std::chrono::steady_clock::time_point()> TMemberManager::ProgressClock;
+
 namespace {
+
+std::chrono::steady_clock::time_point ProgressNow() {
+    return TMemberManager::ProgressClock ? TMemberManager::ProgressClock() : std::chrono::steady_clock::now();
+}
 
 // The progress window of work on a whole member table, shown only once
 // the work has taken longer than a moment (a small table never shows it).
 class SlowWorkProgress {
 public:
     SlowWorkProgress(const char* caption, const char* message)
-        : caption_(caption), message_(message), start_(std::chrono::steady_clock::now()) {}
+        : caption_(caption), message_(message), start_(ProgressNow()) {}
     ~SlowWorkProgress() {
         if (handle_) gaugeon_Terminate(handle_);
     }
@@ -39,7 +45,7 @@ public:
     // The work is done to this part (0..1).
     void At(double done) {
         if (!handle_) {
-            if (shown_ || std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(300)) return;
+            if (shown_ || ProgressNow() - start_ < std::chrono::milliseconds(300)) return;
             shown_ = true;
             handle_ = gaugeon_Create_Form(nullptr);
             if (!handle_) return;

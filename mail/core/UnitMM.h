@@ -10,6 +10,8 @@
 // Work on every member of a group reads the group's table once
 // (ReadTable, TMemberTable) rather than opening it per member or field.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <string_view>
 
 #include "Classes.h"
@@ -25,6 +27,10 @@ public:
     explicit TMemberManager(TObject* Owner = nullptr);
     ~TMemberManager() override;
     AnsiString ClassName() const override { return "TMemberManager"; }
+
+    // The clock by which a rewrite's progress window is late enough to
+    // show (the steady clock when empty); tests set one of their own.
+    static std::function<std::chrono::steady_clock::time_point()> ProgressClock;
 
     AnsiString GetGroupFileName(const AnsiString& GroupID);
     // Appends a member (45 values); its new identifier, or -1.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -322,6 +323,37 @@ bool Key::DeleteValue(const std::string& valueName) {
     values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
     valueIndex_.clear();
     return true;
+}
+
+namespace {
+
+// Removes, in one pass, the items of list whose folded name is one of
+// names; how many went.
+template <class List, class NameOf>
+size_t removeNamed(List& list, const std::vector<std::string>& names, NameOf nameOf) {
+    std::unordered_set<std::string> doomed;
+    doomed.reserve(names.size());
+    for (const std::string& n : names) doomed.insert(FoldName(n));
+    const size_t before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const auto& item) { return doomed.count(FoldName(nameOf(item))) != 0; }),
+               list.end());
+    return before - list.size();
+}
+
+}  // namespace
+
+size_t Key::DeleteSubs(const std::vector<std::string>& subNames) {
+    const size_t gone = removeNamed(subkeys, subNames, [](const std::unique_ptr<Key>& k) { return k->name; });
+    if (gone) subIndex_.clear();
+    return gone;
+}
+
+size_t Key::DeleteValues(const std::vector<std::string>& valueNames) {
+    const size_t gone =
+        removeNamed(values, valueNames, [](const std::pair<std::string, Value>& v) { return v.first; });
+    if (gone) valueIndex_.clear();
+    return gone;
 }
 
 std::vector<std::string> Key::SubNames() const {

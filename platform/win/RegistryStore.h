@@ -95,6 +95,11 @@ public:
     const Value* FindValue(const std::string& valueName) const;
     void SetValue(const std::string& valueName, const Value& value);
     bool DeleteValue(const std::string& valueName);
+    // Delete the subkeys (with theirs) or the values of these names, in one
+    // pass whatever their number; names not there are passed over. How
+    // many went.
+    size_t DeleteSubs(const std::vector<std::string>& subNames);
+    size_t DeleteValues(const std::vector<std::string>& valueNames);
     // Subkey names in name order (letter case ignored).
     std::vector<std::string> SubNames() const;
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "FileHandle.h"
+#include "LockWaits.h"
 #include "RegistryStore.h"
 #include "StorageTestSupport.h"
 #include "UnitIDFile.h"
@@ -149,11 +150,15 @@ TEST_F(StorageProcesses, AnotherProcesssWritesWaitForABatchWhichThenSeesThem) {
         char c = 0;
         return ::read(done[0], &c, 1) == 1 && c == step;
     };
-    auto nothingYet = [&] {
+    // Lets the child take its next step and waits until that step waits
+    // for the lock: nothing has come from it then.
+    auto nothingYet = [&](pid_t child) {
         if (::write(go[1], "g", 1) != 1) return false;
-        ::usleep(200 * 1000);
-        pollfd p{done[0], POLLIN, 0};
-        return ::poll(&p, 1, 0) == 0;
+        auto came = [&] {
+            pollfd p{done[0], POLLIN, 0};
+            return ::poll(&p, 1, 0) != 0;
+        };
+        return lockwaits::WaitUntilBlocked(child, came) && !came();
     };
     TStringList rec;
     // A reading batch: the child's rewrite waits until it ends.
@@ -162,7 +167,7 @@ TEST_F(StorageProcesses, AnotherProcesssWritesWaitForABatchWhichThenSeesThem) {
         TQuickDB::Batch batch(db);
         ASSERT_TRUE(batch.Held());
         pid = startChild();
-        EXPECT_TRUE(nothingYet());
+        EXPECT_TRUE(nothingYet(pid));
         for (int id : {0, 1, 2}) {
             db.GetRecord(id, &rec);
             EXPECT_EQ(rec.Strings[1].std(), std::string(6000, "abc"[id])) << id;
@@ -175,7 +180,7 @@ TEST_F(StorageProcesses, AnotherProcesssWritesWaitForABatchWhichThenSeesThem) {
     {
         TQuickDB::Batch batch(db, true);
         ASSERT_TRUE(batch.Held());
-        EXPECT_TRUE(nothingYet());
+        EXPECT_TRUE(nothingYet(pid));
         EXPECT_EQ(db.GetRecordIndex(0), -1);
         EXPECT_EQ(db.GetRecordIndex(2), 1);
         EXPECT_EQ(db.GetFieldData(2, "Body").std(), std::string(6000, 'c'));

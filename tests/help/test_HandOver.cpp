@@ -85,7 +85,7 @@ TEST(HandOver, ALaterStartHandsItsProgramPathToTheFirst) {
     EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later->exitCode(), 0);
     delete later;
-    ASSERT_TRUE(WaitFor([&] { return first.Exists(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return first.Exists(); }, 30000));
     // The line is the later start's program path; its topic is not passed.
     const std::string exe = QFileInfo(CORVANE_HELP_EXE).canonicalFilePath().toStdString();
     EXPECT_EQ(first.GetLastLine().std(), winfs::SystemPath(exe));

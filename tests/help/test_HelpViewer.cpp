@@ -273,7 +273,7 @@ TEST(HelpViewer, TheRootTopicHasItsTitleAndItsCaptionInTheSearchRows) {
     // A click on another node after that still shows its topic.
     tree->Selected = tree->Items->Item[1];
     // The tree reports a selection after its change delay.
-    ASSERT_TRUE(WaitFor([&] { return AnsiString(main->LabelTitle->Caption) == "はじめに"; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return AnsiString(main->LabelTitle->Caption) == "はじめに"; }));
     EXPECT_NE(viewer.Shown().Pos("Mail is sent"), 0);
     EXPECT_EQ(main->LabelTitle->Caption, "はじめに");
 

@@ -1,6 +1,7 @@
 // The HTTP downloader against Python's http.server (plain and https).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -188,10 +189,16 @@ TEST(HTTPDownloader, TerminateWhileReadingEndsWithTheFailureCallback) {
     Outcome o;
     Downloader* d = new Downloader(Url(server, "/slow"), o);
     d->Resume();
-    // The response trickles in for five seconds; the object lives at least
-    // until its callback has run here on the main thread.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until) CheckSynchronize(10);
+    // The response trickles in for five seconds from the request on: once
+    // the server has the request, the worker is reading. The object lives
+    // at least until its callback has run here on the main thread.
+    auto asked = [&] {
+        const std::vector<std::string> requests = server.Requests();
+        return std::find(requests.begin(), requests.end(), "GET /slow") != requests.end();
+    };
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!asked() && std::chrono::steady_clock::now() < until) CheckSynchronize(10);
+    EXPECT_TRUE(asked());
     d->Terminate();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!o.destroyed && std::chrono::steady_clock::now() < deadline) CheckSynchronize(10);

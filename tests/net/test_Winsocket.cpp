@@ -276,13 +276,15 @@ TEST(ReplyWait, ReceiveReadsAQuickReplyAndStillWaitsForASlowOneOrTimesOut) {
     ASSERT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 1000, nullptr, &wait), winsock::Result::Ok);
     EXPECT_EQ(std::string(buffer, got), "250 quick\r\n");
     EXPECT_TRUE(wait.ShouldTry());
-    // A reply 50 ms later is missed by the try and still read whole.
-    std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(write(pair[1], "250 slow\r\n", 10), 10);
-    });
-    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 5000, nullptr, &wait), winsock::Result::Ok);
-    late.join();
+    // A reply that comes only once the wait has begun (written by the
+    // wait's first pump, however slow the machine) is missed by the try
+    // and still read whole.
+    bool written = false;
+    const winsock::Pump late = [&] {
+        if (!written) written = write(pair[1], "250 slow\r\n", 10) == 10;
+    };
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 5000, late, &wait), winsock::Result::Ok);
+    EXPECT_TRUE(written);
     EXPECT_EQ(std::string(buffer, got), "250 slow\r\n");
     EXPECT_FALSE(wait.ShouldTry());
     // A silent peer still ends in the time-out, and a closed one is closed.

@@ -5,12 +5,14 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "FileDescriptors.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
+#include "LockWaits.h"
 #include "TestSupport.h"
 
 namespace {
@@ -31,6 +33,12 @@ long DeadProcess() {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return static_cast<long>(pid);
+}
+
+// Whether a read of fd would not block (a byte came, or the writer left).
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
 }
 
 }  // namespace
@@ -136,8 +144,9 @@ TEST(FileHandle, RecordLocksKeepOutOtherProcessesOnlyWhereTheyOverlap) {
     char b = 0;
     ASSERT_EQ(::read(fromChild[0], &b, 1), 1);
     EXPECT_EQ(b, 'B');
-    ::usleep(100 * 1000);
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);  // still waiting
+    // The child has reached the overlapping lock and waits there.
+    EXPECT_TRUE(lockwaits::WaitUntilBlocked(pid, [&] { return Readable(fromChild[0]); }));
+    EXPECT_FALSE(Readable(fromChild[0]));
     f.Unlock(10, 10);
     ASSERT_EQ(::read(fromChild[0], &b, 1), 1);
     EXPECT_EQ(b, 'L');
@@ -274,8 +283,8 @@ TEST(FileHandle, AFolderLockKeepsOutAnotherProcessUntilLetGo) {
     ASSERT_TRUE(lock->Held());
     ASSERT_EQ(::write(toChild[1], "g", 1), 1);
     // The child waits for the lock: nothing comes while it is held.
-    ::usleep(100 * 1000);
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+    EXPECT_TRUE(lockwaits::WaitUntilBlocked(pid, [&] { return Readable(fromChild[0]); }));
+    EXPECT_FALSE(Readable(fromChild[0]));
     lock.reset();
     char b = 0;
     EXPECT_EQ(::read(fromChild[0], &b, 1), 1);

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Runs the main thread's share until done() or two seconds.
+// Runs the main thread's share until done() or five seconds.
 template <class Done>
 bool PumpUntil(Done done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -48,9 +48,11 @@ std::atomic<bool> Worker::destroyed{false};
 
 TEST(TThread, CreateSuspendedRunsOnlyAfterResume) {
     Worker w(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(w.ran);
+    // The message loop starts threads created running, not this one: no
+    // thread exists that could run its Execute.
+    CheckSynchronize();
     EXPECT_TRUE(w.Suspended);
+    EXPECT_FALSE(w.ran);
     w.Resume();
     w.WaitFor();
     EXPECT_TRUE(w.ran);
@@ -123,17 +125,20 @@ TEST(TThread, DestroyingARunningThreadTerminatesAndWaitsForIt) {
             left = true;
         };
         CheckSynchronize();  // back in the message loop: the thread starts
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(PumpUntil([&] { return w.ran.load(); }));
+        EXPECT_FALSE(left);  // it runs until told to end
     }
     EXPECT_TRUE(left);
 }
 
 TEST(TThread, CreatedRunningStartsOnlyWhenItsCreatorReturnsToTheMessageLoop) {
     Worker w(false);
-    // Still inside the creating code: the subclass may set itself up.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Still inside the creating code: the subclass may set itself up, and
+    // no thread exists yet that could run its Execute.
+    EXPECT_TRUE(w.Suspended);
     EXPECT_FALSE(w.ran);
     CheckSynchronize();
+    EXPECT_FALSE(w.Suspended);
     w.WaitFor();
     EXPECT_TRUE(w.ran);
 }

@@ -138,7 +138,8 @@ protected:
     void RunEngine(TInstallWizard* w) {
         ASSERT_TRUE(w->TimerInstallExecute->Enabled);
         w->TimerInstallExecute->Fire();
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // The wait ends when the install does; a minute for a busy machine.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (w->Running && std::chrono::steady_clock::now() < until) {
             CheckSynchronize(50);
             ProcessEvents();

@@ -305,3 +305,51 @@ TEST_F(RegFileTest, AScriptOfManySectionsIsWrittenWhole) {
     ASSERT_TRUE(winfs::ListFolder(dir_.file("registry"), names));
     for (const std::string& n : names) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
 }
+
+// Many sections deleted at once over two roots: keys with their subkeys
+// (sections for a key and for a key below it), a subkey whose key stays,
+// named values of keys that stay, keys and values that are not there;
+// everything else stays as it was.
+TEST_F(RegFileTest, AScriptOfManySectionsIsDeletedWhole) {
+    std::string seed;
+    for (int i = 0; i < 200; ++i) {
+        const std::string key = "[HKEY_CURRENT_USER\\Software\\Many\\K" + std::to_string(i);
+        seed += key + "]\r\n\"A\"=\"a" + std::to_string(i) + "\"\r\n\"B\"=\"b" + std::to_string(i) + "\"\r\n";
+        if (i % 5 == 0) seed += key + "\\Sub]\r\n\"S\"=\"s\"\r\n";
+    }
+    seed += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\"X\"=\"x\"\r\n\"Y\"=\"y\"\r\n";
+    WriteFile(dir_.file("seed.reg"), seed);
+    {
+        TRegFile writer;
+        ASSERT_TRUE(writer.LoadFromFile(dir_.file("seed.reg").c_str()));
+        ASSERT_TRUE(writer.WriteAll());
+    }
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        const std::string key = "[HKEY_CURRENT_USER\\Software\\Many\\K" + std::to_string(i);
+        text += i % 2 == 0 ? key + "]\r\n\r\n" : key + "]\r\n\"A\"=\"\"\r\n\"Missing\"=\"\"\r\n";
+        if (i % 10 == 0 || i % 15 == 0) text += key + "\\Sub]\r\n";
+    }
+    text += "[HKEY_CURRENT_USER\\Software\\Many\\K1\\Sub]\r\n[HKEY_CURRENT_USER\\Software\\Never]\r\n\"V\"=\"\"\r\n";
+    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\"Y\"=\"\"\r\n";
+    WriteFile(dir_.file("atWriteRegi.tmp"), text);
+    ASSERT_TRUE(reg_.LoadFromFile(dir_.file("atWriteRegi.tmp").c_str()));
+    EXPECT_TRUE(reg_.DeleteAll());
+    for (int i = 0; i < 200; ++i) {
+        const std::string key = "\\Software\\Many\\K" + std::to_string(i);
+        if (i % 2 == 0) {
+            EXPECT_FALSE(KeyAt(HKEY_CURRENT_USER, key.c_str())) << i;
+            continue;
+        }
+        EXPECT_EQ(StringAt(HKEY_CURRENT_USER, key.c_str(), "A"), "<none>") << i;
+        EXPECT_EQ(StringAt(HKEY_CURRENT_USER, key.c_str(), "B"), "b" + std::to_string(i)) << i;
+        if (i % 5 == 0) {
+            EXPECT_EQ(StringAt(HKEY_CURRENT_USER, (key + "\\Sub").c_str(), "S"), i % 15 == 0 ? "<none>" : "s") << i;
+        }
+        EXPECT_EQ(KeyAt(HKEY_CURRENT_USER, (key + "\\Sub").c_str()), i % 5 == 0 && i % 15 != 0) << i;
+    }
+    EXPECT_TRUE(KeyAt(HKEY_CURRENT_USER, "\\Software\\Many"));
+    EXPECT_FALSE(KeyAt(HKEY_CURRENT_USER, "\\Software\\Never"));
+    EXPECT_EQ(StringAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Other", "X"), "x");
+    EXPECT_EQ(StringAt(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Other", "Y"), "<none>");
+}

@@ -165,9 +165,10 @@ protected:
     }
 
     // Runs the main thread's share until the wizard leaves the uninstall
-    // page (or ten seconds pass).
+    // page (or a minute passes: the wait ends when it leaves, and a busy
+    // machine may take its time).
     void RunEngine(TUninstallWizard* w) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (w->Running && std::chrono::steady_clock::now() < until) {
             CheckSynchronize(50);
             ProcessEvents();

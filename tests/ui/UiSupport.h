@@ -24,8 +24,11 @@ void TypeText(TWinControl* control, const QString& text);
 // Runs the pending events.
 void ProcessEvents();
 // Runs the calls waiting for the main thread and the pending events, in
-// 10 ms steps, until done() holds (true) or ms have passed (false).
-bool WaitFor(const std::function<bool()>& done, int ms = 2000);
+// 10 ms steps, until done() holds (true) or ms have passed (false). The
+// wait ends as soon as done() holds, so the bound only says when to give
+// up: a generous one costs a passing test nothing and keeps a slow or
+// loaded machine from failing one that would have passed.
+bool WaitFor(const std::function<bool()>& done, int ms = 30000);
 // Writes <name>.png of a control (a form) into the folder named by
 // CORVANE_FORM_SHOTS, when that variable is set; true when written.
 bool SaveFormShot(TControl* control, const char* name);

@@ -91,7 +91,9 @@ TEST(ManualTimerHost, SleepMovesTheTestClockAndFiresWhatFallsDueWithoutWaiting) 
     }
     EXPECT_EQ(seen.size(), 12u);
     EXPECT_EQ(seen.front(), "00.250");
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
+    // Thirty real sleeps of 100 ms would take 3 s at the least, however
+    // fast the machine; these took none of it.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
     // Without a test clock Sleep waits for real.
     auto before = std::chrono::steady_clock::now();
     Sleep(30);

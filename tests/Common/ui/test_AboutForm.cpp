@@ -140,7 +140,9 @@ TEST(SoftInfo, TheHelpViewerReallyGetsTheTopicAsOneArgument) {
     Application->ExeName = savedExe;
 
     std::string args;
-    for (int i = 0; i < 100 && args.empty(); ++i) {
+    // Up to 30 s for the started program to write them: the wait ends as
+    // soon as it has, and a busy machine may take its time to start it.
+    for (int i = 0; i < 600 && args.empty(); ++i) {
         args = ReadNative(winfs::NativePath(dir.file("args.txt")));
         if (args.empty()) ::usleep(50000);
     }

@@ -12,6 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "FileSystem.h"
+#include "LockWaits.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "UiSupport.h"
@@ -88,7 +89,7 @@ TEST_F(ProgramTest, ComesUpOnTheUsersCopyTakesAHandOverAndEndsOnSigterm) {
 
     // A second start, even without a display, hands over and ends at once.
     QProcess* second = Start({"mail.kxs"}, /*display=*/false);
-    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     // The running one picks the hand-over up and deletes it.
@@ -106,10 +107,20 @@ TEST_F(ProgramTest, ComesUpOnTheUsersCopyTakesAHandOverAndEndsOnSigterm) {
     EXPECT_EQ(FolderContents(prog + "/Data"), shipped);
     EXPECT_EQ(StoredDataPath(), winfs::SystemPath(user));
 
-    // Gone, it holds the lock no longer: the next start is a first one.
+    // Gone, it holds the lock no longer: the next start is a first one. It
+    // runs on and takes the program's lock (the first thing it does), then
+    // takes a later start's hand-over as the first one did; up, SIGTERM
+    // ends it as before.
     QProcess* again = Start({});
-    ASSERT_TRUE(WaitFor([&] { return again->state() == QProcess::Running; }, 10000));
-    EXPECT_FALSE(again->waitForFinished(1500)) << "a first start runs on";
+    ASSERT_TRUE(WaitFor(
+        [&] { return again->state() == QProcess::NotRunning || lockwaits::Holds(again->processId()); }, 30000));
+    ASSERT_EQ(again->state(), QProcess::Running) << "a first start runs on";
+    QProcess* later = Start({"mail.kxs"}, /*display=*/false);
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(handOver) || again->state() == QProcess::NotRunning; }, 30000))
+        << ReadNative(handOver);
+    ASSERT_EQ(again->state(), QProcess::Running) << "a first start runs on";
     again->terminate();
     ASSERT_TRUE(again->waitForFinished(20000));
     EXPECT_EQ(again->exitCode(), 0);

@@ -90,8 +90,10 @@ TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
     AnsiString groupID;
     int sentCount = -1;
     bool roadRan = false;
-    // The user, once the main window is up and the store is ready.
-    QTimer::singleShot(1500, [&] {
+    // The user, once the main window is up and the store is ready (the
+    // main window's first tick lets scheduled sending start): looked for
+    // every 20 ms, however long the start takes.
+    auto road = [&] {
         roadRan = true;
         ASSERT_NE(Main, nullptr);
         EXPECT_EQ(Main->Caption, "Corvane");
@@ -182,7 +184,15 @@ TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
         // The user ends the program and says yes to the question.
         Dialogs().Answer(IDYES);
         Main->mExit->Click();
+    };
+    QTimer whenUp;
+    whenUp.setInterval(20);
+    QObject::connect(&whenUp, &QTimer::timeout, [&] {
+        if (!Main || !DocManager || DocManager->ScheduleReady == 0) return;
+        whenUp.stop();  // the road runs event loops of its own
+        road();
     });
+    whenUp.start();
     // As the program's own entry does: what threads hand over runs in the
     // event loop.
     InstallQtSynchronize();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include "FileHandle.h"
 #include "FileSystem.h"
 #include "Gaugeon.h"
+#include "LockWaits.h"
 #include "QtText.h"
 #include "TestSupport.h"
 #include "../../Common/KillPoints.h"
@@ -548,22 +550,36 @@ TEST_F(MemberManagerTest, ADeleteThatTakesLongerThanAMomentShowsItsProgress) {
     WriteGroup(mm, "S", 50, "s");
     TStringList del;
     Fill(&del, {"1", "3"});
-    // Quick: no window.
+    // Quick (on a clock that stands still, however busy the machine): no
+    // window.
+    struct StillClock {
+        StillClock() {
+            const auto now = std::chrono::steady_clock::now();
+            TMemberManager::ProgressClock = [now] { return now; };
+        }
+        ~StillClock() { TMemberManager::ProgressClock = nullptr; }
+    };
     const size_t before = GaugeWindows().size();
-    mm.DeleteMembers("S", &del);
+    {
+        StillClock still;
+        mm.DeleteMembers("S", &del);
+    }
     EXPECT_EQ(GaugeWindows().size(), before);
+    EXPECT_EQ(mm.GetMemberCount("S"), 48);
 
-    // Another process holds the table's records for 600 ms: the rewrite
-    // waits for them, and its progress shows.
+    // Another process holds the table's records until the rewrite has
+    // waited for them for 400 ms at least: its progress shows.
     Fill(&del, {"5", "7"});
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
+    fflush(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
         winfs::File f;
         if (!f.Open(data.file("S.gml"), winfs::File::ReadWrite) || !f.Lock(0, 0, true)) _exit(1);
         (void)!::write(ready[1], "x", 1);
-        ::usleep(600000);
+        if (!lockwaits::WaitUntilBlocked(::getppid())) _exit(2);
+        ::usleep(400000);
         _exit(0);
     }
     char c;
@@ -571,6 +587,7 @@ TEST_F(MemberManagerTest, ADeleteThatTakesLongerThanAMomentShowsItsProgress) {
     mm.DeleteMembers("S", &del);
     int status = 0;
     ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw the rewrite wait";
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_EQ(mm.GetMemberCount("S"), 46);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "KillPoints.h"
+#include "LockWaits.h"
 #include "Tallyrec.h"
 #include "TestSupport.h"
 
@@ -584,7 +585,8 @@ TEST_F(TallyrecTest, AHeldStoreKeepsEveryLineAndOtherHandlesWriteOnInTurn) {
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::usleep(100 * 1000);
+    // The child's line waits for the store's lock.
+    ASSERT_TRUE(lockwaits::WaitUntilBlocked(child, [&] { return ::waitpid(child, nullptr, WNOHANG) != 0; }));
     ASSERT_EQ(tallyrec_AddLog(engine, kId1, "six"), 1);
     EXPECT_EQ(logOf(kId1), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
     EXPECT_EQ(tallyrec_Hold(engine, 0), 1);
