@@ -1,9 +1,12 @@
 #include "UnitPrintout.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
@@ -74,7 +77,15 @@ void TPrintout::PrintLines(const AnsiString& Title, const AnsiString& Text, int 
     choice.MaxPage = pages;
     choice.FromPage = 1;
     choice.ToPage = pages;
-    if (!CurrentDialogHost().PrintDialog(printer, choice)) return;
+    // The keys go back where they were once the dialog is gone, printed or cancelled.
+    QPointer<QWidget> window = QApplication::activeWindow();
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    const bool chosen = CurrentDialogHost().PrintDialog(printer, choice);
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        if (focus && focus->window() == window) focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (!chosen) return;
 
     if (!choice.FileName.IsEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
