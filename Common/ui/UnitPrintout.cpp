@@ -13,6 +13,7 @@
 #include "DialogHost.h"
 #include "FileSystem.h"
 #include "Forms.h"
+#include "FormsUI.h"
 #include "QtText.h"
 
 namespace {
@@ -78,8 +79,13 @@ void TPrintout::PrintLines(const AnsiString& Title, const AnsiString& Text, int 
     choice.FromPage = 1;
     choice.ToPage = pages;
     // The keys go back where they were once the dialog is gone, printed or cancelled.
+    // The window: the active one, else the form that asks for the print.
     QPointer<QWidget> window = QApplication::activeWindow();
+    if (!window)
+        for (TComponent* c = GetOwner(); c && !window; c = c->GetOwner())
+            if (auto* form = dynamic_cast<TForm*>(c)) window = form->Widget()->window();
     QPointer<QWidget> focus = QApplication::focusWidget();
+    if (window && (!focus || focus->window() != window)) focus = window->focusWidget();
     const bool chosen = CurrentDialogHost().PrintDialog(printer, choice);
     if (window && window->isVisible()) {
         window->activateWindow();
