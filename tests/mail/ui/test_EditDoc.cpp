@@ -999,7 +999,9 @@ TEST_F(MailEditor, TheTagMenuPicksATagInAnEditorOfItsOwnBesideTheStoresEditor) {
     std::string tag;
     std::vector<std::string> boxes;
     UserScript user(10000);
-    user.Then("Alt+G in the mail editor", [&] { UserKey(e, Qt::Key_G, Qt::AltModifier); })
+    WindowOf(e)->requestActivate();
+    user.Then("Alt+G in the mail editor", [&] { return QGuiApplication::focusWindow() == WindowOf(e); },
+              [&] { UserKey(e, Qt::Key_G, Qt::AltModifier); })
         .Then("挿入(&I) in the tag menu", [] { return QApplication::activePopupWidget() != nullptr; },
               [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_I); })
         .Then("the picker: the second row, Alt+O", [&] { return picker() != nullptr; },

@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScrollBar>
 
 #include <QProcess>
@@ -405,7 +406,9 @@ TEST_F(LogViewerTest, AfterACancelledPrintDialogTheKeysGoToTheText) {
     text->verticalScrollBar()->setValue(0);
     bool printDialog = false;
     UserScript user(10000);
-    user.Then("ファイル(&F)", [&] { UserKey(&viewer, Qt::Key_F, Qt::AltModifier); })
+    WindowOf(&viewer)->requestActivate();
+    user.Then("ファイル(&F)", [&] { return QGuiApplication::focusWindow() == WindowOf(&viewer); },
+              [&] { UserKey(&viewer, Qt::Key_F, Qt::AltModifier); })
         .Then("印刷(&P)", [] { return QApplication::activePopupWidget() != nullptr; },
               [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P); })
         .Then("Esc in the print dialog", [] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); },
