@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QWidget>
@@ -25,6 +26,7 @@
 #include "MainWindowLink.h"
 #include "UnitDM.h"
 #include "UnitLVMAccount.h"
+#include "QtDialogHost.h"
 #include "WidgetSupport.h"
 
 namespace {
@@ -905,4 +907,36 @@ TEST_F(EditorTest, DisabledFieldsLookDisabledFromTheStart) {
     UserClick(e->CBAuthorization);
     ProcessEvents();
     for (TEdit* edit : {e->EDUserID, e->EDPassword}) EXPECT_EQ(Inside(edit), window) << edit->Name.std();
+}
+
+// A new account through the real modal loop: the POP page, opened by a
+// click on its tab, shows its fields off until its box is ticked with P.
+TEST_F(AccountsTest, ANewAccountsPopFieldsLookOffUntilTheBoxIsTicked) {
+    TAccountSetFile accounts;
+    TEditAccount e(nullptr, &accounts);
+    const std::string face = vclqt::ToQColor(clBtnFace).name().toStdString();
+    const std::string window = vclqt::ToQColor(clWindow).name().toStdString();
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    std::vector<std::string> off, on;
+    UserScript user(10000);
+    user.Then("the POP page", [&] { return e.Visible && QGuiApplication::focusWindow() == WindowOf(&e); },
+              [&] { e.PageControl->ActivePage = e.TabSheetPOP; })
+        .Then("Alt+P", [&] { return e.TabSheetPOP->Widget()->isVisible(); },
+              [&] {
+                  for (TEdit* edit : {e.EDPOP, e.EDPOPUserID, e.EDPOPPass}) off.push_back(Inside(edit));
+                  UserKey(&e, Qt::Key_P, Qt::AltModifier);
+              })
+        .Then("Esc", [&] { return static_cast<bool>(e.CBPopBeforeSmtp->Checked); },
+              [&] {
+                  for (TEdit* edit : {e.EDPOP, e.EDPOPUserID, e.EDPOPPass}) on.push_back(Inside(edit));
+                  UserKey(&e, Qt::Key_Escape);
+              });
+    user.Start();
+    EXPECT_TRUE(e.ExecuteNew().IsEmpty());
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(off, std::vector<std::string>(3, face));
+    EXPECT_EQ(on, std::vector<std::string>(3, window));
 }
