@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QIdentityProxyModel>
 
 QStringList FileDialogFilters(const QString& filter) {
@@ -76,4 +78,9 @@ public:
 void UseJapaneseFileColumns(QFileDialog* dialog) {
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setProxyModel(new JapaneseFileColumns(dialog));
+    // Wide enough for a type and a whole date.
+    if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
+        tree->header()->resizeSection(2, 100);
+        tree->header()->resizeSection(3, 130);
+    }
 }

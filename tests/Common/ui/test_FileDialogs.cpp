@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -67,6 +69,13 @@ void ReadAndCancel(Seen& seen, const QString& folderName, const QString& fileNam
         seen.fileSize = file.siblingAtColumn(1).data().toString();
         seen.fileType = file.siblingAtColumn(2).data().toString();
         seen.fileDate = file.siblingAtColumn(3).data().toString();
+        // A picture of the dialog in its detail view, beside the forms' pictures.
+        const QByteArray shots = qgetenv("CORVANE_FORM_SHOTS");
+        if (!shots.isEmpty()) {
+            dialog->setViewMode(QFileDialog::Detail);
+            QCoreApplication::processEvents();
+            dialog->grab().save(QString::fromLocal8Bit(shots) + "/FileDialog.png");
+        }
         static_cast<QDialog*>(dialog)->reject();
     });
 }
