@@ -13,3 +13,8 @@ void TIDTVHelpContents::ChangeID(const AnsiString& ID) {
     if (IDExists(ID)) GetIDNode(ID)->Expand(false);
     if (OnChange) OnChange(ID);
 }
+
+void TIDTVHelpContents::TreeViewChange(TObject* Sender, TTreeNode* Node) {
+    if (!Node) return;
+    TIDTreeViewer::TreeViewChange(Sender, Node);
+}

@@ -20,6 +20,9 @@ public:
     // Expands the node of the ID one level (when there is one), then
     // passes the ID on.
     void ChangeID(const AnsiString& ID) override;
+    // A selection that went to no node (a press or drag in the blank part
+    // of the tree) has no topic: the page shown stays, and nothing is said.
+    void TreeViewChange(TObject* Sender, TTreeNode* Node) override;
 
     TContentsChangeEvent OnChange;
 };

@@ -1,15 +1,19 @@
 #include "UnitPrintout.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
 #include "DialogHost.h"
 #include "FileSystem.h"
 #include "Forms.h"
+#include "FormsUI.h"
 #include "QtText.h"
 
 namespace {
@@ -74,7 +78,20 @@ void TPrintout::PrintLines(const AnsiString& Title, const AnsiString& Text, int 
     choice.MaxPage = pages;
     choice.FromPage = 1;
     choice.ToPage = pages;
-    if (!CurrentDialogHost().PrintDialog(printer, choice)) return;
+    // The keys go back where they were once the dialog is gone, printed or cancelled.
+    // The window: the active one, else the form that asks for the print.
+    QPointer<QWidget> window = QApplication::activeWindow();
+    if (!window)
+        for (TComponent* c = GetOwner(); c && !window; c = c->GetOwner())
+            if (auto* form = dynamic_cast<TForm*>(c)) window = form->Widget()->window();
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (window && (!focus || focus->window() != window)) focus = window->focusWidget();
+    const bool chosen = CurrentDialogHost().PrintDialog(printer, choice);
+    if (window && window->isVisible()) {
+        window->activateWindow();
+        if (focus && focus->window() == window) focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (!chosen) return;
 
     if (!choice.FileName.IsEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);

@@ -16,7 +16,8 @@ TTagEditor::TTagEditor(TComponent* AOwner, TWinControl* AHost, const AnsiString&
                        int AMode)
     : TParamEditor(AOwner, AHost, ATitle, AKindName, ANameCaption, AValueCaption, AParams, AEditable, AShowHelp,
                    AMode) {
-    ButtonCopy = NewButton(this, PanelMainRight, "ButtonCopy", "コピー(&C)", 8, 64, 84);
+    // The viewer's "閉じる(&C)" keeps its letter; Copy takes P there.
+    ButtonCopy = NewButton(this, PanelMainRight, "ButtonCopy", AMode == 1 ? "コピー(&P)" : "コピー(&C)", 8, 64, 84);
     ButtonCopy->OnClick = [this](TObject* s) { ButtonCopyClick(s); };
     ButtonCopy->Enabled = ButtonEdit->Enabled;
 
@@ -135,7 +136,7 @@ void TTagEditor::FormClose(TObject* Sender, TCloseAction& Action) {
         changed = true;
     }
     // Only a change is written: closing the editor unchanged leaves Tags.set as it is.
-    if (changed) TagNames->SaveNow();
+    if (changed && TagNames->SaveNow()) NamesSaved = true;
 }
 
 void TTagEditor::FormDestroy(TObject* Sender) {

@@ -56,4 +56,6 @@ public:
     TStringList* FieldIDs = nullptr;
     TStringList* DisplayNames = nullptr;
     TButton* ButtonCopy = nullptr;
+    // Whether a close of this editor has written changed names to Tags.set.
+    bool NamesSaved = false;
 };

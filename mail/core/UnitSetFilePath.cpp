@@ -58,6 +58,8 @@ void TSetFilePath::CBFlagClick(TObject* Sender) {
     (void)Sender;
     bool on = CBFlag->Checked;
     EDPath->Enabled = on;
+    // A path that does not count looks it, as the account editor's fields do.
+    EDPath->Color = on ? clWindow : clBtnFace;
     ButtonRef->Enabled = on;
 }
 

@@ -76,9 +76,10 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     EDReplyTo = LabelledEdit(this, GroupBox1, Label11, "Label11", "返信アドレス(&R)", "EDReplyTo", 88);
     WithHint(EDReplyTo, "返信先メールアドレスを入力します。無記入可です。");
 
-    // SMTP
+    // SMTP. The servers take S and the POP password W: H is the help
+    // button's on every page, P the POP before SMTP box's on its page.
     TabSheetSMTP = NewTabSheet(this, PageControl, "TabSheetSMTP", "SMTP");
-    Label5 = NewLabel(this, TabSheetSMTP, "Label5", "SMTPサーバー(&H)", 16, 12);
+    Label5 = NewLabel(this, TabSheetSMTP, "Label5", "SMTPサーバー(&S)", 16, 12);
     EDSMTP = NewEdit(this, TabSheetSMTP, "EDSMTP", 16, 30, 300);
     WithHint(EDSMTP, "例：smtp.example.co.jp");
     Label5->FocusControl = EDSMTP;
@@ -93,9 +94,9 @@ TEditAccount::TEditAccount(TComponent* AOwner, TAccountSetFile* AAccounts) : TFo
     TabSheetPOP = NewTabSheet(this, PageControl, "TabSheetPOP", "POP");
     GroupBox3 = NewGroup(this, TabSheetPOP, "GroupBox3", "POP before SMTP", 8, 156);
     CBPopBeforeSmtp = NewCheck(this, GroupBox3, "CBPopBeforeSmtp", "POP before SMTPを実行する(&P)", 24);
-    EDPOP = LabelledEdit(this, GroupBox3, Label7, "Label7", "POP3サーバー(&H)", "EDPOP", 52);
+    EDPOP = LabelledEdit(this, GroupBox3, Label7, "Label7", "POP3サーバー(&S)", "EDPOP", 52);
     EDPOPUserID = LabelledEdit(this, GroupBox3, Label8, "Label8", "ユーザーID(&I)", "EDPOPUserID", 84);
-    EDPOPPass = LabelledEdit(this, GroupBox3, Label9, "Label9", "パスワード(&P)", "EDPOPPass", 116);
+    EDPOPPass = LabelledEdit(this, GroupBox3, Label9, "Label9", "パスワード(&W)", "EDPOPPass", 116);
     EDPOPPass->PasswordChar = '*';
 
     // 詳細設定

@@ -702,8 +702,8 @@ void TEditDocument::TBTagPreviewClick(TObject* Sender) {
 
 void TEditDocument::mInsertTagClick(TObject* Sender) {
     (void)Sender;
-    if (!DocManager || !DocManager->TagEditor || !BodyEditor) return;
-    const AnsiString tag = DocManager->TagEditor->SelectTag();
+    if (!DocManager || !BodyEditor) return;
+    const AnsiString tag = DocManager->SelectTag(this);
     if (!tag.IsEmpty()) BodyEditor->SetSelText(tag);
 }
 

@@ -1,5 +1,7 @@
 #include "GroupManagerForm.h"
 
+#include <algorithm>
+
 #include <memory>
 
 #include "DialogButtons.h"
@@ -150,6 +152,8 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     ButtonNext = NewButton(this, PanelPageNavi, "ButtonNext", "次へ(&N)", 350, 4, 75);
     ButtonNext->Hint = "次のページへ移動します。";
     ButtonNext->OnClick = [this](TObject* s) { aNextExecute(s); };
+    // The two buttons keep to the right-hand end of the line at any width.
+    PanelPageNavi->OnResize = [this](TObject*) { placePageButtons(); };
     TPanel* membersTop = NewPanel(this, PanelMembers, "PanelMembersTop");
     membersTop->Height = 22;
     membersTop->Align = alTop;
@@ -294,6 +298,11 @@ bool TGroupManager::SelectGroup(const AnsiString& Prompt, AnsiString& GroupID, b
     }
     delete dialog;
     return chosen;
+}
+
+void TGroupManager::placePageButtons() {
+    ButtonNext->Left = std::max(PanelPageNavi->ClientWidth - ButtonNext->Width - 8, ButtonPrev->Width + 8);
+    ButtonPrev->Left = ButtonNext->Left - ButtonPrev->Width - 5;
 }
 
 void TGroupManager::PageChanged(int Total, int PageSize, int PageCount, int PageIndex, bool PrevAllowed,

@@ -147,6 +147,8 @@ public:
     const AnsiString ColumnSpec = "名前,150|メールアドレス,200";
 
 private:
+    // The page buttons at the right-hand end of their line.
+    void placePageButtons();
     // The two page actions: their menu item and button together.
     void setPrevEnabled(bool Enabled);
     void setNextEnabled(bool Enabled);

@@ -274,21 +274,38 @@ void TListEditor::ButtonDeleteClick(TObject* Sender) {
     UpdateButtons();
 }
 
+void TListEditor::moveSelected(int Step) {
+    const int count = ListBox->Items->Count;
+    const int current = ListBox->ItemIndex;
+    const bool currentSelected = current >= 0 && current < count && ListBox->Selected[current];
+    const bool moves = Step < 0 ? ListBoxEx->FirstSelectedIndex(ListBox) > 0
+                                : ListBoxEx->IsSelected(ListBox) && ListBoxEx->LastSelectedIndex(ListBox) < count - 1;
+    if (Step < 0) ListBoxEx->MoveUp(ListBox, nullptr);
+    else ListBoxEx->MoveDown(ListBox, nullptr);
+    // The current line goes with the selected lines it belongs to, so the
+    // buttons keep following it; the list's own rebuild would drop it.
+    int next = current;
+    if (currentSelected && moves) next = current + Step;
+    else if (current < 0 || current >= count) next = ListBoxEx->FirstSelectedIndex(ListBox);
+    ListBox->ItemIndex = next;
+    UpdateButtons();
+}
+
 void TListEditor::ButtonUpClick(TObject* Sender) {
     (void)Sender;
-    ListBoxEx->MoveUp(ListBox, nullptr);
-    UpdateButtons();
+    moveSelected(-1);
 }
 
 void TListEditor::ButtonDownClick(TObject* Sender) {
     (void)Sender;
-    ListBoxEx->MoveDown(ListBox, nullptr);
-    UpdateButtons();
+    moveSelected(1);
 }
 
 void TListEditor::ButtonAllClick(TObject* Sender) {
     (void)Sender;
     ListBoxEx->SelectAll(ListBox, true);
+    // Every line is selected: without a current line the caret is on the first.
+    if (ListBox->ItemIndex < 0 && ListBox->Items->Count > 0) ListBox->ItemIndex = 0;
     UpdateButtons();
 }
 

@@ -90,4 +90,6 @@ protected:
 private:
     void build(TWinControl* AHost, TStrings* AList);
     void appendLines(TStrings* Lines);
+    // Moves the selected lines one place (Step -1 up, 1 down).
+    void moveSelected(int Step);
 };

@@ -67,7 +67,11 @@ void TMailLogViewer::FormDestroy(TObject* Sender) {
     CloseStore();
 }
 
-void TMailLogViewer::FormShow(TObject* Sender) { (void)Sender; }
+void TMailLogViewer::FormShow(TObject* Sender) {
+    (void)Sender;
+    // The keys go to the text: the arrows, the page keys, Ctrl+A and Ctrl+C.
+    if (RichEditEx && RichEditEx->RichEdit->CanFocus()) RichEditEx->RichEdit->SetFocus();
+}
 
 void TMailLogViewer::AddLog(const AnsiString& Line, TRichEdit* Memo) {
     if (!StoreLine(Line)) return;
@@ -109,6 +113,7 @@ void TMailLogViewer::Print1Click(TObject* Sender) {
     (void)Sender;
     TPrintout printout(this);
     printout.PrintLines("Corvane ログの印刷", RichEditEx->GetText(), 100, 300);
+    if (Visible && RichEditEx->RichEdit->CanFocus()) RichEditEx->RichEdit->SetFocus();
 }
 
 void TMailLogViewer::Close1Click(TObject* Sender) {

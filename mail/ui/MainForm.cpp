@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include <algorithm>
+
 #include <memory>
 
 #include <QEvent>
@@ -296,10 +298,20 @@ void TMain::buildControls() {
     Splitter2->SetBounds(0, 0, 100, 3);
     Splitter2->Align = alBottom;
     Splitter2->Parent = PanelMails;
+    Splitter2->OnMoved = [this](TObject*) { viewerHeight_ = PanelViewer->Height; };
+    PanelMails->OnResize = [this](TObject*) { fitViewer(); };
     LVDocuments = NewReportList(this, PanelMails, "LVDocuments");
     LVDocuments->MultiSelect = true;
     LVDocuments->DragMode = dmAutomatic;
     LVDocuments->PopupMenu = PMDocuments;
+}
+
+void TMain::fitViewer() {
+    // The list keeps a few rows whatever the height of the window.
+    const int listRows = 60;
+    const int room = PanelMails->ClientHeight - PanelRightTop->Height - Splitter2->Height - listRows;
+    const int height = std::max(0, std::min(viewerHeight_, room));
+    if (PanelViewer->Height != height) PanelViewer->Height = height;
 }
 
 // ---- Life ----
@@ -558,6 +570,11 @@ void TMain::RefreshMail(bool Row, const AnsiString& FolderID, int RecordID) {
     DocList->OpenFolder(FolderID);
     DocList->SetMail(FolderID, RecordID, "", 1);
     DocList->CloseFolder();
+    // The row keeps its place and selection; a preview of that mail shows
+    // what was just stored.
+    AnsiString folder;
+    int record = -1;
+    if (DocList->GetSelectedMail(folder, record) && folder == FolderID && record == RecordID) showMail(folder, record);
     if (SearchMailForm) SearchMailForm->UpdateMailItem(FolderID, RecordID, 1, GetFolderName(FolderID));
 }
 

@@ -211,6 +211,10 @@ public:
     const AnsiString DocColumns = "送信アカウント,100|送信先グループ,100|送信予定日時,70|件名,150|作成日時,70";
 
 private:
+    // The viewer's height as the user last set it with the bar; a window too
+    // short for it and a few rows of the list gets a shorter viewer.
+    int viewerHeight_ = 200;
+    void fitViewer();
     void showMail(const AnsiString& FolderID, int RecordID);
     void buildMenus();
     void buildControls();

@@ -13,6 +13,7 @@
 #include "FileSystem.h"
 #include "Forms.h"
 #include "QtSynchronize.h"
+#include "QtFileDialogText.h"
 #include "QtText.h"
 
 namespace {
@@ -66,8 +67,12 @@ int QtDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, 
 bool QtDialogHost::SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) {
     // Paths are Shift_JIS inside the system; the dialog works on the names on disk.
     QString start = QString::fromStdString(winfs::NativePath(startFolder.std()));
-    QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQString(title), start,
-                                                       QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(title), start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    UseJapaneseFileColumns(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog.selectedFiles().first();
     if (chosen.isEmpty()) return false;
     folder = AnsiString(winfs::SystemPath(chosen.toStdString()));
     return true;
@@ -75,15 +80,13 @@ bool QtDialogHost::SelectFolder(const AnsiString& title, const AnsiString& start
 
 namespace {
 
-// Runs a file dialog; "wavファイル(*.wav)|*.wav|..." -> "wavファイル(*.wav) (*.wav);;..."
+// Runs a file dialog; "wavファイル(*.wav)|*.wav|..." -> "wavファイル(*.wav);;..."
 bool runFileDialog(bool save, bool overwritePrompt, const AnsiString& title, const AnsiString& filter,
                    const AnsiString& defaultExt, const AnsiString& initialDir, AnsiString& fileName) {
-    QStringList parts = ToQString(filter).split('|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    const QStringList filters = FileDialogFilters(ToQString(filter));
     QFileDialog dialog(QApplication::activeWindow(), ToQString(title),
                        QString::fromStdString(winfs::NativePath(initialDir.std())));
+    UseJapaneseFileColumns(&dialog);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (save && !overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

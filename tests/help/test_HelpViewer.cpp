@@ -513,3 +513,47 @@ TEST(HelpViewer, ShortcutsOpenTheSearchAndEscCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mouse drag in a tree view, through its window, from one point of the
+// view's inside to another.
+void DragIn(TTreeView* tree, QPoint from, QPoint to) {
+    auto* view = tree->Widget();
+    QWidget* inside = view->findChild<QWidget*>("qt_scrollarea_viewport");
+    if (!inside) inside = view;
+    QWidget* top = inside->window();
+    QWindow* window = top->windowHandle();
+    const QPoint a = inside->mapTo(top, from), b = inside->mapTo(top, to);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, a);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(window, a + (b - a) * i / 8);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, b);
+    ProcessEvents();
+}
+
+}  // namespace
+
+// Drags that start in the blank part of the contents tree tell the user
+// nothing and leave the page shown.
+TEST(HelpViewer, DragsInTheBlankPartOfTheContentsSayNothing) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    main->Show();
+    ProcessEvents();
+    Dialogs().Clear();
+    TTreeView* tree = main->Browser->TreeView;
+    ASSERT_GT(tree->Items->Count, 0);
+    const AnsiString shown = viewer.Shown();
+    // Changes of the selection reach the viewer at once, not after a pause.
+    tree->ChangeDelay = 0;
+    QWidget* inside = tree->Widget()->findChild<QWidget*>("qt_scrollarea_viewport");
+    ASSERT_NE(inside, nullptr);
+    const QPoint blank(inside->width() / 2, inside->height() - 8);
+    const QPoint blank2(inside->width() / 2 + 30, inside->height() - 40);
+    DragIn(tree, blank, blank2);
+    DragIn(tree, blank2, blank);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    for (const ShownMessageBox& box : Dialogs().Shown()) ADD_FAILURE() << box.text.std();
+    EXPECT_EQ(viewer.Shown().std(), shown.std());
+}

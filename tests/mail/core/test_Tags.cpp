@@ -226,7 +226,8 @@ TEST_F(TagTest, SelectTagReturnsTheChosenNameOrNothing) {
 
 TEST_F(TagTest, TheCopyButtonAndHelp) {
     auto e = editor();
-    EXPECT_EQ(e->ButtonCopy->Caption, "コピー(&C)");
+    // The close button keeps C; Copy takes P in this editor.
+    EXPECT_EQ(e->ButtonCopy->Caption, "コピー(&P)");
     EXPECT_EQ(e->ButtonCopy->Parent, e->PanelMainRight);
     EXPECT_EQ(e->ButtonCopy->GetBoundsRect(), Rect(8, 64, 92, 89));
     EXPECT_FALSE(e->ButtonOK->Visible);

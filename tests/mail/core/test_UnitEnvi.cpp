@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "UiSupport.h"
 #include "UnitDM.h"
 #include "UnitEnvi.h"
+#include "WidgetSupport.h"
 #include "UnitSetFilePath.h"
 
 namespace {
@@ -328,4 +332,27 @@ TEST_F(EnviTest, StartUpsDataFolderPanelIsMadeInThePageAndFreedWithTheDialog) {
         env->ButtonCancel->Click();
     });
     env.reset();  // deletes the panel's form with it (ASan would catch a leak or a double delete)
+}
+
+// The path of a sound that is off looks off from the first showing of the
+// page, and on once its box is ticked.
+TEST_F(EnviTest, TheSoundPathsOfSoundsThatAreOffLookOff) {
+    auto inside = [](TEdit* edit) {
+        const QImage image = edit->Widget()->grab().toImage();
+        return image.pixelColor(image.width() - 6, image.height() / 2).name().toStdString();
+    };
+    const std::string face = vclqt::ToQColor(clBtnFace).name().toStdString(), window = vclqt::ToQColor(clWindow).name().toStdString();
+    ASSERT_NE(face, window);
+    Run([&] {
+        env->PageControl->ActivePage = env->TabSheetSound;
+        ProcessEvents();
+        EXPECT_EQ(inside(env->StartSound->EDPath), window);
+        EXPECT_EQ(inside(env->PauseSound->EDPath), face);
+        EXPECT_EQ(inside(env->EndSound->EDPath), face);
+        UserClick(env->PauseSound->CBFlag);
+        ProcessEvents();
+        EXPECT_EQ(inside(env->PauseSound->EDPath), window);
+        SaveFormShot(env.get(), "EnvironmentSoundOnOff");
+        env->ButtonCancel->Click();
+    });
 }

@@ -4,7 +4,12 @@
 // default, exported and imported, with AccountList.dat read back from disk.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +26,8 @@
 #include "MainWindowLink.h"
 #include "UnitDM.h"
 #include "UnitLVMAccount.h"
+#include "QtDialogHost.h"
+#include "WidgetSupport.h"
 
 namespace {
 
@@ -815,7 +822,7 @@ TEST_F(EditorTest, FormTexts) {
     EXPECT_EQ(e->Label12->Caption, "パスワード(&P)");
     EXPECT_EQ(e->GroupBox3->Caption, "POP before SMTP");
     EXPECT_EQ(e->CBPopBeforeSmtp->Caption, "POP before SMTPを実行する(&P)");
-    EXPECT_EQ(e->Label7->Caption, "POP3サーバー(&H)");
+    EXPECT_EQ(e->Label7->Caption, "POP3サーバー(&S)");
     EXPECT_EQ(e->GroupBoxPort->Caption, "ポート番号");
     EXPECT_EQ(e->GroupBoxInterval->Caption, "送信間隔");
     EXPECT_EQ(e->Label10->Caption, "秒おきにメールを送信(&I)　(小数点第一位の桁まで指定可能)");
@@ -828,4 +835,108 @@ TEST_F(EditorTest, FormTexts) {
     EXPECT_FALSE(e->EDFromName->Hint.IsEmpty());
     EXPECT_FALSE(e->EDMail->Hint.IsEmpty());
     EXPECT_FALSE(e->EDSMTP->Hint.IsEmpty());
+}
+
+namespace {
+
+// The colour the edit shows inside, left of any text, as drawn now.
+std::string Inside(TEdit* edit) {
+    QWidget* w = edit->Widget();
+    const QImage image = w->grab().toImage();
+    return image.pixelColor(image.width() - 6, image.height() / 2).name().toStdString();
+}
+
+}  // namespace
+
+// Each captioned function of a page is reached by its letter, through the
+// window as the user types it.
+TEST_F(EditorTest, EveryLetterOfAPageReachesItsControl) {
+    TEditAccount* e = editor.get();
+    e->ClearControls();
+    struct Case {
+        TTabSheet* TEditAccount::*page;
+        int key;
+        std::function<bool(TEditAccount*)> reached;
+        const char* what;
+    };
+    auto focused = [](TEdit* TEditAccount::*c) {
+        return [c](TEditAccount* f) { return QApplication::focusWidget() == (f->*c)->Widget(); };
+    };
+    const Case cases[] = {
+        {&TEditAccount::TabSheetBasic, Qt::Key_A, focused(&TEditAccount::EDName), "basic A"},
+        {&TEditAccount::TabSheetBasic, Qt::Key_M, focused(&TEditAccount::EDMail), "basic M"},
+        {&TEditAccount::TabSheetSMTP, Qt::Key_S, focused(&TEditAccount::EDSMTP), "SMTP S: the server"},
+        {&TEditAccount::TabSheetSMTP, Qt::Key_A, [](TEditAccount* f) { return static_cast<bool>(f->CBAuthorization->Checked); },
+         "SMTP A: authentication on"},
+        {&TEditAccount::TabSheetSMTP, Qt::Key_P, focused(&TEditAccount::EDPassword), "SMTP P: the password"},
+        {&TEditAccount::TabSheetPOP, Qt::Key_P, [](TEditAccount* f) { return static_cast<bool>(f->CBPopBeforeSmtp->Checked); },
+         "POP P: POP before SMTP on"},
+        {&TEditAccount::TabSheetPOP, Qt::Key_S, focused(&TEditAccount::EDPOP), "POP S: the server"},
+        {&TEditAccount::TabSheetPOP, Qt::Key_I, focused(&TEditAccount::EDPOPUserID), "POP I: the user"},
+        {&TEditAccount::TabSheetPOP, Qt::Key_W, focused(&TEditAccount::EDPOPPass), "POP W: the password"},
+        {&TEditAccount::TabSheetSMTP, Qt::Key_H,
+         [this](TEditAccount*) { return link.topics == std::vector<std::string>{"sc_addaccount.htm"}; },
+         "H: help"},
+    };
+    for (const Case& c : cases) {
+        e->PageControl->ActivePage = e->*c.page;
+        ProcessEvents();
+        UserKey(e, c.key, Qt::AltModifier);
+        // A button or box takes its letter as a click, which Qt shows for a moment first.
+        EXPECT_TRUE(WaitFor([&] { return c.reached(e); }, 2000)) << c.what;
+        EXPECT_EQ(e->PageControl->ActivePage, e->*c.page) << c.what;
+    }
+    EXPECT_EQ(e->Label5->Caption, "SMTPサーバー(&S)");
+    EXPECT_EQ(e->Label9->Caption, "パスワード(&W)");
+}
+
+// The fields a check box turns off look off from the first showing of
+// their page, and look on once turned on.
+TEST_F(EditorTest, DisabledFieldsLookDisabledFromTheStart) {
+    TEditAccount* e = editor.get();
+    e->ClearControls();
+    const std::string face = vclqt::ToQColor(clBtnFace).name().toStdString(), window = vclqt::ToQColor(clWindow).name().toStdString();
+    ASSERT_NE(face, window);
+    e->PageControl->ActivePage = e->TabSheetPOP;
+    ProcessEvents();
+    SaveFormShot(e, "EditAccountPOPOff");
+    for (TEdit* edit : {e->EDPOP, e->EDPOPUserID, e->EDPOPPass}) EXPECT_EQ(Inside(edit), face) << edit->Name.std();
+    e->PageControl->ActivePage = e->TabSheetSMTP;
+    ProcessEvents();
+    for (TEdit* edit : {e->EDUserID, e->EDPassword}) EXPECT_EQ(Inside(edit), face) << edit->Name.std();
+    UserClick(e->CBAuthorization);
+    ProcessEvents();
+    for (TEdit* edit : {e->EDUserID, e->EDPassword}) EXPECT_EQ(Inside(edit), window) << edit->Name.std();
+}
+
+// A new account through the real modal loop: the POP page, opened by a
+// click on its tab, shows its fields off until its box is ticked with P.
+TEST_F(AccountsTest, ANewAccountsPopFieldsLookOffUntilTheBoxIsTicked) {
+    TAccountSetFile accounts;
+    TEditAccount e(nullptr, &accounts);
+    const std::string face = vclqt::ToQColor(clBtnFace).name().toStdString();
+    const std::string window = vclqt::ToQColor(clWindow).name().toStdString();
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    std::vector<std::string> off, on;
+    UserScript user(10000);
+    user.Then("the POP page", [&] { return e.Visible && QGuiApplication::focusWindow() == WindowOf(&e); },
+              [&] { e.PageControl->ActivePage = e.TabSheetPOP; })
+        .Then("Alt+P", [&] { return e.TabSheetPOP->Widget()->isVisible(); },
+              [&] {
+                  for (TEdit* edit : {e.EDPOP, e.EDPOPUserID, e.EDPOPPass}) off.push_back(Inside(edit));
+                  UserKey(&e, Qt::Key_P, Qt::AltModifier);
+              })
+        .Then("Esc", [&] { return static_cast<bool>(e.CBPopBeforeSmtp->Checked); },
+              [&] {
+                  for (TEdit* edit : {e.EDPOP, e.EDPOPUserID, e.EDPOPPass}) on.push_back(Inside(edit));
+                  UserKey(&e, Qt::Key_Escape);
+              });
+    user.Start();
+    EXPECT_TRUE(e.ExecuteNew().IsEmpty());
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(off, std::vector<std::string>(3, face));
+    EXPECT_EQ(on, std::vector<std::string>(3, window));
 }

@@ -6,7 +6,11 @@
 // answered through the scripted dialog host.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QtTest/QTest>
 #include <QScreen>
 #include <memory>
 #include <string>
@@ -32,6 +36,8 @@
 #include "MailTemplateForm.h"
 #include "SendMailForm.h"
 #include "SendProgress.h"
+#include "Clipbrd.h"
+#include "QtDialogHost.h"
 #include "TagEditorForm.h"
 #include "TagPreviewForm.h"
 #include "TagSetting.h"
@@ -948,7 +954,12 @@ TEST_F(MailEditor, TemplatesAndTagsGoInAtTheBodysCaret) {
 
     std::string tag;
     WhileModal([&] {
-        TTagEditor* editor = store->TagEditor;
+        // The editor's own picker, with OK and Cancel.
+        auto* editor = dynamic_cast<TTagEditor*>(Dialogs().ModalForms().back().form);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_NE(editor, store->TagEditor);
+        EXPECT_TRUE(editor->ButtonOK->Visible);
+        EXPECT_EQ(editor->ButtonCancel->Caption.std(), "キャンセル");
         editor->ListView->Items->Item[0]->Selected = true;
         tag = editor->ListView->Items->Item[0]->SubItems->Strings[0].std();
         editor->ButtonOKClick(editor->ButtonOK);
@@ -963,4 +974,89 @@ TEST_F(MailEditor, TemplatesAndTagsGoInAtTheBodysCaret) {
     WhileModal([] { Dialogs().ModalForms().back().form->ModalResult = mrCancel; });
     e->InsertTemp->Click();
     EXPECT_EQ(Plain(e->BodyEditor->GetText()), tag + "拝啓\nB");
+}
+
+// タグ -> 挿入 as a user takes it, in the real modal loop, with the mail
+// store's own (close-only) tag editor open beside: the mail editor's picker
+// is an editor of its own with OK and Cancel; its chosen tag goes in at the
+// caret, and a tag name renamed in it is the store's name from then on.
+TEST_F(MailEditor, TheTagMenuPicksATagInAnEditorOfItsOwnBesideTheStoresEditor) {
+    TEditDocument* e = OpenNew(kSales, "件名", "AB");
+    e->BodyEditor->RichEdit->SelStart = 1;
+    e->BodyEditor->RichEdit->SelLength = 0;
+    store->ShowTagEditor();
+    ASSERT_TRUE(store->TagEditor->Visible);
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    e->Show();
+    auto picker = [&]() -> TTagEditor* {
+        for (int i = Screen->FormCount - 1; i >= 0; --i)
+            if (auto* t = dynamic_cast<TTagEditor*>(Screen->Forms[i]))
+                if (t != store->TagEditor && t->Visible) return t;
+        return nullptr;
+    };
+    std::string tag;
+    std::vector<std::string> boxes;
+    UserScript user(10000);
+    WindowOf(e)->requestActivate();
+    user.Then("Alt+G in the mail editor", [&] { return QGuiApplication::focusWindow() == WindowOf(e); },
+              [&] { UserKey(e, Qt::Key_G, Qt::AltModifier); })
+        .Then("挿入(&I) in the tag menu", [] { return QApplication::activePopupWidget() != nullptr; },
+              [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_I); })
+        .Then("the picker: the second row, Alt+O", [&] { return picker() != nullptr; },
+              [&] {
+                  TTagEditor* t = picker();
+                  SaveFormShot(t, "TagEditor_Picker");
+                  EXPECT_TRUE(t->ButtonOK->Visible);
+                  auto* view = qobject_cast<QAbstractItemView*>(t->ListView->Widget());
+                  const QRect r = view->visualRect(view->model()->index(1, 0));
+                  QTest::mouseClick(WindowOf(t), Qt::LeftButton, Qt::NoModifier,
+                                    view->viewport()->mapTo(view->window(), r.center()));
+                  tag = t->ListView->Items->Item[1]->SubItems->Strings[0].std();
+                  UserKey(t, Qt::Key_O, Qt::AltModifier);
+              })
+        .Then("the picker closed", [&] { return picker() == nullptr; }, [] {});
+    user.Start();
+    EXPECT_TRUE(WaitFor([&] { return user.Done() || !user.Failed().empty(); }, 15000));
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(user.Failed().empty()) << user.Failed();
+    ASSERT_FALSE(tag.empty());
+    EXPECT_EQ(Plain(e->BodyEditor->GetText()), "A" + tag + "B");
+    EXPECT_TRUE(store->TagEditor->Visible);
+    EXPECT_FALSE(store->TagEditor->ButtonOK->Visible);
+    store->TagEditor->Close();
+
+    // A name changed in the picker reaches Tags.set and the store's
+    // conversions at once.
+    WhileModal([] {
+        auto* t = dynamic_cast<TTagEditor*>(Dialogs().ModalForms().back().form);
+        ASSERT_NE(t, nullptr);
+        TListItem* first = t->ListView->Items->Item[0];
+        first->SubItems->Strings[0] = "[[姓]]";
+        first->Selected = true;
+        t->ButtonOKClick(t->ButtonOK);
+    });
+    e->mInsertTag->Click();
+    EXPECT_EQ(store->TagNamesToIDs("[[姓]]").std(), TTagEditor::MakeTagID(store->TagEditor->FieldIDs->Strings[0]).std());
+    EXPECT_NE(ReadFile(data.file("Tags.set")).find(std::string("[[姓]]")), std::string::npos);
+}
+
+// The store's close-only tag editor: each button by its letter.
+TEST_F(MailEditor, TheStoresTagEditorCopiesWithAltPAndClosesWithAltC) {
+    TTagEditor* t = store->TagEditor;
+    store->ShowTagEditor();
+    ProcessEvents();
+    SaveFormShot(t, "TagEditor_Store");
+    EXPECT_EQ(t->ButtonCopy->Caption.std(), "コピー(&P)");
+    EXPECT_EQ(t->ButtonCancel->Caption.std(), "閉じる(&C)");
+    t->ListView->Items->Item[0]->Selected = true;
+    const std::string name = t->ListView->Items->Item[0]->SubItems->Strings[0].std();
+    QApplication::clipboard()->clear();
+    // A button takes its letter as a click, which Qt shows for a moment first.
+    UserKey(t, Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return Clipboard()->AsText.std() == name; }, 2000));
+    EXPECT_TRUE(t->Visible);
+    UserKey(t, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return !t->Visible; }, 2000));
 }

@@ -317,3 +317,25 @@ TEST_F(GroupManagerTest, EscapeClosesTheWindow) {
     PressKey(manager->TVGroups, Qt::Key_Escape);
     EXPECT_FALSE(manager->Visible);
 }
+
+// Narrowed, the window keeps both page buttons whole at the right-hand end
+// of their line, and a click on each still turns the page.
+TEST_F(GroupManagerTest, ThePageButtonsStayWholeAtTheRightAsTheWindowNarrows) {
+    newGroup(u"営業部");
+    for (int i = 0; i < 250; ++i) data.addMember(kGroup1, "会員", "member@example.jp");
+    show(kGroup1);
+    ASSERT_TRUE(WaitFor([&] { return pageInfo() == "1 / 3 ページ (1件目 - 100件目)"; })) << pageInfo();
+    for (int width : {800, 580, 420}) {
+        manager->Width = width;
+        ProcessEvents();
+        const int line = manager->PanelPageNavi->ClientWidth;
+        EXPECT_EQ(manager->ButtonNext->Left + manager->ButtonNext->Width, line - 8) << width;
+        EXPECT_EQ(manager->ButtonPrev->Left + manager->ButtonPrev->Width + 5, manager->ButtonNext->Left) << width;
+        EXPECT_GE(manager->ButtonPrev->Left, 0) << width;
+        if (width == 420) SaveFormShot(manager, "GroupManagerNarrow");
+    }
+    UserClick(manager->ButtonNext);
+    EXPECT_EQ(pageInfo(), "2 / 3 ページ (101件目 - 200件目)");
+    UserClick(manager->ButtonPrev);
+    EXPECT_EQ(pageInfo(), "1 / 3 ページ (1件目 - 100件目)");
+}

@@ -3,6 +3,8 @@
 // real widgets driven through the scripted dialog host.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QtTest/QTest>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -365,6 +367,59 @@ TEST(ListEditor, MovesAndSelectsAll) {
     EXPECT_EQ(ItemsOf(ed.ListBox), (std::vector<std::string>{"a", "b", "c"}));
     ed.ButtonAllClick(nullptr);
     EXPECT_EQ(SelectedOf(ed.ListBox), (std::vector<int>{0, 1, 2}));
+}
+
+// A click on a line of a list box, through its window, as a user gives it.
+void ClickLine(TListBox* box, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    auto* view = qobject_cast<QListWidget*>(box->Widget());
+    ASSERT_NE(view, nullptr);
+    const QRect r = view->visualItemRect(view->item(row));
+    QTest::mouseClick(WindowOf(box), Qt::LeftButton, modifiers,
+                      view->viewport()->mapTo(view->window(), r.center()));
+}
+
+// The user clicks lines, then the move and select buttons: the lines stay
+// selected, and so Edit, Delete, Up and Down stay usable as they should.
+TEST(ListEditor, AfterMovesAndSelectAllTheButtonsStayWithTheSelectedLines) {
+    struct Case {
+        const char* what;
+        std::vector<int> clicked;  // the first plainly, the rest with Ctrl
+        std::vector<const char*> buttons;
+        std::vector<std::string> items;
+        std::vector<int> selected;
+        bool edit, up, down;
+    };
+    const Case cases[] = {
+        {"a down", {0}, {"down"}, {"b", "a", "c"}, {1}, true, true, true},
+        {"c up twice", {2}, {"up", "up"}, {"c", "a", "b"}, {0}, true, false, true},
+        {"b down to the end", {1}, {"down"}, {"a", "c", "b"}, {2}, true, true, false},
+        {"two lines up", {1, 2}, {"up"}, {"b", "c", "a"}, {0, 1}, true, true, true},
+        {"select all", {1}, {"all"}, {"a", "b", "c"}, {0, 1, 2}, true, true, true},
+        {"select all, then down", {0}, {"all", "down"}, {"a", "b", "c"}, {0, 1, 2}, true, false, true},
+        {"nothing clicked, select all", {}, {"all"}, {"a", "b", "c"}, {0, 1, 2}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        TStringList list;
+        Fill(&list, {"a", "b", "c"});
+        TListEditor ed(nullptr, nullptr, "項目", &list, false);
+        ed.ListBox->ClearSelection();
+        ed.ListBox->ItemIndex = -1;
+        ed.Show();
+        ProcessEvents();
+        for (size_t i = 0; i < c.clicked.size(); ++i)
+            ClickLine(ed.ListBox, c.clicked[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        for (const char* b : c.buttons)
+            UserClick(std::string(b) == "up" ? ed.ButtonUp : std::string(b) == "down" ? ed.ButtonDown : ed.ButtonAll);
+        ProcessEvents();
+        EXPECT_EQ(ItemsOf(ed.ListBox), c.items) << c.what;
+        EXPECT_EQ(SelectedOf(ed.ListBox), c.selected) << c.what;
+        EXPECT_EQ(ed.ButtonEdit->Enabled, c.edit) << c.what;
+        EXPECT_EQ(ed.ButtonDelete->Enabled, c.edit) << c.what;
+        EXPECT_EQ(ed.ButtonUp->Enabled, c.up) << c.what;
+        EXPECT_EQ(ed.ButtonDown->Enabled, c.down) << c.what;
+        if (std::string(c.what) == "select all") SaveFormShot(&ed, "ListEditor_SelectAll");
+        ed.Close();
+    }
 }
 
 TEST(ListEditor, PasteOffersOnlyNewLinesThatPassTheCheck) {

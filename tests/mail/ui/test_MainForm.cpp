@@ -654,3 +654,114 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A left click on a node of a tree, through its window.
+void ClickNode(TTreeView* tree, TTreeNode* node) {
+    ASSERT_NE(node, nullptr);
+    const TRect r = node->DisplayRect(true);
+    QWidget* view = tree->Widget();
+    QWidget* inside = view->findChild<QWidget*>("qt_scrollarea_viewport");
+    if (!inside) inside = view;
+    const QPoint at = inside->mapTo(view->window(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Drags the bar dy pixels down (up when negative) through the window.
+void DragBar(TMain* main, int dy) {
+    TSplitter* bar = main->Splitter2;
+    QWindow* window = main->Widget()->windowHandle();
+    const QPoint at = bar->Widget()->mapTo(main->Widget(), bar->Widget()->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(window, at + QPoint(0, dy / 2));
+    QTest::mouseMove(window, at + QPoint(0, dy));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, dy));
+    ProcessEvents();
+}
+
+}  // namespace
+
+// The program's own path: the window opens on the start page (which takes
+// the mail panel out and gives it back), the user clicks a folder, then
+// drags the bar between the list and the viewer; a short window keeps the
+// list in sight and the viewer gets its height back as the window grows.
+TEST_F(MainWindowTest, AfterTheStartPageTheBarIsDraggedAndAShortWindowKeepsTheList) {
+    create();
+    add("S_SENDPOST", "年末のご挨拶");
+    add("S_SENDPOST", "十二月のお知らせ");
+    main->Show();
+    ProcessEvents();
+    ASSERT_TRUE(main->StartPage->Exchanged);
+    ClickNode(main->TVFolders, main->FolderTree->GetIDNode("S_SENDPOST"));
+    clock.Advance(300);
+    ProcessEvents();
+    ASSERT_FALSE(main->StartPage->Exchanged);
+    ASSERT_EQ(main->LabelFolderName->Caption.std(), std::string("送信ポスト"));
+    TSplitter* bar = main->Splitter2;
+    ASSERT_EQ(bar->ResizedControl(), main->PanelViewer);
+    EXPECT_EQ(bar->Top + bar->Height, main->PanelViewer->Top);
+    EXPECT_EQ(main->LVDocuments->Top + main->LVDocuments->Height, bar->Top);
+
+    const int viewer = main->PanelViewer->Height;
+    const int list = main->LVDocuments->Height;
+    DragBar(main, -60);
+    EXPECT_EQ(main->PanelViewer->Height, viewer + 60);
+    EXPECT_EQ(main->LVDocuments->Height, list - 60);
+    EXPECT_EQ(bar->Top + bar->Height, main->PanelViewer->Top);
+    DragBar(main, 100);
+    EXPECT_EQ(main->PanelViewer->Height, viewer - 40);
+    EXPECT_EQ(main->LVDocuments->Height, list + 40);
+    const int chosen = main->PanelViewer->Height;
+
+    // Root and back: the bar still works.
+    ClickNode(main->TVFolders, main->FolderTree->GetIDNode("S_KX"));
+    clock.Advance(300);
+    ClickNode(main->TVFolders, main->FolderTree->GetIDNode("S_SENDPOST"));
+    clock.Advance(300);
+    ProcessEvents();
+    EXPECT_EQ(main->PanelViewer->Height, chosen);
+    DragBar(main, -20);
+    EXPECT_EQ(main->PanelViewer->Height, chosen + 20);
+
+    // Short windows: the list keeps rows in sight above the viewer.
+    for (int height : {330, 280, 220}) {
+        main->Height = height;
+        ProcessEvents();
+        EXPECT_GE(main->LVDocuments->Height, 40) << height;
+        EXPECT_EQ(main->LVDocuments->Top + main->LVDocuments->Height, bar->Top) << height;
+        EXPECT_EQ(bar->Top + bar->Height, main->PanelViewer->Top) << height;
+        if (height == 280) SaveFormShot(main, "MainShort");
+    }
+    main->Height = 600;
+    ProcessEvents();
+    EXPECT_EQ(main->PanelViewer->Height, chosen + 20);
+    SaveFormShot(main, "MainAfterStartPage");
+}
+
+// Saving a stored mail rewrites its row in place, keeps the selection, and
+// the viewer below shows the body just stored.
+TEST_F(MainWindowTest, SavingAStoredMailShowsItsNewBodyUnderTheKeptRow) {
+    create();
+    const int first = add("S_SENDPOST", "年末のご挨拶", "古い本文です。");
+    const int second = add("S_SENDPOST", "十二月のお知らせ", "別の本文です。");
+    main->Show();
+    ProcessEvents();
+    main->ShowFolder("S_SENDPOST", first);
+    ASSERT_NE(main->BodyViewer->GetText().Pos("古い本文です。"), 0);
+    // What the mail editor does when the user saves it.
+    TStringList none;
+    ASSERT_TRUE(store->UpdateMailText(store->GetMailField("S_SENDPOST", first, "GlobalID"), "2026/12/14 11:00:00",
+                                      account, "a@example.jp", false, "年末のご挨拶", "新しい本文です。", &none));
+    MainWindowLink()->RefreshMailRow("S_SENDPOST", first);
+    ProcessEvents();
+    EXPECT_EQ(main->DocList->GetSelectedID().std(), "S_SENDPOST," + std::to_string(first));
+    EXPECT_NE(main->BodyViewer->GetText().Pos("新しい本文です。"), 0);
+    EXPECT_EQ(main->BodyViewer->GetText().Pos("古い本文です。"), 0);
+    // Another mail saved: the preview of the selected one stays.
+    ASSERT_TRUE(store->UpdateMailText(store->GetMailField("S_SENDPOST", second, "GlobalID"), "2026/12/14 11:00:00",
+                                      account, "a@example.jp", false, "十二月のお知らせ", "改めた本文です。", &none));
+    MainWindowLink()->RefreshMailRow("S_SENDPOST", second);
+    ProcessEvents();
+    EXPECT_NE(main->BodyViewer->GetText().Pos("新しい本文です。"), 0);
+}

@@ -4,6 +4,15 @@
 // and the viewer's window with its save, print, help and close commands.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+
+#include <QPrintDialog>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScrollBar>
+
 #include <QProcess>
 #include <QTreeView>
 
@@ -18,6 +27,7 @@
 #include "FileSystem.h"
 #include "IDLVSendMail.h"
 #include "MailLogViewerForm.h"
+#include "QtDialogHost.h"
 #include "MainPaths.h"
 #include "MainWindowLink.h"
 #include "RichEditExForm.h"
@@ -377,3 +387,41 @@ TEST_F(LogViewerTest, HelpOpensTheTopicAndEscapeCloses) {
 }
 
 }  // namespace
+
+// The print dialog cancelled, the keys go to the log's text again without
+// a click: the menu and the dialog as the user takes them, in the real
+// modal loop.
+TEST_F(LogViewerTest, AfterACancelledPrintDialogTheKeysGoToTheText) {
+    TMailLogViewer viewer(nullptr);
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "Success:(" + std::to_string(i + 1) + ")\r\n";
+    viewer.RichEditEx->SetText(lines.c_str());
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    viewer.Show();
+    ProcessEvents();
+    auto* text = qobject_cast<QAbstractScrollArea*>(viewer.RichEditEx->RichEdit->Widget());
+    ASSERT_NE(text, nullptr);
+    text->verticalScrollBar()->setValue(0);
+    bool printDialog = false;
+    UserScript user(10000);
+    WindowOf(&viewer)->requestActivate();
+    user.Then("ファイル(&F)", [&] { return QGuiApplication::focusWindow() == WindowOf(&viewer); },
+              [&] { UserKey(&viewer, Qt::Key_F, Qt::AltModifier); })
+        .Then("印刷(&P)", [] { return QApplication::activePopupWidget() != nullptr; },
+              [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P); })
+        .Then("Esc in the print dialog", [] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); },
+              [&] {
+                  printDialog = true;
+                  UserKeyTo(QApplication::activeModalWidget()->windowHandle(), Qt::Key_Escape);
+              })
+        .Then("PageDown in the log", [] { return QApplication::activeModalWidget() == nullptr; },
+              [&] { QTest::keyClick(WindowOf(&viewer), Qt::Key_PageDown); });
+    user.Start();
+    EXPECT_TRUE(WaitFor([&] { return user.Done() || !user.Failed().empty(); }, 15000));
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(printDialog);
+    // The page went down: the key reached the text.
+    EXPECT_TRUE(WaitFor([&] { return text->verticalScrollBar()->value() > 0; }, 2000));
+}

@@ -1,0 +1,116 @@
+// The open and save dialogs as the user meets them: the program's dialog
+// host runs Qt's file dialog in its real modal loop. The filter list names
+// each pattern once, and the file list speaks Japanese (headers, sizes,
+// types, dates) whatever the session's locale.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+#include <string>
+
+#include "FileDialogsModule.h"
+#include "FileSystem.h"
+#include "QtDialogHost.h"
+#include "QtFileDialogText.h"
+#include "TestSupport.h"
+#include "UiSupport.h"
+
+namespace {
+
+struct Seen {
+    QString title;
+    QStringList filters;
+    QStringList headers;
+    QString folderSize, folderType, fileSize, fileType, fileDate;
+    bool listed = false;
+};
+
+QFileDialog* OpenFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w))
+            if (d->isVisible()) return d;
+    return nullptr;
+}
+
+// Once the dialog lists both entries, notes what it shows, then cancels.
+void ReadAndCancel(Seen& seen, const QString& folderName, const QString& fileName, int rounds = 300) {
+    QTimer::singleShot(20, [&seen, folderName, fileName, rounds] {
+        QFileDialog* dialog = OpenFileDialog();
+        QTreeView* view = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+        QAbstractItemModel* model = view ? view->model() : nullptr;
+        QModelIndex folder, file;
+        if (model) {
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                const QModelIndex i = model->index(r, 0, root);
+                if (i.data().toString() == folderName) folder = i;
+                if (i.data().toString() == fileName) file = i;
+            }
+        }
+        if (!folder.isValid() || !file.isValid()) {
+            if (rounds > 0) ReadAndCancel(seen, folderName, fileName, rounds - 1);
+            else if (dialog) static_cast<QDialog*>(dialog)->reject();
+            return;
+        }
+        seen.listed = true;
+        seen.title = dialog->windowTitle();
+        seen.filters = dialog->nameFilters();
+        for (int c = 0; c < 4; ++c) seen.headers << model->headerData(c, Qt::Horizontal).toString();
+        seen.folderSize = folder.siblingAtColumn(1).data().toString();
+        seen.folderType = folder.siblingAtColumn(2).data().toString();
+        seen.fileSize = file.siblingAtColumn(1).data().toString();
+        seen.fileType = file.siblingAtColumn(2).data().toString();
+        seen.fileDate = file.siblingAtColumn(3).data().toString();
+        // A picture of the dialog in its detail view, beside the forms' pictures.
+        const QByteArray shots = qgetenv("CORVANE_FORM_SHOTS");
+        if (!shots.isEmpty()) {
+            dialog->setViewMode(QFileDialog::Detail);
+            QCoreApplication::processEvents();
+            dialog->grab().save(QString::fromLocal8Bit(shots) + "/FileDialog.png");
+        }
+        static_cast<QDialog*>(dialog)->reject();
+    });
+}
+
+TEST(FileDialogs, TheOpenDialogNamesEachPatternOnceAndListsFilesInJapanese) {
+    TempDir dir;
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("下書き"), 0755));
+    WriteFile(dir.file("名簿.csv"), std::string(2560, 'a'));
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    TFileDialogs dialogs(nullptr);
+    Seen seen;
+    ReadAndCancel(seen, QString::fromUtf16(u"下書き"), QString::fromUtf16(u"名簿.csv"));
+    const AnsiString chosen = dialogs.OpenFile("ファイルを選んでください", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*",
+                                               "csv", AnsiString(dir.path() + "/"));
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(chosen.IsEmpty());
+    ASSERT_TRUE(seen.listed);
+    EXPECT_EQ(seen.title, QString::fromUtf16(u"ファイルを選んでください"));
+    EXPECT_EQ(seen.filters, (QStringList{QString::fromUtf16(u"CSVファイル(*.csv)"), QString::fromUtf16(u"すべてのファイル(*.*)")}));
+    EXPECT_EQ(seen.headers, (QStringList{QString::fromUtf16(u"名前"), QString::fromUtf16(u"サイズ"),
+                                         QString::fromUtf16(u"種類"), QString::fromUtf16(u"更新日時")}));
+    EXPECT_EQ(seen.folderSize, QString());
+    EXPECT_EQ(seen.folderType, QString::fromUtf16(u"フォルダー"));
+    EXPECT_EQ(seen.fileSize, QString::fromUtf16(u"2.5 KB"));
+    EXPECT_EQ(seen.fileType, QString::fromUtf16(u"CSV ファイル"));
+    const QDateTime modified = QFileInfo(QString::fromStdString(winfs::NativePath(dir.file("名簿.csv")))).lastModified();
+    EXPECT_EQ(seen.fileDate, modified.toString("yyyy/MM/dd HH:mm"));
+}
+
+// A filter whose description does not show its patterns gets them once.
+TEST(FileDialogs, AFilterWithoutItsPatternsInTheDescriptionGetsThemAppended) {
+    EXPECT_EQ(FileDialogFilters(QString::fromUtf16(u"ログ|*.log|テキスト(*.txt;*.text)|*.txt;*.text")),
+              (QStringList{QString::fromUtf16(u"ログ (*.log)"), QString::fromUtf16(u"テキスト(*.txt *.text)")}));
+}
+
+}  // namespace
