@@ -727,7 +727,7 @@ void TEditDocument::MTemplateClick(TObject* Sender) {
 void TEditDocument::addAttachmentFile() {
     std::unique_ptr<TFileDialogs> own;
     TFileDialogs* dialogs = FileDialogsOrOwn(own);
-    const AnsiString path = dialogs->OpenFile("添付ファイルにするファイルを選択から[開く]ボタンを押してください",
+    const AnsiString path = dialogs->OpenFile("添付ファイルにするファイルを選択して[開く]ボタンを押してください",
                                               "すべてのファイル(*.*)|*.*", "", "");
     if (!path.IsEmpty()) Attachments->AddFiles(path);
 }

@@ -827,7 +827,7 @@ TEST_F(MailEditor, AttachmentsShowTheirPanelAndAreStoredWithTheMail) {
     Dialogs().AnswerFile(AnsiString(a));
     e->TBAttachment->Click();
     ASSERT_EQ(Dialogs().FilePickers().size(), 1u);
-    EXPECT_EQ(Dialogs().FilePickers()[0].title, "添付ファイルにするファイルを選択から[開く]ボタンを押してください");
+    EXPECT_EQ(Dialogs().FilePickers()[0].title, "添付ファイルにするファイルを選択して[開く]ボタンを押してください");
     EXPECT_EQ(Dialogs().FilePickers()[0].filter, "すべてのファイル(*.*)|*.*");
     EXPECT_TRUE(e->PanelAttachments->Visible);
     EXPECT_EQ(e->PanelAttachments->Height, 34);
