@@ -422,6 +422,8 @@ void TGroupManager::mImportClick(TObject* Sender) {
     TStringList fields;
     TMemberFields::GetParamStrList(&fields);
     TImportMember* wizard = new TImportMember(this);
+    // Modal, in front of the manager: the manager waits for the import.
+    wizard->Modal = true;
     // When the wizard closes, the group is shown again (with what came
     // in) and the wizard goes once its own events are done.
     wizard->SetOnClose([this, wizard] {
@@ -439,6 +441,8 @@ void TGroupManager::mExportClick(TObject* Sender) {
     }
     // The export wizard frees itself when it closes.
     TExportMember* wizard = new TExportMember(this);
+    // Modal, in front of the manager, as the import.
+    wizard->Modal = true;
     wizard->Start();
 }
 

@@ -26,31 +26,18 @@ int runModal(TForm* form) { return form->RunModalLoop(); }
 // The forms shown modally now, the innermost last.
 std::vector<TForm*> modalForms;
 
-// A form shown while a modal form runs is not blocked by it: it becomes a
-// transient of the innermost modal form (so Qt's modality lets its input
-// through and the window system keeps it in front of that form). A form
-// shown with no modal form running belongs to no other window.
-void attachToModal(QWidget* window, TForm* self) {
-    TForm* modal = nullptr;
+// The window of the innermost modal form other than self, or nullptr.
+QWindow* innermostModal(TForm* self) {
     for (auto it = modalForms.rbegin(); it != modalForms.rend(); ++it)
-        if (*it != self) {
-            modal = *it;
-            break;
-        }
-    window->winId();  // the native window, so that it can be given a transient parent
-    QWindow* handle = window->windowHandle();
-    if (!handle) return;
-    QWindow* parent = modal ? modal->Widget()->windowHandle() : nullptr;
-    if (parent == handle) parent = nullptr;
-    if (handle->transientParent() == parent) return;
-    // No ring of transients: a window shown again while the modal form
-    // it opened runs takes that form's place in front.
-    for (QWindow* w = parent; w; w = w->transientParent())
-        if (w->transientParent() == handle) {
-            w->setTransientParent(nullptr);
-            break;
-        }
-    handle->setTransientParent(parent);
+        if (*it != self) return (*it)->Widget()->windowHandle();
+    return nullptr;
+}
+
+// True for the window of a form shown modally now.
+bool isModalWindow(QWindow* window) {
+    for (TForm* f : modalForms)
+        if (f->Widget()->windowHandle() == window) return true;
+    return false;
 }
 
 // True when window is among the transient parents of (or is) w.
@@ -174,7 +161,10 @@ void TForm::ApplyGeometry() {
 
 void TForm::applyWindowFlags() {
     if (parent_) return;
-    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // A form that belongs to another window is a dialog window to the
+    // window manager: only then does it learn the owner (WM_TRANSIENT_FOR)
+    // and keep the form in front of it.
+    Qt::WindowFlags f = (owned_ ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     switch (borderStyle_) {
     case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
     case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
@@ -202,6 +192,35 @@ void TForm::applyWindowFlags() {
         if (widget_->windowHandle()) widget_->windowHandle()->setTransientParent(owner);
     }
     if (shown) widget_->show();
+}
+
+void TForm::setOwner(QWindow* owner, bool toProgram) {
+    if (parent_) return;
+    if (owner && owner == widget_->windowHandle()) owner = nullptr;
+    const bool owned = owner != nullptr || toProgram;
+    if (owned != owned_ && !widget_->isVisible()) {
+        owned_ = owned;
+        applyWindowFlags();
+    }
+    widget_->winId();  // the native window, so that it can be given a transient parent
+    QWindow* handle = widget_->windowHandle();
+    if (!handle || handle->transientParent() == owner) return;
+    // No ring of transients: a window shown again while the modal form
+    // it opened runs takes that form's place in front.
+    for (QWindow* w = owner; w; w = w->transientParent())
+        if (w->transientParent() == handle) {
+            w->setTransientParent(nullptr);
+            break;
+        }
+    handle->setTransientParent(owner);
+}
+
+void TForm::attachToModal() {
+    // A form shown while a modal form runs is not blocked by it: it
+    // belongs to the innermost modal form (so Qt's modality lets its input
+    // through and the window manager keeps it in front of that form). A
+    // form shown with no modal form running belongs to no other window.
+    setOwner(innermostModal(this), false);
 }
 
 void TForm::ApplyVisibility() {
@@ -303,7 +322,7 @@ void TForm::SetVisible(const bool& value) {
         applyPosition();
         if (OnShow) OnShow(this);
         if (!visible_) return;
-        if (!modal_) attachToModal(widget_, this);
+        if (!modal_) attachToModal();
         widget_->show();
         RaiseWidget(widget_);
         widget_->activateWindow();
@@ -429,6 +448,14 @@ bool TForm::DialogKey(WORD Key, TShiftState Shift) {
     }
 }
 
+QWidget* OpenerWindow() {
+    if (QWidget* active = QApplication::activeWindow())
+        if (active->isVisible()) return active;
+    for (auto it = modalForms.rbegin(); it != modalForms.rend(); ++it)
+        if ((*it)->Widget()->isVisible()) return (*it)->Widget();
+    return nullptr;
+}
+
 bool CloseOnEscape(TForm* Form, WORD& Key) {
     if (Key != VK_ESCAPE) return false;
     Key = 0;
@@ -477,6 +504,12 @@ void TForm::CloseModal() {
 }
 
 void TForm::Release() {
+    // A form still in ShowModal (its loop below the running code) goes
+    // when ShowModal returns.
+    if (modal_) {
+        releaseAfterModal_ = true;
+        return;
+    }
     QPointer<QWidget> alive(widget_);
     QMetaObject::invokeMethod(
         qApp, [alive, this] {
@@ -487,11 +520,39 @@ void TForm::Release() {
 
 void TForm::SetModalResult(const TModalResult& v) {
     modalResult_ = v;
-    if (v != mrNone && modalLoop_) modalLoop_->quit();
+    if (v != mrNone && modalLoop_) {
+        modalLoop_->quit();
+        // The loop ends when the code running inside it returns to it.
+        // When that is work that lets the events run (a mail session), the
+        // close takes effect the next time it does.
+        QPointer<QWidget> alive(widget_);
+        const unsigned run = modalRun_;
+        QMetaObject::invokeMethod(
+            qApp, [alive, this, run] {
+                if (alive) closeWhileNested(run);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TForm::closeWhileNested(unsigned run) {
+    if (!modal_ || run != modalRun_ || closedEarly_ || !modalLoop_ || modalResult_ == mrNone) return;
+    CloseModal();
+    // A form that refuses stays (its loop runs on once it gets back).
+    if (modalResult_ == mrNone) return;
+    closedEarly_ = true;
+    leaveModal();
+}
+
+void TForm::leaveModal() {
+    Hide();
+    widget_->setWindowModality(Qt::NonModal);
+    endModal(this);
 }
 
 int TForm::RunModalLoop() {
     QEventLoop loop;
+    QEventLoop* const outer = modalLoop_;
     modalLoop_ = &loop;
     while (modalResult_ == mrNone) {
         if (Application->Terminated) {
@@ -500,33 +561,72 @@ int TForm::RunModalLoop() {
         }
         loop.exec(QEventLoop::DialogExec);
     }
-    modalLoop_ = nullptr;
+    modalLoop_ = outer;
     return modalResult_;
 }
 
 int TForm::ShowModal() {
-    if (visible_ || !enabled_ || modal_) throw EInvalidOperation("Cannot make a visible window modal");
+    // A run that the user closed while work ran inside its loop is still
+    // waiting for that work; the form may be shown modally again meanwhile
+    // (the new run ends before the waiting one can).
+    const bool again = modal_ && closedEarly_;
+    if (visible_ || !enabled_ || (modal_ && !again)) throw EInvalidOperation("Cannot make a visible window modal");
+    const TModalResult outerResult = modalResult_;
+    QEventLoop* const outerLoop = modalLoop_;
     modal_ = true;
+    closedEarly_ = false;
+    modalLoop_ = nullptr;
+    ++modalRun_;
     modalResult_ = mrNone;
     // Modal to the windows that exist now (Qt blocks every window but this
     // one and its transients), never to those shown while it runs.
     if (!parent_) {
-        // In front of the window it is opened from (the active one); Qt
-        // lets no other window's input through while it runs.
-        attachToModal(widget_, this);
+        // In front of the window it is opened from (the active one), else
+        // of the innermost modal form; Qt lets no other window's input
+        // through while it runs.
         QWidget* opener = QApplication::activeWindow();
         widget_->winId();
+        QWindow* owner = nullptr;
         if (opener && opener != widget_ && opener->isVisible() && opener->windowHandle() && widget_->windowHandle() &&
             !holds(widget_->windowHandle(), opener->windowHandle()))
-            widget_->windowHandle()->setTransientParent(opener->windowHandle());
+            owner = opener->windowHandle();
+        else
+            owner = innermostModal(this);
+        // Opened from a window that belongs to no other (the main window),
+        // it belongs to the whole program: in front of all its windows,
+        // and behind those opened from it. (Made the main window's own, a
+        // window manager raises the main window's windows with the modal
+        // one on top, over those opened from it.)
+        if (owner && !owner->transientParent() && !isModalWindow(owner)) owner = nullptr;
+        setOwner(owner, true);
         widget_->setWindowModality(Qt::ApplicationModal);
     }
     modalForms.push_back(this);
     SetModalFormRunner(&runModal);
+    auto finish = [&] {
+        if (!closedEarly_) leaveModal();
+        const TModalResult result = modalResult_;
+        if (again) {
+            // Back to the waiting run.
+            closedEarly_ = true;
+            modalLoop_ = outerLoop;
+            modalResult_ = outerResult;
+        } else {
+            modal_ = false;
+            closedEarly_ = false;
+            if (releaseAfterModal_) {
+                releaseAfterModal_ = false;
+                Release();
+            }
+        }
+        return result;
+    };
     try {
         Show();
         for (;;) {
             int r = CurrentDialogHost().ShowModal(this);
+            // Closed while work ran inside the loop: asked, told and hidden.
+            if (closedEarly_) break;
             bool abandoned = false;
             if (modalResult_ == mrNone) {
                 // The host left the form open without a result: the window's
@@ -542,17 +642,10 @@ int TForm::ShowModal() {
             }
         }
     } catch (...) {
-        modal_ = false;
-        Hide();
-        widget_->setWindowModality(Qt::NonModal);
-        endModal(this);
+        finish();
         throw;
     }
-    modal_ = false;
-    Hide();
-    widget_->setWindowModality(Qt::NonModal);
-    endModal(this);
-    return modalResult_;
+    return finish();
 }
 
 void TForm::SetMenu(TMainMenu* const& v) {

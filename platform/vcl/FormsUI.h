@@ -13,6 +13,17 @@
 // queued hook, which may fill its controls (FindComponent) and click its
 // buttons. Either way the form is then asked to close (OnCloseQuery,
 // OnClose with caHide); a form that refuses goes back to the host.
+//
+// Work that lets the events run (a mail session) may run inside a modal
+// form's loop; the loop cannot end before that work returns to it. A
+// close asked for then takes effect at once all the same: the form is
+// asked and told, hidden, and blocks no other window; ShowModal returns
+// when the work is done. Until then the form may be shown modally again.
+//
+// Owners: a form shown modally belongs to the window it was opened from
+// (the active one), and a form shown while a modal form runs belongs to
+// the innermost modal form; the window manager keeps an owned window in
+// front of its owner.
 #pragma once
 #include <functional>
 #include <vector>
@@ -22,6 +33,7 @@
 
 class QEventLoop;
 class QMenuBar;
+class QWindow;
 class TMainMenu;
 typedef WORD TShortCut;
 
@@ -141,6 +153,18 @@ protected:
 
 private:
     void applyWindowFlags();
+    // The window this form belongs to (nullptr: none; toProgram: the
+    // program as a whole). A form that belongs to another window or to the
+    // program is a dialog window to the window manager (changed only while
+    // hidden), which keeps it in front of its owner.
+    void setOwner(QWindow* owner, bool toProgram);
+    // A form shown while a modal form runs belongs to the innermost one.
+    void attachToModal();
+    // The user asked a modal form to close while work runs inside its
+    // loop: the close takes effect now.
+    void closeWhileNested(unsigned run);
+    // The form leaves its modal state: hidden, blocking nothing.
+    void leaveModal();
     void applyPosition();
     void layoutClient();
     int menuBarHeight() const;
@@ -156,11 +180,23 @@ private:
     TWinControl* focused_ = nullptr;
     TMainMenu* menu_ = nullptr;
     bool modal_ = false;
+    // The modal run now (each ShowModal counts one).
+    unsigned modalRun_ = 0;
+    // The user's close took effect before the loop could end.
+    bool closedEarly_ = false;
+    // Release() came while ShowModal runs: the form goes when it returns.
+    bool releaseAfterModal_ = false;
+    // The form belongs to another window (see setOwner).
+    bool owned_ = false;
     // poDefault/poDefaultPosOnly: the place was chosen (at the first show).
     bool defaultPlaced_ = false;
     bool created_ = false;
     bool destroyFired_ = false;
 };
+
+// The window that a box or a dialog opened now belongs to (its opener):
+// the active window, else the innermost modal form; nullptr when none.
+QWidget* OpenerWindow();
 
 // The key handler of a form that Esc closes: when Key is Esc, takes it
 // (Key = 0) and closes the form; true when it did.

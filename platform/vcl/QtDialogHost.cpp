@@ -9,9 +9,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTranslator>
+#include <QWindow>
 
 #include "FileSystem.h"
 #include "Forms.h"
+#include "FormsUI.h"
 #include "QtSynchronize.h"
 #include "QtFileDialogText.h"
 #include "QtText.h"
@@ -49,6 +51,15 @@ int QtDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, 
     default: box.setIcon(QMessageBox::NoIcon); break;
     }
     if (flags & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The box belongs to the window it was opened from: the window manager
+    // keeps it in front of that window and gives the keys back to it when
+    // the box closes. (A transient parent, not a parent widget: the box
+    // keeps the application's font and palette.)
+    if (QWidget* opener = OpenerWindow()) {
+        box.winId();
+        opener->winId();
+        if (box.windowHandle() && opener->windowHandle()) box.windowHandle()->setTransientParent(opener->windowHandle());
+    }
     std::vector<ButtonSpec> buttons = buttonsFor(flags & MB_TYPEMASK);
     QMessageBox::StandardButtons set;
     for (const ButtonSpec& b : buttons) set |= b.button;

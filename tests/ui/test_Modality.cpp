@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "StdCtrls.h"
 #include "TestSupport.h"
 #include "UiSupport.h"
+#include "XDisplay.h"
 
 namespace {
 
@@ -50,10 +53,14 @@ public:
         Button->OnClick = [this](TObject*) {
             if (OnOpen) OnOpen();
         };
+        // F2 runs the action too, leaving the focus where it is.
         OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
             if (key == VK_ESCAPE) {
                 key = 0;
                 Close();
+            } else if (key == VK_F2 && OnOpen) {
+                key = 0;
+                OnOpen();
             }
         };
         DoCreate();
@@ -153,6 +160,170 @@ TEST_F(RealLoops, ModalFormBlocksTheWindowsThatExistedNotThoseOpenedWhileItRuns)
     EXPECT_EQ(buttons, (std::vector<QString>{QString::fromUtf16(u"はい(&Y)"), QString::fromUtf16(u"いいえ(&N)")}));
     EXPECT_TRUE(Showing(&editor));
     SaveFormShot(&editor, "ModalityEditor");
+}
+
+// Work that lets the events run until it is released (as a mail session
+// does while it waits for its server) runs inside a modal form's loop:
+// the user's close hides the form at once and it blocks nothing any more;
+// ShowModal returns when the work is done; meanwhile the form can be
+// opened and closed again.
+TEST_F(RealLoops, AModalFormClosesAtOnceWhileWorkRunsInsideItsLoop) {
+    TypingForm main("Main", "メイン");
+    TypingForm search("Search", "検索");
+    main.Show();
+    std::vector<std::string> log;
+    bool working = false, release = false;
+    main.OnOpen = [&] {
+        log.push_back("open");
+        const int r = search.ShowModal();
+        log.push_back(r == mrCancel ? "closed" : "result " + std::to_string(r));
+    };
+    search.OnOpen = [&] {
+        log.push_back("work");
+        working = true;
+        while (!release) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        working = false;
+        log.push_back("work done");
+    };
+
+    UserScript user;
+    user.Then("the main window opens the search", [&] { UserKey(&main, Qt::Key_O, Qt::AltModifier); })
+        .Then("the search starts the work", [&] { return Showing(&search); },
+              [&] { UserKey(&search, Qt::Key_O, Qt::AltModifier); })
+        .Then("Esc on the search while the work runs", [&] { return working; },
+              [&] { UserKey(&search, Qt::Key_Escape); })
+        .Then("the main window takes keys; the search again", [&] { return !Showing(&search); },
+              [&] {
+                  EXPECT_TRUE(working);
+                  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+                  UserType(main.Edit, "free");
+                  UserKey(&main, Qt::Key_O, Qt::AltModifier);
+              })
+        .Then("typing in the search opened again, Esc", [&] { return Showing(&search); },
+              [&] {
+                  UserType(search.Edit, "2");
+                  UserKey(&search, Qt::Key_Escape);
+              })
+        .Then("the work ends", [&] { return !Showing(&search) && log.size() == 4; }, [&] { release = true; });
+    user.Start();
+    ASSERT_TRUE(WaitFor([&] { return user.Done() && !search.IsModal() && log.size() == 6; }, 20000))
+        << user.Failed();
+    EXPECT_EQ(log, (std::vector<std::string>{"open", "work", "open", "closed", "work done", "closed"}));
+    EXPECT_EQ(main.Text(), "free");
+    EXPECT_EQ(search.Text(), "2");
+    EXPECT_FALSE(search.Visible);
+}
+
+// A form that asks before it closes, as the send window does while it
+// sends.
+class AskingForm : public TypingForm {
+public:
+    AskingForm(const char* name, const char* caption) : TypingForm(name, caption) {
+        OnCloseQuery = [this](TObject*, bool& canClose) {
+            Answer = Application->MessageBox("メールを送信中です。終了させても宜しいですか？", "",
+                                             MB_YESNO | MB_ICONQUESTION);
+            canClose = Answer == IDYES;
+        };
+    }
+    int Answer = 0;
+};
+
+// Under a window manager (Xvfb and openbox), input through the X server:
+// which window the window manager makes active and keeps on top as a
+// user goes between windows, and where the keys go.
+TEST(WindowManager, OwnedWindowsAndBoxesStayInFrontOfTheirOpeners) {
+    RUN_UNDER_X_DISPLAY();
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    TypingForm main("Main", "メイン"), manager("Manager", "マネージャ"), wizard("Wizard", "ウィザード"),
+        editor("Editor", "エディタ");
+    AskingForm send("Send", "送信");
+    main.SetBounds(20, 20, 500, 400);
+    manager.SetBounds(60, 60, 420, 300);
+    wizard.SetBounds(200, 160, 320, 140);
+    editor.SetBounds(260, 200, 320, 140);
+    send.SetBounds(300, 260, 320, 140);
+    int boxAnswer = 0;
+    main.OnOpen = [&] { manager.ShowModal(); };
+    manager.OnOpen = [&] { wizard.ShowModal(); };
+    wizard.OnOpen = [&] {
+        boxAnswer = Application->MessageBox("インポート処理が完了しました。", "", MB_OK | MB_ICONINFORMATION);
+    };
+    main.Show();
+
+    // The X server's names of the windows.
+    auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    auto nameOf = [&](unsigned long id) -> std::string {
+        for (TypingForm* f : {&main, &manager, &wizard, &editor, static_cast<TypingForm*>(&send)})
+            if (f->Visible && WindowOf(f)->winId() == id) return f->Name.std();
+        if (box() && box()->winId() == id) return "box";
+        return "other";
+    };
+    // The active window, and the highest of ours that is shown, as the
+    // window manager has them; the program has caught up with it (its
+    // windows shown on the screen, its focus where the window manager put
+    // it), so that what the next step does meets the state it sees.
+    std::string seen;
+    auto state = [&](const char* active, const char* top) {
+        std::string a = nameOf(XActiveWindow()), t = "none";
+        for (unsigned long id : XStacking())
+            if (nameOf(id) != "other") t = nameOf(id);
+        QWindow* focus = QGuiApplication::focusWindow();
+        const std::string f = focus ? nameOf(focus->winId()) : "none";
+        bool exposed = true;
+        for (TypingForm* form : {&main, &manager, &wizard, &editor, static_cast<TypingForm*>(&send)})
+            if (form->Visible && !WindowOf(form)->isExposed()) exposed = false;
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "active %s, on top %s; the program's focus %s", a.c_str(), t.c_str(), f.c_str());
+        seen = buf;
+        return a == active && t == top && f == active && exposed;
+    };
+    auto click = [](TypingForm* f) { XClick(WindowOf(f)->winId(), 20, 20); };
+    struct Row {
+        const char* what;  // opener -> window: action
+        std::function<void()> act;
+        const char* active;
+        const char* top;
+    };
+    // opener -> window -> action through the X server -> the window active and on top
+    const std::vector<Row> rows = {
+        {"main window", [] {}, "Main", "Main"},
+        {"main window -> manager (modal): Alt+O", [] { XKeys({"alt+o"}); }, "Manager", "Manager"},
+        {"manager -> wizard (modal): Alt+O", [] { XKeys({"alt+o"}); }, "Wizard", "Wizard"},
+        {"wizard -> box: F2", [] { XKeys({"F2"}); }, "box", "box"},
+        {"box: OK (Return), the keys back to the wizard", [] { XKeys({"Return"}); }, "Wizard", "Wizard"},
+        {"wizard: typing, Down, Esc", [] { XKeys({"w", "Down", "Escape"}); }, "Manager", "Manager"},
+        {"manager -> editor (shown while the manager runs)", [&] { editor.Show(); }, "Editor", "Editor"},
+        {"a click on the manager: the editor stays in front", [&] { click(&manager); }, "Manager", "Editor"},
+        {"manager: typing", [] { XKeys({"m"}); }, "Manager", "Editor"},
+        {"manager -> send window (shown while the manager runs)", [&] { send.Show(); }, "Send", "Send"},
+        {"send window: Esc, its question", [] { XKeys({"Escape"}); }, "box", "box"},
+        {"question: No (N), the keys back to the send window", [] { XKeys({"n"}); }, "Send", "Send"},
+        {"send window: typing", [] { XKeys({"s"}); }, "Send", "Send"},
+    };
+    UserScript user(15000);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row* before = i ? &rows[i - 1] : nullptr;
+        user.Then(rows[i].what, [&, before] { return !before || state(before->active, before->top); }, rows[i].act);
+    }
+    user.Then("the end", [&] { return state(rows.back().active, rows.back().top); },
+              [&] { manager.ModalResult = mrCancel; });
+    user.Start();
+    const bool done = WaitFor([&] { return user.Done() && !manager.IsModal(); }, 60000);
+    EXPECT_TRUE(done) << "step: " << user.Failed() << "; seen: " << seen;
+    ProcessEvents();
+
+    // What the windows took.
+    EXPECT_EQ(boxAnswer, IDOK);
+    EXPECT_EQ(send.Answer, IDNO);
+    EXPECT_EQ(wizard.Text(), "w");
+    EXPECT_EQ(manager.Text(), "m");
+    EXPECT_EQ(send.Text(), "s");
+    EXPECT_EQ(main.Text(), "");
+    EXPECT_EQ(editor.Text(), "");
+    EXPECT_TRUE(send.Visible);
+    SetDialogHost(&Dialogs());
 }
 
 // A form with a main menu for the key tests.

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
@@ -65,6 +66,15 @@ bool IsShown() {
 }
 
 QMessageBox* Box() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+
+QFileDialog* FileDialog() { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }
+
+// The name typed into the open file dialog (its name field).
+std::string FileNameTyped() {
+    QFileDialog* d = FileDialog();
+    QLineEdit* name = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    return name ? name->text().toStdString() : std::string();
+}
 
 // The open message box says this.
 bool BoxSays(const char16_t* text) { return Box() && Box()->text().contains(QString::fromUtf16(text)); }
@@ -254,21 +264,22 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   wizard = Shown<TImportMember>();
                   UserKey(wizard, Qt::Key_R, Qt::AltModifier);
               })
-        .Then("the file's name in the file dialog",
-              [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+        .Then("the file's name in the file dialog", [] { return FileDialog() != nullptr; },
               [&] {
-                  QWindow* dialog = QApplication::activeModalWidget()->windowHandle();
+                  QWindow* dialog = FileDialog()->windowHandle();
                   UserKeyTo(dialog, Qt::Key_End);
                   for (char c : csv) QTest::keyClick(dialog, c);
-                  // The name completer's list goes first.
-                  if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
-                  UserKeyTo(dialog, Qt::Key_Return);
               })
-        .Then("次へ(&N)",
-              [&] {
-                  QWidget* modal = QApplication::activeModalWidget();
-                  return !modal || modal == GroupManager->Widget();
-              },
+        // The name completer shows its list once it has read the folder
+        // (on its own time): Return goes to the dialog only when the list
+        // has come and gone.
+        .Then("Esc on the name completer's list",
+              [&] { return FileNameTyped() == csv && QApplication::activePopupWidget() != nullptr; },
+              [] { UserKeyTo(FileDialog()->windowHandle(), Qt::Key_Escape); })
+        .Then("Return in the file dialog",
+              [&] { return FileDialog() && FileNameTyped() == csv && !QApplication::activePopupWidget(); },
+              [] { UserKeyTo(FileDialog()->windowHandle(), Qt::Key_Return); })
+        .Then("次へ(&N)", [&] { return QApplication::activeModalWidget() == wizard->Widget(); },
               [&] {
                   EXPECT_EQ(wizard->EDPath->Text.std(), csv);
                   UserKey(wizard, Qt::Key_N, Qt::AltModifier);
@@ -299,11 +310,13 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
               [&] { UserKey(wizard, Qt::Key_E, Qt::AltModifier); })
         .Then("the import's end", [] { return BoxSays(u"インポート処理が完了しました"); },
               [] { AnswerBox(Qt::Key_Return); })
+        .Then("the wizard (modal over the manager) closes", [] { return !Box(); },
+              [&] { UserKey(wizard, Qt::Key_Escape); })
         .Then("the member search (Ctrl+F)",
               [&] {
                   TMemberManager members;
                   imported = members.GetMemberCount(group);
-                  return imported == 1 && !Box();
+                  return imported == 1 && !IsShown<TImportMember>();
               },
               [] { UserKey(GroupManager, Qt::Key_F, Qt::ControlModifier); })
         .Then("a name to look for", [] { return IsShown<TSearchMember>(); },
@@ -311,11 +324,14 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   search = Shown<TSearchMember>();
                   UserType(search->EDName, "abc");
               })
-        .Then("the schedule starts the send window", [&] {
-            searched = search->EDName->Text.std();
-            hangupBefore = bool(SendMail->CBEndHangup->Checked);
-            DocManager->StartSendEngine();
-        })
+        // Each key may start a search that lets the events run: the
+        // schedule comes once every key is in.
+        .Then("the schedule starts the send window", [&] { return search->EDName->Text.std() == "abc"; },
+              [&] {
+                  searched = search->EDName->Text.std();
+                  hangupBefore = bool(SendMail->CBEndHangup->Checked);
+                  DocManager->StartSendEngine();
+              })
         .Then("a click in the send window", []() -> bool { return SendMail->Visible; },
               [] {
                   UserClick(SendMail->CBEndHangup);
