@@ -156,6 +156,7 @@ bool TSMTP::TakeReply() {
                 OnReceive(result, AnsiString(text));
                 if (ehlo && text.find("250-AUTH") != std::string::npos) ServerOffersAuth = true;
                 if (ehlo && IsExtension(text, "STARTTLS")) ServerOffersStartTLS = true;
+                if (ehlo && IsExtension(text, "PIPELINING")) ServerOffersPipelining = true;
             }
             start = end;
         }
@@ -187,6 +188,7 @@ bool TSMTP::Connect() {
 bool TSMTP::Ehlo() {
     State = StateEhlo;
     ServerOffersStartTLS = false;
+    ServerOffersPipelining = false;
     if (!Command("EHLO", Host)) return false;
     if (IsSecure() || !ServerOffersStartTLS) return true;
     // The server offers TLS: from here on the session is encrypted or it
@@ -195,6 +197,7 @@ bool TSMTP::Ehlo() {
     if (!SwitchToTLS()) return false;
     ServerOffersAuth = false;
     ServerOffersStartTLS = false;
+    ServerOffersPipelining = false;
     State = StateEhlo;
     return Command("EHLO", Host);
 }
@@ -323,6 +326,7 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
     // nothing of such a mail goes out.
     if (RefuseUnsafeAddress("差出人", sender)) return ErrorMailFrom;
     if (RefuseUnsafeAddress("宛先", recipient)) return ErrorRcptTo;
+    if (ServerOffersPipelining) return SendEnvelopeTogether(sender, recipient, header, body, compose);
     if (compose) {
         if (!SendOnly(CommandLine("MAIL FROM:", (std::string("<") + sender + ">").c_str()).c_str()))
             return ErrorMailFrom;
@@ -341,6 +345,80 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
     if (!Command("RCPT TO:", (std::string("<") + (recipient ? recipient : "") + ">").c_str())) return ErrorRcptTo;
     State = StateData;
     if (!Command("DATA", "")) return ErrorData;
+    return SendMessageText(header, body);
+}
+
+int TSMTP::SendEnvelopeTogether(const char* sender, const char* recipient, TStringList* header,
+                                TStringList* body, const TComposeMailEvent& compose) {
+    // Once DATA is out, only this mail or a lone "." may follow it: the
+    // mail is made first. One that cannot be made sends nothing.
+    if (compose && !compose(header, body)) {
+        lastReply_.clear();
+        return ErrorData;
+    }
+    struct Step {
+        short state;
+        const char* word;
+        std::string argument;
+        int error;
+    };
+    const Step steps[] = {
+        {StateMailFrom, "MAIL FROM:", std::string("<") + sender + ">", ErrorMailFrom},
+        {StateRcptTo, "RCPT TO:", std::string("<") + (recipient ? recipient : "") + ">", ErrorRcptTo},
+        {StateData, "DATA", "", ErrorData},
+    };
+    std::string lines[3];
+    std::string group;
+    for (int i = 0; i < 3; ++i) {
+        lines[i] = CommandLine(steps[i].word, steps[i].argument.c_str());
+        group += lines[i];
+        group += "\r\n";
+    }
+    State = StateMailFrom;
+    const bool sent = SendText(group);
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(CommandName, sizeof(CommandName), "%s", steps[i].word);
+        OnSend(sent, SentText(lines[i].c_str()));
+    }
+    if (!sent) {
+        lastReply_.clear();
+        return ErrorMailFrom;
+    }
+    // Every reply of the group in order, whatever the ones before said;
+    // the first refusal is the mail's failure.
+    int failed = 0;
+    short failedState = 0;
+    std::string failedReply;
+    bool dataOpen = false;
+    for (const Step& step : steps) {
+        State = step.state;
+        std::snprintf(CommandName, sizeof(CommandName), "%s", step.word);
+        const bool ok = TakeReply();
+        if (step.state == StateData) dataOpen = ReplyCode(Buffer.c_str()) == 354;
+        if (!ok && failed == 0) {
+            failed = step.error;
+            failedState = step.state;
+            failedReply = lastReply_;
+        }
+        if (IsConnectionLost()) break;
+    }
+    if (failed == 0) return SendMessageText(header, body);
+    if (dataOpen && !IsConnectionLost()) {
+        // The server waits for a message that must not reach anyone: the
+        // data ends at once, and its refusal is read.
+        State = StateEndOfData;
+        std::snprintf(CommandName, sizeof(CommandName), ".");
+        const bool ended = SendText(".\r\n");
+        OnSend(ended, SentText("."));
+        if (ended) TakeReply();
+    }
+    // What follows (RSET) is judged as after that command alone.
+    State = failedState;
+    lastReply_ = failedReply;
+    return failed;
+}
+
+int TSMTP::SendMessageText(TStringList* header, TStringList* body) {
     State = StateMessage;
     // The whole message and the end-of-data line go out in one piece; the
     // buffer keeps its room from mail to mail.

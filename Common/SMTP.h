@@ -76,7 +76,10 @@ public:
     static const char* const PlainTextLoginRefusal;
     // 0 or an error code 1-5. With compose, the header and body lines are
     // made by it once MAIL FROM is on its way and before its reply is read:
-    // the mail is made while the server reads the command.
+    // the mail is made while the server reads the command. A server that
+    // offers PIPELINING gets MAIL FROM, RCPT TO and DATA in one write and
+    // their replies are read in order; the mail is made before that write
+    // then (once DATA is out, only the mail or a lone "." may follow it).
     int SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body,
                  const TComposeMailEvent& compose = nullptr);
     void SendLoop();
@@ -109,6 +112,7 @@ protected:
     TStringList* BodyLines;
     bool ServerOffersAuth = false;
     bool ServerOffersStartTLS = false;  // set while the EHLO reply is read
+    bool ServerOffersPipelining = false;  // set while the EHLO reply is read
 
 private:
     // Sends STARTTLS and switches; on failure OnError names the reason.
@@ -126,6 +130,12 @@ private:
     // go out.
     bool SendOnly(const char* line);
     static std::string Base64(const std::string& bytes);
+    // SendMail's envelope as one write to a server that offers PIPELINING.
+    int SendEnvelopeTogether(const char* sender, const char* recipient, TStringList* header, TStringList* body,
+                             const TComposeMailEvent& compose);
+    // The message lines and the end of data, after DATA was answered 354;
+    // 0 or ErrorEndOfData.
+    int SendMessageText(TStringList* header, TStringList* body);
 
     // OnError and true when the address is not safe to send.
     bool RefuseUnsafeAddress(const char* role, const char* address);

@@ -39,6 +39,11 @@ std::string FakeServer::Received() const {
     return received_;
 }
 
+std::vector<size_t> FakeServer::UnreadAtSay() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unreadAtSay_;
+}
+
 bool FakeServer::WaitClosed(int timeoutMs) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!closed_) {
@@ -88,6 +93,10 @@ void FakeServer::Run() {
         switch (step.kind) {
         case Step::Say:
             heardSinceSay_ = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                unreadAtSay_.push_back(pending_.size());
+            }
             ::send(conn_, step.text.data(), step.text.size(), MSG_NOSIGNAL);
             break;
         case Step::Hear:

@@ -41,6 +41,9 @@ public:
     std::vector<std::string> Heard() const;
     // Every byte received so far.
     std::string Received() const;
+    // For every Say step: how many bytes it had received and not yet read
+    // as lines when it spoke.
+    std::vector<size_t> UnreadAtSay() const;
     // Waits until the client closed the connection (or the server did);
     // false after timeoutMs.
     bool WaitClosed(int timeoutMs) const;
@@ -65,6 +68,7 @@ private:
     std::string received_;
     std::string pending_;
     std::vector<std::string> heard_;
+    std::vector<size_t> unreadAtSay_;
     std::thread thread_;
 };
 

@@ -260,8 +260,20 @@ TestCertificates::TestCertificates() {
 
 // ---- aiosmtpd ----
 
-SmtpServer::SmtpServer(const std::string& refuseRecipient)
-    : process_({python, SupportFile("smtp_server.py"), "--dir", dir_.path(), "--refuse-rcpt", refuseRecipient}, true) {}
+namespace {
+
+std::vector<std::string> SmtpServerCommand(const std::string& dir, const std::string& refuseRecipient,
+                                           bool pipelining) {
+    std::vector<std::string> command = {python, SupportFile("smtp_server.py"), "--dir", dir, "--refuse-rcpt",
+                                        refuseRecipient};
+    if (pipelining) command.push_back("--pipelining");
+    return command;
+}
+
+}  // namespace
+
+SmtpServer::SmtpServer(const std::string& refuseRecipient, bool pipelining)
+    : process_(SmtpServerCommand(dir_.path(), refuseRecipient, pipelining), true) {}
 
 SmtpServer::SmtpServer(Tls tls, const std::string& cert, const std::string& key)
     : process_({python, SupportFile("smtp_server.py"), "--dir", dir_.path(), "--cert", cert, "--key", key, "--tls",

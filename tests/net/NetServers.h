@@ -68,7 +68,8 @@ private:
 // recording every message it accepts.
 class SmtpServer {
 public:
-    explicit SmtpServer(const std::string& refuseRecipient = "");
+    // With pipelining, its EHLO reply offers PIPELINING.
+    explicit SmtpServer(const std::string& refuseRecipient = "", bool pipelining = false);
     enum class Tls { StartTls, Implicit };
     // With TLS: STARTTLS (required before anything else, AUTH included) or
     // TLS from the first byte, with the certificate and key given.

@@ -49,11 +49,13 @@ void LoggingSMTP::Line(const std::string& s) {
 
 void LoggingSMTP::OnSend(bool sent, AnsiString line) {
     log_.sent.push_back(line.std());
+    log_.dialogue.push_back("> " + line.std());
     if (!sent) Line("send:" + line.std());
 }
 
 void LoggingSMTP::OnReceive(bool accepted, AnsiString reply) {
     log_.received.push_back(reply.std());
+    log_.dialogue.push_back((accepted ? "< " : "<! ") + reply.std());
     if (!accepted) Line("recv:" + reply.std());
 }
 

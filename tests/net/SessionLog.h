@@ -21,6 +21,9 @@ struct SessionLog {
     std::vector<std::string> lines;     // the send log
     std::vector<std::string> sent;      // every line OnSend saw
     std::vector<std::string> received;  // every reply OnReceive saw
+    // Both in the order the hooks saw them: "> " + line sent, "< " + reply
+    // line (and "<! " for a refused one).
+    std::vector<std::string> dialogue;
     std::vector<std::string> statuses;  // OnStatus texts
     std::vector<bool> finished;         // OnFinished calls
     bool hooksOnMainThread = true;

@@ -461,3 +461,163 @@ TEST(SMTPFake, MailIsMadeWhileTheServerReadsMailFrom) {
         EXPECT_EQ(repliesBefore, (std::vector<std::string>{"250 HELP", c.beforeSecond}));
     }
 }
+
+namespace {
+
+const std::string kGroup1 = "MAIL FROM: <from@example.com>\r\nRCPT TO: <one@example.com>\r\nDATA\r\n";
+const std::string kMessage1 = "Subject: 1\r\n\r\nbody 1\r\n.\r\n";
+const std::string kGroup2 = "MAIL FROM: <from@example.com>\r\nRCPT TO: <two@example.com>\r\nDATA\r\n";
+const std::string kMessage2 = "Subject: 2\r\n\r\nbody 2\r\n.\r\n";
+
+std::vector<F::Step> PipeliningGreeting() {
+    return {F::Say("220 fake ESMTP\r\n"), F::Hear(), F::Say("250-fake\r\n250-PIPELINING\r\n250 HELP\r\n")};
+}
+
+// The three commands of a mail heard before any reply, then the replies.
+std::vector<F::Step> Group(const std::string& replies) { return {F::Hear(), F::Hear(), F::Hear(), F::Say(replies)}; }
+
+std::vector<F::Step> AcceptGroup() {
+    return Join({Group("250 ok\r\n250 ok\r\n354 go\r\n"), {F::HearData(), F::Say("250 queued\r\n")}});
+}
+
+}  // namespace
+
+// A server that offers PIPELINING gets MAIL FROM, RCPT TO and DATA in one
+// go and its three replies are read in order, whatever the first ones
+// said. A refusal is the mail's failure as without pipelining, then RSET;
+// nothing of the message goes to a server that refused its recipient,
+// even when it answered DATA with 354: the data ends at once.
+TEST(SMTPFake, PipelinedEnvelopeReadsEveryReplyAndSendsNoContentAfterARefusal) {
+    struct PipeCase {
+        const char* name;
+        std::vector<F::Step> firstMail;
+        std::vector<std::string> log;      // between "Connected" and mail 2's success
+        std::string bytes;                 // what mail 1 put on the wire
+        bool secondMail;                   // the session went on to mail 2
+    };
+    const std::vector<F::Step> rset = {F::Hear(), F::Say("250 flushed\r\n")};
+    const std::vector<PipeCase> cases = {
+        {"Accepted", AcceptGroup(), {"Success:(1)one@example.com"}, kGroup1 + kMessage1, true},
+        {"RefusedMailFrom",
+         Join({Group("550 5.7.1 not you\r\n503 5.5.1 sender first\r\n503 5.5.1 no valid recipients\r\n"), rset}),
+         {"recv:550 5.7.1 not you", "recv:503 5.5.1 sender first", "recv:503 5.5.1 no valid recipients",
+          "Failure:(1)one@example.com -Error:MAIL FROM:550 5.7.1 not you"},
+         kGroup1 + "RSET\r\n", true},
+        {"RefusedRcptThenDataRefused",
+         Join({Group("250 ok\r\n550 5.1.1 no such user\r\n554 5.5.1 no valid recipients\r\n"), rset}),
+         {"recv:550 5.1.1 no such user", "recv:554 5.5.1 no valid recipients",
+          "Failure:(1)one@example.com -Error:MAIL TO:550 5.1.1 no such user"},
+         kGroup1 + "RSET\r\n", true},
+        {"RefusedRcptThenData354EndsTheDataAtOnce",
+         Join({Group("250 ok\r\n550 5.1.1 no such user\r\n354 go\r\n"),
+               {F::Hear(), F::Say("554 5.5.1 no valid recipients\r\n")}, rset}),
+         {"recv:550 5.1.1 no such user", "recv:554 5.5.1 no valid recipients",
+          "Failure:(1)one@example.com -Error:MAIL TO:550 5.1.1 no such user"},
+         kGroup1 + ".\r\nRSET\r\n", true},
+        {"RefusedData",
+         Join({Group("250 ok\r\n250 ok\r\n451 4.3.0 try later\r\n"), rset}),
+         // RSET is judged in the state of the refused DATA, as without
+         // pipelining.
+         {"recv:451 4.3.0 try later", "Failure:(1)one@example.com -Error:DATA:451 4.3.0 try later",
+          "recv:250 flushed"},
+         kGroup1 + "RSET\r\n", true},
+        {"Reply421StopsReadingAndEndsTheSession",
+         Group("421 4.3.2 shutting down\r\n"),
+         {"recv:421 4.3.2 shutting down", "Failure:(1)one@example.com -Error:MAIL FROM:421 4.3.2 shutting down",
+          "Disconnected:" + H},
+         kGroup1, false},
+    };
+    for (const PipeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<F::Step> script = Join({PipeliningGreeting(), c.firstMail});
+        if (c.secondMail) script = Join({script, AcceptGroup(), Quit()});
+        FakeServer server(script);
+        SessionLog log;
+        LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+        s->Timeout = kShortTimeoutMs;
+        s->SMTPProcedure();
+        delete s;
+        ASSERT_TRUE(server.WaitClosed(2000));
+        std::vector<std::string> expected = opened;
+        expected.insert(expected.end(), c.log.begin(), c.log.end());
+        if (c.secondMail)
+            expected.insert(expected.end(), {"Success:(2)two@example.com", "Disconnected:" + H, "[complete]"});
+        EXPECT_EQ(log.lines, expected);
+        // Byte for byte: nothing of mail 1's message after a refusal.
+        std::string wire = "EHLO 127.0.0.1\r\n" + c.bytes;
+        if (c.secondMail) wire += kGroup2 + kMessage2 + "QUIT\r\n";
+        EXPECT_EQ(server.Received(), wire);
+    }
+}
+
+// The hooks see every command and every reply line of a pipelined mail,
+// each command as it goes out and each reply as it is read.
+TEST(SMTPFake, PipelinedMailReportsEachCommandAndEachReply) {
+    FakeServer server(Join({PipeliningGreeting(), AcceptGroup(), Quit()}));
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1}, server.port());
+    s->SMTPProcedure();
+    delete s;
+    ASSERT_TRUE(server.WaitClosed(2000));
+    EXPECT_EQ(log.dialogue,
+              (std::vector<std::string>{"< 220 fake ESMTP", "> EHLO 127.0.0.1", "< 250-fake", "< 250-PIPELINING",
+                                        "< 250 HELP",
+                                        "> MAIL FROM: <from@example.com>", "> RCPT TO: <one@example.com>", "> DATA",
+                                        "< 250 ok", "< 250 ok", "< 354 go", "> .", "< 250 queued", "> QUIT",
+                                        "< 221 bye"}));
+}
+
+// Without PIPELINING in the EHLO reply every command waits for its reply:
+// whenever the server speaks it has read all the client sent.
+TEST(SMTPFake, ServerWithoutPipeliningGetsOneCommandPerReply) {
+    FakeServer server(Join({Greeting(), Accept(), Accept(), Quit()}));
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+    s->SMTPProcedure();
+    delete s;
+    ASSERT_TRUE(server.WaitClosed(2000));
+    EXPECT_EQ(log.lines.back(), "[complete]");
+    const std::vector<size_t> unread = server.UnreadAtSay();
+    EXPECT_EQ(unread, std::vector<size_t>(unread.size(), 0u));
+    EXPECT_EQ(unread.size(), 11u);
+    EXPECT_EQ(log.dialogue,
+              (std::vector<std::string>{"< 220 fake ESMTP", "> EHLO 127.0.0.1", "< 250-fake", "< 250 HELP",
+                                        "> MAIL FROM: <from@example.com>", "< 250 ok", "> RCPT TO: <one@example.com>",
+                                        "< 250 ok", "> DATA", "< 354 go", "> .", "< 250 queued",
+                                        "> MAIL FROM: <from@example.com>", "< 250 ok", "> RCPT TO: <two@example.com>",
+                                        "< 250 ok", "> DATA", "< 354 go", "> .", "< 250 queued", "> QUIT",
+                                        "< 221 bye"}));
+    EXPECT_EQ(server.Received(), "EHLO 127.0.0.1\r\n" + kGroup1 + kMessage1 + kGroup2 + kMessage2 + "QUIT\r\n");
+}
+
+// Mails made apart from their envelope, to a server that offers
+// PIPELINING: each is made before anything of it goes out (once DATA is
+// out only the mail may follow), and one that cannot be made sends no
+// command of its own.
+TEST(SMTPFake, PipelinedMailIsMadeBeforeItsCommandsGoOut) {
+    FakeServer server(Join({PipeliningGreeting(), {F::Hear(), F::Say("250 flushed\r\n")}, AcceptGroup(), Quit()}));
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+    TStringList header, body;
+    const TGetNextMailEvent envelope = s->OnGetNextMail;
+    s->OnGetNextMail = [&](char* f, char* t, TStringList*, TStringList*) {
+        header.Clear();
+        body.Clear();
+        return envelope(f, t, &header, &body);
+    };
+    std::vector<std::string> sentBefore;
+    s->OnComposeMail = [&](TStringList* h, TStringList* b) {
+        sentBefore.push_back(log.sent.empty() ? "" : log.sent.back());
+        if (sentBefore.size() == 1) return false;
+        h->Assign(&header);
+        b->Assign(&body);
+        return true;
+    };
+    s->SMTPProcedure();
+    delete s;
+    ASSERT_TRUE(server.WaitClosed(2000));
+    EXPECT_EQ(sentBefore, (std::vector<std::string>{"EHLO 127.0.0.1", "RSET"}));
+    EXPECT_EQ(log.lines, Opened({"Failure:(1)one@example.com -Error:DATA:", "Success:(2)two@example.com",
+                                 "Disconnected:" + H, "[complete]"}));
+    EXPECT_EQ(server.Received(), "EHLO 127.0.0.1\r\nRSET\r\n" + kGroup2 + kMessage2 + "QUIT\r\n");
+}

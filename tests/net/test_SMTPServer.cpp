@@ -57,49 +57,75 @@ public:
 
 }  // namespace
 
-TEST(SMTPServer, SeriesOfMailsOverOneSessionArriveByteForByte) {
-    SmtpServer server;
-    TempDir dir;
-    {
-        std::ofstream f(dir.file("data.bin"), std::ios::binary);
-        for (int i = 0; i < 3000; ++i) f.put(static_cast<char>(i * 7));
-    }
-    TCharcode code;
-    std::string jis = code.SJISToJIS("日本語の本文です。").std() + code.GetKanjiOut().std();
-    std::vector<TestMail> mails = {
-        BuiltMail("one@example.com", dir.file("data.bin"), 1),
-        {"from@example.com",
-         "two@example.com",
-         {"From: from@example.com", "To: two@example.com", "Subject: dots",
-          "Content-Type: text/plain; charset=\"ISO-2022-JP\""},
-         {".", "..two", "a line\r\n.\r\nwith an embedded end of data", jis, std::string(998, 'x'), "", "last"}},
-        BuiltMail("three@example.com", dir.file("data.bin"), 3),
-        {"from@example.com", "four@example.com", {"Subject: empty body"}, {}},
-        {"sender@example.org", "five@example.com", {"Subject: five", "X-Folded: first\r\n\tsecond"}, {"5"}},
-    };
-    SessionLog log;
-    LoggingSMTP* s = new LoggingSMTP(log, mails, server.port());
-    s->wantAuth = true;
-    ASSERT_TRUE(RunThreaded(s, log, 30000));  // the session frees itself
+namespace {
 
-    EXPECT_EQ(log.lines,
-              (std::vector<std::string>{"Host Resolved:" + H, "Connecting..." + H, "Connected:" + H,
-                                        "AuthorizationSucceed", "Success:(1)one@example.com",
-                                        "Success:(2)two@example.com", "Success:(3)three@example.com",
-                                        "Success:(4)four@example.com", "Success:(5)five@example.com",
-                                        "Disconnected:" + H, "[complete]"}));
-    EXPECT_TRUE(log.hooksOnMainThread);
-    EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
-    std::vector<SmtpServer::Message> got = server.Messages();
-    ASSERT_EQ(got.size(), mails.size());
-    for (size_t i = 0; i < mails.size(); ++i) {
-        EXPECT_EQ(got[i].from, mails[i].from) << i;
-        EXPECT_EQ(got[i].to, std::vector<std::string>{mails[i].to}) << i;
-        EXPECT_EQ(got[i].login, "test") << i;
-        EXPECT_EQ(got[i].data, Expected(mails[i])) << i;
+// Whether the commands of each mail went out together (PIPELINING: MAIL
+// FROM, RCPT TO and DATA in a row) or each command was answered before
+// the next went out, as the hooks saw them.
+bool EnvelopesWentOutTogether(const SessionLog& log, bool together) {
+    const std::vector<std::string>& d = log.dialogue;
+    bool seen = false;
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (d[i].rfind("> MAIL FROM:", 0) == 0) {
+            seen = true;
+            if (together && (i + 2 >= d.size() || d[i + 1].rfind("> RCPT TO:", 0) != 0 || d[i + 2] != "> DATA"))
+                return false;
+        }
+        if (!together && d[i][0] == '>' && (i + 1 >= d.size() || d[i + 1][0] != '<')) return false;
     }
-    // The lines that began with a dot arrive with one dot.
-    EXPECT_NE(got[1].data.find("\r\n.\r\n..two\r\na line\r\n.\r\nwith"), std::string::npos);
+    return seen;
+}
+
+}  // namespace
+
+// The same series against the server as it is and offering PIPELINING.
+TEST(SMTPServer, SeriesOfMailsOverOneSessionArriveByteForByte) {
+    for (bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+        SmtpServer server("", pipelining);
+        TempDir dir;
+        {
+            std::ofstream f(dir.file("data.bin"), std::ios::binary);
+            for (int i = 0; i < 3000; ++i) f.put(static_cast<char>(i * 7));
+        }
+        TCharcode code;
+        std::string jis = code.SJISToJIS("日本語の本文です。").std() + code.GetKanjiOut().std();
+        std::vector<TestMail> mails = {
+            BuiltMail("one@example.com", dir.file("data.bin"), 1),
+            {"from@example.com",
+             "two@example.com",
+             {"From: from@example.com", "To: two@example.com", "Subject: dots",
+              "Content-Type: text/plain; charset=\"ISO-2022-JP\""},
+             {".", "..two", "a line\r\n.\r\nwith an embedded end of data", jis, std::string(998, 'x'), "", "last"}},
+            BuiltMail("three@example.com", dir.file("data.bin"), 3),
+            {"from@example.com", "four@example.com", {"Subject: empty body"}, {}},
+            {"sender@example.org", "five@example.com", {"Subject: five", "X-Folded: first\r\n\tsecond"}, {"5"}},
+        };
+        SessionLog log;
+        LoggingSMTP* s = new LoggingSMTP(log, mails, server.port());
+        s->wantAuth = true;
+        ASSERT_TRUE(RunThreaded(s, log, 30000));  // the session frees itself
+
+        EXPECT_EQ(log.lines,
+                  (std::vector<std::string>{"Host Resolved:" + H, "Connecting..." + H, "Connected:" + H,
+                                            "AuthorizationSucceed", "Success:(1)one@example.com",
+                                            "Success:(2)two@example.com", "Success:(3)three@example.com",
+                                            "Success:(4)four@example.com", "Success:(5)five@example.com",
+                                            "Disconnected:" + H, "[complete]"}));
+        EXPECT_TRUE(log.hooksOnMainThread);
+        EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
+        std::vector<SmtpServer::Message> got = server.Messages();
+        ASSERT_EQ(got.size(), mails.size());
+        for (size_t i = 0; i < mails.size(); ++i) {
+            EXPECT_EQ(got[i].from, mails[i].from) << i;
+            EXPECT_EQ(got[i].to, std::vector<std::string>{mails[i].to}) << i;
+            EXPECT_EQ(got[i].login, "test") << i;
+            EXPECT_EQ(got[i].data, Expected(mails[i])) << i;
+        }
+        // The lines that began with a dot arrive with one dot.
+        EXPECT_NE(got[1].data.find("\r\n.\r\n..two\r\na line\r\n.\r\nwith"), std::string::npos);
+        EXPECT_TRUE(EnvelopesWentOutTogether(log, pipelining));
+    }
 }
 
 TEST(SMTPServer, AuthPlainAndLoginAndAWrongPassword) {
@@ -148,23 +174,72 @@ TEST(SMTPServer, NoAuthenticationWhenTheAccountHasNoCredentials) {
     EXPECT_TRUE(server.Messages().empty());
 }
 
-TEST(SMTPServer, RefusedRecipientIsReportedAndTheNextOneIsSent) {
-    SmtpServer server("bad@example.com");
+// Mails of the mail builder sent pipelined, read back by Python's email
+// package.
+TEST(SMTPServer, PipelinedMailsReadBackAsSent) {
+    SmtpServer server("", true);
+    TempDir dir;
+    {
+        std::ofstream f(dir.file("data.bin"), std::ios::binary);
+        for (int i = 0; i < 3000; ++i) f.put(static_cast<char>(i * 7));
+    }
+    std::vector<TestMail> mails;
+    for (int n = 1; n <= 3; ++n) {
+        mails.push_back(BuiltMail("to" + std::to_string(n) + "@example.com", dir.file("data.bin"), n));
+        // The builder takes the subject as given (the caller encodes it):
+        // a plain one here.
+        for (std::string& line : mails.back().header)
+            if (line.rfind("Subject: ", 0) == 0) line = "Subject: notice " + std::to_string(n);
+    }
     SessionLog log;
-    LoggingSMTP* s = new LoggingSMTP(log,
-                                     {{"from@example.com", "bad@example.com", {"Subject: 1"}, {"1"}},
-                                      {"from@example.com", "good@example.com", {"Subject: 2"}, {"2"}}},
-                                     server.port());
+    LoggingSMTP* s = new LoggingSMTP(log, mails, server.port());
     s->SMTPProcedure();
     delete s;
-    EXPECT_EQ(log.lines, (std::vector<std::string>{
-                             "Host Resolved:" + H, "Connecting..." + H, "Connected:" + H,
-                             "recv:550 5.1.1 No such user here",
-                             "Failure:(1)bad@example.com -Error:MAIL TO:550 5.1.1 No such user here",
-                             "Success:(2)good@example.com", "Disconnected:" + H, "[complete]"}));
-    std::vector<SmtpServer::Message> got = server.Messages();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].to, std::vector<std::string>{"good@example.com"});
+    EXPECT_EQ(log.lines.back(), "[complete]");
+    EXPECT_TRUE(EnvelopesWentOutTogether(log, true));
+    const std::vector<ReadMail> read = ReadWithPython(server);
+    ASSERT_EQ(read.size(), mails.size());
+    for (size_t i = 0; i < mails.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        EXPECT_EQ(read[i].at("rcpt"), mails[i].to);
+        EXPECT_EQ(read[i].at("to"), mails[i].to);
+        EXPECT_EQ(read[i].at("from"), "from@example.com");
+        EXPECT_EQ(read[i].at("subject"), "notice " + n);
+        EXPECT_EQ(read[i].at("body"), "こんにちは、" + n + "通目です。\n.で始まる行\n.\n");
+        EXPECT_EQ(read[i].at("parts"), "1");
+        EXPECT_EQ(read[i].at("attachment_name"), "data.bin");
+        std::string bytes;
+        for (int k = 0; k < 3000; ++k) bytes += static_cast<char>(k * 7);
+        EXPECT_EQ(read[i].at("attachment"), bytes);
+        EXPECT_EQ(read[i].at("defects"), "");
+    }
+}
+
+// Pipelined, the server's refusal of DATA (no recipient) is read and
+// reported too, and nothing of the refused mail arrives.
+TEST(SMTPServer, RefusedRecipientIsReportedAndTheNextOneIsSent) {
+    for (bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+        SmtpServer server("bad@example.com", pipelining);
+        SessionLog log;
+        LoggingSMTP* s = new LoggingSMTP(log,
+                                         {{"from@example.com", "bad@example.com", {"Subject: 1"}, {"1"}},
+                                          {"from@example.com", "good@example.com", {"Subject: 2"}, {"2"}}},
+                                         server.port());
+        s->SMTPProcedure();
+        delete s;
+        std::vector<std::string> expected = {"Host Resolved:" + H, "Connecting..." + H, "Connected:" + H,
+                                             "recv:550 5.1.1 No such user here"};
+        if (pipelining) expected.push_back("recv:503 Error: need RCPT command");
+        expected.insert(expected.end(), {"Failure:(1)bad@example.com -Error:MAIL TO:550 5.1.1 No such user here",
+                                         "Success:(2)good@example.com", "Disconnected:" + H, "[complete]"});
+        EXPECT_EQ(log.lines, expected);
+        EXPECT_TRUE(EnvelopesWentOutTogether(log, pipelining));
+        std::vector<SmtpServer::Message> got = server.Messages();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].to, std::vector<std::string>{"good@example.com"});
+        EXPECT_EQ(got[0].data, "Subject: 2\r\n\r\n2\r\n");
+    }
 }
 
 TEST(SMTPServer, PauseBeforeEveryMailCountsDownInTenthsOfASecond) {

@@ -9,7 +9,8 @@ recipients, the user who authenticated).
 
 AUTH PLAIN and LOGIN are offered on the plain connection; --user and
 --password give the one account that succeeds. --refuse-rcpt makes RCPT TO
-of that address fail with 550. --no-record accepts messages without
+of that address fail with 550. --pipelining adds PIPELINING to the
+EHLO reply (the server reads commands in order, so it may). --no-record accepts messages without
 writing them (for the benchmark).
 
 With --cert and --key the server speaks TLS: --tls starttls offers
@@ -67,6 +68,13 @@ class Recorder:
         return "250 2.0.0 Message accepted"
 
 
+class PipeliningRecorder(Recorder):
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        # With this hook the server leaves the client's name to it.
+        session.host_name = hostname
+        return responses[:-1] + ["250-PIPELINING", responses[-1]]
+
+
 def main():
     warnings.simplefilter("ignore")
     # aiosmtpd logs a deprecation notice for every login; keep only errors.
@@ -76,6 +84,7 @@ def main():
     parser.add_argument("--user", default="test")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--refuse-rcpt", default="")
+    parser.add_argument("--pipelining", action="store_true", help="offer PIPELINING")
     parser.add_argument("--no-record", action="store_true", help="accept messages without writing them")
     parser.add_argument("--cert", default="")
     parser.add_argument("--key", default="")
@@ -89,7 +98,7 @@ def main():
         ok = login_matches(auth_data, args.user, args.password)
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
-    handler = Recorder(args.dir, args.refuse_rcpt, not args.no_record)
+    handler = (PipeliningRecorder if args.pipelining else Recorder)(args.dir, args.refuse_rcpt, not args.no_record)
     options = dict(authenticator=authenticator, auth_require_tls=False, data_size_limit=0)
     if args.tls:
         # Clients that refuse the certificate break off the handshake, as
