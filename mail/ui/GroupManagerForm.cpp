@@ -146,6 +146,9 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     PanelMembers = NewAlignedPanel(this, PanelRight, "PanelMembers", alClient);
     PanelPageNavi = NewAlignedPanel(this, PanelMembers, "PanelPageNavi", alBottom, 32);
     LabelPageInfo = NewLabel(this, PanelPageNavi, "LabelPageInfo", "", 8, 9);
+    // The page line ends where the buttons begin (placePageButtons), so a
+    // narrow window cuts its end instead of showing it between the buttons.
+    LabelPageInfo->AutoSize = false;
     ButtonPrev = NewButton(this, PanelPageNavi, "ButtonPrev", "前へ(&P)", 270, 4, 75);
     ButtonPrev->Hint = "前のページへ移動します。";
     ButtonPrev->OnClick = [this](TObject* s) { aPrevExecute(s); };
@@ -303,6 +306,7 @@ bool TGroupManager::SelectGroup(const AnsiString& Prompt, AnsiString& GroupID, b
 void TGroupManager::placePageButtons() {
     ButtonNext->Left = std::max(PanelPageNavi->ClientWidth - ButtonNext->Width - 8, ButtonPrev->Width + 8);
     ButtonPrev->Left = ButtonNext->Left - ButtonPrev->Width - 5;
+    LabelPageInfo->Width = std::max(0, ButtonPrev->Left - LabelPageInfo->Left - 4);
 }
 
 void TGroupManager::PageChanged(int Total, int PageSize, int PageCount, int PageIndex, bool PrevAllowed,

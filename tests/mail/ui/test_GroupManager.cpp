@@ -332,6 +332,8 @@ TEST_F(GroupManagerTest, ThePageButtonsStayWholeAtTheRightAsTheWindowNarrows) {
         EXPECT_EQ(manager->ButtonNext->Left + manager->ButtonNext->Width, line - 8) << width;
         EXPECT_EQ(manager->ButtonPrev->Left + manager->ButtonPrev->Width + 5, manager->ButtonNext->Left) << width;
         EXPECT_GE(manager->ButtonPrev->Left, 0) << width;
+        // The page line never runs on under the buttons.
+        EXPECT_LE(manager->LabelPageInfo->Left + manager->LabelPageInfo->Width, manager->ButtonPrev->Left) << width;
         if (width == 420) SaveFormShot(manager, "GroupManagerNarrow");
     }
     UserClick(manager->ButtonNext);
