@@ -517,12 +517,19 @@ void TSMTP::EndEarly() {
 
 void TSMTP::SMTPProcedure() {
     ServerOffersAuth = false;
+    if (Terminated) {
+        // Told to end before it began: nothing goes on the network.
+        State = StateIdle;
+        if (OnFinished) OnFinished(true);
+        return;
+    }
     if (OnFinished) OnFinished(false);
     if (!Connect() || !Ehlo()) {
         EndEarly();
         return;
     }
-    if (ServerOffersAuth && IsAuthorization()) {
+    // Told to end while it connected: no login; the loop below says QUIT.
+    if (ServerOffersAuth && !Terminated && IsAuthorization()) {
         if (!Authenticate()) {
             EndEarly();
             return;

@@ -82,7 +82,12 @@ public:
     // then (once DATA is out, only the mail or a lone "." may follow it).
     int SendMail(const char* sender, const char* recipient, TStringList* header, TStringList* body,
                  const TComposeMailEvent& compose = nullptr);
+    // Runs the mail loop to its end; told to terminate, it ends at the next
+    // mail boundary (before a mail, or in the wait before it) with a QUIT.
     void SendLoop();
+    // The whole dialogue. A session told to terminate before it began does
+    // nothing on the network (OnFinished(true) only); one told while it
+    // connects skips the login and says QUIT.
     void SMTPProcedure();
 
     // The status text of the pause with ms milliseconds left:

@@ -2,5 +2,11 @@
 
 #include "Forms.h"
 #include "QtTerminateSignal.h"
+#include "SendEngine.h"
 
-void EndOnTerminateSignal() { CallOnTerminateSignal([] { Application->Terminate(); }); }
+void EndOnTerminateSignal() {
+    Application->OnEnding = [] {
+        if (TSendEngine* engine = ProgramSendEngine()) engine->EndForExit();
+    };
+    CallOnTerminateSignal([] { Application->Terminate(); });
+}

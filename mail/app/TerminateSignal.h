@@ -6,6 +6,12 @@
 // is there to answer it.
 #pragma once
 
-// Installs the handlers (once); the event loop then ends the program when
-// one of the signals comes. Needs the Qt application.
+// However the program ends (a signal, its main window closed), a send
+// under way stops at its next mail boundary with its position kept and the
+// reason in its log (TSendEngine::EndForExit): the event loop ends only
+// when the send's dialogue returns.
+//
+// Installs the handlers (once) and the program's end; the event loop then
+// ends the program when one of the signals comes. Needs the Qt
+// application.
 void EndOnTerminateSignal();

@@ -42,7 +42,13 @@ void TKXSMTP::OnReceive(bool accepted, AnsiString reply) {
 }
 
 void TKXSMTP::OnError(AnsiString message) {
-    LastError = message;
+    if (message == AnsiString(PlainTextLoginRefusal)) {
+        // The session itself refused to log in: that is the reason, not a
+        // lost connection.
+        StopReason = "送信を中断しました（" + message + "）";
+    } else {
+        LastError = message;
+    }
     Log("error:" + message);
 }
 
@@ -102,7 +108,7 @@ bool TKXSMTP::IsAuthorization() { return Account.Authorization == "yes"; }
 bool TKXSMTP::GetAuthorizationInfo(int& mechanism, char* user, char* password) {
     (void)mechanism;
     if (Account.UserID.IsEmpty() || Account.Password.IsEmpty()) {
-        LastError = "AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。";
+        StopReason = "送信を中断しました（AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください）";
         Log("error:AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。");
         return false;
     }

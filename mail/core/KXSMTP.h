@@ -66,7 +66,9 @@ public:
     AnsiString LastError;
     // What the engine reports when the session ends before its work is
     // done, when it knows better than a lost connection ("" otherwise):
-    // the server refused the user name or password.
+    // the server refused the user name or password, the account has no
+    // authentication data, or the session would not send the password in
+    // the clear.
     AnsiString StopReason;
 
 private:

@@ -20,10 +20,10 @@ void TMailLog::CloseStore() {
 
 void TMailLog::SetGroup(const AnsiString& GlobalID) { Group = GlobalID; }
 
-bool TMailLog::StoreLine(const AnsiString& Line) {
-    if (!FilterLine(Line)) return false;
-    if (LogHandle != 0 && TallyrecLoaded()) tallyrec_AddLog(LogHandle, Group.c_str(), Line.c_str());
-    return true;
+TMailLog::Result TMailLog::Store(const AnsiString& Line) {
+    if (!FilterLine(Line)) return Result::Dropped;
+    if (LogHandle == 0 || !TallyrecLoaded()) return Result::NoStore;
+    return tallyrec_AddLog(LogHandle, Group.c_str(), Line.c_str()) != 0 ? Result::Stored : Result::Failed;
 }
 
 void TMailLog::HoldLog(bool On) {

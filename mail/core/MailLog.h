@@ -23,9 +23,18 @@ public:
     // The GlobalID under which StoreLine writes (the engine sets it when a
     // task begins).
     void SetGroup(const AnsiString& GlobalID);
+    // What became of a line given to Store: stored, dropped by FilterLine,
+    // not taken by the store (a full disk, a store that cannot be
+    // written), or let through with no store open (no library).
+    enum class Result { Stored, Dropped, Failed, NoStore };
     // Writes the line to the store under the group unless FilterLine drops
-    // it; false when it was dropped.
-    bool StoreLine(const AnsiString& Line);
+    // it.
+    Result Store(const AnsiString& Line);
+    // Store; false when the line was dropped or the store failed.
+    bool StoreLine(const AnsiString& Line) {
+        const Result r = Store(Line);
+        return r == Result::Stored || r == Result::NoStore;
+    }
     // Keeps the log store open and locked for this handle (on) or gives it
     // back (off): the engine holds it for a task, so that a line costs one
     // write. Lines are stored as before either way.

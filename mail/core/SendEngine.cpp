@@ -43,6 +43,16 @@ std::string LowerAscii(const std::string& s) {
     return r;
 }
 
+// Why a task stopped when its journal or its log could not be written.
+AnsiString JournalFailure() {
+    return "送信位置を記録できないため、送信を停止しました。ディスクの空き容量を確かめてから再開してください（" +
+           TSendProgress::Folder() + "）";
+}
+const char* const kLogFailure =
+    "送信ログを書き込めないため、送信を停止しました。ディスクの空き容量を確かめてから再開してください";
+// Why a task stopped when the program ended.
+const char* const kExitLine = "プログラムを終了するため送信を停止しました";
+
 bool PathExists(const AnsiString& Path) {
     winfs::FileStatus st;
     return winfs::StatusOf(Path.std(), st);
@@ -107,10 +117,28 @@ TSendEngine::~TSendEngine() {
 
 // ---------------------------------------------------------------- log
 
+void TSendEngine::StoreLog(const AnsiString& Line) {
+    if (log_->Store(Line) == TMailLog::Result::Failed) StoreFailed(kLogFailure);
+}
+
 void TSendEngine::StoreKeptLog() {
     if (!logKept_) return;
     logKept_ = false;
-    log_->StoreLine(keptLog_);
+    StoreLog(keptLog_);
+}
+
+void TSendEngine::StoreFailed(const AnsiString& Reason) {
+    // The first failure of the task counts; the lines of the pause that
+    // follows may fail too.
+    if (!storeFault_.IsEmpty()) return;
+    storeFault_ = Reason;
+    if (!session_ || outcome_ != Outcome::Running) return;
+    pauseRequested_ = true;
+    outcome_ = Outcome::Paused;
+    session_->Terminate();
+    PauseTask(currentTask_, position_, Reason);
+    faultBoxPending_ = true;
+    AddLog(Reason, true);
 }
 
 void TSendEngine::AddSuccessLog(const AnsiString& Line) {
@@ -127,7 +155,7 @@ void TSendEngine::AddLog(const AnsiString& Line, bool Show) {
     // the window gets it after.
     StoreKeptLog();
     const AnsiString previous = log_->PrevLine;
-    log_->StoreLine(Line);
+    StoreLog(Line);
     ShowLine(Line, previous, Show);
 }
 
@@ -214,6 +242,29 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
 
 void TSendEngine::ForgetProgress(const AnsiString& GlobalID) {
     if (GlobalID.IsEmpty() || (session_ && GlobalID == globalID_)) return;
+    // A task of the mail that would go on in what was kept: a paused one
+    // leaves the table, a waiting resume becomes a new send. The mail's
+    // log says so, so that a send from the first recipient is no surprise.
+    bool logged = false;
+    for (int i = TaskList->Count() - 1; i >= 0; --i) {
+        const TMailTask t = TaskList->Entry(i);
+        if (t.GlobalID != GlobalID || (t.State != 3 && !(t.State == 0 && t.Resume))) continue;
+        if (!logged) {
+            StoreKeptLog();
+            log_->SetGroup(GlobalID);
+            AddLog("メールが投函し直されたため、停止していた送信を取り消しました。次の送信は最初の送信先から始まります", true);
+            logged = true;
+        }
+        if (t.State == 3) {
+            SetTaskState(t.ID, tsStopped);
+            TaskList->RemoveAt(i);
+            processed_.erase(t.ID);
+            if (pausedTask_ == t.ID) pausedTask_ = -1;
+        } else {
+            TaskList->SetResume(t.ID, false);
+            TaskList->SetData(t.ID, 0);
+        }
+    }
     progress_->Finish(GlobalID);
 }
 
@@ -223,7 +274,7 @@ void TSendEngine::TimerTaskTimer() {
     TimerTask->Enabled = false;
     // One task at a time: the next starts once the last session is gone
     // (SessionEnded starts the timer again then, whatever ended it).
-    if (session_) return;
+    if (session_ || ending_) return;
     const int task = TaskList->GetNextWaiting();
     if (task != -1) StartTask(task);
 }
@@ -248,16 +299,18 @@ void TSendEngine::StartTask(int Task) {
 }
 
 void TSendEngine::NextWaitingTask() {
-    if (TaskList->GetNextWaiting() != -1) TimerTask->Enabled = true;
+    if (!ending_ && TaskList->GetNextWaiting() != -1) TimerTask->Enabled = true;
 }
 
-void TSendEngine::FailTask(const AnsiString& Reason) {
+void TSendEngine::FailTask(const AnsiString& Reason, bool Box) {
     outcome_ = Outcome::Paused;
     AddLog(Reason, true);
     progress_->Close();
-    PauseTask(currentTask_, position_);
-    if (OnTaskFailed) OnTaskFailed();
+    // The status tells why, not that someone paused.
+    PauseTask(currentTask_, position_, Reason);
     ReleaseTask();
+    faultBoxPending_ = false;
+    if (OnTaskFailed) OnTaskFailed(Reason, Box);
     if (!session_) NextWaitingTask();
 }
 
@@ -275,13 +328,14 @@ void TSendEngine::ReleaseTask() {
 void TSendEngine::BeginTask(int Task) {
     currentTask_ = Task;
     sendHistory_->Clear();
-    processed_.Clear();
-    processedIndex_.clear();
+    processed_[Task] = Processed();
     TaskList->SetState(Task, 1);
     pauseRequested_ = false;
     stopRequested_ = false;
     outcome_ = Outcome::Running;
     handed_ = -1;
+    storeFault_ = "";
+    faultBoxPending_ = false;
     ReleaseTask();
 
     const AnsiString send = DocManager->SendPostID;
@@ -363,6 +417,16 @@ void TSendEngine::BeginTask(int Task) {
         return;
     }
     mail_->Prepare(globalID_, mailText, subjectTemplate_, account_, isGroup);
+    // A line of this beginning that did not reach the log.
+    if (!storeFault_.IsEmpty()) {
+        FailTask(storeFault_);
+        return;
+    }
+    if (ending_) {
+        // The program ended while the task was being prepared.
+        FailTask(kExitLine, false);
+        return;
+    }
     if (OnProgress) OnProgress(position_, recipientCount_);
     if (!StartSession()) return;
 }
@@ -392,9 +456,16 @@ bool TSendEngine::TakeRecipients(int Task, const AnsiString& ToGroupID, bool IsG
         progress_->Finish(globalID_);
     }
     position_ = UseSnapshot ? snapPosition : 0;
+    if (UseSnapshot && resume) {
+        // A pause in this run keeps its position in the table too: when
+        // the journal could not take it (a full disk), the table is ahead,
+        // and what it counts as done is not sent again.
+        const int kept = TaskList->GetData(Task);
+        if (kept > position_ && kept <= snapshot.Count) position_ = kept;
+    }
     TaskList->SetData(Task, position_);
     TStringList& recipients = IsGroup ? recipientKeys_ : addressList_;
-    if (UseSnapshot && lastSent && position_ > 0) {
+    if (UseSnapshot && lastSent && position_ > 0 && position_ == snapPosition) {
         // The success line of the last mail the journal counts as sent,
         // when the program ended before the line reached the log (first,
         // before anything else of this run).
@@ -558,7 +629,7 @@ void TSendEngine::RestoreSuccessLine(int Pos) {
     int row = -1;
     const AnsiString address = RecipientAddress(Pos - 1, table, row);
     // To the store, in the ended run, before this run's lines.
-    log_->StoreLine(AnsiString(success) + address);
+    StoreLog(AnsiString(success) + address);
 }
 
 bool TSendEngine::IsDead(const AnsiString& Address) const {
@@ -572,6 +643,11 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
     // to the store before that wait, not after it.
     if (account_.Interval > 0) StoreKeptLog();
     if (pauseRequested_) return false;
+    if (!storeFault_.IsEmpty()) {
+        // A write failed before the session ran its loop.
+        StoreFailed(storeFault_);
+        return false;
+    }
     if (stopRequested_) {
         AddLog("送信を中断しました", true);
         return false;
@@ -606,12 +682,16 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
                    true);
             send = false;
         }
-        processed_.Add(address);
-        processedIndex_.push_back(position_);
+        Processed& processed = processed_[currentTask_];
+        processed.Addresses.push_back(address);
+        processed.Index.push_back(position_);
         if (!send) {
             ++position_;
             TaskList->SetData(currentTask_, position_);
-            progress_->Advance(position_);
+            if (!progress_->Advance(position_)) StoreFailed(JournalFailure());
+            // A line of a skip or the journal that was not written: the
+            // walk stops here.
+            if (pauseRequested_) return false;
             continue;
         }
 
@@ -655,7 +735,7 @@ void TSendEngine::MailOutcome(bool Sent, bool Lost) {
     TaskList->SetData(currentTask_, position_);
     // A mail the server accepted is marked as such: its success line can
     // be restored should the program end before the line is stored.
-    progress_->Advance(position_, Sent);
+    if (!progress_->Advance(position_, Sent)) StoreFailed(JournalFailure());
 }
 
 void TSendEngine::SessionFinished(bool Ok) {
@@ -681,17 +761,25 @@ void TSendEngine::SessionEnded() {
                                     ? stopReason
                                     : AnsiString("送信を中断しました（サーバーとの接続が切れたか、接続できませんでした）");
             if (!lastError.IsEmpty()) reason += ":" + lastError;
-            FailTask(reason);
+            FailTask(reason, false);
             // FailTask went on with the next task (no session any more).
             return;
         }
     }
     inDialogue_ = false;
     ReleaseTask();
+    if (faultBoxPending_) {
+        // The task was paused by a write that failed: its box now that
+        // the session is gone.
+        faultBoxPending_ = false;
+        if (OnTaskFailed) OnTaskFailed(storeFault_, true);
+    }
     if (resumePending_) {
         // The user asked to resume while the session was ending.
         resumePending_ = false;
-        ResumeTask();
+        const int task = resumeTask_;
+        resumeTask_ = -1;
+        ResumeTask(task);
         return;
     }
     if (outcome_ == Outcome::Finished && TaskList->GetNextWaiting() == -1) {
@@ -708,6 +796,7 @@ void TSendEngine::TaskFinished(int Task) {
     StoreKeptLog();
     outcome_ = Outcome::Finished;
     TaskList->Remove(Task);
+    processed_.erase(Task);
     SetTaskState(Task, tsDone);
     DocManager->MailSent(Task, true);
     if (DocManager->GetMailField(DocManager->SendPostID, Task, "GlobalID") == globalID_) {
@@ -719,14 +808,16 @@ void TSendEngine::TaskFinished(int Task) {
     progress_->Finish(globalID_);
 }
 
-void TSendEngine::PauseTask(int Task, int Pos) {
+void TSendEngine::PauseTask(int Task, int Pos, const AnsiString& Status) {
     StoreKeptLog();
     TaskList->SetData(Task, Pos);
     TaskList->SetState(Task, 3);
     SetTaskState(Task, tsPaused);
     pausedTask_ = Task;
-    SetStatus("メールの送信を停止しました");
-    progress_->SetPosition(TaskList->GetGlobalID(Task), Pos);
+    SetStatus(Status.IsEmpty() ? AnsiString("メールの送信を停止しました") : Status);
+    // The running task's journal: a failure pauses it (it is pausing).
+    if (!progress_->SetPosition(TaskList->GetGlobalID(Task), Pos) && progress_->Current() == TaskList->GetGlobalID(Task))
+        StoreFailed(JournalFailure());
 }
 
 void TSendEngine::Pause() {
@@ -738,36 +829,66 @@ void TSendEngine::Pause() {
     AddLog("送信を停止しました", true);
 }
 
-void TSendEngine::ResumeTask() {
+void TSendEngine::EndForExit() {
+    if (ending_) return;
+    ending_ = true;
+    TimerTask->Enabled = false;
+    resumePending_ = false;
+    if (!session_ || outcome_ != Outcome::Running) return;
+    // As a pause: the session ends at its next mail boundary, the mail
+    // under way answered and recorded first.
+    pauseRequested_ = true;
+    outcome_ = Outcome::Paused;
+    session_->Terminate();
+    PauseTask(currentTask_, position_, kExitLine);
+    AddLog(kExitLine, true);
+}
+
+int TSendEngine::RestartTarget() const {
+    auto paused = [this](int task) {
+        if (task < 0 || !TaskList->Contains(task)) return false;
+        return TaskList->Entry(TaskList->IndexOf(task)).State == 3;
+    };
+    const int selected = SelectedTask ? SelectedTask() : -1;
+    if (paused(selected)) return selected;
+    return paused(pausedTask_) ? pausedTask_ : -1;
+}
+
+void TSendEngine::ResumeTask(int Task) {
+    if (ending_) return;
+    if (Task < 0) Task = RestartTarget();
     if (session_) {
         // The paused session is still ending: resume once it is gone.
         resumePending_ = true;
+        resumeTask_ = Task;
         return;
     }
-    // The selected paused task, else the last one paused.
-    int task = SelectedTask ? SelectedTask() : -1;
-    if (task < 0 || !TaskList->Contains(task) || TaskList->Entry(TaskList->IndexOf(task)).State != 3) task = pausedTask_;
-    if (task < 0 || !TaskList->Contains(task)) return;
+    if (Task < 0 || !TaskList->Contains(Task)) return;
     SetStatus("メールの送信を再開しました");
     // The task goes on in its kept recipients at its kept position.
-    TaskList->SetResume(task, true);
-    StartTask(task);
+    TaskList->SetResume(Task, true);
+    StartTask(Task);
 }
 
-void TSendEngine::ProcessedList(TStringList& Lines) const {
+void TSendEngine::ProcessedList(int Task, TStringList& Lines) const {
     Lines.Clear();
-    if (pausedTask_ < 0 || !TaskList->Contains(pausedTask_)) return;
-    for (int i = 0; i < processed_.Count; ++i) Lines.Add("(" + IntToStr(i + 1) + ")" + processed_.Strings[i]);
+    if (Task < 0 || !TaskList->Contains(Task)) return;
+    auto it = processed_.find(Task);
+    if (it == processed_.end()) return;
+    const std::vector<AnsiString>& addresses = it->second.Addresses;
+    for (size_t i = 0; i < addresses.size(); ++i)
+        Lines.Add("(" + IntToStr(static_cast<int>(i) + 1) + ")" + addresses[i]);
 }
 
-void TSendEngine::RestartFrom(int Entry) {
-    if (pausedTask_ < 0 || !TaskList->Contains(pausedTask_)) return;
-    if (Entry < 0 || Entry >= static_cast<int>(processedIndex_.size())) return;
+void TSendEngine::RestartFrom(int Task, int Entry) {
+    if (Task < 0 || !TaskList->Contains(Task)) return;
+    auto it = processed_.find(Task);
+    if (it == processed_.end() || Entry < 0 || Entry >= static_cast<int>(it->second.Index.size())) return;
     // The entry stands for its recipient in the task's whole list.
-    const int pos = processedIndex_[static_cast<size_t>(Entry)];
-    TaskList->SetData(pausedTask_, pos);
-    progress_->SetPosition(TaskList->GetGlobalID(pausedTask_), pos);
-    ResumeTask();
+    const int pos = it->second.Index[static_cast<size_t>(Entry)];
+    TaskList->SetData(Task, pos);
+    progress_->SetPosition(TaskList->GetGlobalID(Task), pos);
+    ResumeTask(Task);
 }
 
 void TSendEngine::StopAllTasks() {
@@ -798,7 +919,9 @@ void TSendEngine::ResetTasks() {
     // A paused task stays, to be resumed; the others (done, stopped) go.
     for (int i = TaskList->Count() - 1; i >= 0; --i) {
         const TMailTask& t = TaskList->Entry(i);
-        if (t.State != 3) TaskList->RemoveAt(i);
+        if (t.State == 3) continue;
+        processed_.erase(t.ID);
+        TaskList->RemoveAt(i);
     }
 }
 

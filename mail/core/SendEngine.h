@@ -15,8 +15,10 @@
 // before the next mail, so a pause, a lost connection, a closed window or
 // a killed process resumes at the recipient whose mail was not confirmed.
 // A task that cannot go on (account or group gone, no server, connection
-// or authentication refused, dead-address list unreadable) is paused with
-// its position and the reason logged, and the next waiting task goes on.
+// or authentication refused, dead-address list unreadable, its journal or
+// its log not written) is paused with its position and the reason logged,
+// and the next waiting task goes on. The program's end (EndForExit) pauses
+// the running task at its next mail boundary the same way.
 //
 // The engine owns its session: it starts the next task only after the
 // session of the previous one has ended and has been deleted, and it
@@ -72,8 +74,11 @@ public:
     std::function<void()> OnAllStopped;
     // The session's dialogue begins (false) or ends (true).
     std::function<void(bool Ended)> OnSessionFinished;
-    // A task could not go on and was paused.
-    std::function<void()> OnTaskFailed;
+    // A task could not go on and was paused; Reason is the line logged.
+    // With Box the window shows it in a box (a task that could not start,
+    // a journal or log that could not be written); a session that failed
+    // has told why in its own lines.
+    std::function<void(const AnsiString& Reason, bool Box)> OnTaskFailed;
     // The session's status text.
     std::function<void(const AnsiString& Text)> OnSessionStatus;
     // A mail was handed to the session (the server reads its MAIL FROM).
@@ -99,18 +104,27 @@ public:
     void RestoreUnfinishedTasks(bool Ask);
     // The mail was posted or sent anew from the editor: what an earlier
     // send of it kept (its recipients and position) no longer counts,
-    // unless that send is running now.
+    // unless that send is running now. A paused task of the mail leaves
+    // the table (a waiting resume becomes a new send), with a line in the
+    // mail's log saying that its next send begins at the first recipient.
     void ForgetProgress(const AnsiString& GlobalID);
     // Pauses the running task at its position (nothing without one).
     void Pause();
-    // Resumes the selected paused task, else the last one paused, at its
-    // kept position (once the session of the pause has gone).
-    void ResumeTask();
-    // The recipients the last task came to, "(n)address" each, for the
-    // choice of where to restart; RestartFrom resumes the paused task at
-    // the recipient of entry Entry of that list.
-    void ProcessedList(TStringList& Lines) const;
-    void RestartFrom(int Entry);
+    // The program ends: the running task pauses at its next mail boundary
+    // (the mail under way is answered first), its position kept and the
+    // reason logged, and no further task starts.
+    void EndForExit();
+    // The task a resume acts on: the selected paused task, else the last
+    // one paused (-1: none).
+    int RestartTarget() const;
+    // Resumes the task (RestartTarget without one) at its kept position
+    // (once the session of the pause has gone).
+    void ResumeTask(int Task = -1);
+    // The recipients the paused task Task came to since it last began,
+    // "(n)address" each, for the choice of where to restart; RestartFrom
+    // resumes that task at the recipient of entry Entry of its list.
+    void ProcessedList(int Task, TStringList& Lines) const;
+    void RestartFrom(int Task, int Entry);
     // Stops every task; the running session ends at its next mail.
     void StopSending();
     // Stops the tasks waiting to start, each with a line in its log.
@@ -165,12 +179,18 @@ private:
     bool StartSession();
     bool PopBeforeSmtp(const AccountParams& Acc);
     void TaskFinished(int Task);
-    void PauseTask(int Task, int Pos);
+    // Status: the window's status text ("" for the paused one).
+    void PauseTask(int Task, int Pos, const AnsiString& Status = AnsiString());
     void StopAllTasks();
     void SetTaskState(int Task, int State);
-    // The task cannot go on: paused at its position, the reason logged,
-    // and the next waiting task goes on.
-    void FailTask(const AnsiString& Reason);
+    // The task cannot go on: paused at its position, the reason logged
+    // (and boxed with Box), and the next waiting task goes on.
+    void FailTask(const AnsiString& Reason, bool Box = true);
+    // A line of the log or a position of the journal could not be written:
+    // the running task pauses at its next mail boundary (the box comes when
+    // its session has ended); a task being begun fails before its session.
+    void StoreFailed(const AnsiString& Reason);
+    void StoreLog(const AnsiString& Line);
     // The session's requests: the next mail's envelope (256-byte buffers;
     // false when the session is to end), its lines (made while the server
     // reads its MAIL FROM; false when there is none to make), the outcome
@@ -224,9 +244,21 @@ private:
     int position_ = 0;
     TStringList recipientKeys_;
     TStringList addressList_;
-    // The recipients the task came to, and the index of each in the task.
-    TStringList processed_;
-    std::vector<int> processedIndex_;
+    // Per task: the recipients it came to since it last began, and the
+    // index of each in the task.
+    struct Processed {
+        std::vector<AnsiString> Addresses;
+        std::vector<int> Index;
+    };
+    std::unordered_map<int, Processed> processed_;
+    // The task a resume asked for while the paused session was ending.
+    int resumeTask_ = -1;
+    // The program ends (EndForExit).
+    bool ending_ = false;
+    // The write that failed during the task ("" when none), and whether
+    // its box is still to be shown (at the session's end).
+    AnsiString storeFault_;
+    bool faultBoxPending_ = false;
     Outcome outcome_ = Outcome::Running;
     bool inDialogue_ = false;
     bool resumePending_ = false;

@@ -92,22 +92,30 @@ bool TUpdateLogFile::SplitOldLog() {
         // Only a GlobalID names a file; any other header's lines stay in
         // the backup of the old log.
         if (count == 0 || !IsGlobalID(id)) continue;
-        winfs::ReplaceFileContents(dataPath + id + ".tlog", body);
+        // A mail's file that cannot be written (a full disk): the old log
+        // stays for the next start, which writes every file again.
+        if (!winfs::ReplaceFileContents(dataPath + id + ".tlog", body)) return false;
     }
     return true;
 }
 
 void TUpdateLogFile::Work() {
-    if (!SplitOldLog()) {
-        // An old log that cannot be read stays as it is, for the next start.
+    // An old log that cannot be read, or whose lines did not all reach the
+    // store, stays where it is: the next start converts it again (the
+    // store takes each mail's file in once).
+    // (Without the library the mails' files stay in the folder.)
+    bool taken = SplitOldLog();
+    if (taken && TallyrecLoaded()) {
+        gaugeon_SetPosition(gGaugeHandle, 40);
+        const int32_t store = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
+        taken = store != 0 && tallyrec_GroupLog(store) != 0;
+        if (store != 0) tallyrec_Delete(store);
+    }
+    if (!taken) {
         gaugeon_Terminate(gGaugeHandle);
         gGaugeHandle = 0;
         return;
     }
-    gaugeon_SetPosition(gGaugeHandle, 40);
-    int32_t store = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
-    tallyrec_GroupLog(store);
-    tallyrec_Delete(store);
     gaugeon_SetPosition(gGaugeHandle, 80);
     winfs::Rename(OldLogPath.c_str(), BackupPath.c_str(), true);
     gaugeon_SetPosition(gGaugeHandle, 100);

@@ -158,7 +158,7 @@ void TSendMail::FormCreate(TObject*) {
     e.OnTaskState = [this](int task, int state) { TaskStateChanged(task, state); };
     e.OnAllStopped = [this] { TaskListView->SetAllTaskStates(TIDLVSendMail::tsStopped, TIDLVSendMail::tsDone); };
     e.OnSessionFinished = [this](bool ok) { SessionFinished(ok); };
-    e.OnTaskFailed = [this] { TBStart->Enabled = true; };
+    e.OnTaskFailed = [this](const AnsiString& reason, bool box) { TaskFailed(reason, box); };
     e.OnSessionStatus = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
     e.OnMailComposed = [this] { UpdateScreenIfDue(1); };
     e.OnQueueFinished = [this](bool allDone) { QueueFinished(allDone); };
@@ -286,15 +286,17 @@ void TSendMail::Exit1Click(TObject*) { MainWindowLink()->CloseMainWindow(); }
 void TSendMail::mRestartClick(TObject*) { engine_->ResumeTask(); }
 
 void TSendMail::mRestartPosClick(TObject*) {
+    // The list, the choice and the resume are of one task.
+    const int task = engine_->RestartTarget();
     TStringList lines;
-    engine_->ProcessedList(lines);
+    engine_->ProcessedList(task, lines);
     if (lines.Count == 0) return;
     TOldListSelect* dialog = new TOldListSelect(this);
     const int chosen = dialog->Execute("送信開始位置の指定",
                                        "送信開始したい位置にカーソルを併せて、[OK]ボタンを押してください。", &lines,
                                        lines.Count - 1);
     delete dialog;
-    engine_->RestartFrom(chosen);
+    engine_->RestartFrom(task, chosen);
 }
 
 void TSendMail::ResetTasks() {
@@ -326,6 +328,14 @@ void TSendMail::SessionFinished(bool Ok) {
     TBStart->Enabled = Ok;
     TBPause->Enabled = !Ok;
     TBIcon->Enabled = !Ok;
+}
+
+void TSendMail::TaskFailed(const AnsiString& Reason, bool Box) {
+    // Nothing runs now: the status says why, and only a resume is offered.
+    SetStatus(Reason);
+    TBStart->Enabled = true;
+    TBPause->Enabled = false;
+    if (Box) Application->MessageBox(Reason.c_str(), "", MB_OK | MB_ICONINFORMATION);
 }
 
 void TSendMail::QueueFinished(bool AllDone) {

@@ -141,6 +141,7 @@ private:
     void TaskAdded(int Task, const AnsiString& Subject);
     void TaskStateChanged(int Task, int State);
     void SessionFinished(bool Ok);
+    void TaskFailed(const AnsiString& Reason, bool Box);
     void QueueFinished(bool AllDone);
     // Brings the log lines, the status and the progress waiting for the
     // window onto it.

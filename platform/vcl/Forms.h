@@ -21,7 +21,9 @@ public:
     // and console programs keep the empty one.
     void ProcessMessages();
     void Terminate() {
+        const bool first = !terminated_;
         terminated_ = true;
+        if (first && OnEnding) OnEnding();
         if (QuitHook) QuitHook();
     }
     bool GetTerminated() const { return terminated_; }
@@ -44,6 +46,10 @@ public:
     std::function<void()> MessagePump;
     // Ends the running event loop; the window layer installs it.
     std::function<void()> QuitHook;
+    // Called by the first Terminate, however the program ends (its main
+    // window closed, a signal): what works inside the event loop (a send)
+    // is told to end soon, since the loop ends only when it returns.
+    std::function<void()> OnEnding;
     TForm* MainForm = nullptr;
     // Hints show only where this is true too.
     bool ShowHint = true;

@@ -3,11 +3,15 @@
 loopback port. Prints "PORT <n>" once it accepts connections, then runs
 until its standard input closes or it gets SIGTERM.
 
-In the folder given with --dir it keeps two logs, each line written and
+In the folder given with --dir it keeps three logs, each line written and
 flushed as it happens:
   rcpt.log  one line per RCPT TO accepted: the address
   data.log  one line per message whose data arrived whole: the recipient,
             written before the 250 reply goes out
+  sessions.log  "open" when a connection is made, "closed" when it has
+            ended (the client's end seen, or the connection lost): once a
+            connection's "closed" is there, nothing more of it reaches
+            data.log
 With --hold N the reply to the N-th message (counted from 1 over the
 server's life) waits --hold-seconds seconds; when its data.log line is
 written and the wait begins, the file "holding" appears in the folder
@@ -24,7 +28,8 @@ import os
 import sys
 import warnings
 
-from aiosmtpd.smtp import AuthResult
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import SMTP, AuthResult
 
 from smtp_serve import login_matches, serve
 
@@ -56,6 +61,42 @@ class Recorder:
         return "250 2.0.0 Message accepted"
 
 
+class TrackedSMTP(SMTP):
+    """Writes each connection's beginning and end to sessions.log. At its
+    end aiosmtpd cancels the connection's handler, so no message of it is
+    taken afterwards."""
+
+    sessions_log = None
+
+    def connection_made(self, transport):
+        super().connection_made(transport)
+        self._road_ended = False
+        self._note("open")
+
+    def eof_received(self):
+        result = super().eof_received()
+        self._end()
+        return result
+
+    def connection_lost(self, error):
+        super().connection_lost(error)
+        self._end()
+
+    def _end(self):
+        if not getattr(self, "_road_ended", True):
+            self._road_ended = True
+            self._note("closed")
+
+    def _note(self, what):
+        TrackedSMTP.sessions_log.write(what + "\n")
+        TrackedSMTP.sessions_log.flush()
+
+
+class TrackedController(Controller):
+    def factory(self):
+        return TrackedSMTP(self.handler, **self.SMTP_kwargs)
+
+
 def main():
     warnings.simplefilter("ignore")
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -72,7 +113,9 @@ def main():
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
     handler = Recorder(args.dir, args.hold, args.hold_seconds)
-    return serve(handler, authenticator=authenticator, auth_require_tls=False, data_size_limit=0)
+    TrackedSMTP.sessions_log = open(os.path.join(args.dir, "sessions.log"), "a")
+    return serve(handler, controller_class=TrackedController, authenticator=authenticator,
+                 auth_require_tls=False, data_size_limit=0)
 
 
 if __name__ == "__main__":

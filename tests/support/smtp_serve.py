@@ -25,15 +25,15 @@ def login_matches(auth_data, user, password):
             and auth_data.password == password.encode())
 
 
-def serve(handler, **options):
-    """Starts a Controller for the handler on a free loopback port (another
-    port is tried when one is taken meanwhile), prints "PORT <n>" and runs
-    until standard input closes or SIGTERM comes; then leaves the process.
-    Gives 1 when no port could be had."""
+def serve(handler, controller_class=Controller, **options):
+    """Starts a Controller (or the subclass given) for the handler on a free
+    loopback port (another port is tried when one is taken meanwhile),
+    prints "PORT <n>" and runs until standard input closes or SIGTERM comes;
+    then leaves the process. Gives 1 when no port could be had."""
     controller = None
     for _ in range(20):
         port = free_port()
-        controller = Controller(handler, hostname="127.0.0.1", port=port, **options)
+        controller = controller_class(handler, hostname="127.0.0.1", port=port, **options)
         try:
             controller.start()
             break

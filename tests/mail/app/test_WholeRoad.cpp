@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AccountSetFile.h"
@@ -30,6 +31,7 @@
 #include "Registry.h"
 #include "RichEditExForm.h"
 #include "SelectGroupForm.h"
+#include "SendMailForm.h"
 #include "QtSynchronize.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
@@ -63,6 +65,78 @@ const Person kPeople[] = {
     {"高橋", "次郎", "takahashi@example.jp"},
 };
 
+// Through the windows, once the main window is up: the group manager
+// makes a group on the account with the three people, and a new mail with
+// a tag in its subject is sent to it. The group's identifier ("" after a
+// failure).
+AnsiString SendToANewGroupOfThree() {
+    AnsiString groupID;
+    // The group manager: a new group on the account, three members.
+    Dialogs().AnswerModal([&](TForm* f) {
+        EXPECT_EQ(f, static_cast<TForm*>(GroupManager));
+        Dialogs().AnswerModal([](TForm* g) {
+            auto* dlg = dynamic_cast<TEditGroup*>(g);
+            EXPECT_NE(dlg, nullptr);
+            if (!dlg) return int(mrCancel);
+            dlg->EDGroupName->Text = "";
+            TypeText(dlg->EDGroupName, QString::fromUtf16(u"お得意様"));
+            dlg->CBAccount->ItemIndex = dlg->CBAccount->Items->Count - 1;
+            PressEnter(dlg->EDGroupName);
+            return int(mrNone);
+        });
+        GroupManager->mNewGroup->Click();
+        groupID = GroupManager->GetSelectedGroupID();
+        for (const Person& p : kPeople) {
+            // The group the member goes to: the one selected.
+            Dialogs().AnswerModal([&](TForm* f) {
+                auto* chooser = dynamic_cast<TSelectGroup*>(f);
+                EXPECT_NE(chooser, nullptr);
+                if (!chooser) return int(mrCancel);
+                EXPECT_EQ(chooser->Tree->GetSelectedID(), groupID);
+                chooser->ButtonOK->Click();
+                return int(mrNone);
+            });
+            Dialogs().AnswerModal([p](TForm* m) {
+                auto* member = dynamic_cast<TPersonalInfo*>(m);
+                EXPECT_NE(member, nullptr);
+                if (!member) return int(mrCancel);
+                member->EDSei->Text = p.sei;
+                member->EDMei->Text = p.mei;
+                member->EDMail[0]->Text = p.mail;
+                member->ButtonOK->Click();
+                return int(mrNone);
+            });
+            GroupManager->mNewMember->Click();
+        }
+        return int(mrOk);
+    });
+    Main->TBGM->Click();
+    EXPECT_NE(groupID, "S_KX");
+    if (groupID.IsEmpty() || groupID == "S_KX") return AnsiString();
+
+    // A new mail with a tag in its subject, to the group.
+    Main->mNewMail->Click();
+    ProcessEvents();
+    EXPECT_EQ(TEditDocument::OpenEditors().size(), 1u);
+    if (TEditDocument::OpenEditors().size() != 1u) return AnsiString();
+    TEditDocument* e = TEditDocument::OpenEditors()[0];
+    e->EDSubject->SetFocus();
+    TypeText(e->EDSubject, QString::fromUtf16(u"{姓}様へのお知らせ"));
+    e->BodyEditor->RichEdit->Text = "いつもありがとうございます。\r\n";
+    Dialogs().AnswerModal([&](TForm* f) {
+        auto* dlg = dynamic_cast<TSetTo*>(f);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg) return int(mrCancel);
+        dlg->SelectGroup->Tree->SelectID(groupID);
+        dlg->ButtonOK->Click();
+        return int(mrNone);
+    });
+    e->ButtonChangeTo->Click();
+    EXPECT_EQ(e->EDToGroup->Text, "お得意様");
+    e->mSend->Click();
+    return groupID;
+}
+
 TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
     TempDir dir;
     ScopedEnv env;
@@ -87,7 +161,6 @@ TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
     const AnsiString savedExe = Application->ExeName;
     Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
 
-    AnsiString groupID;
     int sentCount = -1;
     bool roadRan = false;
     // The user, once the main window is up and the store is ready (the
@@ -99,68 +172,8 @@ TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
         EXPECT_EQ(Main->Caption, "Corvane");
         EXPECT_EQ(Main->DataPath, data);
 
-        // The group manager: a new group on the account, three members.
-        Dialogs().AnswerModal([&](TForm* f) {
-            EXPECT_EQ(f, static_cast<TForm*>(GroupManager));
-            Dialogs().AnswerModal([](TForm* g) {
-                auto* dlg = dynamic_cast<TEditGroup*>(g);
-                EXPECT_NE(dlg, nullptr);
-                if (!dlg) return int(mrCancel);
-                dlg->EDGroupName->Text = "";
-                TypeText(dlg->EDGroupName, QString::fromUtf16(u"お得意様"));
-                dlg->CBAccount->ItemIndex = dlg->CBAccount->Items->Count - 1;
-                PressEnter(dlg->EDGroupName);
-                return int(mrNone);
-            });
-            GroupManager->mNewGroup->Click();
-            groupID = GroupManager->GetSelectedGroupID();
-            for (const Person& p : kPeople) {
-                // The group the member goes to: the one selected.
-                Dialogs().AnswerModal([&](TForm* f) {
-                    auto* chooser = dynamic_cast<TSelectGroup*>(f);
-                    EXPECT_NE(chooser, nullptr);
-                    if (!chooser) return int(mrCancel);
-                    EXPECT_EQ(chooser->Tree->GetSelectedID(), groupID);
-                    chooser->ButtonOK->Click();
-                    return int(mrNone);
-                });
-                Dialogs().AnswerModal([p](TForm* m) {
-                    auto* member = dynamic_cast<TPersonalInfo*>(m);
-                    EXPECT_NE(member, nullptr);
-                    if (!member) return int(mrCancel);
-                    member->EDSei->Text = p.sei;
-                    member->EDMei->Text = p.mei;
-                    member->EDMail[0]->Text = p.mail;
-                    member->ButtonOK->Click();
-                    return int(mrNone);
-                });
-                GroupManager->mNewMember->Click();
-            }
-            return int(mrOk);
-        });
-        Main->TBGM->Click();
+        const AnsiString groupID = SendToANewGroupOfThree();
         ASSERT_FALSE(groupID.IsEmpty());
-        ASSERT_NE(groupID, "S_KX");
-
-        // A new mail with a tag in its subject, to the group.
-        Main->mNewMail->Click();
-        ProcessEvents();
-        ASSERT_EQ(TEditDocument::OpenEditors().size(), 1u);
-        TEditDocument* e = TEditDocument::OpenEditors()[0];
-        e->EDSubject->SetFocus();
-        TypeText(e->EDSubject, QString::fromUtf16(u"{姓}様へのお知らせ"));
-        e->BodyEditor->RichEdit->Text = "いつもありがとうございます。\r\n";
-        Dialogs().AnswerModal([&](TForm* f) {
-            auto* dlg = dynamic_cast<TSetTo*>(f);
-            EXPECT_NE(dlg, nullptr);
-            if (!dlg) return int(mrCancel);
-            dlg->SelectGroup->Tree->SelectID(groupID);
-            dlg->ButtonOK->Click();
-            return int(mrNone);
-        });
-        e->ButtonChangeTo->Click();
-        EXPECT_EQ(e->EDToGroup->Text, "お得意様");
-        e->mSend->Click();
 
         // The send engine takes it from the send post to the sent folder.
         EXPECT_TRUE(PumpUntil(
@@ -215,6 +228,77 @@ TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
         EXPECT_NE(m.at("body").find("いつもありがとうございます。"), std::string::npos);
     }
     for (const SmtpServer::Message& m : smtp.Messages()) EXPECT_EQ(m.login, "test");
+}
+
+
+// The user closes the main window while a send waits its interval before
+// a mail: the send pauses there (nothing more goes out), its position and
+// the reason are kept, and the program ends at once instead of after the
+// task.
+TEST(WholeRoad, ClosingTheMainWindowDuringASendPausesItAndEndsTheProgram) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string prog = FreshHome(dir, env);
+    SmtpServer smtp;
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.FromName = "山田商店";
+    a.SMTP = "127.0.0.1";
+    a.SMTPPort = smtp.port();
+    a.Authorization = "yes";
+    a.UserID = "test";
+    a.Password = "secret";
+    a.PopBeforeSmtp = "no";
+    // Ten minutes before each mail.
+    a.Interval = 600000;
+    AnsiString error;
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+    const AnsiString savedExe = Application->ExeName;
+    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+
+    bool closed = false;
+    std::unique_ptr<QTimer> watch;
+    QTimer::singleShot(1500, [&] {
+        ASSERT_FALSE(SendToANewGroupOfThree().IsEmpty());
+        // Once the send waits before its first mail, the user ends the
+        // program and says yes to the question.
+        watch = std::make_unique<QTimer>();
+        QObject::connect(watch.get(), &QTimer::timeout, [&] {
+            if (closed || !SendMail || AnsiString(SendMail->StatusBar->SimpleText).Pos("次の送信まで") != 1) return;
+            closed = true;
+            Dialogs().Answer(IDYES);
+            Main->mExit->Click();
+        });
+        watch->start(20);
+    });
+    // As the program's own entry does: what threads hand over runs in the
+    // event loop, and the windows run while the session waits.
+    InstallQtSynchronize();
+    Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunKX(), 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    Application->MessagePump = nullptr;
+    watch.reset();
+    Application->ExeName = savedExe;
+
+    ASSERT_TRUE(closed);
+    // Long before the first mail's wait would have ended.
+    EXPECT_LT(took, std::chrono::minutes(9));
+    EXPECT_TRUE(smtp.Messages().empty());
+    // The task's journal: at its first recipient.
+    std::vector<std::string> names;
+    ASSERT_TRUE(winfs::ListFolder((data + "SendTasks").std(), names));
+    std::string gid;
+    for (const std::string& n : names)
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".snp") == 0) gid = n.substr(0, n.size() - 4);
+    ASSERT_FALSE(gid.empty());
+    std::string journal;
+    ASSERT_TRUE(winfs::ReadWholeFile((data + "SendTasks/" + AnsiString(gid) + ".pos").std(), journal));
+    ASSERT_GE(journal.size(), 13u);
+    EXPECT_EQ(journal.substr(journal.size() - 13), "P0000000000\r\n") << journal;
 }
 
 }  // namespace

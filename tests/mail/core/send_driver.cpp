@@ -6,7 +6,11 @@
 // and sends until the send post is empty.
 //
 //   send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD]
-//               [--timeout SECONDS]
+//               [--timeout SECONDS] [--as-program 1]
+//
+// With --as-program 1 it ends as the program does: SIGTERM and SIGINT end
+// it (the send under way stopping at its next mail boundary), and the
+// window system's events run while a session waits, as in the program.
 //
 // LIBRARY_FOLDER holds Tallyrec.dll. Exit status 0 when the send post is
 // empty at the end, 1 when mails are left (a paused task, the time-out),
@@ -27,6 +31,7 @@
 #include "SendMailForm.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
+#include "TerminateSignal.h"
 #include "UnitDM.h"
 
 int main(int argc, char** argv) {
@@ -37,13 +42,19 @@ int main(int argc, char** argv) {
     }
     int queue = -1;
     int timeoutSeconds = 600;
+    bool asProgram = false;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--queue") queue = std::atoi(argv[i + 1]);
         else if (option == "--timeout") timeoutSeconds = std::atoi(argv[i + 1]);
+        else if (option == "--as-program") asProgram = std::atoi(argv[i + 1]) != 0;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (asProgram) {
+        Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+        EndOnTerminateSignal();
+    }
 
     TMainPaths paths;
     paths.SetExePath(AnsiString(argv[2]));
@@ -64,8 +75,12 @@ int main(int argc, char** argv) {
             DocManager->GetMailField(DocManager->SendPostID, queue, "GlobalID") != "")
             SendMail->AddTask(queue);
         SendMail->StartSending();
-        empty = road::PumpUntil([] { return DocManager->GetMailCount(DocManager->SendPostID) == 0; },
-                                timeoutSeconds * 1000);
+        // Until the send post is empty, or the program is told to end
+        // (the loop's end comes once the send's dialogue has returned).
+        road::PumpUntil(
+            [] { return Application->Terminated || DocManager->GetMailCount(DocManager->SendPostID) == 0; },
+            timeoutSeconds * 1000);
+        empty = DocManager->GetMailCount(DocManager->SendPostID) == 0;
         // The engine's last lines (the session's end) before everything goes.
         road::PumpUntil([] { return false; }, 200);
     }

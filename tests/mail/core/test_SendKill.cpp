@@ -5,6 +5,10 @@
 // exactly once, but for at most one recipient per kill: the one whose
 // data the server took last before that kill (its 250 had not reached the
 // sender), which may have it twice.
+//
+// Ended with SIGTERM instead (a logout, a shutdown), the driver ends as the
+// program does: the task pauses at its next mail boundary with its position
+// kept, and no member has the mail twice.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,10 +30,12 @@
 #include <vector>
 
 #include "../../net/NetServers.h"
+#include "AccountSetFile.h"
 #include "DocManagerForm.h"
 #include "Forms.h"
 #include "MainRoadSupport.h"
 #include "MemberTestSupport.h"
+#include "SendProgress.h"
 #include "Tallyrec.h"
 #include "UiSupport.h"
 
@@ -87,6 +93,7 @@ public:
         int status = 0;
         return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
     }
+    void Signal(int signal) { ::kill(pid_, signal); }
     void Kill() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -100,6 +107,17 @@ private:
 bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether every connection the server (road_smtp.py) had has ended: then
+// nothing more of a killed sender reaches its data log.
+bool SessionsEnded(const std::string& serverDir) {
+    int open = 0, closed = 0;
+    for (const std::string& line : Lines(ReadNative(serverDir + "/sessions.log"))) {
+        if (line == "open") ++open;
+        else if (line == "closed") ++closed;
+    }
+    return open == closed;
 }
 
 // The mail's send log lists each of the numbered members in exactly one
@@ -178,16 +196,12 @@ TEST(SendKillTest, EveryMemberHasTheMailOnceThroughKillsAndRestarts) {
         ASSERT_TRUE(driver.Running()) << "the driver ended before kill point " << k.afterMails << "\n"
                                       << ReadNative(output);
         driver.Kill();
-        // What was under way at the server when the sender died ends now:
-        // the count once it has stood still for 300 ms.
-        int count = static_cast<int>(received().size());
-        for (int still = 0; still < 3;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const int now = static_cast<int>(received().size());
-            still = now == count ? still + 1 : 0;
-            count = now;
-        }
-        k.boundary = count;
+        // What was under way at the server when the sender died ends with
+        // its connection: the count once the server has seen every
+        // connection end.
+        ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir.path()); }, 60000))
+            << ReadNative(serverDir.file("sessions.log"));
+        k.boundary = static_cast<int>(received().size());
     }
     {
         Driver driver(argv, output);
@@ -290,4 +304,128 @@ TEST(SendKillTest, AKillDuringTheWaitBetweenMailsLosesNoSuccessLine) {
     }
     EXPECT_EQ(received(), kMembers);
     ExpectOneSuccessLineEach(gid, kMembers);
+}
+
+// SIGTERM (a logout, a shutdown, `kill PID`) ends the driver as it ends
+// the program. Once while the server holds back its 250 to a mail, once in
+// the long wait before a mail: the task pauses at that mail boundary, its
+// position kept and the reason in its log, the program ends long before
+// its task would, and nothing goes out after the recorded position. A run
+// after that sends the rest, each member's mail once.
+TEST(SendKillTest, ATerminateSignalPausesTheTaskAtItsNextMailBoundaryAndEndsTheProgram) {
+    struct Case {
+        const char* name;
+        int members;
+        int hold;        // the server holds its 250 to this mail (0: none)
+        int intervalMs;  // the wait before each mail
+        int signalAfter;  // mails the server has taken when the signal comes
+    };
+    const std::vector<Case> cases = {
+        // The signal comes while the server holds its reply to the fifth
+        // mail (5 s): that mail is answered and recorded, the sixth never
+        // goes.
+        {"mail under way", 40, 5, 0, 5},
+        // Ten minutes before each mail: the signal comes once the driver
+        // is connected, before or in the wait before the first mail.
+        {"wait before a mail", 3, 0, 600000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir serverDir;
+        std::vector<std::string> serverArgs = {"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir",
+                                               serverDir.path()};
+        if (c.hold) {
+            serverArgs.insert(serverArgs.end(), {"--hold", std::to_string(c.hold), "--hold-seconds", "5"});
+        }
+        ChildProcess server(serverArgs, true);
+        auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+
+        DataFolder data;
+        std::string programDir;
+        int record = -1;
+        AnsiString gid, accountID;
+        {
+            ASSERT_TRUE(road::PrepareFolders());
+            programDir = MainPaths->ExePath.std();
+            road::Account account;
+            account.smtpPort = server.port();
+            account.intervalMs = c.intervalMs;
+            accountID = road::AddAccount(account);
+            ASSERT_NE(accountID, "");
+            ASSERT_TRUE(road::AddMembers("G_TERM", road::NumberedMembers(c.members)));
+            TestDM dm;
+            TDocManager store(Application);
+            record = road::StoreMail(&store, accountID, "G_TERM", false, "お知らせ", "本文\r\n", nullptr);
+            ASSERT_NE(record, -1);
+            gid = store.GetMailField(store.SendPostID, record, "GlobalID");
+        }
+        TempDir logs;
+        const std::string output = logs.file("driver.txt");
+        std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
+                                         LibraryFolder("tallyrec"), "--queue", std::to_string(record),
+                                         "--timeout", "900", "--as-program", "1"};
+        {
+            Driver driver(argv, output);
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    if (c.hold) return Exists(serverDir.file("holding"));
+                    // Its connection is the second one (the first is the
+                    // server's own check when it starts).
+                    const std::vector<std::string> sessions = Lines(ReadNative(serverDir.file("sessions.log")));
+                    return std::count(sessions.begin(), sessions.end(), "open") >= 2;
+                },
+                120000))
+                << ReadNative(output);
+            ASSERT_TRUE(driver.Running()) << ReadNative(output);
+            driver.Signal(SIGTERM);
+            // Mails left in the send post: exit status 1. Well before the
+            // task's end (35 mails or ten minutes away).
+            ASSERT_EQ(driver.Wait(300000), 1) << ReadNative(output);
+        }
+        ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir.path()); }, 60000));
+        EXPECT_EQ(static_cast<int>(received().size()), c.signalAfter);
+        // The position recorded is the mail boundary the task stopped at.
+        const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].Position, c.signalAfter);
+        {
+            std::string message;
+            ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+            const std::vector<std::string> log = road::ReadLog(gid);
+            UnloadTallyrec();
+            const auto stop = std::find(log.begin(), log.end(), "プログラムを終了するため送信を停止しました");
+            EXPECT_NE(stop, log.end());
+            std::vector<std::string> success;
+            for (const std::string& line : log)
+                if (line.rfind("Success:(", 0) == 0) success.push_back(line);
+            ASSERT_EQ(static_cast<int>(success.size()), c.signalAfter);
+            if (c.signalAfter > 0) {
+                EXPECT_EQ(success.back(), "Success:(" + std::to_string(c.signalAfter) + ")" +
+                                              road::NumberedMembers(c.signalAfter).back().mail);
+            }
+        }
+        // The next run resumes there (without the long wait): each member
+        // has the mail once.
+        {
+            TAccountSetFile accounts;
+            const AnsiString path = MainPaths->DataPath + "AccountList.dat";
+            accounts.LoadFromFile(path);
+            AccountParams p = accounts.GetAccount(accountID);
+            p.Interval = 0;
+            accounts.WriteAccountParams(accountID, p);
+            accounts.SaveToFile(path);
+        }
+        argv.resize(argv.size() - 2);
+        {
+            Driver driver(argv, output);
+            ASSERT_EQ(driver.Wait(300000), 0) << ReadNative(output);
+        }
+        std::vector<std::string> mails = received();
+        std::sort(mails.begin(), mails.end());
+        std::vector<std::string> expected;
+        for (const road::Member& m : road::NumberedMembers(c.members)) expected.push_back(m.mail);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(mails, expected);
+        ExpectOneSuccessLineEach(gid, c.members);
+    }
 }

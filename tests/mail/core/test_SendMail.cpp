@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../Common/StorageTestSupport.h"
 #include "../../net/NetServers.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
@@ -37,6 +38,7 @@
 #include "OldListSelectForm.h"
 #include "MMSystem.h"
 #include "SendMailForm.h"
+#include "SMTP.h"
 #include "SendProgress.h"
 #include "StrList.h"
 #include "SysUtils.h"
@@ -332,21 +334,54 @@ TEST_F(SendMailTest, AFailedConnectionPausesTheTaskAndTheNextOneGoesOn) {
     EXPECT_TRUE(Picked(log1, {"Success"}).empty());
     EXPECT_FALSE(Picked(log1, {"送信を中断しました"}).empty());
     EXPECT_EQ(Picked(road::ReadLog(gid2), {"Success"}).size(), 2u);
+    // A session that failed told why in its lines: no box.
+    EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
-TEST_F(SendMailTest, AnEmptyPasswordIsLoggedAndPausesTheTask) {
-    SmtpServer server;
-    const AnsiString account = Account(server.port(), 0, "");
+// A login the session itself refuses pauses the task with that reason,
+// not with a lost connection.
+TEST_F(SendMailTest, ALoginTheProgramRefusesPausesTheTaskNamingWhy) {
+    struct Case {
+        const char* name;
+        const char* password;
+        bool remote;  // the server counts as another machine's (no TLS)
+        const char* error;  // the session's error line
+        const char* stop;   // the engine's line
+    };
+    const std::vector<Case> cases = {
+        {"empty password", "", false,
+         "error:AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。",
+         "送信を中断しました（AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください）"},
+        {"password in the clear", "secret", true, nullptr, nullptr},
+    };
     Group("G1", 1);
-    const int record = Store(account, "G1");
-    const AnsiString gid = Gid(store->SendPostID, record);
-    ASSERT_TRUE(engine->AddTask(record));
-    engine->StartSending();
-    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 30000));
-    ASSERT_TRUE(Idle());
-    EXPECT_TRUE(server.Messages().empty());
-    EXPECT_TRUE(Has(road::ReadLog(gid),
-                    "error:AUTH SMTP の情報が設定されていません。アカウントマネージャで設定してください。"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        const AnsiString account = Account(server.port(), 0, c.password);
+        const int record = Store(account, "G1");
+        const AnsiString gid = Gid(store->SendPostID, record);
+        auto saved = TWinsock::IsLocalAddress;
+        if (c.remote) TWinsock::IsLocalAddress = [](const in_addr&) { return false; };
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        const bool paused = road::PumpUntil([&] { return State(record) == 3; }, 30000);
+        TWinsock::IsLocalAddress = saved;
+        ASSERT_TRUE(paused);
+        ASSERT_TRUE(Idle());
+        EXPECT_TRUE(server.Messages().empty());
+        EXPECT_TRUE(server.AuthLog().empty());
+        const std::string refusal = TSMTP::PlainTextLoginRefusal;
+        const std::string error = c.error ? c.error : "error:" + refusal;
+        const std::string stop = c.stop ? c.stop : "送信を中断しました（" + refusal + "）";
+        const std::vector<std::string> log = road::ReadLog(gid);
+        EXPECT_TRUE(Has(log, error));
+        EXPECT_EQ(Picked(log, {"送信を中断しました"}), std::vector<std::string>{stop});
+        EXPECT_EQ(AnsiString(engine->LabelStatus->Caption).std(), stop);
+        store->DeleteMail(store->SendPostID, record);
+        DropEngine();
+        NewEngine();
+    }
 }
 
 // The real server refuses a wrong password: the task pauses with a
@@ -561,16 +596,36 @@ TEST_F(SendMailTest, ATaskThatCannotStartIsPausedWithItsReasonAndTheNextGoesOn) 
         ASSERT_GE(good, 0);
         const AnsiString gid = Gid(store->SendPostID, bad);
         const int sentBefore = store->GetMailCount(store->SentID);
+        // The reason in a box, as the window stands when it comes: the
+        // status tells the reason, and only a resume is offered.
+        Dialogs().Clear();
+        std::vector<std::string> boxes, statuses;
+        std::vector<bool> pauseEnabled, startEnabled;
+        Dialogs().OnShow = [&](const ShownMessageBox& box) {
+            boxes.push_back(box.text.std());
+            statuses.push_back(AnsiString(engine->LabelStatus->Caption).std());
+            pauseEnabled.push_back(engine->TBPause->Enabled);
+            startEnabled.push_back(engine->TBStart->Enabled);
+            EXPECT_EQ(State(bad), 3);
+            EXPECT_EQ(box.caption.std(), "");
+            EXPECT_TRUE(box.flags & MB_ICONINFORMATION);
+        };
         ASSERT_TRUE(engine->AddTask(bad));
         ASSERT_TRUE(engine->AddTask(good));
         engine->StartSending();
         ASSERT_TRUE(Sent(sentBefore + 1));
         ASSERT_TRUE(Idle());
+        Dialogs().OnShow = nullptr;
         EXPECT_EQ(State(bad), 3);
         EXPECT_EQ(server.Messages().size(), 1u);
         bool logged = false;
         for (const std::string& line : road::ReadLog(gid)) logged = logged || line.rfind(c.reason, 0) == 0;
         EXPECT_TRUE(logged);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind(c.reason, 0), 0u) << boxes[0];
+        EXPECT_EQ(statuses[0], boxes[0]);
+        EXPECT_FALSE(pauseEnabled[0]);
+        EXPECT_TRUE(startEnabled[0]);
         // Clean table for the next case.
         store->DeleteMail(store->SendPostID, bad);
         DropEngine();
@@ -758,8 +813,41 @@ TEST_F(SendMailTest, SessionsTrustTheCertificatesOfTheCAFileSetting) {
     EXPECT_TRUE(server.Messages()[0].tls);
 }
 
+namespace {
+
+// A loopback port that takes connections and never answers: the
+// connections made to it wait to be accepted.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int port() const { return port_; }
+    // The connections made so far (each taken and closed).
+    int Connections() {
+        int n = 0;
+        for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0; ++n) ::close(c);
+        return n;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace
+
 TEST_F(SendMailTest, TheEngineGoingWhileItsSessionWaitsToStartLeavesNothingBehind) {
-    SmtpServer server;
+    Listener server;
     const AnsiString account = Account(server.port());
     Group("G1", 3);
     const int record = Store(account, "G1");
@@ -769,8 +857,9 @@ TEST_F(SendMailTest, TheEngineGoingWhileItsSessionWaitsToStartLeavesNothingBehin
     // The session's thread is waiting for the main thread: the engine goes
     // first, and the session ends without calling into it.
     DropEngine();
-    road::PumpUntil([] { return false; }, 300);
-    EXPECT_TRUE(server.Messages().empty());
+    // Whatever it would have done has been done once the engine is gone
+    // (the session is deleted with it); no connection was made.
+    EXPECT_EQ(server.Connections(), 0);
     EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
     // The task's progress is kept for the next run.
     const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
@@ -1200,4 +1289,248 @@ TEST_F(SendEngineTest, APausedTaskResumesAtItsNextRecipientWithNothingListening)
                                         "送信を停止しました", "Success:(3)m0003@example.jp",
                                         "Success:(4)m0004@example.jp"}));
     EXPECT_TRUE(TSendProgress().List().empty());
+}
+
+// The program ends (its main window closed, a signal): the running task
+// pauses at its next mail boundary with its position kept and the reason
+// logged, and nothing starts any more, not even a task waiting.
+TEST_F(SendEngineTest, TheProgramsEndPausesTheRunningTaskAtItsNextMailAndStartsNothing) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 400);
+    Group("G1", 4);
+    Group("G2", 2, 11);
+    const int first = Store(account, "G1");
+    const int second = Store(account, "G2");
+    const AnsiString gid = Gid(store->SendPostID, first);
+    std::vector<std::string> statuses;
+    bare->OnStatus = [&](const AnsiString& text) { statuses.push_back(text.std()); };
+    ASSERT_TRUE(bare->AddTask(first));
+    ASSERT_TRUE(bare->AddTask(second));
+    bare->StartSending();
+    // Two mails answered, the third handed over and in its wait.
+    WhenTimer end([&] { return bare->GetRecipientPosition() == 2; }, [&] { bare->EndForExit(); });
+    ASSERT_TRUE(road::PumpUntil([&] { return end.done && !bare->IsSessionRunning(); }, 30000));
+    // Whatever comes now starts nothing.
+    bare->ResumeTask();
+    bare->StartSending();
+    road::PumpUntil([&] { return bare->IsSessionRunning(); }, 500);
+    EXPECT_FALSE(bare->IsSessionRunning());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp"}));
+    EXPECT_EQ(bare->TaskList->GetData(first), 2);
+    EXPECT_EQ(bare->TaskList->Entry(bare->TaskList->IndexOf(first)).State, 3);
+    EXPECT_EQ(bare->TaskList->Entry(bare->TaskList->IndexOf(second)).State, 0);
+    const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Position, 2);
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"Success", "プログラム"}),
+              (std::vector<std::string>{"Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp",
+                                        "プログラムを終了するため送信を停止しました"}));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "プログラムを終了するため送信を停止しました");
+}
+
+// A write that fails (a full disk: no file of this process may grow past
+// the limit) pauses the task at the mail boundary after it, with the
+// reason in a box once the session has gone; the position stays right,
+// and a resume sends the rest once.
+TEST_F(SendEngineTest, AJournalOrLogThatCannotBeWrittenPausesTheTaskWithABox) {
+    struct Case {
+        const char* name;
+        const char* group;
+        long long room;     // bytes the journal may still grow by
+        const char* reason;  // the start of the box's text
+    };
+    const std::vector<Case> cases = {
+        {"journal", "GJ", 0, "送信位置を記録できないため、送信を停止しました。"},
+        {"log", "GL", 64, "送信ログを書き込めないため、送信を停止しました。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        const AnsiString account = Account(server.port(), 400);
+        Group(c.group, 4);
+        const int record = Store(account, c.group);
+        const AnsiString gid = Gid(store->SendPostID, record);
+        std::vector<std::pair<std::string, bool>> failed;
+        bool sessionGone = false;
+        bare->OnTaskFailed = [&](const AnsiString& reason, bool box) {
+            failed.emplace_back(reason.std(), box);
+            sessionGone = !bare->IsSessionRunning();
+        };
+        ASSERT_TRUE(bare->AddTask(record));
+        bare->StartSending();
+        // Two mails answered; in the wait before the third the disk fills.
+        std::unique_ptr<storage_test::FileSizeLimit> full;
+        WhenTimer fill([&] { return bare->GetRecipientPosition() == 2; },
+                       [&] {
+                           struct stat journal {}, log {};
+                           ASSERT_EQ(::stat(winfs::NativePath((TSendProgress::Folder() + gid + ".pos").std()).c_str(), &journal), 0);
+                           ASSERT_EQ(::stat(winfs::NativePath((MainPaths->DataPath + "kx.log").std()).c_str(), &log), 0);
+                           const long long limit = journal.st_size + c.room;
+                           ASSERT_GT(log.st_size, limit);
+                           full = std::make_unique<storage_test::FileSizeLimit>(static_cast<rlim_t>(limit));
+                       });
+        ASSERT_TRUE(road::PumpUntil([&] { return !failed.empty() && !bare->IsSessionRunning(); }, 30000));
+        full.reset();
+        // The third mail went (its answer came before the failure showed),
+        // the fourth did not.
+        EXPECT_EQ(Recipients(server).size(), 3u);
+        EXPECT_EQ(bare->TaskList->GetData(record), 3);
+        EXPECT_EQ(bare->TaskList->Entry(bare->TaskList->IndexOf(record)).State, 3);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].first.rfind(c.reason, 0), 0u) << failed[0].first;
+        EXPECT_TRUE(failed[0].second);
+        EXPECT_TRUE(sessionGone);
+        // With room again, the task goes on after the third member.
+        bare->ResumeTask();
+        ASSERT_TRUE(road::PumpUntil([&] { return store->GetMailCount(store->SendPostID) == 0; }, 30000));
+        ASSERT_TRUE(road::PumpUntil([&] { return !bare->IsSessionRunning(); }, 30000));
+        const std::vector<std::string> to = Recipients(server);
+        EXPECT_EQ(to, (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0003@example.jp",
+                                                "m0004@example.jp"}));
+        bare = std::make_unique<TSendEngine>();
+    }
+}
+
+// Two paused tasks: the restart list, the chosen position and the resume
+// are all of the task the user chose; the other keeps its position.
+TEST_F(SendMailTest, RestartingOneOfTwoPausedTasksListsItsOwnRecipientsAndLeavesTheOtherAlone) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 400);
+    Group("G1", 4);
+    Group("G2", 3, 11);
+    const int first = Store(account, "G1");
+    const int second = Store(account, "G2");
+    ASSERT_TRUE(engine->AddTask(first));
+    ASSERT_TRUE(engine->AddTask(second));
+    engine->StartSending();
+    // The first pauses after two mails (the third handed over); the second
+    // then starts and pauses after one (the second handed over).
+    WhenTimer pauseFirst([&] { return engine->GetCurrentTask() == first && engine->GetRecipientPosition() == 2; },
+                         [&] { engine->TBPauseClick(nullptr); });
+    WhenTimer pauseSecond([&] { return engine->GetCurrentTask() == second && engine->GetRecipientPosition() == 1; },
+                          [&] { engine->TBPauseClick(nullptr); });
+    ASSERT_TRUE(road::PumpUntil([&] { return pauseSecond.done && !engine->IsSessionRunning(); }, 30000));
+    ASSERT_EQ(State(first), 3);
+    ASSERT_EQ(State(second), 3);
+    EXPECT_EQ(engine->GetPausedTask(), second);
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp",
+                                                            "m0011@example.jp"}));
+
+    // The user selects the first task's row and restarts it from its
+    // second recipient.
+    TListItem* row = engine->LVTaskList->Items->Item[0];
+    ASSERT_EQ(AnsiString(row->Caption).std(), "お知らせ");
+    row->Focused = true;
+    row->Selected = true;
+    std::vector<std::string> offered;
+    Dialogs().AnswerModal([&](TForm* form) {
+        auto* dlg = dynamic_cast<TOldListSelect*>(form);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg) return static_cast<int>(mrCancel);
+        offered = LinesOf(dlg->ListBox->Items);
+        dlg->ListBox->ItemIndex = 1;
+        dlg->ButtonOK->Click();
+        return 0;
+    });
+    engine->mRestartPosClick(nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{"(1)m0001@example.jp", "(2)m0002@example.jp", "(3)m0003@example.jp"}));
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(engine->TaskList->GetData(second), 1);
+    std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Position, 1);
+
+    // The other one, resumed, goes on at its own position.
+    engine->mRestartClick(nullptr);
+    ASSERT_TRUE(Sent(2));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server),
+              (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0011@example.jp", "m0002@example.jp",
+                                        "m0003@example.jp", "m0004@example.jp", "m0012@example.jp",
+                                        "m0013@example.jp"}));
+}
+
+// After a paused task, another task runs to its end: the restart list is
+// the paused task's, and its last entry restarts it where it was.
+TEST_F(SendMailTest, TheRestartListAfterAnotherTaskRanIsThePausedTasks) {
+    SmtpServer server;
+    const AnsiString slow = Account(server.port(), 400);
+    const AnsiString fast = Account(server.port());
+    Group("G1", 4);
+    Group("G2", 2, 11);
+    const int first = Store(slow, "G1");
+    const int second = Store(fast, "G2");
+    ASSERT_TRUE(engine->AddTask(first));
+    ASSERT_TRUE(engine->AddTask(second));
+    engine->StartSending();
+    WhenTimer pause([&] { return engine->GetCurrentTask() == first && engine->GetRecipientPosition() == 2; },
+                    [&] { engine->TBPauseClick(nullptr); });
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    std::vector<std::string> offered;
+    Dialogs().AnswerModal([&](TForm* form) {
+        auto* dlg = dynamic_cast<TOldListSelect*>(form);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg) return static_cast<int>(mrCancel);
+        offered = LinesOf(dlg->ListBox->Items);
+        // The entry offered first: the last one.
+        dlg->ButtonOK->Click();
+        return 0;
+    });
+    engine->mRestartPosClick(nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{"(1)m0001@example.jp", "(2)m0002@example.jp", "(3)m0003@example.jp"}));
+    ASSERT_TRUE(Sent(2));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0011@example.jp",
+                                                            "m0012@example.jp", "m0003@example.jp",
+                                                            "m0004@example.jp"}));
+}
+
+// A paused mail posted again from the editor: the paused task gives way,
+// the mail's log says the next send begins anew, and that send goes to
+// every recipient once; nothing resumes at a position that no longer
+// counts. A task queued to resume at start-up becomes a new send the same
+// way.
+TEST_F(SendMailTest, PostingAPausedMailAgainReplacesItsPausedSendWithALogLine) {
+    const std::string line = "メールが投函し直されたため、停止していた送信を取り消しました。次の送信は最初の送信先から始まります";
+    for (const bool restored : {false, true}) {
+        SCOPED_TRACE(restored ? "queued to resume" : "paused");
+        SmtpServer server;
+        const AnsiString account = Account(server.port(), 400);
+        const char* group = restored ? "GB" : "GA";
+        Group(group, 3);
+        const int record = Store(account, group);
+        const AnsiString gid = Gid(store->SendPostID, record);
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        WhenTimer pause([&] { return engine->GetRecipientPosition() == 2; }, [&] { engine->TBPauseClick(nullptr); });
+        ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
+        if (restored) {
+            DropEngine();
+            NewEngine();
+            engine->RestoreUnfinishedTasks(false);
+            ASSERT_EQ(engine->TaskList->GetData(record), 2);
+        }
+        // What posting it from the editor does.
+        engine->ForgetProgress(gid);
+        EXPECT_TRUE(Has(road::ReadLog(gid), line));
+        EXPECT_TRUE(TSendProgress().List().empty());
+        if (!restored) {
+            EXPECT_FALSE(engine->TaskList->Contains(record));
+            // Nothing paused is left to resume.
+            engine->mRestartClick(nullptr);
+            EXPECT_FALSE(engine->IsSessionRunning());
+            ASSERT_TRUE(engine->AddTask(record));
+        }
+        engine->StartSending();
+        ASSERT_TRUE(Sent(restored ? 2 : 1));
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp",
+                                                                "m0001@example.jp", "m0002@example.jp",
+                                                                "m0003@example.jp"}));
+        DropEngine();
+        NewEngine();
+    }
 }

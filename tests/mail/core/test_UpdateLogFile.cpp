@@ -130,6 +130,34 @@ TEST_F(UpdateLogFileTest, TheStoreTakesTheMailsIn) {
     EXPECT_EQ(Read(dir.file("KXSend.log.bak")), kOldLog);
 }
 
+// A mail's file that cannot be written (a folder in its place stands for a
+// full disk): the old log stays where it was, and the next start, with the
+// way clear, converts it whole.
+TEST_F(UpdateLogFileTest, AMailsFileThatCannotBeWrittenKeepsTheOldLogForTheNextStart) {
+    std::string message;
+    ASSERT_TRUE(LoadTallyrec(LibraryFolder("tallyrec"), message)) << message;
+    ASSERT_TRUE(winfs::WriteWholeFile(dir.file("KXSend.log"), kOldLog));
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("202612141500000002.tlog"), 0755));
+    Run();
+    EXPECT_EQ(Read(dir.file("KXSend.log")), kOldLog);
+    EXPECT_FALSE(Exists(dir.file("KXSend.log.bak")));
+    ASSERT_TRUE(winfs::RemoveFolder(dir.file("202612141500000002.tlog")));
+    Run();
+    EXPECT_FALSE(Exists(dir.file("KXSend.log")));
+    EXPECT_EQ(Read(dir.file("KXSend.log.bak")), kOldLog);
+    int32_t h = tallyrec_Create(paths.DataPath.c_str(), "kx.log");
+    ASSERT_NE(h, 0);
+    for (const char* group : {"202612141500000001", "202612141500000002"}) {
+        std::string buf(tallyrec_GetLogSize(h, group) + 3, '\0');
+        EXPECT_TRUE(tallyrec_GetLog(h, group, &buf[0]));
+        // Each mail's lines, once.
+        const std::string text = buf.c_str();
+        EXPECT_EQ(text, group[17] == '1' ? "2026/12/14 15:00 送信開始\r\na@example.jp OK\r\n2026/12/14 15:01 送信終了\r\n"
+                                         : "b1\r\nb2\r\nb3\r\n");
+    }
+    tallyrec_Delete(h);
+}
+
 TEST_F(UpdateLogFileTest, HeadersThatAreNoGlobalIDNameNoFile) {
     const char* headers[] = {"[../../escape]", "[abc]", "[]", "[20261214150000000]", "[2026121415000000012]",
                              "[20261214150000-001]", "[2026121415000000/1]", "[ 202612141500000001]"};
