@@ -18,6 +18,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "BenchPython.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -412,7 +414,7 @@ inline Run SmtpSource(const std::string& address, int count, const std::string& 
 // smtplib_send.py. The processor time is the session's own, without the
 // interpreter's start.
 inline Run Smtplib(int port, int count, const std::string& crlfFile) {
-    std::vector<std::string> args = {"/usr/bin/python3", SourceDir() + "/bench/smtplib_send.py",
+    std::vector<std::string> args = {Python(), SourceDir() + "/bench/smtplib_send.py",
                                      std::to_string(port), std::to_string(count)};
     if (!crlfFile.empty()) args.push_back(crlfFile);
     Child python(args);
@@ -424,12 +426,6 @@ inline Run Smtplib(int port, int count, const std::string& crlfFile) {
         r.cpuUs = cpu / count * 1e6;
     }
     return r;
-}
-
-// The version of Debian's Python that the comparisons run.
-inline std::string PythonVersion() {
-    Child python({"/usr/bin/python3", "-c", "import sys; print(sys.version.split()[0])"});
-    return python.ReadLine(30000);
 }
 
 }  // namespace bench

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     // The mail as the engine sends it: one member's mail caught by
     // aiosmtpd; smtp-source and smtplib send these bytes.
     std::filesystem::create_directories(root + "/caught");
-    Child catcher({"/usr/bin/python3", dir + "/tests/support/smtp_server.py", "--dir", root + "/caught"});
+    Child catcher({bench::Python(), dir + "/tests/support/smtp_server.py", "--dir", root + "/caught"});
     std::string line = catcher.ReadLine(30000);
     if (line.rfind("PORT ", 0) != 0) {
         std::fprintf(stderr, "aiosmtpd did not start\n");
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("Send engine: one task per round, interval 0, to Postfix smtp-sink; %zu-byte mails; "
-                "best of 5 rounds; Python %s (members written in %.1f s)\n",
+                "best of 5 rounds; %s (members written in %.1f s)\n",
                 sample.size(), bench::PythonVersion().c_str(), Since(t));
     Line nearLine, farLine;
     if (!Compare(program, sink, nearID, "G_BENCH", members, sink.Port(), crlfFile, lfFile, nearLine)) {

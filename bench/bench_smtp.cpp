@@ -206,7 +206,7 @@ int CompareWithPostfix(int count) {
 
 // Part 1: ready-made small mails against smtplib, both to aiosmtpd.
 int CompareWithSmtplib(const std::string& dir, int count) {
-    Child server({"/usr/bin/python3", dir + "/tests/support/smtp_server.py", "--dir", "/nonexistent", "--no-record"});
+    Child server({bench::Python(), dir + "/tests/support/smtp_server.py", "--dir", "/nonexistent", "--no-record"});
     std::string line = server.ReadLine(30000);
     if (line.rfind("PORT ", 0) != 0) {
         std::fprintf(stderr, "aiosmtpd did not start\n");
@@ -239,7 +239,7 @@ int CompareWithSmtplib(const std::string& dir, int count) {
 
     const bench::Run theirs = bench::Smtplib(port, count, "");
 
-    std::printf("SMTP: %d small mails over one session to aiosmtpd (loopback), no pause; Python %s\n", count,
+    std::printf("SMTP: %d small mails over one session to aiosmtpd (loopback), no pause; %s\n", count,
                 bench::PythonVersion().c_str());
     std::printf("  Corvane TSMTP   %8.1f mails/s   %6.1f us processor time per mail  (%d accepted, %d failed)\n",
                 sent / ours, oursCpuUs, sent, failed);

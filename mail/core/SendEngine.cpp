@@ -497,7 +497,8 @@ bool TSendEngine::StartSession() {
     session->OnStatusText = [this](const AnsiString& text) {
         if (OnSessionStatus) OnSessionStatus(text);
     };
-    // Each mail is made while the server reads its MAIL FROM.
+    // Each mail is made while the server reads its MAIL FROM (or, where the
+    // server takes commands in a group, just before the group goes out).
     session->OnComposeMail = [this](TStringList* h, TStringList* b) { return ComposeMail(h, b); };
     session->OnTerminate = [this](TObject*) {
         // On the main thread after the session's work: it is deleted once
@@ -700,7 +701,7 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
         composeTable_ = table;
         composeRow_ = index;
         composeAddress_ = address;
-        // Made by the session once MAIL FROM is on its way (ComposeMail).
+        // Made by the session when it needs the text (ComposeMail).
         composePending_ = true;
         sendHistory_->Add(address);
         if (OnProgress) OnProgress(position_ + 1, recipientCount_);
@@ -711,8 +712,9 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
 }
 
 bool TSendEngine::ComposeMail(TStringList* Header, TStringList* Body) {
-    // The last mail's success line goes to the store while the server
-    // reads this mail's MAIL FROM.
+    // The last mail's success line goes to the store before this mail is
+    // made, while the server reads its MAIL FROM where it takes one command
+    // at a time.
     StoreKeptLog();
     if (!composePending_) return false;
     composePending_ = false;
