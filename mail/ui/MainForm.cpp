@@ -701,16 +701,22 @@ void TMain::TBTagEditorClick(TObject* Sender) {
 
 void TMain::TBSearchClick(TObject* Sender) {
     (void)Sender;
-    if (SearchMailForm) return;
+    // One search window at a time. A search the user closed while a send
+    // it started still runs (its run ends when the send does) is gone for
+    // the user: a new one opens.
+    if (SearchMailForm && SearchMailForm->Visible) return;
+    // The closed one keeps nothing under its name (the new one takes it).
+    if (SearchMailForm) SearchMailForm->Name = "";
     // The window frees itself when it closes.
-    SearchMailForm = new TSearchMail(this, GetSelectedFolderID());
+    TSearchMail* const form = new TSearchMail(this, GetSelectedFolderID());
+    SearchMailForm = form;
     try {
-        SearchMailForm->ShowModal();
+        form->ShowModal();
     } catch (...) {
-        SearchMailForm = nullptr;
+        if (SearchMailForm == form) SearchMailForm = nullptr;
         throw;
     }
-    SearchMailForm = nullptr;
+    if (SearchMailForm == form) SearchMailForm = nullptr;
 }
 
 void TMain::mOpenMailClick(TObject* Sender) {

@@ -16,7 +16,9 @@ With --hold N the reply to the N-th message (counted from 1 over the
 server's life) waits --hold-seconds seconds; when its data.log line is
 written and the wait begins, the file "holding" appears in the folder
 (holding the recipient). This is the window between the final dot and
-the 250 reply.
+the 250 reply. With --hold-until-release the reply waits instead until
+the test makes the file "release" in the folder (however long that is);
+only that session waits: the server goes on serving the others.
 
 AUTH PLAIN and LOGIN are offered; --user and --password give the one
 account that succeeds.
@@ -35,10 +37,11 @@ from smtp_serve import login_matches, serve
 
 
 class Recorder:
-    def __init__(self, folder, hold, hold_seconds):
+    def __init__(self, folder, hold, hold_seconds, until_release):
         self.folder = folder
         self.hold = hold
         self.hold_seconds = hold_seconds
+        self.until_release = until_release
         self.count = 0
         self.rcpt_log = open(os.path.join(folder, "rcpt.log"), "a")
         self.data_log = open(os.path.join(folder, "data.log"), "a")
@@ -57,7 +60,12 @@ class Recorder:
             with open(os.path.join(self.folder, "holding.tmp"), "w") as f:
                 f.write(",".join(envelope.rcpt_tos))
             os.rename(os.path.join(self.folder, "holding.tmp"), os.path.join(self.folder, "holding"))
-            await asyncio.sleep(self.hold_seconds)
+            if self.until_release:
+                release = os.path.join(self.folder, "release")
+                while not os.path.exists(release):
+                    await asyncio.sleep(0.02)
+            else:
+                await asyncio.sleep(self.hold_seconds)
         return "250 2.0.0 Message accepted"
 
 
@@ -106,13 +114,14 @@ def main():
     parser.add_argument("--password", default="secret")
     parser.add_argument("--hold", type=int, default=0)
     parser.add_argument("--hold-seconds", type=float, default=30.0)
+    parser.add_argument("--hold-until-release", action="store_true")
     args = parser.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = login_matches(auth_data, args.user, args.password)
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
-    handler = Recorder(args.dir, args.hold, args.hold_seconds)
+    handler = Recorder(args.dir, args.hold, args.hold_seconds, args.hold_until_release)
     TrackedSMTP.sessions_log = open(os.path.join(args.dir, "sessions.log"), "a")
     return serve(handler, controller_class=TrackedController, authenticator=authenticator,
                  auth_require_tls=False, data_size_limit=0)

@@ -11,10 +11,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "AccountSetFile.h"
 #include "AppTestSupport.h"
@@ -31,6 +34,7 @@
 #include "MailTemplateForm.h"
 #include "MainForm.h"
 #include "MemberFields.h"
+#include "NetServers.h"
 #include "QtDialogHost.h"
 #include "QtSynchronize.h"
 #include "Registry.h"
@@ -42,7 +46,9 @@
 #include "SendMailForm.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
+#include "Tallyrec.h"
 #include "TemplateEditorForm.h"
+#include "UnitDM.h"
 #include "UnitEG.h"
 #include "UnitMM.h"
 #include "UiSupport.h"
@@ -381,6 +387,200 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
     EXPECT_EQ(storedSubject, "paths2");
     EXPECT_EQ(imported, 1);
     EXPECT_EQ(searched, "abc");
+}
+
+// The lines of the mail's send log in its store.
+std::vector<std::string> StoredLog(const AnsiString& data, const AnsiString& globalID) {
+    std::vector<std::string> lines;
+    const int32_t h = tallyrec_Create(data.c_str(), "kx.log");
+    if (h == 0) return lines;
+    std::string buf(tallyrec_GetLogSize(h, globalID.c_str()) + 3, '\0');
+    if (tallyrec_GetLog(h, globalID.c_str(), &buf[0])) {
+        const std::string text(buf.c_str());
+        size_t start = 0;
+        for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+    }
+    tallyrec_Delete(h);
+    return lines;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Mail search -> a hit -> 今すぐ送信 (Alt+S): the send runs inside the
+// search window's loop. The server holds its reply to the first mail
+// until the test lets it go, so the send is certainly still on when the
+// user closes the search: the window goes at once and the main window
+// takes input again (検索 opens a new search), while the search's run
+// waits for the send, which then ends with both mails accepted and their
+// lines in the send log.
+TEST(WindowPaths, ASearchWindowClosesAtOnceWhileTheSendItStartedGoesOn) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string prog = FreshHome(dir, env);
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold", "1",
+                         "--hold-until-release"},
+                        true);
+    ASSERT_GT(server.port(), 0);
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.FromName = "山田商店";
+    a.SMTP = "127.0.0.1";
+    a.SMTPPort = server.port();
+    a.Authorization = "yes";
+    a.UserID = "test";
+    a.Password = "secret";
+    a.PopBeforeSmtp = "no";
+    AnsiString error;
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+    TApplication app;
+    TApplication* const savedApp = Application;
+    app.MessagePump = savedApp->MessagePump;
+    Application = &app;
+    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+
+    // As the program's entry does: the Qt dialog host, and the event pump
+    // that a session runs while it waits for the server.
+    InstallQtPlatform();
+
+    // The server's own records: each message whose data came whole, and
+    // the one whose reply it holds.
+    auto arrived = [&] { return ReadFile(serverDir.file("data.log")); };
+    auto holding = [&] { return ::access(serverDir.file("holding").c_str(), F_OK) == 0; };
+    QPointer<QWidget> searchAlive;  // the first search window, until its run ends
+    TSearchMail* search = nullptr;
+    AnsiString globalID;
+    bool closedEarly = false;
+    // Each success line the window is told: whether the search was closed
+    // then, and whether its run was still waiting.
+    struct Told {
+        std::string line;
+        bool afterClose;
+        bool searchWaiting;
+    };
+    std::vector<Told> told;
+    bool sendingAtClose = false, inDialogueAtClose = false;
+    std::string arrivedAtClose;
+    bool reopened = false;
+
+    UserScript user(15000);
+    user.Then("the main window is up",
+              []() -> bool { return Main && Main->Visible && DocManager && DocManager->ScheduleReady && SendMail; },
+              [&] {
+                  // A mail to two addresses, kept in the incomplete mails.
+                  TStringList none;
+                  const int record = DocManager->AddMail(DocManager->IncompleteID, "2026/12/14 10:00:00",
+                                                         DM->DefaultAccountID, "山田商店", "a@example.jp,b@example.jp",
+                                                         false, "a@example.jp,b@example.jp", "", "slow", "本文です。\r\n",
+                                                         &none, 1);
+                  ASSERT_GE(record, 0);
+                  globalID = DocManager->GetMailField(DocManager->IncompleteID, record, "GlobalID");
+                  TSendEngine* engine = SendMail->Engine();
+                  auto shown = engine->OnLogLine;
+                  engine->OnLogLine = [&, shown](const AnsiString& line, bool show) {
+                      if (StartsWith(line.std(), "Success:(")) told.push_back({line.std(), closedEarly, !searchAlive.isNull()});
+                      if (shown) shown(line, show);
+                  };
+                  UserClick(Main->TBSearch);
+              })
+        .Then("a subject to look for, in every folder", [] { return IsShown<TSearchMail>(); },
+              [&] {
+                  search = Shown<TSearchMail>();
+                  searchAlive = search->Widget();
+                  if (!search->CBSub->Checked) UserClick(search->CBSub);
+                  UserType(search->EDSubject, "slow");
+                  UserKey(search, Qt::Key_Return);
+              })
+        .Then("the hit opens", [&] { return search->LVResult->Items->Count == 1; },
+              [&] {
+                  UserClick(search->LVResult);
+                  UserKey(search, Qt::Key_Home);
+                  UserKey(search, Qt::Key_Return);
+              })
+        .Then("今すぐ送信 (Alt+S)", [] { return IsShown<TEditDocument>(); },
+              [] { UserKey(Shown<TEditDocument>(), Qt::Key_S, Qt::AltModifier); })
+        // The server has the first mail whole and holds its reply.
+        .Then("Esc on the search while the server holds its reply", [&] { return holding(); },
+              [&] {
+                  TSendEngine* engine = SendMail->Engine();
+                  sendingAtClose = engine->IsSessionRunning();
+                  inDialogueAtClose = engine->InDialogue();
+                  arrivedAtClose = arrived();
+                  SaveFormShot(SendMail, "Paths_SendFromSearch");
+                  UserKey(search, Qt::Key_Escape);
+              })
+        .Then("the search is hidden, nothing modal blocks the main window: 検索 again",
+              [&] { return !search->Visible && QApplication::activeModalWidget() == nullptr; },
+              [&] {
+                  closedEarly = true;
+                  // The send is where it was: the server still holds the
+                  // first reply, the search's run waits for the send.
+                  EXPECT_TRUE(holding());
+                  EXPECT_EQ(arrived(), arrivedAtClose);
+                  EXPECT_TRUE(SendMail->Engine()->IsSessionRunning());
+                  EXPECT_TRUE(SendMail->Engine()->InDialogue());
+                  EXPECT_FALSE(searchAlive.isNull());
+                  EXPECT_TRUE(told.empty());
+                  UserClick(Main->TBSearch);
+              })
+        .Then("a new search window; Esc", [&] {
+                  TSearchMail* s = Shown<TSearchMail>();
+                  return s && s != search; },
+              [&] {
+                  reopened = true;
+                  UserKey(Shown<TSearchMail>(), Qt::Key_Escape);
+              })
+        .Then("the server lets the reply go", [&] { return !IsShown<TSearchMail>(); },
+              [&] { WriteFile(serverDir.file("release"), std::string()); })
+        .Then("the send ends, then the search's run",
+              [&] {
+                  return searchAlive.isNull() && !SendMail->Engine()->IsBusy() &&
+                         !SendMail->Engine()->IsSessionRunning();
+              },
+              [] { Application->Terminate(); });
+    user.Start();
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (user.Failed().empty()) return;
+        std::string seen;
+        if (Box()) seen += "box: " + Box()->text().toStdString() + "; ";
+        for (int i = 0; i < Screen->FormCount; ++i)
+            if (Screen->Forms[i]->Visible) seen += Screen->Forms[i]->ClassName().std() + " ";
+        ADD_FAILURE() << "shown when the step did not come: " << seen;
+        Application->Terminate();
+    });
+    watchdog.start(100);
+    RunKX();
+    Application = savedApp;
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(user.Done()) << user.Failed();
+
+    // When the user closed the search the session was in its dialogue
+    // with the server, which had the first mail and no other.
+    EXPECT_TRUE(sendingAtClose);
+    EXPECT_TRUE(inDialogueAtClose);
+    EXPECT_EQ(arrivedAtClose, "a@example.jp\n");
+    EXPECT_TRUE(reopened);
+    // Both mails reached the server, their success lines came after the
+    // close, while the search's run still waited for the send.
+    EXPECT_EQ(arrived(), "a@example.jp\nb@example.jp\n");
+    ASSERT_EQ(told.size(), 2u);
+    for (const Told& t : told) {
+        EXPECT_TRUE(t.afterClose) << t.line;
+        EXPECT_TRUE(t.searchWaiting) << t.line;
+    }
+    EXPECT_TRUE(StartsWith(told[0].line, "Success:(1)a@example.jp")) << told[0].line;
+    EXPECT_TRUE(StartsWith(told[1].line, "Success:(2)b@example.jp")) << told[1].line;
+    const std::vector<std::string> log = StoredLog(data, globalID);
+    int successes = 0;
+    for (const std::string& l : log) successes += StartsWith(l, "Success:(");
+    EXPECT_EQ(successes, 2);
 }
 
 }  // namespace
