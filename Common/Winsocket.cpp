@@ -1,5 +1,6 @@
 #include "Winsocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -262,13 +263,17 @@ bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
             OnError("サーバーの応答が長すぎます(プロトコルエラー)");
             return false;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - winsock::Now()).count();
-        winsock::Result r = winsock::Result::TimedOut;
+        // With the time used up (a window opened from the pump can hold it
+        // past the time-out) the read still takes what has already come,
+        // without waiting: the rest of a reply lying in the buffer is the
+        // server's answer, not a silence.
+        const auto left = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - winsock::Now()).count());
         size_t got = 0;
         auto pump = [this] { PumpIfDue(); };
-        if (left > 0)
-            r = tls_ ? tls_->Receive(piece, sizeof(piece), got, static_cast<int>(left), pump)
-                     : winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), pump);
+        const winsock::Result r =
+            tls_ ? tls_->Receive(piece, sizeof(piece), got, static_cast<int>(left), pump)
+                 : winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), pump);
         if (r != winsock::Result::Ok) {
             connectionLost_ = true;
             OnError(ReceiveFailureText(r));
