@@ -39,6 +39,7 @@ void TSMTP::OnAuthorizationSucceed() {}
 void TSMTP::OnSendCancel() {}
 void TSMTP::OnSendComplete() {}
 void TSMTP::OnStatus(AnsiString) {}
+void TSMTP::OnReconnect() {}
 
 void TSMTP::Execute() {
     Synchronize([this] { SMTPProcedure(); });
@@ -478,18 +479,45 @@ void TSMTP::SendLoop() {
             if (cancelled) break;
             OnStatus("");
         }
+        // A window held the session and the server closed the connection
+        // meanwhile: a new one for this mail.
+        if (!ReconnectIfClosed()) {
+            if (Terminated) {
+                // Told to end during the hold: the mail waits, untouched.
+                cancelled = true;
+                OnSendCancel();
+            } else {
+                lastReply_.clear();
+                OnSendFailure(Recipient, ErrorMailFrom, lastReply_.data());
+            }
+            lost = true;
+            break;
+        }
         // A copy: the owner may let go of its hooks while the mail is made.
         const TComposeMailEvent compose = OnComposeMail;
-        int code = SendMail(Sender, Recipient, HeaderLines, BodyLines, compose);
+        bool composed = false;
+        TComposeMailEvent making;
+        if (compose)
+            making = [&composed, compose](TStringList* h, TStringList* b) {
+                composed = true;
+                return compose(h, b);
+            };
+        int code = SendMail(Sender, Recipient, HeaderLines, BodyLines, making);
+        // Closed by the server while a window held the session, and found
+        // before more of this mail went out: the server took none of it.
+        // Once more on a new connection (the lines made stay made).
+        if (code != 0 && ClosedWhileHeld() && !Terminated && Reconnect())
+            code = SendMail(Sender, Recipient, HeaderLines, BodyLines, composed ? TComposeMailEvent() : making);
         if (code != 0) {
             OnSendFailure(Recipient, code, lastReply_.data());
             if (IsConnectionLost()) {
                 lost = true;
                 break;
             }
-            // Nothing of a refused address went out: nothing to reset.
-            if (!addressRefused_) Command("RSET", "");
-            if (IsConnectionLost()) {
+            // Nothing of a refused address went out: nothing to reset. A
+            // connection made anew after a hold has nothing to reset.
+            if (!addressRefused_ && !CheckAfterHold()) Command("RSET", "");
+            if (IsConnectionLost() && !(ClosedWhileHeld() && !Terminated && Reconnect())) {
                 lost = true;
                 break;
             }
@@ -502,11 +530,27 @@ void TSMTP::SendLoop() {
         EndEarly();
         return;
     }
-    Quit();
+    // A server that closed the connection during a hold hears no QUIT.
+    if (!CheckAfterHold()) Quit();
     Disconnect();
     if (!cancelled) OnSendComplete();
     if (OnFinished) OnFinished(true);
     State = StateIdle;
+}
+
+bool TSMTP::Reconnect() {
+    OnReconnect();
+    CloseSocket();
+    ServerOffersAuth = false;
+    if (Connect() && Ehlo() && (!(ServerOffersAuth && IsAuthorization()) || Authenticate())) return true;
+    // Nothing more goes on what was had of it.
+    MarkConnectionLost();
+    return false;
+}
+
+bool TSMTP::ReconnectIfClosed() {
+    if (!CheckAfterHold()) return true;
+    return !Terminated && Reconnect();
 }
 
 void TSMTP::EndEarly() {

@@ -63,6 +63,11 @@ public:
     virtual void OnSendComplete();
     // The countdown text of the pause; "" clears it.
     virtual void OnStatus(AnsiString text);
+    // The server closed the connection while a window held the session
+    // (NoteHeld) and nothing of a mail was in flight: the session
+    // connects anew (connect, EHLO, login) and goes on with the mail it
+    // was about to send.
+    virtual void OnReconnect();
 
     // False (and OnError "SMTPホスト名が正しくありません:" + host) for an
     // invalid host. Port 0 is the "mail" service's port; port 465 means
@@ -122,6 +127,14 @@ protected:
 private:
     // Sends STARTTLS and switches; on failure OnError names the reason.
     bool SwitchToTLS();
+    // A new connection after the server closed the one a hold left idle;
+    // false when it cannot be had (reported as by Connect, Ehlo and
+    // Authenticate).
+    bool Reconnect();
+    // After a hold: a connection the server closed meanwhile is made
+    // anew. False when it was closed and cannot be made again (or the
+    // session is told to end).
+    bool ReconnectIfClosed();
     // Ends the dialogue after a failure before or during the mail loop:
     // no QUIT, the socket closed, state 0, OnFinished(true).
     void EndEarly();

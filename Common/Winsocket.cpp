@@ -73,6 +73,7 @@ bool TWinsock::SendLine(const char* text) {
 
 bool TWinsock::SendText(const std::string& bytes) {
     if (connectionLost_ || !connected_) return false;
+    if (CheckAfterHold()) return false;
     auto pump = [this] { PumpIfDue(); };
     winsock::Result r = tls_ ? tls_->SendAll(bytes.data(), bytes.size(), Timeout, pump)
                              : winsock::SendAll(Socket, bytes.data(), bytes.size(), Timeout, pump);
@@ -81,6 +82,25 @@ bool TWinsock::SendText(const std::string& bytes) {
     OnError(r == winsock::Result::TimedOut ? "サーバーへの送信がタイムアウトしました"
                                            : "サーバーとの通信に失敗しました");
     return false;
+}
+
+bool TWinsock::CheckAfterHold() {
+    if (!held_) return false;
+    held_ = false;
+    if (connectionLost_ || !connected_) return false;
+    // Between a reply and the next command the server says nothing while
+    // the connection stands: whatever has come is its end (or its 421).
+    char piece[512];
+    size_t got = 0;
+    const winsock::Pump none = [] {};
+    const winsock::Result r = !pending_.empty() ? winsock::Result::Ok
+                              : tls_            ? tls_->Receive(piece, sizeof(piece), got, 0, none)
+                                                : winsock::Receive(Socket, piece, sizeof(piece), got, 0, none);
+    if (r == winsock::Result::TimedOut) return false;
+    connectionLost_ = true;
+    closedWhileHeld_ = true;
+    pending_.clear();
+    return true;
 }
 
 bool TWinsock::SendCommand(const char* line) {
@@ -196,6 +216,8 @@ bool TWinsock::ConnectSocket(int port) {
     OnConnecting();
     pending_.clear();
     connectionLost_ = false;
+    held_ = false;
+    closedWhileHeld_ = false;
     connected_ =
         winsock::Connect(Socket, HostAddress, port, Timeout, [this] { PumpIfDue(); }) == winsock::Result::Ok;
     return connected_;

@@ -108,6 +108,16 @@ public:
     // it is closing it); nothing more is sent on it.
     bool IsConnectionLost() const { return connectionLost_; }
 
+    // A window opened from the session's wait runs its loop above the
+    // session's and holds it until it closes; a server may close an idle
+    // connection meanwhile. The owner notes the hold here; before the
+    // next bytes go out the session then looks whether the server closed
+    // the connection (CheckAfterHold).
+    void NoteHeld() { held_ = true; }
+    // The server closed the connection while a window held the session:
+    // found before anything more was sent on it. Until the next Connect.
+    bool ClosedWhileHeld() const { return closedWhileHeld_; }
+
 protected:
     void Execute() override {}
 
@@ -147,6 +157,11 @@ protected:
     // After a failure before the dialogue proper: closes the socket, with
     // Disconnect (and its hook) when a connection had been made.
     void CloseAfterFailure();
+    // After a hold (NoteHeld): whether the server closed the connection
+    // meanwhile (its end, or a reply nobody asked for: the 421 of a
+    // server that closes). The connection is lost then, ClosedWhileHeld
+    // holds, and nothing is reported. Without a hold: false, nothing read.
+    bool CheckAfterHold();
     // Lets the windows run (Application->ProcessMessages).
     static void Pump();
     // Pumps when 100 ms have passed since the last pump of this session.
@@ -176,5 +191,7 @@ private:
     std::chrono::steady_clock::time_point lastPump_;
     bool connectionLost_ = false;
     bool connected_ = false;
+    bool held_ = false;
+    bool closedWhileHeld_ = false;
     bool secret_ = false;
 };

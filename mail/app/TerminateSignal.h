@@ -9,7 +9,8 @@
 // However the program ends (a signal, its main window closed), a send
 // under way stops at its next mail boundary with its position kept and the
 // reason in its log (TSendEngine::EndForExit): the event loop ends only
-// when the send's dialogue returns.
+// when the send's dialogue returns. A signal is looked for at every mail
+// boundary too, without waiting for the event loop's next turn.
 //
 // Installs the handlers (once) and the program's end; the event loop then
 // ends the program when one of the signals comes. Needs the Qt

@@ -60,8 +60,24 @@ void TKXSMTP::OnConnected() {
 }
 
 void TKXSMTP::OnConnectionFailed() {
-    LastError = "Connection Failed:" + HostName();
-    Log("Connection Failed:" + HostName());
+    // A server that refuses at its greeting (554) says why in it.
+    const std::string reply = ReplyText();
+    LastError = "Connection Failed:" + HostName() + (reply.empty() ? AnsiString() : AnsiString(" " + reply));
+    Log(LastError);
+}
+
+std::string TKXSMTP::ReplyText() const {
+    std::string reply;
+    size_t start = 0;
+    while (start < Buffer.size()) {
+        size_t lf = Buffer.find('\n', start);
+        size_t end = lf == std::string::npos ? Buffer.size() : lf;
+        std::string line = Buffer.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) reply += (reply.empty() ? "" : " ") + line;
+        start = end + 1;
+    }
+    return reply;
 }
 
 void TKXSMTP::OnHostResolved() { Log("Host Resolved:" + HostName()); }
@@ -119,16 +135,7 @@ bool TKXSMTP::GetAuthorizationInfo(int& mechanism, char* user, char* password) {
 
 void TKXSMTP::OnAuthorizationFailure() {
     // The server's reply (all its lines) is what tells the user why.
-    std::string reply;
-    size_t start = 0;
-    while (start < Buffer.size()) {
-        size_t lf = Buffer.find('\n', start);
-        size_t end = lf == std::string::npos ? Buffer.size() : lf;
-        std::string line = Buffer.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) reply += (reply.empty() ? "" : " ") + line;
-        start = end + 1;
-    }
+    const std::string reply = ReplyText();
     StopReason = "送信を中断しました（サーバーがユーザーIDまたはパスワードを受け付けませんでした。"
                  "アカウントマネージャで確かめてください）";
     LastError = reply.empty() ? AnsiString("AuthorizationFailure") : AnsiString(reply);
@@ -140,6 +147,8 @@ void TKXSMTP::OnAuthorizationSucceed() { Log("AuthorizationSucceed"); }
 void TKXSMTP::OnSendCancel() { Sound->Play(TKXSound::SoundPause); }
 
 void TKXSMTP::OnSendComplete() { Sound->Play(TKXSound::SoundEnd); }
+
+void TKXSMTP::OnReconnect() { Log("サーバーが接続を切断していたため、接続し直します"); }
 
 void TKXSMTP::OnStatus(AnsiString text) {
     if (OnStatusText) OnStatusText(text);

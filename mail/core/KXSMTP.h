@@ -8,6 +8,7 @@
 // running, so that a session never calls into an owner that is gone.
 #pragma once
 #include <functional>
+#include <string>
 
 #include "AccountSetFile.h"
 #include "SMTP.h"
@@ -39,6 +40,7 @@ public:
     void OnSendCancel() override;
     void OnSendComplete() override;
     void OnStatus(AnsiString text) override;
+    void OnReconnect() override;
 
     // The failure reason text of a code ("Error:RCPT TO:" + reply...).
     static AnsiString FailureReason(int code, const char* reply);
@@ -73,5 +75,7 @@ public:
 
 private:
     void Log(const AnsiString& line);
+    // The last reply, its lines joined by blanks ("" when none came).
+    std::string ReplyText() const;
     AnsiString HostName() const { return AnsiString(Host); }
 };

@@ -52,6 +52,7 @@ const char* const kLogFailure =
     "送信ログを書き込めないため、送信を停止しました。ディスクの空き容量を確かめてから再開してください";
 // Why a task stopped when the program ended.
 const char* const kExitLine = "プログラムを終了するため送信を停止しました";
+const char* const kStopLine = "送信を中断しました";
 
 bool PathExists(const AnsiString& Path) {
     winfs::FileStatus st;
@@ -60,6 +61,9 @@ bool PathExists(const AnsiString& Path) {
 
 }  // namespace
 
+const char* const TSendEngine::HeldText = "開いているウィンドウを閉じると送信を続けます";
+std::function<void()> TSendEngine::AtMailBoundary;
+
 TSendEngine* ProgramSendEngine() { return gProgramEngine ? gProgramEngine() : nullptr; }
 void SetProgramSendEngineLookup(TSendEngine* (*Lookup)()) { gProgramEngine = Lookup; }
 
@@ -67,6 +71,7 @@ TSendEngine::TSendEngine()
     : TaskList(new TMailTaskList()),
       TimerTask(new TTimer(nullptr)),
       TimerSessionEnd(new TTimer(nullptr)),
+      TimerHold(new TTimer(nullptr)),
       mail_(std::make_unique<TRecipientMail>()),
       log_(std::make_unique<TMailLog>()),
       progress_(std::make_unique<TSendProgress>()),
@@ -83,6 +88,10 @@ TSendEngine::TSendEngine()
         TimerSessionEnd->Enabled = false;
         SessionEnded();
     };
+    TimerHold->Name = "TimerHold";
+    TimerHold->Enabled = false;
+    TimerHold->Interval = 100;
+    TimerHold->OnTimer = [this](TObject*) { WatchHold(); };
     log_->OpenStore();
     TaskList->OnLog = [this](const AnsiString& globalID, const AnsiString& line) {
         StoreKeptLog();
@@ -94,6 +103,7 @@ TSendEngine::TSendEngine()
 TSendEngine::~TSendEngine() {
     TimerTask->Enabled = false;
     TimerSessionEnd->Enabled = false;
+    TimerHold->Enabled = false;
     if (session_) {
         // The session must never call into the engine again.
         TKXSMTP* s = session_;
@@ -110,6 +120,7 @@ TSendEngine::~TSendEngine() {
         }
     }
     ReleaseTask();
+    delete TimerHold;
     delete TimerSessionEnd;
     delete TimerTask;
     delete TaskList;
@@ -504,6 +515,8 @@ bool TSendEngine::StartSession() {
         // On the main thread after the session's work: it is deleted once
         // this call has returned to the session's thread.
         inDialogue_ = false;
+        TimerHold->Enabled = false;
+        WatchHold();
         TimerSessionEnd->Enabled = true;
     };
     if (!session->SetServer(account_.SMTP.c_str(), static_cast<WORD>(account_.SMTPPort),
@@ -515,6 +528,7 @@ bool TSendEngine::StartSession() {
         return false;
     }
     session->Wait = account_.Interval;
+    dialogueBegun_ = false;
     session_ = session;
     session->Resume();
     return true;
@@ -643,6 +657,8 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
     // The session waits between mails: the last mail's success line goes
     // to the store before that wait, not after it.
     if (account_.Interval > 0) StoreKeptLog();
+    // The program's end asked for since the windows last ran counts here.
+    if (AtMailBoundary) AtMailBoundary();
     if (pauseRequested_) return false;
     if (!storeFault_.IsEmpty()) {
         // A write failed before the session ran its loop.
@@ -650,7 +666,7 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
         return false;
     }
     if (stopRequested_) {
-        AddLog("送信を中断しました", true);
+        AddLog(kStopLine, true);
         return false;
     }
     for (;;) {
@@ -742,7 +758,21 @@ void TSendEngine::MailOutcome(bool Sent, bool Lost) {
 
 void TSendEngine::SessionFinished(bool Ok) {
     inDialogue_ = !Ok;
+    if (!Ok) {
+        dialogueBegun_ = true;
+        dialogueLevel_ = Application->LoopLevel();
+    }
+    TimerHold->Enabled = !Ok;
+    if (Ok) WatchHold();
     if (OnSessionFinished) OnSessionFinished(Ok);
+}
+
+void TSendEngine::WatchHold() {
+    const bool held = inDialogue_ && session_ && Application->LoopLevel() > dialogueLevel_;
+    if (held == held_) return;
+    held_ = held;
+    if (held) session_->NoteHeld();
+    if (OnHeld) OnHeld(held);
 }
 
 void TSendEngine::SessionEnded() {
@@ -901,7 +931,13 @@ void TSendEngine::StopAllTasks() {
 void TSendEngine::StopSending() {
     StopAllTasks();
     stopRequested_ = true;
-    if (outcome_ == Outcome::Running) outcome_ = Outcome::Stopped;
+    if (outcome_ != Outcome::Running) return;
+    outcome_ = Outcome::Stopped;
+    if (session_ && !dialogueBegun_) {
+        // Its dialogue has not begun: it never goes on the network.
+        session_->Terminate();
+        AddLog(kStopLine, true);
+    }
 }
 
 void TSendEngine::StopWaitingTasks() {
@@ -913,7 +949,7 @@ void TSendEngine::StopWaitingTasks() {
         SetTaskState(t.ID, tsStopped);
         StoreKeptLog();
         log_->SetGroup(t.GlobalID);
-        AddLog("送信を中断しました", true);
+        AddLog(kStopLine, true);
     }
 }
 

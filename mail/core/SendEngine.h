@@ -81,6 +81,10 @@ public:
     std::function<void(const AnsiString& Reason, bool Box)> OnTaskFailed;
     // The session's status text.
     std::function<void(const AnsiString& Text)> OnSessionStatus;
+    // A window opened while the session's dialogue runs (a modal window,
+    // a box, a menu) runs its loop above the session's and holds the send
+    // until it closes: true when such a hold begins, false when it ends.
+    std::function<void(bool Held)> OnHeld;
     // A mail was handed to the session (the server reads its MAIL FROM).
     std::function<void()> OnMailComposed;
     // The last task finished and none waits; AllDone when the table holds
@@ -144,6 +148,15 @@ public:
     bool IsSessionRunning() const { return session_ != nullptr; }
     // Whether the session is in its dialogue with the server.
     bool InDialogue() const { return inDialogue_; }
+    // Whether a window opened during the dialogue holds the send.
+    bool IsHeld() const { return held_; }
+    // What the send window and the main window's status bar say while a
+    // window holds the send.
+    static const char* const HeldText;
+    // Runs at every mail boundary, before the next mail is handed to the
+    // session, without waiting for the windows to run: the program looks
+    // there for a terminate signal that came since they last ran.
+    static std::function<void()> AtMailBoundary;
     // Whether a task runs or waits to start.
     bool IsBusy() const;
     // The running (or last) task and its next recipient's index.
@@ -164,6 +177,8 @@ public:
     // deletes an ended session from the event loop.
     TTimer* const TimerTask;
     TTimer* const TimerSessionEnd;
+    // Looks, while a dialogue runs, whether a window holds it.
+    TTimer* const TimerHold;
 
 private:
     // How the running task stands when its session ends.
@@ -199,6 +214,9 @@ private:
     bool ComposeMail(TStringList* Header, TStringList* Body);
     void MailOutcome(bool Sent, bool Lost);
     void SessionFinished(bool Ok);
+    // Whether a loop deeper than the dialogue's runs now; tells OnHeld
+    // and the session when that changes.
+    void WatchHold();
     // The running session has ended (its thread done): delete it, then
     // go on as the task's outcome says.
     void SessionEnded();
@@ -261,6 +279,12 @@ private:
     bool faultBoxPending_ = false;
     Outcome outcome_ = Outcome::Running;
     bool inDialogue_ = false;
+    // The session's dialogue has begun (its first network step).
+    bool dialogueBegun_ = false;
+    // The event loop level the dialogue runs from, and whether a deeper
+    // loop holds it.
+    int dialogueLevel_ = 0;
+    bool held_ = false;
     bool resumePending_ = false;
     int handed_ = -1;  // index of the recipient whose mail the session holds
     // The success line not yet in the store (AddSuccessLog).

@@ -160,6 +160,7 @@ void TSendMail::FormCreate(TObject*) {
     e.OnSessionFinished = [this](bool ok) { SessionFinished(ok); };
     e.OnTaskFailed = [this](const AnsiString& reason, bool box) { TaskFailed(reason, box); };
     e.OnSessionStatus = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
+    e.OnHeld = [this](bool held) { SessionHeld(held); };
     e.OnMailComposed = [this] { UpdateScreenIfDue(1); };
     e.OnQueueFinished = [this](bool allDone) { QueueFinished(allDone); };
     e.OnStartSending = [this] { Show(); };
@@ -219,6 +220,7 @@ void TSendMail::FormDestroy(TObject*) {
     e.OnSessionFinished = nullptr;
     e.OnTaskFailed = nullptr;
     e.OnSessionStatus = nullptr;
+    e.OnHeld = nullptr;
     e.OnMailComposed = nullptr;
     e.OnQueueFinished = nullptr;
     e.OnStartSending = nullptr;
@@ -233,6 +235,7 @@ void TSendMail::FormDestroy(TObject*) {
 void TSendMail::FormShow(TObject*) {
     MainWindowLink()->SetToolMenuEnabled(false);
     engine_->ClearRequests();
+    shownStatus_ = "";
     LabelStatus->Caption = "";
     LabelStatus2->Caption = "";
     CBEndHangup->Checked = DM ? DM->SendedHangup : false;
@@ -304,6 +307,7 @@ void TSendMail::ResetTasks() {
     // others (done, stopped) go.
     engine_->ResetTasks();
     reLog->Clear();
+    shownStatus_ = "";
     LabelStatus->Caption = "";
     LabelStatus2->Caption = "";
     MainWindowLink()->SetStatusText("");
@@ -380,6 +384,7 @@ void TSendMail::FlushScreen() {
     }
     if (statusPending_) {
         statusPending_ = false;
+        shownStatus_ = pendingStatus_;
         LabelStatus->Caption = pendingStatus_;
         MainWindowLink()->SetStatusText(pendingStatus_);
     }
@@ -408,8 +413,17 @@ void TSendMail::ShowLogLine(const AnsiString& Line, bool Show) {
 
 void TSendMail::SetStatus(const AnsiString& Text) {
     FlushScreen();
+    shownStatus_ = Text;
     LabelStatus->Caption = Text;
     MainWindowLink()->SetStatusText(Text);
+}
+
+void TSendMail::SessionHeld(bool Held) {
+    FlushScreen();
+    // Nothing moves while the window is open: the status says why.
+    const AnsiString text = Held ? AnsiString(TSendEngine::HeldText) : shownStatus_;
+    LabelStatus->Caption = text;
+    MainWindowLink()->SetStatusText(text);
 }
 
 void TSendMail::ShowProgress(int Pos, int Total) {

@@ -143,6 +143,9 @@ private:
     void SessionFinished(bool Ok);
     void TaskFailed(const AnsiString& Reason, bool Box);
     void QueueFinished(bool AllDone);
+    // A window opened during the dialogue holds the send (Held), or no
+    // longer does: the status says so, then what it said before.
+    void SessionHeld(bool Held);
     // Brings the log lines, the status and the progress waiting for the
     // window onto it.
     void FlushScreen();
@@ -165,6 +168,8 @@ private:
 
     std::vector<AnsiString> pendingLines_;
     AnsiString pendingStatus_;
+    // The status text shown last, but for the hold's.
+    AnsiString shownStatus_;
     bool statusPending_ = false;
     int pendingPos_ = -1;
     int pendingTotal_ = 0;

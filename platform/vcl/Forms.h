@@ -44,6 +44,11 @@ public:
     AnsiString Title;
     AnsiString ExeName;
     std::function<void()> MessagePump;
+    // How deep the running event loops nest (the program's own, a modal
+    // window's, a menu's): work that runs from one loop is held by any
+    // loop deeper than it. The window layer installs the hook; 0 without.
+    std::function<int()> LoopLevelHook;
+    int LoopLevel() const { return LoopLevelHook ? LoopLevelHook() : 0; }
     // Ends the running event loop; the window layer installs it.
     std::function<void()> QuitHook;
     // Called by the first Terminate, however the program ends (its main

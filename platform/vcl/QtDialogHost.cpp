@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QThread>
 #include <QTranslator>
 #include <QWindow>
 
@@ -160,6 +161,7 @@ void InstallQtPlatform() {
     static QtDialogHost host;
     SetDialogHost(&host);
     Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    Application->LoopLevelHook = [] { return QThread::currentThread()->loopLevel(); };
     // Methods that worker threads hand over (TThread::Synchronize) run
     // from the Qt event loop.
     InstallQtSynchronize();

@@ -10,3 +10,8 @@
 // once for the signals that came since it last looked. Needs the Qt
 // application.
 void CallOnTerminateSignal(std::function<void()> action);
+
+// Runs the action now for a signal that came since the event loop last
+// looked (then true), for work that runs long between the loop's turns;
+// the loop then finds nothing more to do for it. False when none came.
+bool DeliverPendingTerminateSignal();

@@ -20,6 +20,11 @@ the 250 reply. With --hold-until-release the reply waits instead until
 the test makes the file "release" in the folder (however long that is);
 only that session waits: the server goes on serving the others.
 
+With --close-when NAME the server closes every open connection when the
+test makes the file NAME in the folder, as a server closes a connection
+that has been idle too long: "421 4.4.2" and its end. It then removes the
+file; connections made later stay open.
+
 AUTH PLAIN and LOGIN are offered; --user and --password give the one
 account that succeeds.
 """
@@ -28,6 +33,8 @@ import asyncio
 import logging
 import os
 import sys
+import threading
+import time
 import warnings
 
 from aiosmtpd.controller import Controller
@@ -75,11 +82,18 @@ class TrackedSMTP(SMTP):
     taken afterwards."""
 
     sessions_log = None
+    live = set()
 
     def connection_made(self, transport):
         super().connection_made(transport)
         self._road_ended = False
+        TrackedSMTP.live.add(self)
         self._note("open")
+
+    def close_idle(self):
+        if self.transport is not None:
+            self.transport.write(b"421 4.4.2 Idle time-out, closing connection\r\n")
+            self.transport.close()
 
     def eof_received(self):
         result = super().eof_received()
@@ -91,6 +105,7 @@ class TrackedSMTP(SMTP):
         self._end()
 
     def _end(self):
+        TrackedSMTP.live.discard(self)
         if not getattr(self, "_road_ended", True):
             self._road_ended = True
             self._note("closed")
@@ -98,6 +113,17 @@ class TrackedSMTP(SMTP):
     def _note(self, what):
         TrackedSMTP.sessions_log.write(what + "\n")
         TrackedSMTP.sessions_log.flush()
+
+
+def close_when(folder, name):
+    """Closes every open connection once the file appears, then removes it."""
+    path = os.path.join(folder, name)
+    while True:
+        if os.path.exists(path):
+            for conn in list(TrackedSMTP.live):
+                conn.loop.call_soon_threadsafe(conn.close_idle)
+            os.remove(path)
+        time.sleep(0.02)
 
 
 class TrackedController(Controller):
@@ -115,7 +141,10 @@ def main():
     parser.add_argument("--hold", type=int, default=0)
     parser.add_argument("--hold-seconds", type=float, default=30.0)
     parser.add_argument("--hold-until-release", action="store_true")
+    parser.add_argument("--close-when", default="")
     args = parser.parse_args()
+    if args.close_when:
+        threading.Thread(target=close_when, args=(args.dir, args.close_when), daemon=True).start()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = login_matches(auth_data, args.user, args.password)

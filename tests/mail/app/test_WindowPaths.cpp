@@ -583,4 +583,159 @@ TEST(WindowPaths, ASearchWindowClosesAtOnceWhileTheSendItStartedGoesOn) {
     EXPECT_EQ(successes, 2);
 }
 
+// The number of lines of the server's sessions.log that say what.
+int SessionLines(const TempDir& serverDir, const char* what) {
+    const std::string log = ReadFile(serverDir.file("sessions.log"));
+    int n = 0;
+    size_t start = 0;
+    for (size_t end = log.find('\n'); end != std::string::npos; end = log.find('\n', start)) {
+        n += log.compare(start, end - start, what) == 0;
+        start = end + 1;
+    }
+    return n;
+}
+
+// A send of three mails, one second apart. In the wait before the second
+// mail the user opens the group manager from the main window: its loop
+// runs above the session's and holds the send. The send window and the
+// main window's status bar say so; the server closes the idle connection
+// meanwhile. When the user closes the group manager (Esc) the send makes
+// a new connection and goes on: every address gets its mail once, the
+// task is not paused, and the log says why it connected anew.
+TEST(WindowPaths, AWindowOpenedDuringASendHoldsItAndTheSendGoesOnWhenItCloses) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string prog = FreshHome(dir, env);
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--close-when",
+                         "close-idle"},
+                        true);
+    ASSERT_GT(server.port(), 0);
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.FromName = "山田商店";
+    a.SMTP = "127.0.0.1";
+    a.SMTPPort = server.port();
+    a.Authorization = "yes";
+    a.UserID = "test";
+    a.Password = "secret";
+    a.PopBeforeSmtp = "no";
+    a.Interval = 1000;
+    AnsiString error;
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+    TApplication app;
+    TApplication* const savedApp = Application;
+    app.MessagePump = savedApp->MessagePump;
+    Application = &app;
+    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    InstallQtPlatform();
+
+    auto arrived = [&] { return ReadFile(serverDir.file("data.log")); };
+    AnsiString globalID;
+    std::vector<std::string> told;  // the lines the send window is told
+    std::string sendStatus, mainStatus;  // while the group manager holds the send
+    std::string arrivedWhileHeld;
+    int opensWhileHeld = 0;
+    TGroupManager* manager = nullptr;
+    auto toldLine = [&](const char* prefix) {
+        for (const std::string& l : told)
+            if (StartsWith(l, prefix)) return true;
+        return false;
+    };
+
+    UserScript user(20000);
+    user.Then("the main window is up",
+              []() -> bool { return Main && Main->Visible && DocManager && DocManager->ScheduleReady && SendMail; },
+              [&] {
+                  TStringList none, ids;
+                  TAccountSetFile accounts;
+                  accounts.LoadFromFile(data + "AccountList.dat");
+                  accounts.GetSectionNames(&ids);
+                  ASSERT_EQ(ids.Count, 1);
+                  const int record = DocManager->AddMail(
+                      DocManager->SendPostID, "2026/12/14 10:00:00", ids.Strings[0], "山田商店",
+                      "a@example.jp,b@example.jp,c@example.jp", false, "a@example.jp,b@example.jp,c@example.jp", "",
+                      "held", "本文です。\r\n", &none, 1);
+                  ASSERT_GE(record, 0);
+                  globalID = DocManager->GetMailField(DocManager->SendPostID, record, "GlobalID");
+                  TSendEngine* engine = SendMail->Engine();
+                  auto shown = engine->OnLogLine;
+                  engine->OnLogLine = [&, shown](const AnsiString& line, bool show) {
+                      told.push_back(line.std());
+                      if (shown) shown(line, show);
+                  };
+                  DocManager->SendAll();
+              })
+        // The session counts down the second before the second mail.
+        .Then("グループ in the wait before the second mail",
+              [&] {
+                  return toldLine("Success:(1)") &&
+                         StartsWith(AnsiString(SendMail->StatusBar->SimpleText).std(), "次の送信まで");
+              },
+              [&] { UserClick(Main->TBGM); })
+        .Then("the status says the send waits for the open window",
+              [&] {
+                  manager = Shown<TGroupManager>();
+                  return manager && SendMail->Engine()->IsHeld() &&
+                         AnsiString(SendMail->LabelStatus->Caption) == TSendEngine::HeldText;
+              },
+              [&] {
+                  sendStatus = AnsiString(SendMail->LabelStatus->Caption).std();
+                  mainStatus = AnsiString(Main->StatusBar->Panels->Items[1]->Text).std();
+                  arrivedWhileHeld = arrived();
+                  opensWhileHeld = SessionLines(serverDir, "open");
+                  SaveFormShot(SendMail, "Paths_SendHeldByAWindow");
+                  // The server closes the idle connection.
+                  WriteFile(serverDir.file("close-idle"), std::string());
+              })
+        .Then("the server has closed it: Esc on the group manager",
+              [&] {
+                  return ::access(serverDir.file("close-idle").c_str(), F_OK) != 0 &&
+                         SessionLines(serverDir, "closed") == opensWhileHeld;
+              },
+              [&] { UserKey(manager, Qt::Key_Escape); })
+        .Then("the send ends",
+              [&] {
+                  TSendEngine* engine = SendMail->Engine();
+                  return !manager->Visible && !engine->IsBusy() && !engine->IsSessionRunning() &&
+                         DocManager->GetMailCount(DocManager->SendPostID) == 0;
+              },
+              [] { Application->Terminate(); });
+    user.Start();
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (user.Failed().empty()) return;
+        ADD_FAILURE() << "log: " << [&] {
+            std::string all;
+            for (const std::string& l : told) all += l + " | ";
+            return all;
+        }();
+        Application->Terminate();
+    });
+    watchdog.start(100);
+    RunKX();
+    Application = savedApp;
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(user.Done()) << user.Failed();
+
+    EXPECT_EQ(sendStatus, TSendEngine::HeldText);
+    EXPECT_EQ(mainStatus, TSendEngine::HeldText);
+    // Held before the second mail: the server had the first only.
+    EXPECT_EQ(arrivedWhileHeld, "a@example.jp\n");
+    // Each address once, the last two over a new connection.
+    EXPECT_EQ(arrived(), "a@example.jp\nb@example.jp\nc@example.jp\n");
+    EXPECT_EQ(SessionLines(serverDir, "open"), opensWhileHeld + 1);
+    const std::vector<std::string> log = StoredLog(data, globalID);
+    std::vector<std::string> picked;
+    for (const std::string& l : log)
+        if (StartsWith(l, "Success:(") || StartsWith(l, "Failure:(") || StartsWith(l, "サーバーが接続を切断") ||
+            StartsWith(l, "送信を中断") || StartsWith(l, "error:"))
+            picked.push_back(l.substr(0, l.find('@')));
+    EXPECT_EQ(picked, (std::vector<std::string>{"Success:(1)a", "サーバーが接続を切断していたため、接続し直します",
+                                                "Success:(2)b", "Success:(3)c"}));
+}
+
 }  // namespace

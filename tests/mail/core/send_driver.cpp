@@ -11,12 +11,16 @@
 // With --as-program 1 it ends as the program does: SIGTERM and SIGINT end
 // it (the send under way stopping at its next mail boundary), and the
 // window system's events run while a session waits, as in the program.
+// With --sigterm-after N as well it raises SIGTERM itself once the send
+// window has been told the success of the N-th recipient (after the
+// window let the events run for that line).
 //
 // LIBRARY_FOLDER holds Tallyrec.dll. Exit status 0 when the send post is
 // empty at the end, 1 when mails are left (a paused task, the time-out),
 // 2 on a wrong start. Boxes the engine shows are written to standard
 // error and answered with their default button.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,11 +47,13 @@ int main(int argc, char** argv) {
     int queue = -1;
     int timeoutSeconds = 600;
     bool asProgram = false;
+    int sigtermAfter = 0;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--queue") queue = std::atoi(argv[i + 1]);
         else if (option == "--timeout") timeoutSeconds = std::atoi(argv[i + 1]);
         else if (option == "--as-program") asProgram = std::atoi(argv[i + 1]) != 0;
+        else if (option == "--sigterm-after") sigtermAfter = std::atoi(argv[i + 1]);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -70,6 +76,15 @@ int main(int argc, char** argv) {
     bool empty = false;
     {
         road::ProgramObjects program;
+        if (sigtermAfter > 0) {
+            TSendEngine* engine = SendMail->Engine();
+            auto shown = engine->OnLogLine;
+            const std::string mark = "Success:(" + std::to_string(sigtermAfter) + ")";
+            engine->OnLogLine = [shown, mark](const AnsiString& line, bool show) {
+                if (shown) shown(line, show);
+                if (line.std().rfind(mark, 0) == 0) ::raise(SIGTERM);
+            };
+        }
         SendMail->RestoreUnfinishedTasks(false);
         if (queue >= 0 && !SendMail->TaskList->Contains(queue) &&
             DocManager->GetMailField(DocManager->SendPostID, queue, "GlobalID") != "")

@@ -308,7 +308,10 @@ TEST(SendKillTest, AKillDuringTheWaitBetweenMailsLosesNoSuccessLine) {
 
 // SIGTERM (a logout, a shutdown, `kill PID`) ends the driver as it ends
 // the program. Once while the server holds back its 250 to a mail, once in
-// the long wait before a mail: the task pauses at that mail boundary, its
+// the long wait before a mail, once in a fast send (the driver raises it
+// itself once a mail's success is shown, after the windows last ran, so
+// no turn of the event loop comes before the next mail boundary): the
+// task pauses at that mail boundary, its
 // position kept and the reason in its log, the program ends long before
 // its task would, and nothing goes out after the recorded position. A run
 // after that sends the rest, each member's mail once.
@@ -319,6 +322,7 @@ TEST(SendKillTest, ATerminateSignalPausesTheTaskAtItsNextMailBoundaryAndEndsTheP
         int hold;        // the server holds its 250 to this mail (0: none)
         int intervalMs;  // the wait before each mail
         int signalAfter;  // mails the server has taken when the signal comes
+        bool raised = false;  // the driver raises it after mail signalAfter
     };
     const std::vector<Case> cases = {
         // The signal comes while the server holds its reply to the fifth
@@ -328,6 +332,9 @@ TEST(SendKillTest, ATerminateSignalPausesTheTaskAtItsNextMailBoundaryAndEndsTheP
         // Ten minutes before each mail: the signal comes once the driver
         // is connected, before or in the wait before the first mail.
         {"wait before a mail", 3, 0, 600000, 0},
+        // Mails go out one after another: the signal counts at the very
+        // next boundary.
+        {"fast send", 40, 0, 0, 7, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +371,12 @@ TEST(SendKillTest, ATerminateSignalPausesTheTaskAtItsNextMailBoundaryAndEndsTheP
         std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
                                          LibraryFolder("tallyrec"), "--queue", std::to_string(record),
                                          "--timeout", "900", "--as-program", "1"};
-        {
+        if (c.raised) {
+            std::vector<std::string> raising = argv;
+            raising.insert(raising.end(), {"--sigterm-after", std::to_string(c.signalAfter)});
+            Driver driver(raising, output);
+            ASSERT_EQ(driver.Wait(300000), 1) << ReadNative(output);
+        } else {
             Driver driver(argv, output);
             ASSERT_TRUE(WaitFor(
                 [&] {

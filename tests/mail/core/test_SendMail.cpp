@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../../Common/StorageTestSupport.h"
+#include "../../net/FakeServer.h"
 #include "../../net/NetServers.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
@@ -435,6 +436,64 @@ TEST_F(SendMailTest, ClosingTheWindowDuringASessionStopsEveryTask) {
     EXPECT_EQ(State(record), 4);
     EXPECT_TRUE(Has(road::ReadLog(gid), "送信を中断しました"));
     EXPECT_LT(server.Messages().size(), 4u);
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
+}
+
+// A server that refuses at its greeting: the task pauses, and its log and
+// status carry the server's own words besides the failed connection.
+TEST_F(SendMailTest, AServerThatRefusesAtItsGreetingIsQuotedInTheLog) {
+    FakeServer refusing({FakeServer::Say("554 5.3.2 No SMTP service here\r\n")});
+    const AnsiString account = Account(refusing.port());
+    Group("G1", 1);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 30000));
+    ASSERT_TRUE(Idle());
+    const std::string failed = "Connection Failed:127.0.0.1 554 5.3.2 No SMTP service here";
+    const std::string stop = "送信を中断しました（サーバーとの接続が切れたか、接続できませんでした）:" + failed;
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_TRUE(Has(log, failed));
+    EXPECT_EQ(Picked(log, {"送信を中断しました"}), std::vector<std::string>{stop});
+    EXPECT_EQ(AnsiString(engine->LabelStatus->Caption).std(), stop);
+    // Nothing more was said to it.
+    EXPECT_TRUE(refusing.Heard().empty());
+}
+
+// The user closes the send window when its task's session is made but
+// before its dialogue has begun: it never reaches the network.
+TEST_F(SendMailTest, ClosingTheWindowBeforeTheSessionBeginsMakesNoConnection) {
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path()}, true);
+    ASSERT_GT(server.port(), 0);
+    auto opened = [&] {
+        const std::string log = ReadNative(serverDir.file("sessions.log"));
+        int n = 0;
+        for (size_t at = log.find("open\n"); at != std::string::npos; at = log.find("open\n", at + 1)) ++n;
+        return n;
+    };
+    // The server's own check when it started.
+    const int before = opened();
+    const AnsiString account = Account(server.port());
+    Group("G1", 2);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    // The task timer's tick makes the session; its dialogue begins once
+    // the event loop runs again.
+    engine->TimerTaskTimer(nullptr);
+    ASSERT_TRUE(engine->IsSessionRunning());
+    ASSERT_FALSE(engine->Engine()->InDialogue());
+    Dialogs().Answer(IDYES);
+    engine->Close();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(opened(), before);
+    EXPECT_EQ(State(record), 4);
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_TRUE(Picked(log, {"Connecting...", "Connected:"}).empty());
+    EXPECT_EQ(Picked(log, {"送信を中断しました"}), std::vector<std::string>{"送信を中断しました"});
     EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
 }
 
