@@ -38,7 +38,10 @@ public:
 
     // Appends a record with the lowest free ID; the ID, or -1 when nothing
     // was written (wrong value count, file not readable or writable, no
-    // free ID, a failed write - the file is then left as it was).
+    // free ID, a failed write - the file is then left as it was). The
+    // whole file is locked exclusively while the end and the free ID are
+    // found and the record written, so that appends of several processes
+    // never meet: an ID returned is a record stored.
     int AddRecord(TStrings* Values);
     void SetRecord(int ID, TStrings* Values);
     AnsiString GetFieldData(int ID, const AnsiString& FieldName);
