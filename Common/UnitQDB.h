@@ -17,7 +17,9 @@
 //
 // Reads of record bytes take a shared POSIX record lock over them, writes
 // of a record or field an exclusive one, so a reader in another process
-// never sees a field half-written.
+// never sees a field half-written; an append holds the whole file
+// exclusively from before it takes the file's size and the free ID until
+// its record is written, so appends of two processes never meet.
 //
 // Main thread only.
 #pragma once

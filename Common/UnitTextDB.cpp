@@ -182,7 +182,8 @@ void TTextDB::SetAppendHook(std::function<void()> Hook) { AppendHook() = std::mo
 winfs::File* TTextDB::LockDataFile(winfs::FileStatus& st, DataLock& lock, bool create) {
     for (;;) {
         winfs::File* file = DataFile(true, st);
-        if (!file && create) {
+        if (!file) {
+            if (!create) return nullptr;
             // A data file removed since: created again, as appending does.
             winfs::File created;
             if (!created.Open(DataPath.std(), winfs::File::ReadWriteCreate)) return nullptr;
@@ -197,7 +198,11 @@ winfs::File* TTextDB::LockDataFile(winfs::FileStatus& st, DataLock& lock, bool c
         // locked: one an optimisation replaced while this waited is let go
         // of and the new one taken.
         winfs::FileStatus now, named;
-        if (file->Status(now) && winfs::NativeStatusOf(dataNative_, named) && named.SameFile(now)) {
+        if (!file->Status(now)) {
+            file->Unlock(0, 0);
+            return nullptr;
+        }
+        if (winfs::NativeStatusOf(dataNative_, named) && named.SameFile(now)) {
             st = now;
             lock.file = file;
             return file;
