@@ -874,11 +874,14 @@ int TQuickDB::AddRecord(TStrings* Values) {
         return -1;
     }
     // In a writing batch the table is open and locked already, and the
-    // cache describes it without a look at the file.
+    // cache describes it without a look at the file. Otherwise the whole
+    // file is locked first and its size taken under the lock: another
+    // process appending at the same time would otherwise find the same
+    // end and the same free ID, and one record would overwrite the other.
     BatchState* b = BatchTable(true);
     OpenTable own(NativeName(), RecordSize, Cache());
     OpenTable& t = b ? *b->table : own;
-    if (!b && !t.Open(OpenTable::Write)) {
+    if (!b && !t.OpenLocked(OpenTable::Write, true)) {
         if (!t.Open(OpenTable::Read)) {
             CantOpen("TQuickDB::GetNewID", DBFileName);
             return -1;

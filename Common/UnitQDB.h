@@ -17,7 +17,9 @@
 //
 // Reads of record bytes take a shared POSIX record lock over them, writes
 // of a record or field an exclusive one, so a reader in another process
-// never sees a field half-written.
+// never sees a field half-written; an append holds the whole file
+// exclusively from before it takes the file's size and the free ID until
+// its record is written, so appends of two processes never meet.
 //
 // Main thread only.
 #pragma once
@@ -38,7 +40,10 @@ public:
 
     // Appends a record with the lowest free ID; the ID, or -1 when nothing
     // was written (wrong value count, file not readable or writable, no
-    // free ID, a failed write - the file is then left as it was).
+    // free ID, a failed write - the file is then left as it was). The
+    // whole file is locked exclusively while the end and the free ID are
+    // found and the record written, so that appends of several processes
+    // never meet: an ID returned is a record stored.
     int AddRecord(TStrings* Values);
     void SetRecord(int ID, TStrings* Values);
     AnsiString GetFieldData(int ID, const AnsiString& FieldName);

@@ -114,46 +114,42 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
     std::string entry = MakeRecordText(ID, Text).std();
     entry.push_back('\0');
     // 1. The entry, at the end of the data file. A write that fails is
-    //    taken back and the index is not touched.
+    //    taken back and the index is not touched. The store's own data
+    //    file is locked from before its size is taken until the index
+    //    points at the entry (see the top of the header); the lock goes
+    //    before any box is shown.
     const bool own = TargetPath == DataPath;
     winfs::FileStatus st;
     winfs::File other;
     winfs::File* file = nullptr;
+    DataLock lock;
     if (own) {
-        file = DataFile(true, st);
-        if (!file) {
-            // A data file removed since: created again, as appending does.
-            winfs::File created;
-            if (created.Open(TargetPath.std(), winfs::File::ReadWriteCreate)) {
-                created.Close();
-                file = DataFile(true, st);
-            }
-        }
+        file = LockDataFile(st, lock, true);
     } else if (other.Open(TargetPath.std(), winfs::File::ReadWriteCreate) && other.Status(st)) {
         file = &other;
     }
-    if (!file) {
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
+    auto fail = [&](const AnsiString& text) {
+        lock.Release();
+        InfoBox(text);
         return false;
-    }
+    };
+    if (!file) return fail("TTextDB::SetText ファイルの読み込みに失敗");
     const long long start = st.size;
     // The index's fields hold ten digits: an entry beyond them could never
-    // be found again.
+    // be found again. The store is full until an optimisation drops its
+    // dead entries.
     if (start > kLargestField || static_cast<long long>(entry.size()) > kLargestField) {
         if (!own) other.Close();
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-        return false;
+        return fail("テキストファイルが一杯です。最適化を実行してください。\n" + TargetPath);
     }
+    if (AppendHook()) AppendHook()();
     // The entry reaches the disk before the index points at it: a power
     // cut in between leaves an entry no record uses, never a record whose
     // entry is missing (and whose place the next entry would take).
     bool written = file->WriteAt(entry.data(), entry.size(), start) && file->Sync();
     if (!written) (void)file->Truncate(start);
     if (!own && !other.Close()) written = false;
-    if (!written) {
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-        return false;
-    }
+    if (!written) return fail("TTextDB::SetText ファイルの読み込みに失敗");
     // 2. The index, pointed at the entry now that it is there.
     TStringList values;
     values.Add(ID);
@@ -172,8 +168,48 @@ bool TTextDB::SetText(const AnsiString& TargetPath, const AnsiString& ID, bool N
         ok = at >= 0 && QDB->SetFieldDataAt(at, rec, "StartPos", values.Strings[1]) &&
              QDB->SetFieldDataAt(at, rec, "Size", values.Strings[2]);
     }
-    if (!ok) InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-    return ok;
+    if (!ok) return fail("TTextDB::SetText ファイルの読み込みに失敗");
+    return true;
+}
+
+std::function<void()>& TTextDB::AppendHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void TTextDB::SetAppendHook(std::function<void()> Hook) { AppendHook() = std::move(Hook); }
+
+winfs::File* TTextDB::LockDataFile(winfs::FileStatus& st, DataLock& lock, bool create) {
+    for (;;) {
+        winfs::File* file = DataFile(true, st);
+        if (!file) {
+            if (!create) return nullptr;
+            // A data file removed since: created again, as appending does.
+            winfs::File created;
+            if (!created.Open(DataPath.std(), winfs::File::ReadWriteCreate)) return nullptr;
+            created.Close();
+            file = DataFile(true, st);
+            if (!file) return nullptr;
+        }
+        // Without locks (a file system that has none) the work goes on
+        // unlocked, as a single process needs none.
+        if (!file->Lock(0, 0, true)) return file;
+        // The size under the lock; and the path must still name the file
+        // locked: one an optimisation replaced while this waited is let go
+        // of and the new one taken.
+        winfs::FileStatus now, named;
+        if (!file->Status(now)) {
+            file->Unlock(0, 0);
+            return nullptr;
+        }
+        if (winfs::NativeStatusOf(dataNative_, named) && named.SameFile(now)) {
+            st = now;
+            lock.file = file;
+            return file;
+        }
+        file->Unlock(0, 0);
+        CloseDataFile();
+    }
 }
 
 bool TTextDB::GetTextInfo(const AnsiString& ID, long long& StartPos, long long& Size) {
@@ -308,25 +344,30 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
     // The boxes below keep the texts of GetFieldList, GetText and SetText,
     // whose steps these are (see the header): not a slip.
     if (SetMax) SetMax(Count * 100);
-    std::string index;
-    if (!QDB->ReadAllRecords(index)) {
-        InfoBox("TQuickDB::GetFieldList Can't open \n : " + IndexPath);
+    // The data file stays locked from before the index is read until the
+    // new files are in: a text another process stores meanwhile waits, and
+    // then goes into the new files (see the top of the header). A data
+    // file that can only be read is optimised without the lock. The lock
+    // goes before any box is shown.
+    DataLock lock;
+    winfs::FileStatus st;
+    winfs::File* file = LockDataFile(st, lock, false);
+    if (!file) file = DataFile(false, st);
+    auto fail = [&](const AnsiString& text) {
+        lock.Release();
+        InfoBox(text);
         return false;
-    }
+    };
+    std::string index;
+    if (!QDB->ReadAllRecords(index)) return fail("TQuickDB::GetFieldList Can't open \n : " + IndexPath);
+    if (!file) return fail("TTextDB::GetText ファイルの読み込みに失敗");
+    const winfs::File& data = *file;
     const size_t r = static_cast<size_t>(QDB->GetRecordSize());
     const size_t m = index.size() / r;
 
-    winfs::File data;
-    winfs::FileStatus st;
-    if (!data.Open(DataPath.std(), winfs::File::ReadOnly) || !data.Status(st)) {
-        InfoBox("TTextDB::GetText ファイルの読み込みに失敗");
-        return false;
-    }
     winfs::ReplacementFile newData, newIndex;
-    if (!newData.Create(DataPath.std()) || !newIndex.Create(IndexPath.std())) {
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-        return false;
-    }
+    if (!newData.Create(DataPath.std()) || !newIndex.Create(IndexPath.std()))
+        return fail("TTextDB::SetText ファイルの読み込みに失敗");
 
     // Every index record in order: its text as a fresh entry, or, when it
     // cannot be read, its old bytes as far as the data file holds them.
@@ -368,34 +409,28 @@ bool TTextDB::Optimize(const std::function<void(int)>& SetMax, const std::functi
             Application->ProcessMessages();
         }
     }
-    data.Close();
     ok = ok && newData.Write(out) && newIndex.Write(indexOut) && newData.Flush() && newIndex.Flush();
-    if (!ok) {
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-        return false;
-    }
+    if (!ok) return fail("TTextDB::SetText ファイルの読み込みに失敗");
 
     // The switch (see the top of UnitTextDB.h), under the folder's lock so
     // that no open in another process takes it for an interrupted one.
-    winfs::FolderLock lock(Folder().std());
+    winfs::FolderLock folder(Folder().std());
     // 1. The new files beside the store under the switch's names.
     if (!newData.SwitchInAs(NewDataPath().std()) || !newIndex.SwitchInAs(NewIndexPath().std())) {
         winfs::RemoveFile(NewDataPath().std());
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-        return false;
+        return fail("TTextDB::SetText ファイルの読み込みに失敗");
     }
     // 2. The commit point: from the mark on, the store is the new one.
     if (!winfs::SyncFolder(Folder().std()) || !winfs::ReplaceFileContents(SwitchPath().std(), "")) {
         winfs::RemoveFile(NewDataPath().std());
         winfs::RemoveFile(NewIndexPath().std());
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-        return false;
+        return fail("TTextDB::SetText ファイルの読み込みに失敗");
     }
     // 3. Both files in, then the mark goes. What fails here is finished
     //    by the next open.
-    if (!FinishSwitch()) {
-        InfoBox("TTextDB::SetText ファイルの読み込みに失敗");
-        return false;
-    }
+    if (!FinishSwitch()) return fail("TTextDB::SetText ファイルの読み込みに失敗");
+    // The old data file is let go of (its space is freed with it).
+    lock.Release();
+    CloseDataFile();
     return true;
 }

@@ -24,7 +24,16 @@
 // again when the store opens, with a box saying so; should that fail, the
 // store is read but never written, so that no write can act on the wrong
 // record.
-// Main thread only; neither file is locked (record locks aside, UnitQDB).
+// Several processes may use one store (two users of one data folder, or
+// two machines on a shared folder): SetText and Optimize hold an
+// exclusive POSIX record lock over the whole data file, SetText from
+// before it takes the file's size (the place of the new entry) until the
+// index points at the entry, Optimize from before it reads the index until
+// the new files are in. A process waiting for the lock that finds the data
+// file replaced meanwhile takes the new one. Readers take no lock: an
+// entry is whole before the index points at it. The index has its own
+// locks (UnitQDB).
+// Main thread only.
 #pragma once
 #include <functional>
 #include <string>
@@ -46,7 +55,10 @@ public:
     // appended first and the index repointed after it; false (with a box)
     // when either fails, the ID then still reading its earlier text. An ID
     // longer than the index's ID field (50 bytes) is refused the same way:
-    // it could never be found again.
+    // it could never be found again. A data file grown past what the
+    // index's fields hold takes no more texts: the box says that the store
+    // is full and that an optimisation (which drops its dead entries)
+    // makes room.
     bool SetText(const AnsiString& ID, const AnsiString& Text);
     // The text; the empty string (after a box) when there is none or its
     // entry cannot be read.
@@ -83,7 +95,29 @@ public:
                   int Index);
     AnsiString MakeRecordText(const AnsiString& ID, const AnsiString& Text);
 
+    // For tests: called by SetText once the place of the entry is fixed
+    // (under the data file's lock), right before the entry is written; an
+    // empty function for none.
+    static void SetAppendHook(std::function<void()> Hook);
+
 private:
+    // The data file's lock held by one call (see the top of the file),
+    // let go of when the object goes.
+    struct DataLock {
+        winfs::File* file = nullptr;
+        ~DataLock() { Release(); }
+        void Release() {
+            if (file) file->Unlock(0, 0);
+            file = nullptr;
+        }
+    };
+    // The data file for writing, locked in lock with st its status under
+    // the lock (created again when missing, with create); nullptr when it
+    // cannot be opened. On a file system without locks the file comes
+    // unlocked.
+    winfs::File* LockDataFile(winfs::FileStatus& st, DataLock& lock, bool create);
+    static std::function<void()>& AppendHook();
+
     // Appends the entry to the target data file, then points the index at
     // it: with New, the ID's record is replaced (deleted and appended
     // again); without, the ID's record is repointed in place.

@@ -156,14 +156,28 @@ bool writeNameList(const std::string& staging, const std::vector<std::string>& n
     return winfs::ReplaceFileContents(staging + "/" + stagingList, data) && winfs::SyncFolder(staging);
 }
 
-// False when there is no whole list (the move never got that far).
+// Whether a name is one entry of a folder: not empty, not "." or "..",
+// no "/" and no control byte. Only such names are moved, and only such
+// names of a move's list are acted on: joined to the destination, any
+// other could reach outside it.
+bool plainName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// False when there is no whole list (the move never got that far). A name
+// that is no plain name (a damaged list) is left out.
 bool readNameList(const std::string& staging, std::vector<std::string>& names) {
     names.clear();
     std::string data;
     if (!winfs::ReadWholeFile(staging + "/" + stagingList, data)) return false;
     size_t start = 0;
-    for (size_t end; (end = data.find('\0', start)) != std::string::npos; start = end + 1)
-        if (end > start) names.push_back(data.substr(start, end - start));
+    for (size_t end; (end = data.find('\0', start)) != std::string::npos; start = end + 1) {
+        std::string name = data.substr(start, end - start);
+        if (plainName(name)) names.push_back(std::move(name));
+    }
     return start == data.size();
 }
 
@@ -314,6 +328,16 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
         return "";
     }
     std::vector<std::string> names = entriesOf(src.std());
+    // The list of the move holds plain names only (see plainName): an entry
+    // named otherwise could not be taken back.
+    for (const std::string& name : names) {
+        if (plainName(name)) continue;
+        Application->MessageBox((AnsiString("データフォルダに移動できない名前のファイルがあるため、移動を実行しません。\n") +
+                                 AnsiString(name))
+                                    .c_str(),
+                                "", MB_OK | MB_ICONINFORMATION);
+        return "";
+    }
 
     // A folder that already holds any of the entries would end up with the
     // data of two folders mixed: refused before anything is copied.

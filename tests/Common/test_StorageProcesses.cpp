@@ -465,3 +465,259 @@ TEST_F(StorageProcesses, TextStoreKilledAtAnyMomentOfWritingAndOptimisingKeepsEv
     }
     RecordProperty("last round", std::to_string(lastRound));
 }
+
+namespace {
+
+// Reads one value of type T from a pipe; false at its end.
+template <class T>
+bool ReadValue(int fd, T& value) {
+    char* p = reinterpret_cast<char*>(&value);
+    for (size_t got = 0; got < sizeof value;) {
+        const ssize_t n = ::read(fd, p + got, sizeof value - got);
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether a byte has come on the pipe (without waiting).
+bool Came(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// The exit code of a child (-1 when it did not exit).
+int ExitCode(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string RowName(int k, int i) { return "p" + std::to_string(k) + "-" + std::to_string(i); }
+std::string RowBody(int k, int i) {
+    return std::string(static_cast<size_t>(50 + (k * 97 + i * 31) % 200), static_cast<char>('a' + k)) + std::to_string(i);
+}
+
+}  // namespace
+
+// Two processes append rows to one table at the same time (two users of
+// one data folder). Both are started while this process holds the table
+// in a writing batch, so each has the table open and waits before its
+// first append: both would find the same end and the same free ID. Then
+// they go on appending side by side. Every ID a process was given names
+// its row, whole; the IDs are unique; and this process, which had read
+// the table before, reads each row as soon as its writer reports it.
+TEST_F(StorageProcesses, TwoProcessesAppendingToOneTableLoseNoRow) {
+    const std::string path = dir_.file("m.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,20", "Body,300"});
+    TQuickDB db(AnsiString(path), &decl);
+    TStringList v;
+    Fill(&v, {"first", "here"});
+    ASSERT_EQ(db.AddRecord(&v), 0);
+    TStringList ids;
+    db.GetIDList(&ids);  // the IDs as this process knows them
+    ASSERT_EQ(ids.Count, 1);
+
+    constexpr int kRows = 400;
+    int reports[2][2];
+    pid_t pids[2] = {-1, -1};
+    {
+        TQuickDB::Batch batch(db, true);
+        ASSERT_TRUE(batch.Held());
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(::pipe(reports[k]), 0);
+            fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                TQuickDB writer(AnsiString(path), &decl);
+                for (int i = 0; i < kRows; ++i) {
+                    TStringList w;
+                    Fill(&w, {RowName(k, i).c_str(), RowBody(k, i).c_str()});
+                    const int32_t id = writer.AddRecord(&w);
+                    if (::write(reports[k][1], &id, sizeof id) != static_cast<ssize_t>(sizeof id)) _exit(1);
+                }
+                _exit(0);
+            }
+            pids[k] = pid;
+            ::close(reports[k][1]);
+            // At its first append, behind the batch.
+            EXPECT_TRUE(lockwaits::WaitUntilBlocked(pid)) << "writer " << k;
+        }
+    }
+    // Each row as its writer reports it, the two writers in turn.
+    std::vector<int32_t> given;
+    int wrong = 0;
+    std::string example;
+    for (int i = 0; i < kRows; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            int32_t id = -1;
+            ASSERT_TRUE(ReadValue(reports[k][0], id)) << "writer " << k << " row " << i;
+            EXPECT_GE(id, 0) << "writer " << k << " row " << i;
+            given.push_back(id);
+            TStringList rec;
+            db.GetRecord(id, &rec);
+            if (rec.Count != 2 || rec.Strings[0].std() != RowName(k, i) || rec.Strings[1].std() != RowBody(k, i)) {
+                if (wrong++ == 0)
+                    example = "ID " + std::to_string(id) + " of " + RowName(k, i) + " reads " +
+                              (rec.Count ? rec.Strings[0].std() : std::string("nothing"));
+            }
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        ::close(reports[k][0]);
+        EXPECT_EQ(ExitCode(pids[k]), 0);
+    }
+    EXPECT_EQ(wrong, 0) << "rows not read as written right after, e.g. " << example;
+    std::vector<int32_t> sorted = given;
+    sorted.push_back(0);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an ID given twice";
+
+    // Afterwards, in one reading batch: every row, whole, where its ID is.
+    EXPECT_EQ(db.GetRecordCount(), 1 + 2 * kRows);
+    EXPECT_EQ(db.CountRepeatedIDs(), 0);
+    int lost = 0;
+    {
+        TQuickDB::Batch batch(db);
+        ASSERT_TRUE(batch.Held());
+        for (int i = 0; i < kRows; ++i) {
+            for (int k = 0; k < 2; ++k) {
+                TStringList rec;
+                db.GetRecord(given[static_cast<size_t>(2 * i + k)], &rec);
+                if (rec.Count != 2 || rec.Strings[0].std() != RowName(k, i) || rec.Strings[1].std() != RowBody(k, i))
+                    ++lost;
+            }
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << 2 * kRows << " rows";
+    // This process's next row goes after theirs.
+    Fill(&v, {"last", "here"});
+    const int last = db.AddRecord(&v);
+    EXPECT_EQ(std::count(sorted.begin(), sorted.end(), last), 0);
+    EXPECT_EQ(db.GetRecordIndex(last), 1 + 2 * kRows);
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+namespace {
+
+std::string TextId(int k, int i) { return "m" + std::to_string(k) + "-" + std::to_string(i); }
+// The text stored under an ID the n-th time (n 0 or 1).
+std::string TextOf(int k, int i, int n) {
+    return "本文 " + TextId(k, i) + (n ? " 改" : "") +
+           std::string(static_cast<size_t>(100 + (k * 131 + i * 17 + n * 7) % 900), static_cast<char>('a' + k));
+}
+
+}  // namespace
+
+// Two processes store texts in one store at the same time. The first
+// stops (in the store's test hook) with the place of its first entry
+// fixed, and the second then stores a text: it must wait for the first,
+// for both would otherwise write at the same place and one text would be
+// lost. Then both store many texts side by side, replacing some. Every
+// text each was told is stored reads back whole.
+TEST_F(StorageProcesses, TwoProcessesStoringTextsInOneStoreLoseNone) {
+    { TTextDB create{AnsiString(Base())}; }
+    constexpr int kTexts = 300;
+    int atHook[2], go[2], first[2];
+    for (int* p : {atHook, go, first}) ASSERT_EQ(::pipe(p), 0);
+    // Writer k stores kTexts texts, and each third one the one before it
+    // again; writer 0 first meets the other at its hook.
+    auto writer = [&](int k) {
+        fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (k == 0) {
+                TTextDB::SetAppendHook([&, once = false]() mutable {
+                    if (once) return;
+                    once = true;
+                    char c = 0;
+                    if (::write(atHook[1], "h", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(3);
+                });
+            }
+            TTextDB db{AnsiString(Base())};
+            int failed = 0;
+            for (int i = 0; i < kTexts; ++i) {
+                if (!db.SetText(AnsiString(TextId(k, i)), AnsiString(TextOf(k, i, 0)))) ++failed;
+                if (i == 0 && k == 1 && ::write(first[1], "f", 1) != 1) _exit(3);
+                if (i % 3 == 2 && !db.SetText(AnsiString(TextId(k, i - 1)), AnsiString(TextOf(k, i - 1, 1)))) ++failed;
+            }
+            _exit(failed == 0 && Dialogs().Count() == 0 ? 0 : 1);
+        }
+        return pid;
+    };
+    const pid_t a = writer(0);
+    char c = 0;
+    ASSERT_EQ(::read(atHook[0], &c, 1), 1);
+    const pid_t b = writer(1);
+    // The second waits for the first (or, with nothing to keep it out,
+    // stores its text at once).
+    EXPECT_TRUE(lockwaits::WaitUntilBlocked(b, [&] { return Came(first[0]); }))
+        << "the second process stored a text while the first held its place";
+    EXPECT_FALSE(Came(first[0]));
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(ExitCode(a), 0);
+    EXPECT_EQ(ExitCode(b), 0);
+    for (int* p : {atHook, go, first}) {
+        ::close(p[0]);
+        ::close(p[1]);
+    }
+
+    TTextDB db{AnsiString(Base())};
+    int lost = 0;
+    std::string example;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < kTexts; ++i) {
+            const int n = (i % 3 == 1 && i + 1 < kTexts) ? 1 : 0;
+            const std::string got = db.GetText(AnsiString(TextId(k, i))).std();
+            if (got != TextOf(k, i, n) && lost++ == 0) example = TextId(k, i) + " reads \"" + got.substr(0, 20) + "\"";
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << 2 * kTexts << " texts, e.g. " << example;
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// A text another process stores while this one optimises the store waits
+// for the optimisation and goes into the new files (before, it went into
+// the old ones, which the optimisation then replaced).
+TEST_F(StorageProcesses, ATextStoredWhileAnotherProcessOptimisesIsKept) {
+    {
+        TTextDB db{AnsiString(Base())};
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(db.SetText(AnsiString(TextId(0, i)), AnsiString(TextOf(0, i, 0))));
+        ASSERT_TRUE(db.SetText(AnsiString(TextId(0, 3)), AnsiString(TextOf(0, 3, 1))));  // dead space
+    }
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        TTextDB db{AnsiString(Base())};
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1) _exit(3);
+        const bool ok = db.SetText(AnsiString(TextId(1, 0)), AnsiString(TextOf(1, 0, 0)));
+        _exit(ok && ::write(done[1], "d", 1) == 1 && Dialogs().Count() == 0 ? 0 : 1);
+    }
+    TTextDB db{AnsiString(Base())};
+    bool waited = false, asked = false;
+    // At the optimisation's first step of progress the other process
+    // stores its text.
+    ASSERT_TRUE(db.Optimize(nullptr,
+                            [&](int) {
+                                if (asked) return;
+                                asked = true;
+                                if (::write(go[1], "g", 1) != 1) return;
+                                waited = lockwaits::WaitUntilBlocked(pid, [&] { return Came(done[0]); });
+                            },
+                            1, 0));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(waited) << "the other process stored its text during the optimisation";
+    EXPECT_EQ(ExitCode(pid), 0);
+    for (int* p : {go, done}) {
+        ::close(p[0]);
+        ::close(p[1]);
+    }
+    EXPECT_EQ(db.GetText(AnsiString(TextId(1, 0))).std(), TextOf(1, 0, 0));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(db.GetText(AnsiString(TextId(0, i))).std(), TextOf(0, i, i == 3 ? 1 : 0)) << i;
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}

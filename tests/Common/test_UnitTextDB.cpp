@@ -388,12 +388,52 @@ TEST_F(TextDBTest, ADataFileBeyondTheIndexFieldsRefusesAnotherText) {
     Dialogs().Clear();
     EXPECT_FALSE(db.SetText("b", "two"));
     ASSERT_EQ(Dialogs().Count(), 1u);
-    EXPECT_EQ(Dialogs().Last().text.std(), "TTextDB::SetText ファイルの読み込みに失敗");
+    EXPECT_EQ(Dialogs().Last().text.std(), "テキストファイルが一杯です。最適化を実行してください。\n" + Base() + ".tdb");
     EXPECT_EQ(Index(), index);
     winfs::FileStatus st;
     ASSERT_TRUE(winfs::StatusOf(Base() + ".tdb", st));
     EXPECT_EQ(st.size, 10000000000LL);
     EXPECT_EQ(db.GetText("a").std(), "one");
+}
+
+// A store filled to the index's field width: the last place the fields
+// hold still takes a text; the next one is refused with a box saying the
+// store is full and to optimise it; and the optimisation (here the space
+// is all dead) makes room again.
+TEST_F(TextDBTest, AStoreAtItsFieldWidthSaysItIsFullAndOptimisingFreesIt) {
+    const long long kWidth = 9999999999LL;  // ten digits
+    {
+        TTextDB db{AnsiString(Base())};
+        ASSERT_TRUE(db.SetText("a", "one"));
+        winfs::File data;
+        ASSERT_TRUE(data.Open(Base() + ".tdb", winfs::File::ReadWrite));
+        ASSERT_TRUE(data.Truncate(kWidth));  // dead space up to the last place
+    }
+    TTextDB db{AnsiString(Base())};
+    ASSERT_TRUE(db.SetText("b", "two"));
+    long long start = -1, size = -1;
+    ASSERT_TRUE(db.GetTextInfo("b", start, size));
+    EXPECT_EQ(start, kWidth);
+    EXPECT_EQ(db.GetText("b").std(), "two");
+    ASSERT_EQ(Dialogs().Count(), 0u);
+
+    const std::string index = Index();
+    EXPECT_FALSE(db.SetText("c", "three"));
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), "テキストファイルが一杯です。最適化を実行してください。\n" + Base() + ".tdb");
+    EXPECT_EQ(Index(), index);
+    winfs::FileStatus st;
+    ASSERT_TRUE(winfs::StatusOf(Base() + ".tdb", st));
+    EXPECT_EQ(st.size, kWidth + size);
+
+    Dialogs().Clear();
+    ASSERT_TRUE(db.Optimize(nullptr, nullptr, 1, 0));
+    ASSERT_TRUE(db.SetText("c", "three"));
+    EXPECT_EQ(db.GetText("a").std(), "one");
+    EXPECT_EQ(db.GetText("b").std(), "two");
+    EXPECT_EQ(db.GetText("c").std(), "three");
+    EXPECT_EQ(Data(), std::string("<TDBID:a>one") + '\0' + "<TDBID:b>two" + '\0' + "<TDBID:c>three" + '\0');
+    EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
 // What a power cut between the data write and the index write could leave

@@ -460,6 +460,73 @@ TEST_F(DataDirTest, AMoveNotRecordedAsTheDataFolderIsUndoneAndARecordedOneKept) 
     EXPECT_EQ(top, (std::vector<std::string>{"FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv", "notes.txt"}));
 }
 
+// The start-up clean-up with a damaged list of the move's entries: a name
+// that is no entry of the destination (a path up or down, ".", "..", a
+// control byte) is never acted on, whether the move is taken back or was
+// finished; the list's plain name still is. What lies outside the
+// destination, and the user's own files in it, stay as they were.
+TEST_F(DataDirTest, ADamagedListOfAMoveNeverReachesOutsideTheDestination) {
+    const std::string control = std::string("notes") + '\x01' + ".txt";
+    const std::vector<std::string> damaged = {"../data", "../keep.txt", "/abs", "a/b", "..", ".", "", control,
+                                              "../entries"};
+    int n = 0;
+    for (const std::string& name : damaged) {
+        for (bool finished : {false, true}) {
+            const std::string where = "\"" + name + "\"" + (finished ? " after a finished move" : " of a move taken back");
+            const std::string id = "case" + std::to_string(n++);
+            const std::string base = dir.file(id);
+            const std::string data = DataFolder(id + "/data");
+            WriteFile(base + "/keep.txt", "beside the destination");
+            const std::string dst = base + "/new/";
+            ForceDirectories(AnsiString(dst + "a"));
+            for (const std::string& own : {std::string("a/b"), std::string("abs"), control})
+                WriteFile(dst + own, "the user's own " + own);
+            const std::string users = TreeOf(dst);
+            // The move: one entry out under its name, the rest of the list
+            // damaged.
+            WriteFile(dst + "Moved.dat", "moved");
+            const std::string moved = TreeOf(dst);
+            ForceDirectories(AnsiString(dst + ".datadir-move/copies"));
+            WriteFile(dst + ".datadir-move/entries", std::string("Moved.dat") + '\0' + name + '\0');
+            Store(finished ? dst : data);
+            {
+                TRegistry reg;
+                ASSERT_TRUE(reg.OpenKey(kKey, true));
+                reg.WriteString("DataPathMoving", AnsiString(dst));
+            }
+            const std::string outside = TreeOf(data);
+
+            TestDataDir start{AnsiString("")};
+            EXPECT_TRUE(start.RemoveUnfinishedMove()) << where;
+            EXPECT_FALSE(MoveRecorded()) << where;
+            EXPECT_EQ(TreeOf(data), outside) << where;
+            EXPECT_EQ(ReadFile(base + "/keep.txt"), "beside the destination") << where;
+            std::vector<std::string> top = Entries(base);
+            std::sort(top.begin(), top.end());
+            EXPECT_EQ(top, (std::vector<std::string>{"data", "keep.txt", "new"})) << where;
+            EXPECT_EQ(TreeOf(dst), finished ? moved : users) << where;
+        }
+    }
+}
+
+// An entry whose name no list of a move could take back (a control byte)
+// keeps the data folder where it is, with nothing made in the destination.
+TEST_F(DataDirTest, AnEntryNamedWithAControlByteIsNotMoved) {
+    std::string src = DataFolder("old");
+    const std::string odd = std::string("odd") + '\x07' + "name";
+    WriteFile(src + odd, "x");
+    std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    Store(src);
+    TestDataDir form{AnsiString(src)};
+    EXPECT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), "");
+    EXPECT_EQ(ShownTexts(),
+              std::vector<std::string>{"データフォルダに移動できない名前のファイルがあるため、移動を実行しません。\n" + odd});
+    EXPECT_TRUE(Entries(dst).empty());
+    EXPECT_FALSE(MoveRecorded());
+    EXPECT_EQ(Stored(), src);
+}
+
 TEST_F(DataDirTest, PanelDocksIntoAHostAndComesBack) {
     TForm host(nullptr);
     host.ClientWidth = 560;
