@@ -375,7 +375,8 @@ namespace {
 std::set<std::string> SandboxListing(const std::string& root, const std::string& skip) {
     std::set<std::string> entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = fs::relative(it->path(), root).string();
+        // Lexically: a link is named where it lies, not where it leads.
+        const std::string rel = it->path().lexically_relative(root).string();
         if (rel == skip) {
             it.disable_recursion_pending();
             continue;
