@@ -2,6 +2,7 @@
 # Builds the distribution folder of Corvane from the built programs:
 #
 #   BUILD_DIR=build bash scripts/make-dist.sh [OUTPUT_FOLDER]
+#   BUILD_DIR=build bash scripts/make-dist.sh --list
 #
 # (OUTPUT_FOLDER defaults to $BUILD_DIR/dist; build first with
 # scripts/build.sh.) The folder holds what an install is started from:
@@ -9,14 +10,21 @@
 #   Launch.exe   unpacks Setup.gz beside itself and starts Setup.exe
 #   Setup.gz     Setup.exe packed in the gzip format
 #   gzip.dll     the packer Launch and Setup load from their folder
-#   Install.gzl  the data archive: every file of the program folder
-#                ($BUILD_DIR/bin: Corvane, Help.EXE, the libraries, the
-#                help project Help/, the default data folder Data/ and
-#                the bitmaps System/) under a flat name, and the task
+#   Install.gzl  the data archive: the program's own files (the programs
+#                Corvane and Help.EXE and the libraries from
+#                $BUILD_DIR/bin; the help project Help/, the default
+#                data folder Data/ and the bitmaps System/ from the
+#                sources help/Help, data/default and data/System), never
+#                what a run of the built program left in its folder
+#                (System/Temp, a hand-over file), each under a flat
+#                name, and the task
 #                container Setup.itk with the lists that create the
 #                folders, copy the files, make the desktop and menu
 #                shortcuts, and the version values the Uninstall entry
 #                is written with (scripts/setupdata.py writes them)
+#
+# --list prints the program's files, one a line: the path in the program
+# folder, a tab, the file it is taken from.
 #
 # Install from a writable copy of the folder (the install deletes the
 # launcher and, once it has succeeded, the archive): run its Launch.exe.
@@ -27,12 +35,33 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-build}"
 case "$BUILD_DIR" in /*) BUILD="$BUILD_DIR" ;; *) BUILD="$ROOT/$BUILD_DIR" ;; esac
-OUT="${1:-$BUILD/dist}"
 
 PROGRAM_DIR="$BUILD/bin"
-need=("$PROGRAM_DIR/Corvane" "$PROGRAM_DIR/Help.EXE" "$PROGRAM_DIR/Data" "$PROGRAM_DIR/Help"
-      "$PROGRAM_DIR/System" "$BUILD/setup/Setup.exe" "$BUILD/setup/gzip.dll"
-      "$BUILD/tools/Launch.exe" "$BUILD/authoring/gzlwrite")
+# The program's own files: path in the program folder, tab, source.
+program_files() {
+  local f
+  for f in Corvane Help.EXE Tallyrec.dll Gaugeon.dll; do
+    printf '%s\t%s\n' "$f" "$PROGRAM_DIR/$f"
+  done
+  for f in "$ROOT"/data/System/*.bmp; do
+    printf 'System/%s\t%s\n' "$(basename "$f")" "$f"
+  done
+  for f in "$ROOT"/data/default/*; do
+    printf 'Data/%s\t%s\n' "$(basename "$f")" "$f"
+  done
+  for f in "$ROOT"/help/Help/*; do
+    printf 'Help/%s\t%s\n' "$(basename "$f")" "$f"
+  done
+}
+
+if [ "${1:-}" = "--list" ]; then
+  program_files
+  exit 0
+fi
+OUT="${1:-$BUILD/dist}"
+
+need=("$BUILD/setup/Setup.exe" "$BUILD/setup/gzip.dll" "$BUILD/tools/Launch.exe" "$BUILD/authoring/gzlwrite")
+while IFS=$'\t' read -r _ source; do need+=("$source"); done < <(program_files)
 for f in "${need[@]}"; do
   if [ ! -e "$f" ]; then
     echo "make-dist: $f is missing; build first (BUILD_DIR=$BUILD_DIR bash scripts/build.sh)" >&2
@@ -49,15 +78,17 @@ mkdir -p "$STAGE" "$NEW"
 
 # The program files under flat names (the archive holds no folders), the
 # description of the install and the list of archive entries.
-python3 - "$PROGRAM_DIR" "$STAGE" <<'PY'
+program_files > "$WORK/program-files"
+python3 - "$WORK/program-files" "$STAGE" <<'PY'
 import json, os, shutil, sys
 
-program_dir, stage = sys.argv[1], sys.argv[2]
-files = []
-for top, dirs, names in os.walk(program_dir):
-    dirs.sort()
-    for n in sorted(names):
-        files.append(os.path.relpath(os.path.join(top, n), program_dir))
+listing, stage = sys.argv[1], sys.argv[2]
+sources = {}
+with open(listing, encoding="utf-8") as f:
+    for line in f:
+        rel, source = line.rstrip("\n").split("\t")
+        sources[rel] = source
+files = sorted(sources, key=lambda rel: (os.path.dirname(rel), os.path.basename(rel)))
 
 folders = {"": 100}
 folder_records = [{"id": 100, "folder": "<INSTALL_DIR>"}]
@@ -76,7 +107,7 @@ for rel in files:
     if flat in entries or flat == "Setup.itk" or len(flat.encode("cp932")) > 63:
         sys.exit("make-dist: no archive name for %s" % rel)
     entries.append(flat)
-    shutil.copy2(os.path.join(program_dir, rel), os.path.join(stage, flat))
+    shutil.copy2(sources[rel], os.path.join(stage, flat))
     # The shipped data folder is only a template (a first run copies it to
     # the user's own folder), so it is replaced like the programs.
     copies.append({"folder_id": folders[sub], "source": flat,

@@ -129,7 +129,10 @@ void TGZipDecompressFiles::DecompressFiles() {
     case TGzlStatus::ShortData:
     case TGzlStatus::TooLarge:
     case TGzlStatus::NoSpace:
-        Fail(AnsiString(GzlStatusMessage(status)) + "\r\n" + AnsiString(entryName.c_str()));
+        // The entry's name, where one is at fault (an archive cut short
+        // after a whole entry names none).
+        Fail(entryName.empty() ? AnsiString(GzlStatusMessage(status))
+                               : AnsiString(GzlStatusMessage(status)) + "\r\n" + AnsiString(entryName.c_str()));
         break;
     default:
         Fail(GzlStatusMessage(status));

@@ -19,6 +19,7 @@
 #include "InstallationInformation.h"
 #include "Link.h"
 #include "RegFile.h"
+#include "RegistryStore.h"
 #include "Resources.h"
 #include "ShellExecList.h"
 #include "SoftInfoValueList.h"
@@ -311,6 +312,10 @@ bool TInstallExecute::SaveRemovalState() {
     TUninstallExe remover;
     const std::string windows = winfs::WindowsFolderName();
     if (!windows.empty()) NoteMissingFolders(AnsiString(windows));
+    // The registry store's folders, made by the Uninstall entry below
+    // when nothing made them before.
+    const std::string store = winreg::StoreFolder();
+    if (!store.empty()) NoteMissingFolders(AnsiString(winfs::SystemPath(store)));
     const AnsiString removerPath = remover.GetUninstallExePath();
     if (!remover.CreateUninstaExeFile())
         return failed("アンインストール用実行ファイルの生成に失敗しました。", removerPath);
@@ -391,6 +396,12 @@ bool TInstallExecute::SavePlannedRecord() {
     // makes it).
     const std::string windows = winfs::WindowsFolderName();
     if (!windows.empty()) missing(AnsiString(windows));
+    // The registry store's folder, where the Uninstall entry and the
+    // install information go (on a fresh home ~/.config/corvane/registry
+    // with ~/.config itself): once the uninstall has emptied the store,
+    // what this install made of it goes too.
+    const std::string store = winreg::StoreFolder();
+    if (!store.empty()) missing(AnsiString(winfs::SystemPath(store)));
 
     if (!directory_->CreateFolderTree(info)) {
         FailedTask = "インストール情報の保存に失敗しました。";

@@ -16,6 +16,7 @@
 #include "SelectFolder.h"
 #include "ShellApi.h"
 #include "SoftInfoValueList.h"
+#include "SpecialFolders.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
 #include "TaskOptions.h"
@@ -182,8 +183,16 @@ void TInstallWizard::rbDisagreeClick(TObject* Sender) {
 
 void TInstallWizard::ButtonRefClick(TObject* Sender) {
     (void)Sender;
+    // The dialog opens in the proposed folder, or in the nearest folder
+    // above it that exists (the proposed one is made by the install).
+    AnsiString start = ExcludeTrailingPathDelimiter(edPath->Text.Trim());
+    while (start.Length() > 1 && !IsFolder(start)) start = ExcludeTrailingPathDelimiter(ExtractFilePath(start));
+    if (start.IsEmpty() || start[1] != '/' || !IsFolder(start)) {
+        const std::string home = winfs::HomeFolder();
+        start = home.empty() ? AnsiString("/") : AnsiString(winfs::SystemPath(home));
+    }
     TSelectFolder select;
-    const char* folder = select.Execute(nullptr, "インストールフォルダの選択", edPath->Text);
+    const char* folder = select.Execute(nullptr, "インストールフォルダの選択", IncludeTrailingPathDelimiter(start));
     if (folder) edPath->Text = AnsiString(folder);
 }
 

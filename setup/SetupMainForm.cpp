@@ -11,6 +11,7 @@
 #include "InstallWizardForm.h"
 #include "InstallWizardStepList.h"
 #include "LicenseData.h"
+#include "NamedMutex.h"
 #include "SoftInfoValueList.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
@@ -44,6 +45,10 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TMain::~TMain() { BeforeDestruction(); }
+
+AnsiString TMain::InstallLockName(const AnsiString& Product) {
+    return AnsiString("Tarrow Install ") + AnsiString(winfs::NativePath(Product.std()));
+}
 
 void TMain::FormCreate(TObject*) {
     // This form is never shown: Setup's start runs the event loop without
@@ -104,6 +109,8 @@ void TMain::FormDestroy(TObject*) {
     InstallTask = nullptr;
     TWDirectory = nullptr;
     SoftInfoValueList = nullptr;
+    // The install is over, whatever it did.
+    InstallLock.reset();
 }
 
 void TMain::FormClose(TObject*, TCloseAction&) { Ended = true; }
@@ -173,6 +180,9 @@ void TMain::OnDecompressDone(TObject*) {
         Close();
         return;
     }
+    // An uninstall of the product waits for this install to end.
+    const AnsiString product = SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID);
+    if (!product.IsEmpty()) InstallLock = std::make_unique<winfs::NamedMutex>(InstallLockName(product).std());
     RunInstallWizard();
 }
 
@@ -228,6 +238,17 @@ void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
                                    "アンインストールを中止します。") +
                         "\r\n" + RecordPath);
         return;
+    }
+    {
+        // An install of the product that is still going (its wizard open):
+        // removing under it would leave it reporting success over nothing.
+        winfs::NamedMutex installing(InstallLockName(folderName).std());
+        if (installing.AlreadyExisted()) {
+            refuseUninstall(AnsiString("この製品のインストールが実行中のため、アンインストールを中止します。\r\n"
+                                       "インストールを終えてから、もう一度アンインストールしてください。\r\n") +
+                            folderName);
+            return;
+        }
     }
     if (!TUninstallRegistry().EntryExists(folderName)) {
         refuseUninstall(AnsiString("この製品はインストールされていないため、アンインストールを中止します。") + "\r\n" +

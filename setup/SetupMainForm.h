@@ -9,8 +9,18 @@
 // a folder of Setup's own beside it ("Setup.unpack.tmp<pid>-XXXXXX"), so
 // that no file of that folder (the user's, Setup's own) is ever replaced
 // or deleted; the folders a killed Setup left are removed by the next run.
+// From the loading of its lists until Setup ends, an install holds the
+// product's install lock (InstallLockName): an uninstall of the product
+// started meanwhile (from the program menu, while the wizard is on its
+// last pages) is refused with a box.
 #pragma once
+#include <memory>
+
 #include "FormsUI.h"
+
+namespace winfs {
+class NamedMutex;
+}
 
 class TBackGround;
 class TGZipDecompressFiles;
@@ -50,6 +60,10 @@ public:
     AnsiString UnpackFolder;
     // The name part of the unpack folders.
     static constexpr const char* UnpackStem = "Setup.unpack";
+    // The name of the lock an install of the product holds (a named mutex).
+    static AnsiString InstallLockName(const AnsiString& Product);
+    // Held by an install from the loading of its lists until Setup ends.
+    std::unique_ptr<winfs::NamedMutex> InstallLock;
 
     // The program's lists, made in this order by FormCreate.
     TSoftInfoValueList* SoftInfoValueList = nullptr;

@@ -171,6 +171,12 @@ void TUninstallExecute::removePath(const AnsiString& listed) {
         setTask("リンクを経由するため削除しません。", path);
         return;
     }
+    // A folder the install made that is a link now was put there by the
+    // user (their folder moved and linked back): it is not the install's.
+    if (st.isLink && !listed.IsEmpty() && listed[listed.Length()] == '/') {
+        setTask("フォルダがリンクに置き換えられているため削除しません。", path);
+        return;
+    }
     if (st.isFolder) {
         setTask("ディレクトリを削除しています。", path);
         winfs::RemoveFolder(path.std());

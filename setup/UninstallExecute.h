@@ -48,7 +48,7 @@ public:
     // (a link never followed), a folder only when empty. A path that is
     // missing or not absolute is skipped, and so is one that lies in a
     // listed folder that is now a link (nothing is removed through a
-    // link). The program menu's uninstall entry and the listed folders
+    // link), and a listed folder that is now a link itself (the user's). The program menu's uninstall entry and the listed folders
     // holding it are kept for RemoveMenuEntry.
     void DeleteFiles();
     // Removes the uninstall entry of the program menu and its folders (as

@@ -6,7 +6,8 @@
 // LEVEL is the gzip compression level, 0 to 9 (default 9). Each file
 // becomes one entry under its plain file name (Shift_JIS, at most 63
 // bytes), with its modification time and its bytes packed in the gzip
-// format. Layout (integers little-endian):
+// format; a file of 4 GB or more is refused (an entry's gzip length, by
+// which the reader bounds it, is kept modulo 4 GB). Layout (integers little-endian):
 //
 //   header  0  2  "ZL"
 //           2  2  0 (not read)
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
         if (!names.insert(name).second) return fail(file + ": a second entry of the same name");
         winfs::FileStatus st;
         if (!winfs::NativeStatusOf(file, st) || !st.isRegular) return fail(file + ": no such file");
+        // An entry declares its size by its gzip length, which is kept
+        // modulo 4 GB: the reader bounds the unpacking by it.
+        if (st.size >= (1LL << 32)) return fail(file + ": 4 GB or larger, more than an entry can declare");
         // Whole seconds, rounded down as the system's seconds are.
         const long long mtime =
             st.modifiedNs >= 0 ? st.modifiedNs / 1000000000LL : -((-st.modifiedNs + 999999999LL) / 1000000000LL);

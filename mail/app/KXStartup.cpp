@@ -2,12 +2,16 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "AccountManagerForm.h"
 #include "DocManagerForm.h"
 #include "FileDialogsModule.h"
+#include "FileHandle.h"
+#include "FileSystem.h"
 #include "Forms.h"
 #include "Gaugeon.h"
 #include "Graphics.h"
@@ -16,6 +20,7 @@
 #include "KXPatch.h"
 #include "KXUserData.h"
 #include "MainForm.h"
+#include "MainPaths.h"
 #include "RgnSplashForm.h"
 #include "SendMailForm.h"
 #include "SysUtils.h"
@@ -57,6 +62,25 @@ bool checkDataFolder(const AnsiString& programFolder) {
     }
     delete dataDir;
     return ok;
+}
+
+// The attachments that mails opened by an earlier run were saved as (a
+// folder of eight capital letters each in System/Temp, as the mail editor
+// makes them): that run's end removes them, a killed run's stay until
+// here. Nothing else in the folder is touched; the folder goes when that
+// leaves it empty.
+void removeLeftAttachments(const AnsiString& tempFolder) {
+    if (tempFolder.IsEmpty()) return;
+    std::vector<std::string> names;
+    if (!winfs::ListFolder(tempFolder.std(), names)) return;
+    for (const std::string& n : names) {
+        if (n.size() != 8 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            continue;
+        winfs::FileStatus st;
+        const std::string path = tempFolder.std() + n;
+        if (winfs::LinkStatusOf(path, st) && st.isFolder && !st.isLink) winfs::RemoveTree(path);
+    }
+    winfs::RemoveFolder(ExcludeTrailingPathDelimiter(tempFolder).std());
 }
 
 }  // namespace
@@ -109,6 +133,7 @@ int RunKX() {
         PersonalInfo = new TPersonalInfo(Application, "");
         Application->CreateForm(GroupManager);
         DocManager = new TDocManager(Application);
+        removeLeftAttachments(MainPaths ? MainPaths->TempPath : AnsiString());
         FileDialogs = new TFileDialogs(Application);
         // The options dialog's data-folder page.
         CreateDataFolderPanel = &CreateKXDataDirPanel;

@@ -81,11 +81,11 @@ long long systemFreeSpace(const std::string& folder) {
 }
 
 // The size an entry's data declares: the length its last gzip member
-// gives (modulo 4 GB, so exact only while the data cannot unpack to 4 GB
-// or more: deflate makes at most 1032 bytes of one); -1 when unknown.
+// gives. The archive's entries are below 4 GB (the writer refuses larger
+// files), so the length, kept modulo 4 GB, is the size itself. -1 when
+// the data is too short to hold a member.
 long long declaredSize(const std::string& data) {
     if (data.size() < 18) return -1;
-    if (static_cast<unsigned long long>(data.size()) * 1032ULL >= (1ULL << 32)) return -1;
     return static_cast<long long>(static_cast<uint32_t>(int32At(data.data() + data.size() - 4)));
 }
 
@@ -124,18 +124,28 @@ TGzlStatus UnpackGzlArchive(const TGZipLibrary& gzip, const std::string& archive
 
     char header[kHeaderSize];
     if (!readExactly(fd, header, sizeof header) || header[0] != 'Z' || header[1] != 'L') return TGzlStatus::BadFormat;
+    const int32_t count = int32At(header + 4);
+    if (count < 0) return TGzlStatus::BadFormat;
     ScratchFolder scratch;
     if (!scratch.Ok()) return TGzlStatus::NoTempFolder;
-    if (events.Started) events.Started(int32At(header + 4));
+    if (events.Started) events.Started(count);
 
     std::string destination = folder;
     if (!destination.empty() && destination.back() != '/') destination += '/';
     const std::function<long long(const std::string&)> freeSpace =
         events.FreeSpace ? events.FreeSpace : std::function<long long(const std::string&)>(systemFreeSpace);
     std::string data;
-    for (;;) {
+    for (int32_t unpackedCount = 0;; ++unpackedCount) {
         char entry[kEntryHeaderSize];
-        if (!readExactly(fd, entry, sizeof entry)) return TGzlStatus::Done;
+        if (!readExactly(fd, entry, sizeof entry)) {
+            // Fewer entries than the header counts: the archive was cut
+            // short at an entry's end.
+            if (unpackedCount < count) {
+                if (entryName) entryName->clear();
+                return TGzlStatus::ShortData;
+            }
+            return TGzlStatus::Done;
+        }
         const size_t nameLength = ::strnlen(entry, kNameSize);
         const std::string name(entry, nameLength);
         if (entryName) *entryName = name;

@@ -4,14 +4,17 @@
 //
 //   header  0  2  "ZL"
 //           2  2  (not read)
-//           4  4  entry count (int32; the progress bar's maximum only)
+//           4  4  entry count (int32; the progress bar's maximum; an
+//                 archive with fewer entries is cut short)
 //           8  4  (not read)
 //   entry   0 64  name, NUL-terminated
 //          64  4  time, seconds since 1970-01-01 00:00 UTC (int32)
 //          68  4  size of the data (int32)
 //          72  -  data: the file in the gzip format
 //
-// The end is the first entry header that cannot be read whole.
+// The end is the first entry header that cannot be read whole. Each
+// entry is below 4 GB unpacked, so the length its gzip data ends with
+// (kept modulo 4 GB) is its size.
 // UnpackGzlArchive unpacks an archive into a folder with gzip.dll, one
 // entry at a time through a scratch file in a private temporary folder
 // ("gzl.tmp" + the process's number + "-" + six characters; those that
@@ -27,9 +30,10 @@ enum class TGzlStatus {
     Done,          // every entry unpacked
     Stopped,       // the caller asked to stop before an entry
     CannotOpen,    // the archive cannot be opened
-    BadFormat,     // the header does not begin with "ZL"
+    BadFormat,     // the header does not begin with "ZL", or its count is negative
     NoTempFolder,  // no private folder for the scratch file
-    ShortData,     // an entry's data ends before its size
+    ShortData,     // an entry's data ends before its size, or the
+                   // archive ends before the entries its header counts
     BadName,       // an entry name that is no plain file name
     UnpackFailed,  // an entry that gzip.dll could not unpack
     TooLarge,      // an entry unpacks to more than its data declares
@@ -64,15 +68,15 @@ struct TGzlEvents {
 // Unpacks the archive (Shift_JIS path) into the folder. An entry whose
 // name is empty, "." or "..", holds a "/" or is no valid Shift_JIS is
 // refused (BadName): nothing lands outside the folder. An entry may
-// unpack to no more than the folder's free space, and, where its data
-// declares its size (one gzip member's length, exact when the entry
-// cannot reach 4 GB), to no more than that: beyond either it is refused
+// unpack to no more than the folder's free space, and no more than its
+// data declares (its last gzip member's length): beyond either it is refused
 // (NoSpace, TooLarge) without its file, before anything is written when
 // the declared size already exceeds the free space. The private files a
 // killed unpacking left beside an entry's file are removed first. The
 // unpacking stops at the first failure; what was unpacked before stays
 // and was reported. The name of the refused or failed entry goes to
-// *entryName.
+// *entryName ("" for an archive that ends before the entries its header
+// counts).
 TGzlStatus UnpackGzlArchive(const TGZipLibrary& gzip, const std::string& archive, const std::string& folder,
                             const TGzlEvents& events, std::string* entryName = nullptr);
 

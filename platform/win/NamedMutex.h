@@ -2,6 +2,9 @@
 // that lets one instance of a program run per user. A named mutex is a
 // lock (flock) on the file "<name>.lock" in the user's private runtime
 // folder; the kernel lets go of it when the process ends, however it ends.
+// The owner removes the file as it lets go (and the runtime folder, when
+// that leaves it empty); a file a killed owner left is simply taken by
+// the next.
 #pragma once
 #include <string>
 
@@ -36,6 +39,7 @@ private:
     int fd_ = -1;
     bool existed_ = false;
     std::string folder_;
+    std::string path_;
     std::string error_;
 };
 

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,15 +73,55 @@ std::string windowsDefaultNative() {
     return below(xdgBase("XDG_DATA_HOME", ".local/share"), "/corvane/windows");
 }
 
-// The private temporary folder of this process.
+// The private temporary folder of this process: "corvane-" and six
+// characters (mkdtemp) in $TMPDIR or /tmp. It holds the lock file
+// ".lock", locked (flock) while the process lives: the kernel lets go of
+// the lock however the process ends, so a folder whose lock is free is a
+// dead run's.
+constexpr char kTempPrefix[] = "corvane-";
+constexpr char kTempLock[] = ".lock";
+
 std::string& processTemp() {
     static std::string path;
     return path;
 }
 
 void removeProcessTemp() {
-    // Only an empty folder goes; files a program left for another stay.
-    if (!processTemp().empty()) ::rmdir(processTemp().c_str());
+    // Only an empty folder goes (the lock aside); files a program left
+    // for another stay, and the folder is no longer swept.
+    if (processTemp().empty()) return;
+    ::unlink((processTemp() + "/" + kTempLock).c_str());
+    ::rmdir(processTemp().c_str());
+}
+
+// A name processTempNative makes.
+bool isProcessTempName(const char* name) {
+    const size_t prefix = sizeof kTempPrefix - 1;
+    return std::strlen(name) == prefix + 6 && std::strncmp(name, kTempPrefix, prefix) == 0;
+}
+
+// Removes the private folders of runs that have ended without removing
+// theirs (killed): the user's own real folders of that name whose lock
+// file is there and free. A live run holds its lock; a folder without a
+// lock file (one being made, or one a run left files in at its end) is
+// left alone.
+void removeDeadProcessTemps(const std::string& base) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isProcessTempName(e->d_name)) continue;
+        const std::string folder = base + "/" + e->d_name;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const int fd = ::open((folder + "/" + kTempLock).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Held while the folder goes: no other sweep takes it meanwhile.
+            winfs::RemoveTree(winfs::SystemPath(folder));
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 std::string processTempNative() {
@@ -86,8 +129,20 @@ std::string processTempNative() {
     if (!path.empty()) return path;
     std::string base = env("TMPDIR");
     if (base.empty() || base[0] != '/') base = "/tmp";
-    std::string tmpl = base + "/corvane-XXXXXX";
+    removeDeadProcessTemps(base);
+    std::string tmpl = base + "/" + kTempPrefix + "XXXXXX";
     if (!::mkdtemp(tmpl.data())) return std::string();
+    // Locked under another name and renamed in: a sweep never finds the
+    // lock file of a live run free.
+    const std::string taking = tmpl + "/" + kTempLock + ".new";
+    const int fd = ::open(taking.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::rename(taking.c_str(), (tmpl + "/" + kTempLock).c_str()) != 0) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(taking.c_str());
+        ::rmdir(tmpl.c_str());
+        return std::string();
+    }
+    // The descriptor stays open (and the lock held) until the process ends.
     path = tmpl;
     std::atexit(removeProcessTemp);
     return path;

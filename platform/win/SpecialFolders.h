@@ -9,7 +9,16 @@
 //   system folder   CORVANE_SYSTEM_DIR   default <Windows folder>/system
 //   temp folder     CORVANE_TEMP_DIR     default a private folder made with
 //                                        mkdtemp under $TMPDIR (or /tmp),
-//                                        one per process
+//                                        one per process ("corvane-" and
+//                                        six characters), holding the
+//                                        lock file ".lock" that the
+//                                        process holds (flock) while it
+//                                        lives; removed when empty at a
+//                                        normal end; the folders of runs
+//                                        that ended without (killed) are
+//                                        removed, with what they hold,
+//                                        when the next process makes its
+//                                        own
 //   shell folders   CORVANE_SHELL_DIR    each folder that has a place here
 //                                        becomes CORVANE_SHELL_DIR/<name>
 //                                        (Desktop, Programs, Personal...)

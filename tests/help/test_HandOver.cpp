@@ -2,6 +2,8 @@
 // later start to the first, between real processes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileSystem.h"
 #include "HandOver.h"
@@ -60,6 +63,37 @@ TEST(NamedMutex, TheSecondOfTheSameNameFindsItHeld) {
     struct stat st {};
     ASSERT_EQ(::stat((runtime.native() + "/corvane").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Letting go removes the lock file, and the runtime folder once nothing
+// else is in it; a lock file a killed owner left is taken by the next.
+TEST(NamedMutex, LettingGoLeavesNothingBehind) {
+    RuntimeFolder runtime;
+    const std::string folder = runtime.native() + "/corvane";
+    struct stat st {};
+    {
+        winfs::NamedMutex first("LN_First");
+        {
+            winfs::NamedMutex second("LN_Second");
+            EXPECT_TRUE(second.Owned());
+            EXPECT_EQ(::stat((folder + "/LN_Second.lock").c_str(), &st), 0);
+        }
+        EXPECT_NE(::stat((folder + "/LN_Second.lock").c_str(), &st), 0);
+        EXPECT_EQ(::stat((folder + "/LN_First.lock").c_str(), &st), 0);
+        winfs::NamedMutex held("LN_First");
+        EXPECT_TRUE(held.AlreadyExisted());
+    }
+    EXPECT_NE(::stat(folder.c_str(), &st), 0);
+    // What a killed owner left.
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const int fd = ::open((folder + "/LN_First.lock").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    {
+        winfs::NamedMutex next("LN_First");
+        EXPECT_TRUE(next.Owned());
+    }
+    EXPECT_NE(::stat(folder.c_str(), &st), 0);
 }
 
 TEST(NamedMutex, AFolderOpenToOthersIsRefused) {

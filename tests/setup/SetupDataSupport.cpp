@@ -56,3 +56,23 @@ int RunSetupData(const std::string& json, const std::string& outFolder, std::str
     if (errors) *errors = writer.readAllStandardError().toStdString();
     return writer.exitStatus() == QProcess::NormalExit ? writer.exitCode() : -1;
 }
+
+std::map<std::string, std::string> DistributionFiles(const std::string& buildDir) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BUILD_DIR", QString::fromStdString(buildDir));
+    p.setProcessEnvironment(env);
+    p.start("bash", {QString::fromStdString(std::string(CORVANE_SOURCE_DIR) + "/scripts/make-dist.sh"), "--list"});
+    std::map<std::string, std::string> files;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "make-dist.sh --list: " << p.readAllStandardError().toStdString();
+        return files;
+    }
+    std::istringstream lines(p.readAllStandardOutput().toStdString());
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) files[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return files;
+}

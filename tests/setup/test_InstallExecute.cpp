@@ -53,7 +53,10 @@ struct Recorder : TInstallProgress {
 class InstallExecuteTest : public ::testing::Test {
 protected:
     InstallExecuteTest() {
+        // The store's folder is there already (a fresh home, where the
+        // install makes it, is the round trip's).
         env_.Set("CORVANE_REGISTRY_DIR", dir_.file("registry"));
+        winfs::MakeFolder(dir_.file("registry"));
         winfs::SetWindowsFolder(dir_.file("win"));
         winfs::MakeFolder(dir_.file("win"));
         winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QColor>
+#include <QFileDialog>
 #include <QImage>
 #include <QWidget>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "InstallWizardStepList.h"
 #include "LicenseData.h"
 #include "SetupDataSupport.h"
+#include "QtDialogHost.h"
 #include "ShellApi.h"
 #include "SoftInfoValueList.h"
 #include "SpecialFolders.h"
@@ -60,7 +63,10 @@ std::ostream& operator<<(std::ostream& os, const Started& s) {
 class InstallWizardTest : public ::testing::Test {
 protected:
     InstallWizardTest() {
+        // The store's folder is there already (a fresh home, where the
+        // install makes it, is the round trip's).
         env_.Set("CORVANE_REGISTRY_DIR", dir_.file("registry"));
+        winfs::MakeFolder(dir_.file("registry"));
         winfs::SetWindowsFolder(dir_.file("win"));
         winfs::MakeFolder(dir_.file("win"));
         winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, dir_.file("pf"));
@@ -479,24 +485,75 @@ TEST_F(InstallWizardTest, TheRestartPageHandsTheRestartRequestOver) {
     EXPECT_EQ(privileges, 1);
 }
 
-TEST_F(InstallWizardTest, TheFolderButtonOffersTheTypedFolder) {
+// The folder button's dialog opens in the folder the page proposes, or,
+// while that does not exist yet (the install makes it), in the nearest
+// folder above it that does; the chosen folder goes into the field.
+TEST_F(InstallWizardTest, TheFolderButtonOpensInTheProposedFolderOrItsNearestParent) {
     WriteLists("");
     TWizardStepList steps;
     Steps(steps, {"PID_PATH", "PID_START"});
     TInstallWizard* w = NewWizard();
     w->WizardProcedure(&steps);
-    const std::string start = dir_.file("pf") + "/Corvane/";
-    EXPECT_EQ(w->edPath->Text.std(), start);
+    EXPECT_EQ(w->edPath->Text.std(), dir_.file("pf") + "/Corvane/");
+    winfs::MakeFolder(dir_.file("chosen"));
+    struct Case {
+        std::string typed, start;
+    } cases[] = {
+        {dir_.file("pf") + "/Corvane/", dir_.path() + "/"},
+        {dir_.file("desk") + "/a/b/c", dir_.file("desk") + "/"},
+        {dir_.file("menu") + "/", dir_.file("menu") + "/"},
+        {dir_.file("menu"), dir_.file("menu") + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Dialogs().Clear();
+        w->edPath->Text = AnsiString(c.typed);
+        Dialogs().CancelFolder();
+        w->ButtonRef->Click();  // cancelled: the text stays
+        EXPECT_EQ(w->edPath->Text.std(), c.typed);
+        ASSERT_EQ(Dialogs().FolderPickers().size(), 1u);
+        EXPECT_EQ(Dialogs().FolderPickers()[0].title.std(), "インストールフォルダの選択");
+        EXPECT_EQ(Dialogs().FolderPickers()[0].startFolder.std(), c.start);
+    }
     Dialogs().AnswerFolder(AnsiString(dir_.file("chosen") + "/"));
-    Dialogs().CancelFolder();
     w->ButtonRef->Click();
     EXPECT_EQ(w->edPath->Text.std(), dir_.file("chosen") + "/");
-    w->ButtonRef->Click();  // cancelled: the text stays
-    EXPECT_EQ(w->edPath->Text.std(), dir_.file("chosen") + "/");
-    ASSERT_EQ(Dialogs().FolderPickers().size(), 2u);
-    EXPECT_EQ(Dialogs().FolderPickers()[0].title.std(), "インストールフォルダの選択");
-    EXPECT_EQ(Dialogs().FolderPickers()[0].startFolder.std(), start);
-    EXPECT_EQ(Dialogs().FolderPickers()[1].startFolder.std(), dir_.file("chosen") + "/");
+    Dialogs().Answer(IDYES);
+    w->Close();
+    delete w;
+}
+
+// The same with the real dialog, opened by a click through the window
+// system: it shows the nearest existing folder above the proposed one,
+// not the folder Setup was started in.
+TEST_F(InstallWizardTest, TheRealFolderDialogOpensAboveTheProposedFolder) {
+    WriteLists("");
+    TWizardStepList steps;
+    Steps(steps, {"PID_PATH", "PID_START"});
+    TInstallWizard* w = NewWizard();
+    w->WizardProcedure(&steps);
+    winfs::MakeFolder(dir_.file("pf"));
+    ASSERT_EQ(w->edPath->Text.std(), dir_.file("pf") + "/Corvane/");
+    QtDialogHost host;
+    SetDialogHost(&host);
+    struct Back {
+        ~Back() { SetDialogHost(&Dialogs()); }
+    } back;
+    QString shown;
+    UserScript user(15000);
+    user.Then("参照", [&] { return static_cast<bool>(w->Visible); }, [&] { UserClick(w->ButtonRef); })
+        .Then("the folder dialog, closed with Escape",
+              [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  shown = dialog->directory().absolutePath();
+                  UserKeyTo(dialog->windowHandle(), Qt::Key_Escape);
+              });
+    user.Start();
+    ASSERT_TRUE(WaitFor([&] { return user.Done() && !QApplication::activeModalWidget(); }, 20000)) << user.Failed();
+    EXPECT_EQ(shown.toStdString(), winfs::NativePath(dir_.file("pf")));
+    EXPECT_EQ(w->edPath->Text.std(), dir_.file("pf") + "/Corvane/");
+    SetDialogHost(&Dialogs());
     Dialogs().Answer(IDYES);
     w->Close();
     delete w;

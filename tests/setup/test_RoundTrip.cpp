@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@
 #include "KillPoints.h"
 #include "ProgressWinFrom.h"
 #include "Registry.h"
+#include "SetupDataSupport.h"
 #include "SetupMainForm.h"
 #include "ShellApi.h"
 #include "SpecialFolders.h"
@@ -124,8 +126,10 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
         ASSERT_TRUE(gzip.Load(dist)) << gzip.Error();
         ASSERT_TRUE(gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe"));
     }
-    const std::string bin = std::string(CORVANE_BUILD_DIR) + "/bin";
-    const std::set<std::string> program = FilesUnder(bin);
+    // The program's own files, as the distribution takes them.
+    const std::map<std::string, std::string> sources = DistributionFiles(CORVANE_BUILD_DIR);
+    std::set<std::string> program;
+    for (const auto& f : sources) program.insert(f.first);
     ASSERT_TRUE(program.count("Corvane"));
 
     // Setup: unpacking, then the install wizard walked with its buttons.
@@ -180,7 +184,7 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
 
     // Every program file in its folder, byte for byte.
     EXPECT_EQ(FilesUnder(inst), program);
-    for (const std::string& f : program) EXPECT_TRUE(ReadFile(inst + f) == ReadFile(bin + "/" + f)) << f;
+    for (const std::string& f : program) EXPECT_TRUE(ReadFile(inst + f) == ReadFile(sources.at(f))) << f;
     EXPECT_NE(fs::status(inst + "Corvane").permissions() & fs::perms::owner_exec, fs::perms::none);
     // The shortcut in the program menu; the user's own on the desktop.
     const std::vector<std::string> shortcuts = {root + "/menu/Corvane.desktop"};
@@ -371,7 +375,8 @@ namespace {
 std::set<std::string> SandboxListing(const std::string& root, const std::string& skip) {
     std::set<std::string> entries;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = fs::relative(it->path(), root).string();
+        // Lexically: a link is named where it lies, not where it leads.
+        const std::string rel = it->path().lexically_relative(root).string();
         if (rel == skip) {
             it.disable_recursion_pending();
             continue;
@@ -402,9 +407,12 @@ TProgressWin* ProgressWindowShown() {
 // wizard; an unpacking killed half-way leaves its files, which the next
 // run removes; an install killed half-way, then a whole one over it into a
 // folder the user types (after a path too long for the record is refused
-// whole), then the uninstall, with the program's Help folder replaced by a
-// link to the user's own folder. Afterwards the sandbox holds exactly what
-// it held before: nothing of the install is left, the user's files stay.
+// whole; an uninstall started while its wizard is on its last pages is
+// refused), then the uninstall, with the program's Help folder replaced by
+// a link to the user's own folder. Afterwards the sandbox holds exactly
+// what it held before, the user's link aside (with the folders holding
+// it): nothing of the install is left (the registry store's folders and
+// the locks included), the user's files stay.
 TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     TempDir dir;
     const std::string root = dir.path();
@@ -412,14 +420,18 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     fs::create_directories(home + "/Documents");
     fs::create_directories(home + "/mine");
     fs::create_directories(root + "/temp");
+    fs::create_directories(root + "/run");
+    fs::permissions(root + "/run", fs::perms::owner_all, fs::perm_options::replace);
     ASSERT_TRUE(winfs::WriteWholeFile(home + "/Documents/notes.txt", "the user's notes"));
     ASSERT_TRUE(winfs::WriteWholeFile(home + "/mine/index.lnd", "the user's own index"));
     ScopedEnv env;
     env.Set("HOME", home);
+    // The registry store at its place too (~/.config/corvane/registry);
+    // the locks in a runtime folder of the sandbox.
     for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CORVANE_WINDOWS_DIR", "CORVANE_SYSTEM_DIR",
-                          "CORVANE_SHELL_DIR", "CORVANE_TEMP_DIR"})
+                          "CORVANE_SHELL_DIR", "CORVANE_TEMP_DIR", "CORVANE_REGISTRY_DIR"})
         env.Set(v, nullptr);
-    env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
+    env.Set("XDG_RUNTIME_DIR", root + "/run");
     winfs::ResetFolders();
     winfs::SetTempFolder(root + "/temp");
     ScriptedDialogHost host;
@@ -455,6 +467,7 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     const std::set<std::string> distBefore = SandboxListing(dist, "");
     const std::set<std::string> before = SandboxListing(root, "dist");
     ASSERT_FALSE(fs::exists(home + "/.local"));
+    ASSERT_FALSE(fs::exists(home + "/.config"));
     std::vector<std::string> started;
     SetShellOpener([&](const AnsiString&, const AnsiString& file, const AnsiString&, const AnsiString&) {
         started.push_back(file.std());
@@ -600,6 +613,31 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     ASSERT_TRUE(WaitFor([&] { return !w->Running; }, 60000));
     ASSERT_EQ(page(w), "PID_ICON") << w->LabelTask->Caption.std() << " / " << w->LabelStatus->Caption.std();
     EXPECT_TRUE(w->cbDesktop->Checked);
+    const std::string info = home + "/.local/share/corvane/program-files/Tarrow/Installation Information/Corvane/";
+    const std::string record = info + "Setup.utk";
+    const std::string copy = root + "/temp/setuprun/";
+    // The uninstall, started from the program menu while the wizard is on
+    // its last pages, is refused: the install goes on whole.
+    {
+        ASSERT_TRUE(fs::exists(record));
+        fs::create_directories(copy);
+        Application->ExeName = AnsiString(copy + "Setup.exe");
+        _SetCommandLineArgs({copy + "Setup.exe", "-u" + record});
+        TMain* early = new TMain(nullptr);
+        early->TimerDelay->Fire();
+        EXPECT_TRUE(early->Ended);
+        EXPECT_EQ(early->UninstallWizard, nullptr);
+        delete early;
+        ASSERT_EQ(host.Count(), 1u);
+        EXPECT_EQ(host.Last().text.std(),
+                  "この製品のインストールが実行中のため、アンインストールを中止します。\r\n"
+                  "インストールを終えてから、もう一度アンインストールしてください。\r\nCorvane");
+        host.Clear();
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_TRUE(fs::exists(inst + "Corvane"));
+        Application->ExeName = AnsiString(dist + "/Setup.exe");
+        _SetCommandLineArgs({dist + "/Setup.exe"});
+    }
     w->ButtonNext->Click();
     ASSERT_EQ(page(w), "PID_COMPLETE");
     w->cbExecute->Checked = false;
@@ -607,6 +645,8 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     EXPECT_TRUE(main->InstallSucceeded);
     delete main;
     EXPECT_EQ(host.Count(), 0u) << host.Last().text.std();
+    // The install's lock went with Setup.
+    EXPECT_FALSE(fs::exists(root + "/run/corvane"));
     // The menu made with its parents, the desktop folder too.
     const std::string menu = home + "/.local/share/applications/";
     winfs::FileStatus st;
@@ -614,9 +654,8 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
                                     home + "/Desktop/Corvane.desktop",
                                     home + "/.local/share/corvane/windows/unwinder.exe"})
         EXPECT_TRUE(winfs::StatusOf(path, st)) << path;
-    const std::string info = home + "/.local/share/corvane/program-files/Tarrow/Installation Information/Corvane/";
-    const std::string record = info + "Setup.utk";
     ASSERT_TRUE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(home + "/.config/corvane/registry/HKEY_LOCAL_MACHINE.txt"));
 
     // 6. The user's Help folder replaced by a link to their own folder.
     ASSERT_TRUE(fs::exists(inst + "Help/index.lnd"));
@@ -625,8 +664,6 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
 
     // 7. The uninstall as the Uninstall entry starts it, with the real
     // remover.
-    const std::string copy = root + "/temp/setuprun/";
-    fs::create_directories(copy);
     {
         TGZipLibrary gzip;
         ASSERT_TRUE(gzip.Load(info)) << gzip.Error();
@@ -651,17 +688,26 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     EXPECT_EQ(ReadFile(home + "/mine/index.lnd"), "the user's own index");
 
     // The removers end; then the sandbox is as it was (the launcher's
-    // copy folder aside, which setuprun owns).
+    // copy folder aside, which setuprun owns), but for the user's link
+    // at the place of the Help folder: the user made it, and it keeps
+    // the program folder and its parent.
     const bool clean = WaitFor(
         [&] {
-            return !fs::exists(home + "/.local") && !fs::exists(copy + "Setup.exe") && !fs::exists(copy + "gzip.dll");
+            return !fs::exists(home + "/.local") && !fs::exists(home + "/.config") &&
+                   !fs::exists(copy + "Setup.exe") && !fs::exists(copy + "gzip.dll");
         },
         20000);
     EXPECT_TRUE(clean);
     fs::remove_all(copy);
-    EXPECT_EQ(Joined(SandboxListing(root, "dist")), Joined(before))
-        << (fs::exists(root + "/registry/HKEY_LOCAL_MACHINE.txt") ? ReadFile(root + "/registry/HKEY_LOCAL_MACHINE.txt")
-                                                                   : "");
+    const std::string store = home + "/.config/corvane/registry/HKEY_LOCAL_MACHINE.txt";
+    std::set<std::string> expected = before;
+    for (const char* e : {"home/apps/", "home/apps/Corvane/", "home/apps/Corvane/Help (link)"}) expected.insert(e);
+    EXPECT_EQ(Joined(SandboxListing(root, "dist")), Joined(expected)) << (fs::exists(store) ? ReadFile(store) : "");
+    EXPECT_TRUE(fs::is_symlink(inst + "Help"));
+    fs::remove(inst + "Help");
+    fs::remove(inst);
+    fs::remove(home + "/apps");
+    EXPECT_EQ(Joined(SandboxListing(root, "dist")), Joined(before));
     EXPECT_EQ(ReadFile(home + "/Documents/notes.txt"), "the user's notes");
     // Of the distribution, no unpack folder is left.
     for (const std::string& e : SandboxListing(dist, ""))

@@ -338,6 +338,7 @@ TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
         std::string archive;  // empty: no archive at all
         const char* message;
         int unpacked;
+        bool whole = false;  // the message is the whole text
     } cases[] = {
         {"no archive", "", "データファイルが見つかりません", 0},
         {"bad magic", Header(1, "ZX") + good, "ファイル形式が不正です", 0},
@@ -348,6 +349,15 @@ TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
          1},
         {"data that is no gzip", Header(1) + good.substr(0, 64) + Le32(TimeA) + Le32(4) + "junk",
          "ファイルの解凍に失敗しました。\r\nインストール用のデータファイルが壊れています。", 0},
+        {"a count of -1", Header(-1) + good,
+         "ファイル形式が不正です\r\nインストール用のデータファイルが壊れています。"
+         "配布元から入手し直して、もう一度インストールしてください。",
+         0, true},
+        // No entry is at fault: none is named.
+        {"fewer entries than the count", Header(3) + good,
+         "データファイルが途中で切れています。\r\nインストール用のデータファイルが壊れています。"
+         "配布元から入手し直して、もう一度インストールしてください。",
+         1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,6 +367,9 @@ TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
         Run({});
         ASSERT_EQ(host_.Count(), 1u);
         EXPECT_EQ(Messages()[0].substr(0, std::string(c.message).size()), c.message);
+        if (c.whole) {
+            EXPECT_EQ(Messages()[0], c.message);
+        }
         EXPECT_EQ(host_.Last().caption, "");
         EXPECT_EQ(main_->UnpackedFiles->Count, c.unpacked);
         const std::string unpack = main_->UnpackFolder.std();

@@ -4,6 +4,9 @@
 // with the lists that install the program.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "GZipLibrary.h"
 #include "InstallTask.h"
 #include "InstallWizardForm.h"
+#include "SetupDataSupport.h"
 #include "SetupMainForm.h"
 #include "SoftInfoValueList.h"
 #include "SpecialFolders.h"
@@ -73,18 +77,11 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     EXPECT_EQ(host.Count(), 0u);
     EXPECT_EQ(std::string(main->InstallWizard->Caption.c_str()), "Corvane のインストール");
 
-    // Every file of the program folder, flattened, plus the container.
+    // Every file of the program, flattened, plus the container.
+    const std::map<std::string, std::string> sources = DistributionFiles(CORVANE_BUILD_DIR);
     std::vector<std::string> program;
-    const std::string bin = std::string(CORVANE_BUILD_DIR) + "/bin";
-    for (const char* sub : {"", "Data/", "Help/", "System/"}) {
-        std::vector<std::string> v;
-        winfs::ListFolder(bin + "/" + sub, v);
-        for (const std::string& n : v) {
-            struct stat st;
-            if (::stat((bin + "/" + sub + n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                program.push_back(std::string(sub) + n);
-        }
-    }
+    for (const auto& f : sources) program.push_back(f.first);
+    ASSERT_TRUE(sources.count("Corvane"));
     EXPECT_EQ(main->UnpackedFiles->Count, static_cast<int>(program.size()) + 1);
     // Unpacked into Setup's own folder beside it.
     const std::string unpack = main->UnpackFolder.std();
@@ -92,7 +89,7 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     struct stat st;
     ASSERT_EQ(::stat((unpack + "Corvane").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0100, 0u);
-    EXPECT_TRUE(ReadFile(unpack + "Help_index.lnd") == ReadFile(bin + "/Help/index.lnd"));
+    EXPECT_TRUE(ReadFile(unpack + "Help_index.lnd") == ReadFile(sources.at("Help/index.lnd")));
 
     // The lists: a copy for every file into its folder, the folders, the
     // shortcuts, the product's values and the pages.
@@ -151,6 +148,57 @@ TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     Application->ExeName = savedExe;
     _SetCommandLineArgs({});
     winfs::ResetFolders();
+}
+
+
+// The names of an archive's entries, in order.
+std::vector<std::string> EntryNames(const std::string& archive) {
+    const std::string bytes = ReadFile(archive);
+    std::vector<std::string> names;
+    for (size_t at = 12; at + 72 <= bytes.size();) {
+        names.push_back(std::string(bytes.c_str() + at));
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) size = (size << 8) | static_cast<unsigned char>(bytes[at + 68 + i]);
+        at += 72 + size;
+    }
+    return names;
+}
+
+// A build whose program was run from its folder and killed: an opened
+// mail's attachment in System/Temp, a command line handed over, a data
+// file beside the defaults. The distribution takes the program's own
+// files and none of these.
+TEST(SetupStartDist, TheDistributionTakesOnlyTheProgramsOwnFiles) {
+    TempDir dir;
+    const std::string build = dir.file("build");
+    namespace fs = std::filesystem;
+    for (const char* f : {"setup/Setup.exe", "setup/gzip.dll", "tools/Launch.exe", "authoring/gzlwrite",
+                          "bin/Corvane", "bin/Help.EXE", "bin/Tallyrec.dll", "bin/Gaugeon.dll"}) {
+        fs::create_directories(fs::path(build + "/" + f).parent_path());
+        fs::create_symlink(std::string(CORVANE_BUILD_DIR) + "/" + f, build + "/" + f);
+    }
+    for (const char* f : {"bin/System/Temp/QWERTYUI/資料.pdf", "bin/KX.cl", "bin/Data/Mails/1.eml",
+                          "bin/Help/notes.txt"}) {
+        fs::create_directories(fs::path(build + "/" + f).parent_path());
+        WriteFile(build + "/" + f, "left by a run");
+    }
+    const std::map<std::string, std::string> files = DistributionFiles(build);
+    std::vector<std::string> expected;
+    for (const auto& f : DistributionFiles(CORVANE_BUILD_DIR)) {
+        EXPECT_TRUE(files.count(f.first)) << f.first;
+        std::string flat = f.first;
+        std::replace(flat.begin(), flat.end(), '/', '_');
+        expected.push_back(flat);
+    }
+    EXPECT_EQ(files.size(), expected.size());
+    const std::string command = "BUILD_DIR='" + build + "' bash '" + CORVANE_SOURCE_DIR +
+                                "/scripts/make-dist.sh' '" + dir.file("dist") + "' > '" + dir.file("log") + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.file("log"));
+    std::vector<std::string> names = EntryNames(dir.file("dist/Install.gzl"));
+    std::sort(names.begin(), names.end());
+    expected.push_back("Setup.itk");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace

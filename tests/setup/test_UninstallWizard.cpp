@@ -17,6 +17,7 @@
 #include "Cp932.h"
 #include "ExitProcessList.h"
 #include "FileDescriptors.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "InstallationInformation.h"
@@ -333,8 +334,10 @@ TEST_F(UninstallTest, AnEmptyRecordGoesStraightToTheEndAndTheStartPageRemovesNot
 }
 
 // The engine's removal of the listed paths: a missing path is skipped, a
-// folder that still holds files stays, a link goes without what it points
-// at, a path that is not absolute names nothing the install wrote; an
+// folder that still holds files stays, a link listed as a file goes
+// without what it points at, a listed folder that is a link now stays (the
+// user put it there), a path that is not absolute names nothing the
+// install wrote; an
 // uninstall program that cannot start does not stop the rest; the
 // Uninstall entry goes although paths stay behind.
 TEST_F(UninstallTest, OnlyListedPathsGoAndFoldersOnlyWhenEmpty) {
@@ -369,7 +372,8 @@ TEST_F(UninstallTest, OnlyListedPathsGoAndFoldersOnlyWhenEmpty) {
     EXPECT_TRUE(slept_.empty());
     EXPECT_FALSE(exists(prog("Corvane")));
     EXPECT_FALSE(exists(prog("link")));
-    EXPECT_FALSE(exists(prog("linkdir")));
+    winfs::FileStatus st;
+    EXPECT_TRUE(winfs::LinkStatusOf(prog("linkdir"), st) && st.isLink);
     EXPECT_EQ(ReadFile(dir_.file("users/keep.txt")), "kept");
     EXPECT_EQ(ReadFile(cwd + "/Corvane"), "a file of the folder Setup runs in");
     EXPECT_EQ(ReadFile(prog("Help/index.htm")), "not listed");
@@ -377,6 +381,39 @@ TEST_F(UninstallTest, OnlyListedPathsGoAndFoldersOnlyWhenEmpty) {
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kEntry));
     EXPECT_TRUE(Dialogs().Shown().empty());
     delete w;
+}
+
+// The user moved the desktop folder and the program folder the install
+// made and linked each back at its place: the uninstall leaves both links
+// (they are the user's), and nothing behind them.
+TEST_F(UninstallTest, AListedFolderThatIsALinkNowStaysWithWhatItLeadsTo) {
+    const std::string desk = dir_.file("desktop/Desk/");
+    winfs::MakeFolder(desk);
+    WriteFile(desk + "Corvane.desktop", "[Desktop Entry]\n");
+    Install("", "{\"file\": \"atUninstFileList.tmp\", \"kind\": \"uninstall\", \"records\": [\"" +
+                    prog("Corvane") + "\", \"" + prog("Help/index.htm") + "\", \"" + desk + "Corvane.desktop\", \"" +
+                    prog("Help/") + "\", \"" + desk + "\", \"" + prog() + "\"]}",
+            {"atUninstFileList.tmp"});
+    winfs::MakeFolder(dir_.file("moved"));
+    int n = 0;
+    for (const std::string& folder : {desk, prog()}) {
+        const std::string native = winfs::NativePath(folder.substr(0, folder.size() - 1));
+        const std::string moved = winfs::NativePath(dir_.file("moved/")) + std::to_string(++n);
+        ASSERT_EQ(::rename(native.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::symlink(moved.c_str(), native.c_str()), 0);
+    }
+    TUninstallTask task{AnsiString(dir_.file("setup"))};
+    ASSERT_TRUE(task.LoadFromFile(AnsiString(record())));
+    TUninstallExecute engine(true, &task, "Corvane");
+    engine.UninstallProcedure();
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kEntry));
+    for (const std::string& folder : {desk, prog()}) {
+        winfs::FileStatus st;
+        EXPECT_TRUE(winfs::LinkStatusOf(folder.substr(0, folder.size() - 1), st) && st.isLink) << folder;
+    }
+    EXPECT_EQ(ReadFile(desk + "Corvane.desktop"), "[Desktop Entry]\n");
+    EXPECT_EQ(ReadFile(prog("Corvane")), "program");
+    EXPECT_EQ(ReadFile(prog("Help/index.htm")), "help");
 }
 
 // The program menu's uninstall entry is the user's way back: whenever an
@@ -418,7 +455,10 @@ TEST_F(UninstallTest, TheMenuEntryGoesLastAndNothingGoesThroughALink) {
     EXPECT_FALSE(exists(menu));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kEntry));
     EXPECT_EQ(ReadFile(dir_.file("users/index.htm")), "the user's own");
-    EXPECT_FALSE(exists(prog("Help")));
+    // The link itself is the user's too.
+    winfs::FileStatus st;
+    EXPECT_TRUE(winfs::LinkStatusOf(prog("Help"), st) && st.isLink);
+    ::unlink(winfs::NativePath(prog("Help")).c_str());
     for (int n = 1; n <= full.calls; ++n) {
         SCOPED_TRACE(n);
         installed();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "FileSystem.h"
@@ -101,6 +102,10 @@ TEST_F(GzlwriteTest, RefusedInputsWriteNothing) {
     winfs::MakeFolder(dir_.file("sub"));
     Put("sub/ok", "y", 1);
     winfs::MakeFolder(dir_.file("folder"));
+    // A file of 4 GB (sparse: it takes no room): more than an entry's
+    // gzip length can declare, refused before it is packed.
+    WriteFile(dir_.file("huge"), "");
+    ASSERT_EQ(::truncate(winfs::NativePath(dir_.file("huge")).c_str(), 1LL << 32), 0);
     // The longest name that fits is taken.
     ASSERT_EQ(Write({dir_.file("fits.gzl"), dir_.file(std::string(63, 'n'))}).exitCode, 0);
 
@@ -113,6 +118,7 @@ TEST_F(GzlwriteTest, RefusedInputsWriteNothing) {
         {"missing file", {dir_.file("ok"), dir_.file("missing")}},
         {"a folder", {dir_.file("folder")}},
         {"two entries of one name", {dir_.file("ok"), dir_.file("sub/ok")}},
+        {"a file of 4 GB", {dir_.file("ok"), dir_.file("huge")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -126,4 +126,23 @@ TEST_F(ProgramTest, ComesUpOnTheUsersCopyTakesAHandOverAndEndsOnSigterm) {
     EXPECT_EQ(again->exitCode(), 0);
 }
 
+// A run killed while a mail's attachment was open left it in
+// System/Temp (a clean end removes it): the next start removes it, and
+// touches nothing else there.
+TEST_F(ProgramTest, AStartRemovesTheAttachmentsAKilledRunLeft) {
+    const std::string temp = prog + "/System/Temp/";
+    fs::create_directories(temp + "QWERTYUI");
+    WriteNative(temp + "QWERTYUI/report.pdf", "an attachment");
+    WriteNative(temp + "notes.txt", "not an attachment folder");
+    QProcess* p = Start({});
+    ASSERT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(temp + "QWERTYUI") || p->state() == QProcess::NotRunning; }));
+    ASSERT_EQ(p->state(), QProcess::Running);
+    EXPECT_FALSE(fs::exists(temp + "QWERTYUI"));
+    EXPECT_EQ(ReadNative(temp + "notes.txt"), "not an attachment folder");
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
 }  // namespace

@@ -9,5 +9,12 @@ if(TARGET gzip AND TARGET corvane_gzip)
     target_compile_definitions(test_gzip PRIVATE
       CORVANE_GZIP_DIR="$<TARGET_FILE_DIR:gzip>"
       CORVANE_TALLYREC_DIR="$<TARGET_FILE_DIR:tallyrec>")
+    # The unpacking as a process of its own, killed in the middle of an
+    # entry by the tests.
+    add_executable(unpack_driver ${CMAKE_CURRENT_LIST_DIR}/unpack_driver.cpp)
+    target_link_libraries(unpack_driver PRIVATE corvane_gzip)
+    target_compile_definitions(unpack_driver PRIVATE CORVANE_GZIP_DIR="$<TARGET_FILE_DIR:gzip>")
+    add_dependencies(test_gzip unpack_driver)
+    target_compile_definitions(test_gzip PRIVATE CORVANE_UNPACK_DRIVER="$<TARGET_FILE:unpack_driver>")
   endif()
 endif()

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <mutex>
 #include <random>
 #include <string>
@@ -132,14 +135,43 @@ TEST_F(GzlArchiveTest, UnpacksEachEntryWithItsTime) {
     EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"Install.gzl", "out", "temp"}));
 }
 
-TEST_F(GzlArchiveTest, TheCountOnlyInformsAndAnIncompleteLastHeaderEnds) {
-    // Count 7 for two entries, then 71 bytes of a third header.
-    std::string bytes = TwoEntries();
-    bytes[4] = 7;
-    bytes += EntryHeader("c.txt", 0, 26).substr(0, 71);
-    EXPECT_EQ(Unpack(bytes), TGzlStatus::Done);
-    EXPECT_EQ(count_, 7);
-    EXPECT_EQ(Names(dir_.file("out")), (std::vector<std::string>{"a.txt", "b.bin"}));
+// The header's count is what the archive holds: an archive that ends
+// (whole entries, or a last header cut) before that many entries is cut
+// short, after what came whole; a negative count is a damaged header,
+// refused before anything is unpacked. A count below the entries only
+// informs (the progress bar).
+TEST_F(GzlArchiveTest, AnArchiveEndingBeforeItsCountIsShortAndANegativeCountIsBad) {
+    struct Case {
+        const char* what;
+        int32_t count;
+        std::string tail;
+        TGzlStatus status;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"count 7 for two entries and part of a third header", 7, EntryHeader("c.txt", 0, 26).substr(0, 71),
+         TGzlStatus::ShortData, {"a.txt", "b.bin"}},
+        {"count 3 for two entries", 3, "", TGzlStatus::ShortData, {"a.txt", "b.bin"}},
+        {"count -1", -1, "", TGzlStatus::BadFormat, {}},
+        {"count 2 and part of a third header", 2, EntryHeader("c.txt", 0, 26).substr(0, 71), TGzlStatus::Done,
+         {"a.txt", "b.bin"}},
+        {"count 1 for two entries", 1, "", TGzlStatus::Done, {"a.txt", "b.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& n : Names(dir_.file("out"))) winfs::RemoveFile(dir_.file("out/" + n));
+        count_ = -2;
+        entryName_ = "unset";
+        std::string bytes = TwoEntries();
+        for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((static_cast<uint32_t>(c.count) >> (8 * i)) & 0xFF);
+        EXPECT_EQ(Unpack(bytes + c.tail), c.status);
+        EXPECT_EQ(Names(dir_.file("out")), c.out);
+        EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
+        EXPECT_EQ(count_, c.status == TGzlStatus::BadFormat ? -2 : c.count);
+        // Cut short after a whole entry: no entry is at fault.
+        if (c.status == TGzlStatus::ShortData) {
+            EXPECT_EQ(entryName_, "");
+        }
+    }
 }
 
 TEST_F(GzlArchiveTest, AnArchiveWithoutEntriesIsDone) {
@@ -345,18 +377,30 @@ TEST_F(GzlArchiveTest, AnEntryUnpacksToNoMoreThanItDeclaresOrTheDiskHolds) {
     EXPECT_EQ(Unpack(Header(1) + Entry("zeros", Packed(zeros))), TGzlStatus::NoSpace);
     EXPECT_EQ(written, 0);
     EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{});
-    // An entry whose size no trailer can tell (its data could unpack to
-    // 4 GB) stops where the free space ends.
+    // An entry of more than 4 MB of data declares its size as well:
+    // beyond the free space it is refused before a byte is written.
     const std::string noise = Noise(4200000, 3);
     EXPECT_EQ(Unpack(Header(1) + Entry("noise", Packed(noise, 0))), TGzlStatus::NoSpace);
-    EXPECT_LE(written, free);
-    EXPECT_GT(written, 0);
+    EXPECT_EQ(written, 0);
     EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{});
     EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
     // With room, the same entry unpacks whole.
     free = 1LL << 40;
     EXPECT_EQ(Unpack(Header(1) + Entry("noise", Packed(noise, 0))), TGzlStatus::Done);
     EXPECT_TRUE(ReadFile(dir_.file("out/noise")) == noise);
+    // A bomb of more than 4 MB of data: 16 MB of zeros packed small, then
+    // 4 MB that do not pack, the last member saying 1000 bytes. It stops
+    // at its declared size, long before the zeros are out.
+    winfs::RemoveFile(dir_.file("out/noise"));
+    std::string large = Packed(std::string(16 << 20, '\0')) + Packed(Noise(4200000, 9), 0);
+    ASSERT_GT(large.size(), 4u << 20);
+    for (int i = 0; i < 4; ++i) large[large.size() - 4 + i] = static_cast<char>((1000 >> (8 * i)) & 0xFF);
+    written = 0;
+    EXPECT_EQ(Unpack(Header(1) + Entry("large", large)), TGzlStatus::TooLarge);
+    EXPECT_LE(written, 1000);
+    EXPECT_EQ(entryName_, "large");
+    EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{});
+    EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
     // Each message tells the user what to do.
     for (TGzlStatus s : {TGzlStatus::TooLarge, TGzlStatus::NoSpace, TGzlStatus::ShortData, TGzlStatus::UnpackFailed,
                          TGzlStatus::BadFormat, TGzlStatus::BadName}) {
@@ -403,6 +447,139 @@ TEST_F(GzlArchiveTest, TheCallerCanStopBeforeAnEntry) {
     EXPECT_EQ(Unpack(TwoEntries()), TGzlStatus::Stopped);
     EXPECT_EQ(names_, (std::vector<std::string>{"a.txt", "b.bin"}));
     EXPECT_EQ(Names(dir_.file("out")), std::vector<std::string>{"a.txt"});
+}
+
+
+// The unpacking as a real process (unpack_driver) with the temporary
+// folder every program makes for itself: the test talks to it through
+// its standard input and output.
+class Driver {
+public:
+    Driver(const std::string& tmpdir, const std::vector<std::string>& args) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        // Everything the child needs is made before the fork.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.compare(0, 7, "TMPDIR=") != 0 && v.compare(0, 17, "CORVANE_TEMP_DIR=") != 0) env.push_back(v);
+        }
+        env.push_back("TMPDIR=" + tmpdir);
+        std::vector<char*> envp, argv;
+        for (std::string& v : env) envp.push_back(&v[0]);
+        envp.push_back(nullptr);
+        std::vector<std::string> all = {CORVANE_UNPACK_DRIVER};
+        all.insert(all.end(), args.begin(), args.end());
+        for (std::string& a : all) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~Driver() {
+        if (pid_ > 0 && !ended_) Kill();
+        if (to_ >= 0) ::close(to_);
+        if (from_ >= 0) ::close(from_);
+    }
+    pid_t Pid() const { return pid_; }
+    // The next line it prints ("" when it ends first, or after a minute).
+    std::string ReadLine() {
+        std::string line;
+        char c;
+        while (true) {
+            pollfd p{from_, POLLIN, 0};
+            if (::poll(&p, 1, 60000) <= 0) return line;
+            if (::read(from_, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
+    }
+    void Send(const std::string& line) { ASSERT_EQ(::write(to_, line.data(), line.size()), (ssize_t)line.size()); }
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        Wait();
+    }
+    // Its exit code; -1 when it did not end normally.
+    int Wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    bool ended_ = false;
+};
+
+// Runs of the unpacking as separate processes, each with the temporary
+// folder it makes for itself in one $TMPDIR: a run killed in the middle
+// of an entry leaves its folder with the scratch file; the next run
+// removes it, and never the folder of a run still going; each run that
+// ends removes its own.
+TEST_F(GzlArchiveTest, AKilledRunsTemporaryFolderGoesWithTheNextRunAndALiveRunsStays) {
+    const std::string tmp = dir_.file("tmp");
+    winfs::MakeFolder(tmp);
+    for (const char* f : {"outA", "outB", "outC"}) winfs::MakeFolder(dir_.file(f));
+    WriteFile(dir_.file("Install.gzl"), Header(2) + Entry("a.bin", Packed(Noise(300000, 5), 0)) + Entry("b.txt"));
+    const std::string archive = dir_.file("Install.gzl");
+    auto prefixed = [](const std::string& line, const std::string& word) {
+        return line.compare(0, word.size(), word) == 0 ? line.substr(word.size()) : std::string();
+    };
+    auto scratchOf = [&](const std::string& folder, pid_t pid) {
+        std::vector<std::string> names = Names(folder);
+        for (const std::string& n : names)
+            if (n.compare(0, 7 + std::to_string(pid).size(), "gzl.tmp" + std::to_string(pid)) == 0)
+                return folder + "/" + n + "/entry.gz";
+        return std::string();
+    };
+    winfs::FileStatus st;
+
+    // A: held in the middle of its first entry, then killed.
+    Driver a(tmp, {archive, dir_.file("outA"), "-hold"});
+    const std::string tempA = prefixed(a.ReadLine(), "temp ");
+    ASSERT_EQ(tempA.find(tmp + "/corvane-"), 0u) << tempA;
+    ASSERT_EQ(a.ReadLine(), "held a.bin");
+    const std::string scratchA = scratchOf(tempA, a.Pid());
+    ASSERT_TRUE(winfs::StatusOf(scratchA, st)) << scratchA;
+    a.Kill();
+    ASSERT_TRUE(winfs::StatusOf(scratchA, st));
+
+    // B: held in the middle of its first entry, and left running.
+    Driver b(tmp, {archive, dir_.file("outB"), "-hold"});
+    const std::string tempB = prefixed(b.ReadLine(), "temp ");
+    ASSERT_EQ(b.ReadLine(), "held a.bin");
+    const std::string scratchB = scratchOf(tempB, b.Pid());
+    ASSERT_TRUE(winfs::StatusOf(scratchB, st)) << scratchB;
+
+    // C: a whole run. A's folder is gone with its scratch file, B's is
+    // whole, C's own went at its end.
+    {
+        Driver c(tmp, {archive, dir_.file("outC")});
+        EXPECT_EQ(prefixed(c.ReadLine(), "temp ").find(tmp + "/corvane-"), 0u);
+        EXPECT_EQ(c.ReadLine(), "done");
+        EXPECT_EQ(c.Wait(), 0);
+    }
+    EXPECT_EQ(Names(dir_.file("outC")), (std::vector<std::string>{"a.bin", "b.txt"}));
+    EXPECT_EQ(Names(tmp), std::vector<std::string>{tempB.substr(tmp.size() + 1)});
+    EXPECT_TRUE(winfs::StatusOf(scratchB, st));
+
+    // B goes on to its end: nothing is left.
+    b.Send("go\n");
+    EXPECT_EQ(b.ReadLine(), "held b.txt");
+    b.Send("go\n");
+    EXPECT_EQ(b.ReadLine(), "done");
+    EXPECT_EQ(b.Wait(), 0);
+    EXPECT_EQ(Names(dir_.file("outB")), (std::vector<std::string>{"a.bin", "b.txt"}));
+    EXPECT_EQ(Names(tmp), std::vector<std::string>{});
 }
 
 }  // namespace
