@@ -78,9 +78,7 @@ public:
 void UseJapaneseFileColumns(QFileDialog* dialog) {
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setProxyModel(new JapaneseFileColumns(dialog));
-    // Wide enough for a type and a whole date.
-    if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
-        tree->header()->resizeSection(2, 100);
-        tree->header()->resizeSection(3, 130);
-    }
+    // Size, type and date as wide as their headers and texts, none cut.
+    if (auto* tree = dialog->findChild<QTreeView*>("treeView"))
+        for (int c = 1; c <= 3; ++c) tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
