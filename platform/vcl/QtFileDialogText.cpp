@@ -78,7 +78,12 @@ public:
 void UseJapaneseFileColumns(QFileDialog* dialog) {
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setProxyModel(new JapaneseFileColumns(dialog));
-    // Size, type and date as wide as their headers and texts, none cut.
-    if (auto* tree = dialog->findChild<QTreeView*>("treeView"))
-        for (int c = 1; c <= 3; ++c) tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // Size, type and date as wide as their headers and texts, none cut;
+    // the name takes the rest of the width.
+    if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c <= 3; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
 }

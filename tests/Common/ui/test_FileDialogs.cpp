@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
@@ -83,6 +84,9 @@ void ReadAndCancel(Seen& seen, const QString& folderName, const QString& fileNam
             if (header->sectionSize(c) < needed)
                 seen.cut << QString("%1: %2 < %3").arg(seen.headers[c]).arg(header->sectionSize(c)).arg(needed);
         }
+        // And all in view, none behind the list's edge.
+        if (header->length() > view->viewport()->width())
+            seen.cut << QString("the list: %1 > %2").arg(header->length()).arg(view->viewport()->width());
         // A picture of the dialog in its detail view, beside the forms' pictures.
         const QByteArray shots = qgetenv("CORVANE_FORM_SHOTS");
         if (!shots.isEmpty()) dialog->grab().save(QString::fromLocal8Bit(shots) + "/FileDialog.png");
@@ -92,6 +96,16 @@ void ReadAndCancel(Seen& seen, const QString& folderName, const QString& fileNam
 
 TEST(FileDialogs, TheOpenDialogNamesEachPatternOnceAndListsFilesInJapanese) {
     TempDir dir;
+    // Qt's own settings (where its file dialog keeps its column widths) of
+    // a fresh user, when this test is the first in its process to read them.
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", winfs::NativePath(dir.file("config")));
+    // A larger font than the platform's (as on a desktop of more dots per
+    // inch): the columns still show their whole headers and texts.
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
     ASSERT_TRUE(winfs::MakeFolder(dir.file("下書き"), 0755));
     WriteFile(dir.file("名簿.csv"), std::string(2560, 'a'));
     QtDialogHost host;
@@ -103,6 +117,7 @@ TEST(FileDialogs, TheOpenDialogNamesEachPatternOnceAndListsFilesInJapanese) {
     const AnsiString chosen = dialogs.OpenFile("ファイルを選んでください", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*",
                                                "csv", AnsiString(dir.path() + "/"));
     SetDialogHost(&Dialogs());
+    QApplication::setFont(font);
     EXPECT_TRUE(chosen.IsEmpty());
     ASSERT_TRUE(seen.listed);
     EXPECT_EQ(seen.title, QString::fromUtf16(u"ファイルを選んでください"));
