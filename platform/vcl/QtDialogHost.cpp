@@ -81,12 +81,14 @@ namespace {
 
 // The folder a file dialog opens in (on-disk path): the one given when it
 // exists, else the user's documents folder, else the home folder. (Left
-// to itself Qt opens the program's current folder.)
+// to itself Qt opens the program's current folder, and given a folder
+// that is not there, its nearest parent with the rest as the file name.)
 QString dialogStartFolder(const AnsiString& given) {
-    for (const std::string& folder : {given.std(), winfs::SpecialFolder(CSIDL_PERSONAL)})
+    for (const std::string& folder : {given.std(), winfs::SpecialFolder(CSIDL_PERSONAL),
+                                      winfs::SystemPath(winfs::HomeFolder())})
         if (!folder.empty() && DirectoryExists(AnsiString(folder)))
             return QString::fromStdString(winfs::NativePath(folder));
-    return QString::fromStdString(winfs::HomeFolder());
+    return QString();
 }
 
 }  // namespace
