@@ -298,7 +298,12 @@ void TMain::aSearchPageExecute(TObject* Sender) {
 
 void TMain::aSearchAllExecute(TObject* Sender) {
     (void)Sender;
-    if (Search) Search->Show();
+    if (!Search) return;
+    // Open behind this window, the search window comes to the front and
+    // takes the keys, its word field ready for a new word.
+    Search->Show();
+    Search->SetFocus();
+    if (Search->edSearchWord->CanFocus()) Search->FocusControl(Search->edSearchWord);
 }
 
 void TMain::mExitClick(TObject* Sender) {

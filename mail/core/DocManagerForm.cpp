@@ -641,17 +641,12 @@ AnsiString TDocManager::ExpandTags(const AnsiString& Text, const AnsiString& Gro
 
 void TDocManager::ShowTagEditor() { TagEditor->Show(); }
 
-AnsiString TDocManager::SelectTag(TComponent* Owner) {
-    std::unique_ptr<TTagEditor> picker(new TTagEditor(Owner, nullptr, "タグ・エディター", "タグ", "パラメータ",
-                                                      "対応するタグ表記", nullptr, false, true, 0));
-    const AnsiString tag = picker->SelectTag();
-    // The picker stores the names changed in it; the conversions of the
-    // store and its own editor, open or not, go on with them.
-    if (picker->NamesSaved) {
-        TagEditor->TagNames->Load();
-        if (TagEditor->Visible) TagEditor->FormShow(TagEditor);
-    }
-    return tag;
+void TDocManager::TagNamesSaved() {
+    // Another tag editor (the mail editor's picker) stored changed names:
+    // the conversions of the store and its own editor, open or not, go on
+    // with them.
+    TagEditor->TagNames->Load();
+    if (TagEditor->Visible) TagEditor->FormShow(TagEditor);
 }
 
 bool TDocManager::IsComplete(const AnsiString& A, const AnsiString& B, const AnsiString& C, const AnsiString& D) {

@@ -146,10 +146,9 @@ public:
     AnsiString TagNamesToIDs(const AnsiString& Text);
     AnsiString ExpandTags(const AnsiString& Text, const AnsiString& GroupID, int MemberID);
     void ShowTagEditor();
-    // The tag picker of the mail editor: an editor of its own with OK and
-    // Cancel, owned by Owner, shown modally. The chosen tag name, or "".
-    // Names the user changed in it are the store's names from then on.
-    AnsiString SelectTag(TComponent* Owner);
+    // Names changed in another tag editor (the mail editor's picker) and
+    // stored: they are the store's names from then on.
+    void TagNamesSaved();
     bool IsComplete(const AnsiString& A, const AnsiString& B, const AnsiString& C, const AnsiString& D);
     AnsiString GetVersionText();
     // The text-store optimiser window, run modally on the store "Mails".

@@ -703,8 +703,19 @@ void TEditDocument::TBTagPreviewClick(TObject* Sender) {
 void TEditDocument::mInsertTagClick(TObject* Sender) {
     (void)Sender;
     if (!DocManager || !BodyEditor) return;
-    const AnsiString tag = DocManager->SelectTag(this);
-    if (!tag.IsEmpty()) BodyEditor->SetSelText(tag);
+    // The field the user was writing in takes the tag: the subject when it
+    // had the focus, else the body.
+    const bool intoSubject = FocusedControl() == EDSubject;
+    // The editor's own picker with OK and Cancel, beside the store's
+    // close-only editor.
+    std::unique_ptr<TTagEditor> picker(new TTagEditor(this, nullptr, "タグ・エディター", "タグ", "パラメータ",
+                                                      "対応するタグ表記", nullptr, false, true, 0));
+    const AnsiString tag = picker->SelectTag();
+    if (picker->NamesSaved) DocManager->TagNamesSaved();
+    picker.reset();
+    if (tag.IsEmpty()) return;
+    if (intoSubject) EDSubject->SelText = tag;
+    else BodyEditor->SetSelText(tag);
 }
 
 void TEditDocument::InsertTempClick(TObject* Sender) {

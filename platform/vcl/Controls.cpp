@@ -1166,6 +1166,7 @@ bool TWinControl::handleKeyEvent(QObject* watched, QEvent* event) {
         if (!swallowed && clashingAccelerator(form, key, shift, true)) return true;
     }
     QString text = ke->text();
+    if (AltTypesNothing(ke)) return true;
     if (text.isEmpty() || (ke->modifiers() & Qt::AltModifier) || text == QString(QChar(0x7F))) return swallowed;
     std::string bytes = FromQString(text).std();
     bool changed = false;

@@ -144,6 +144,7 @@ protected:
             finish(false);
             return;
         }
+        if (AltTypesNothing(e)) return;
         QLineEdit::keyPressEvent(e);
     }
     void focusOutEvent(QFocusEvent* e) override {
@@ -203,6 +204,29 @@ public:
     TListView* lv = nullptr;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QTreeView::keyPressEvent(event);
+        // A move key in a list with nothing selected selects the row with
+        // the focus, also where the focus cannot move (Home on the first
+        // row, Down on the last), as the class library's list view does.
+        // Ctrl moves the focus alone.
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: break;
+        default: return;
+        }
+        if (event->modifiers() & Qt::ControlModifier) return;
+        QItemSelectionModel* sm = selectionModel();
+        const QModelIndex current = currentIndex();
+        if (!sm || !current.isValid() || sm->hasSelection() || selectionMode() == NoSelection) return;
+        sm->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override {
         // A click on the selected item arms Qt's timer; when it runs out
         // (no double click came) the edit begins here.

@@ -18,6 +18,8 @@
 #include "QtSynchronize.h"
 #include "QtFileDialogText.h"
 #include "QtText.h"
+#include "SpecialFolders.h"
+#include "SysUtils.h"
 
 namespace {
 
@@ -76,10 +78,25 @@ int QtDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, 
     return buttons.size() == 1 ? buttons[0].id : DefaultAnswer(flags);
 }
 
+namespace {
+
+// The folder a file dialog opens in (on-disk path): the one given when it
+// exists, else the user's documents folder, else the home folder. (Left
+// to itself Qt opens the program's current folder, and given a folder
+// that is not there, its nearest parent with the rest as the file name.)
+QString dialogStartFolder(const AnsiString& given) {
+    for (const std::string& folder : {given.std(), winfs::SpecialFolder(CSIDL_PERSONAL),
+                                      winfs::SystemPath(winfs::HomeFolder())})
+        if (!folder.empty() && DirectoryExists(AnsiString(folder)))
+            return QString::fromStdString(winfs::NativePath(folder));
+    return QString();
+}
+
+}  // namespace
+
 bool QtDialogHost::SelectFolder(const AnsiString& title, const AnsiString& startFolder, AnsiString& folder) {
     // Paths are Shift_JIS inside the system; the dialog works on the names on disk.
-    QString start = QString::fromStdString(winfs::NativePath(startFolder.std()));
-    QFileDialog dialog(QApplication::activeWindow(), ToQString(title), start);
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(title), dialogStartFolder(startFolder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     UseJapaneseFileColumns(&dialog);
@@ -96,8 +113,7 @@ namespace {
 bool runFileDialog(bool save, bool overwritePrompt, const AnsiString& title, const AnsiString& filter,
                    const AnsiString& defaultExt, const AnsiString& initialDir, AnsiString& fileName) {
     const QStringList filters = FileDialogFilters(ToQString(filter));
-    QFileDialog dialog(QApplication::activeWindow(), ToQString(title),
-                       QString::fromStdString(winfs::NativePath(initialDir.std())));
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(title), dialogStartFolder(initialDir));
     UseJapaneseFileColumns(&dialog);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -78,9 +78,12 @@ public:
 void UseJapaneseFileColumns(QFileDialog* dialog) {
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setProxyModel(new JapaneseFileColumns(dialog));
-    // Wide enough for a type and a whole date.
+    // Size, type and date as wide as their headers and texts, none cut;
+    // the name takes the rest of the width.
     if (auto* tree = dialog->findChild<QTreeView*>("treeView")) {
-        tree->header()->resizeSection(2, 100);
-        tree->header()->resizeSection(3, 130);
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c <= 3; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     }
 }

@@ -20,6 +20,15 @@ WORD VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 // The Qt key of a virtual-key code (Qt::Key_unknown when it has none).
 int QtKeyOf(WORD vk);
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+// A key press that types nothing into a field, as in the class library:
+// Alt with a key that carries text (a key that a shortcut or accelerator
+// took never reaches a field). Ctrl+Alt is AltGr on some keyboards, and
+// AltGr arrives as a group switch: those type.
+inline bool AltTypesNothing(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    return (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::GroupSwitchModifier)) &&
+           !event->text().isEmpty();
+}
 
 QColor ToQColor(TColor color);
 // Gives a text or list field its background colour.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 #include <QWidget>
@@ -510,6 +511,30 @@ TEST(HelpViewer, ShortcutsOpenTheSearchAndEscCloses) {
     main->Browser->CppWebBrowser->SetFocus();
     PressKey(main, Qt::Key_Escape);
     EXPECT_FALSE(main->Visible);
+}
+
+// The search window open behind the main window: Ctrl+S brings it to the
+// front with the keys, its word field taking what is typed, and Esc then
+// closes the search window alone. Keys go where the keyboard sends them,
+// to the window with the focus.
+TEST(HelpViewer, CtrlSBringsTheSearchWindowFromBehindWithTheKeys) {
+    TempDir dir;
+    Viewer viewer(dir, {WriteViewerProject(dir)});
+    TMain* main = viewer.main;
+    main->Show();
+    main->aSearchAll->Execute();
+    ASSERT_TRUE(viewer.search->Visible);
+    viewer.search->lvResult->SetFocus();
+    WindowOf(main)->requestActivate();
+    ASSERT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == WindowOf(main); }, 5000));
+    main->Browser->CppWebBrowser->SetFocus();
+    UserKey(main, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == WindowOf(viewer.search); }, 5000));
+    for (char c : std::string("mail")) QTest::keyClick(QGuiApplication::focusWindow(), c);
+    EXPECT_EQ(viewer.search->edSearchWord->Text, "mail");
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(viewer.search->Visible);
+    EXPECT_TRUE(main->Visible);
 }
 
 }  // namespace

@@ -204,3 +204,15 @@ void UserScript::poll() {
     later();
     act();
 }
+
+// ---- Keys with their text, as a user's keyboard gives them ----
+
+void UserChar(TControl* control, char ascii, Qt::KeyboardModifiers modifiers) {
+    QWindow* window = WindowOf(control);
+    activate(window);
+    QTest::keyClick(window, ascii, modifiers);
+}
+
+void UserChars(TControl* control, const char* ascii, Qt::KeyboardModifiers modifiers) {
+    for (const char* c = ascii; *c; ++c) UserChar(control, *c, modifiers);
+}

@@ -92,3 +92,12 @@ private:
     std::string failed_;
     std::shared_ptr<bool> alive_;
 };
+
+// ---- Keys with their text, as a user's keyboard gives them ----
+
+// A key press and release with the text of an ASCII character (the Qt key
+// found from it) and modifiers, delivered to the window of control: Alt+2
+// comes as Key_2 with the text "2" and Alt held, as from the keyboard.
+void UserChar(TControl* control, char ascii, Qt::KeyboardModifiers modifiers);
+// The same key with each of the characters in turn.
+void UserChars(TControl* control, const char* ascii, Qt::KeyboardModifiers modifiers);

@@ -11,8 +11,11 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -30,6 +33,8 @@ struct Seen {
     QStringList filters;
     QStringList headers;
     QString folderSize, folderType, fileSize, fileType, fileDate;
+    // The columns narrower than their header or their widest text.
+    QStringList cut;
     bool listed = false;
 };
 
@@ -69,19 +74,38 @@ void ReadAndCancel(Seen& seen, const QString& folderName, const QString& fileNam
         seen.fileSize = file.siblingAtColumn(1).data().toString();
         seen.fileType = file.siblingAtColumn(2).data().toString();
         seen.fileDate = file.siblingAtColumn(3).data().toString();
+        dialog->setViewMode(QFileDialog::Detail);
+        QCoreApplication::processEvents();
+        QHeaderView* header = view->header();
+        for (int c = 1; c < 4; ++c) {
+            int needed = header->sectionSizeHint(c);
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+                needed = std::max(needed, view->sizeHintForIndex(model->index(r, c, view->rootIndex())).width());
+            if (header->sectionSize(c) < needed)
+                seen.cut << QString("%1: %2 < %3").arg(seen.headers[c]).arg(header->sectionSize(c)).arg(needed);
+        }
+        // And all in view, none behind the list's edge.
+        if (header->length() > view->viewport()->width())
+            seen.cut << QString("the list: %1 > %2").arg(header->length()).arg(view->viewport()->width());
         // A picture of the dialog in its detail view, beside the forms' pictures.
         const QByteArray shots = qgetenv("CORVANE_FORM_SHOTS");
-        if (!shots.isEmpty()) {
-            dialog->setViewMode(QFileDialog::Detail);
-            QCoreApplication::processEvents();
-            dialog->grab().save(QString::fromLocal8Bit(shots) + "/FileDialog.png");
-        }
+        if (!shots.isEmpty()) dialog->grab().save(QString::fromLocal8Bit(shots) + "/FileDialog.png");
         static_cast<QDialog*>(dialog)->reject();
     });
 }
 
 TEST(FileDialogs, TheOpenDialogNamesEachPatternOnceAndListsFilesInJapanese) {
     TempDir dir;
+    // Qt's own settings (where its file dialog keeps its column widths) of
+    // a fresh user, when this test is the first in its process to read them.
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", winfs::NativePath(dir.file("config")));
+    // A larger font than the platform's (as on a desktop of more dots per
+    // inch): the columns still show their whole headers and texts.
+    const QFont font = QApplication::font();
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
     ASSERT_TRUE(winfs::MakeFolder(dir.file("下書き"), 0755));
     WriteFile(dir.file("名簿.csv"), std::string(2560, 'a'));
     QtDialogHost host;
@@ -93,6 +117,7 @@ TEST(FileDialogs, TheOpenDialogNamesEachPatternOnceAndListsFilesInJapanese) {
     const AnsiString chosen = dialogs.OpenFile("ファイルを選んでください", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*",
                                                "csv", AnsiString(dir.path() + "/"));
     SetDialogHost(&Dialogs());
+    QApplication::setFont(font);
     EXPECT_TRUE(chosen.IsEmpty());
     ASSERT_TRUE(seen.listed);
     EXPECT_EQ(seen.title, QString::fromUtf16(u"ファイルを選んでください"));
@@ -105,6 +130,64 @@ TEST(FileDialogs, TheOpenDialogNamesEachPatternOnceAndListsFilesInJapanese) {
     EXPECT_EQ(seen.fileType, QString::fromUtf16(u"CSV ファイル"));
     const QDateTime modified = QFileInfo(QString::fromStdString(winfs::NativePath(dir.file("名簿.csv")))).lastModified();
     EXPECT_EQ(seen.fileDate, modified.toString("yyyy/MM/dd HH:mm"));
+    // Size, type and date whole in their columns.
+    EXPECT_TRUE(seen.cut.isEmpty()) << seen.cut.join(", ").toStdString();
+}
+
+// Once the dialog is open, notes the folder it shows, then cancels.
+void NoteFolderAndCancel(QString& folder, int rounds = 300) {
+    QTimer::singleShot(20, [&folder, rounds] {
+        QFileDialog* dialog = OpenFileDialog();
+        if (!dialog) {
+            if (rounds > 0) NoteFolderAndCancel(folder, rounds - 1);
+            return;
+        }
+        folder = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+}
+
+// Asked without a folder (or for one that is not there), the dialogs start
+// in the user's documents folder, or in the home folder where there is
+// none, never in the program's current folder.
+TEST(FileDialogs, WithoutAFolderTheDialogsStartInTheDocumentsFolderOrTheHome) {
+    TempDir dir;
+    const std::string home = dir.file("home");
+    ASSERT_TRUE(winfs::MakeFolder(home, 0755));
+    ScopedEnv env;
+    env.Set("HOME", winfs::NativePath(home));
+    env.Set("XDG_CONFIG_HOME", winfs::NativePath(dir.file("config")));  // no user-dirs.dirs
+    env.Set("CORVANE_SHELL_DIR", nullptr);
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    TFileDialogs dialogs(nullptr);
+    auto canonical = [](const std::string& path) {
+        return QFileInfo(QString::fromStdString(winfs::NativePath(path))).canonicalFilePath();
+    };
+    for (bool documents : {false, true}) {
+        SCOPED_TRACE(documents ? "with ~/Documents" : "without ~/Documents");
+        if (documents) {
+            ASSERT_TRUE(winfs::MakeFolder(home + "/Documents", 0755));
+        }
+        const QString expected = canonical(documents ? home + "/Documents" : home);
+        ASSERT_FALSE(expected.isEmpty());
+        QString open, save, missing, folder;
+        NoteFolderAndCancel(open);
+        dialogs.OpenFile("開く", "すべてのファイル(*.*)|*.*", "", "");
+        NoteFolderAndCancel(save);
+        dialogs.SaveFile("保存", "すべてのファイル(*.*)|*.*", "", "");
+        NoteFolderAndCancel(missing);
+        dialogs.OpenFile("開く", "すべてのファイル(*.*)|*.*", "", AnsiString(dir.file("gone") + "/"));
+        NoteFolderAndCancel(folder);
+        AnsiString chosen;
+        CurrentDialogHost().SelectFolder("フォルダ", "", chosen);
+        EXPECT_EQ(open, expected);
+        EXPECT_EQ(save, expected);
+        EXPECT_EQ(missing, expected);
+        EXPECT_EQ(folder, expected);
+    }
+    SetDialogHost(&Dialogs());
 }
 
 // A filter whose description does not show its patterns gets them once.

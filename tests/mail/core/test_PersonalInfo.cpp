@@ -293,3 +293,22 @@ TEST_F(PersonalInfoTest, TheReadingDialogTakesReadingsAsTyped) {
     form->ButtonRubiClick(form->ButtonRubi);
     EXPECT_EQ(form->EDSeiRubi->Text, "ﾔﾏﾀﾞｲ");
 }
+
+// Alt with a key that is no accelerator of the form types nothing into a
+// name (Alt+2 once made 山田 into 山田2, and OK stored it); the form's
+// accelerators still move the focus. Keys through the window.
+TEST_F(PersonalInfoTest, AltWithAKeyThatIsNoAcceleratorLeavesTheNameAsItIs) {
+    showWith({{0, "山田"}, {1, "太郎"}, {4, "山田 太郎"}});
+    form->EDSei->SetFocus();
+    form->EDSei->SelStart = 4;
+    UserChars(form->EDSei, "2cqwxz.", Qt::AltModifier);
+    EXPECT_EQ(form->EDSei->Text, "山田");
+    UserChar(form.get(), 'm', Qt::AltModifier);  // 名(&M)
+    EXPECT_TRUE(WaitFor([&] { return form->EDMei->Widget()->hasFocus(); }, 5000));
+    UserChars(form->EDMei, "2h", Qt::AltModifier);
+    EXPECT_EQ(form->EDMei->Text, "太郎");
+    UserKey(form->EDMei, Qt::Key_Return);
+    ASSERT_TRUE(form->Accepted);
+    EXPECT_EQ(form->Values->Strings[0], "山田");
+    EXPECT_EQ(form->Values->Strings[1], "太郎");
+}

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
+#include <QWindow>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
@@ -939,4 +941,41 @@ TEST_F(AccountsTest, ANewAccountsPopFieldsLookOffUntilTheBoxIsTicked) {
     EXPECT_TRUE(user.Done()) << user.Failed();
     EXPECT_EQ(off, std::vector<std::string>(3, face));
     EXPECT_EQ(on, std::vector<std::string>(3, window));
+}
+
+// A single account: the list's letter (Alt+L) and then Home or Down select
+// its row, as the class library's list view does where the focus cannot
+// move, so the buttons that need a selection are on and Alt+P opens the
+// account. Keys through the window.
+TEST_F(AccountsTest, HomeOrDownInTheListSelectsTheOnlyAccount) {
+    Seed("main", "main@example.jp");
+    auto m = Open();
+    ASSERT_EQ(m->LVAccounts->Items->Count, 1);
+    for (int key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_End, Qt::Key_Up}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        m->LVAccounts->Items->Item[0]->Selected = false;
+        // Back in the manager from its editor.
+        WindowOf(m.get())->requestActivate();
+        ASSERT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == WindowOf(m.get()); }, 5000));
+        m->ButtonAdd->SetFocus();
+        ASSERT_EQ(Buttons(m.get()), std::vector<bool>(4, false));
+        UserKey(m.get(), Qt::Key_L, Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([&] { return m->LVAccounts->Widget()->hasFocus(); }, 5000));
+        EXPECT_EQ(m->LVAccounts->Selected, nullptr);  // the focus alone selects nothing
+        UserKey(m.get(), key);
+        EXPECT_EQ(m->LVAccounts->Selected, m->LVAccounts->Items->Item[0]);
+        EXPECT_EQ(Buttons(m.get()), std::vector<bool>(4, true));
+        // プロパティ(&P): the account's editor (cancelled).
+        bool opened = false;
+        Dialogs().AnswerModal([&](TForm* f) {
+            opened = dynamic_cast<TEditAccount*>(f) != nullptr;
+            return mrCancel;
+        });
+        UserKey(m.get(), Qt::Key_P, Qt::AltModifier);
+        EXPECT_TRUE(WaitFor([&] { return opened; }, 5000));
+    }
+    // Ctrl moves the focus alone and selects nothing.
+    m->LVAccounts->Items->Item[0]->Selected = false;
+    UserKey(m.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(m->LVAccounts->Selected, nullptr);
 }

@@ -979,11 +979,10 @@ TEST_F(MailEditor, TemplatesAndTagsGoInAtTheBodysCaret) {
 // タグ -> 挿入 as a user takes it, in the real modal loop, with the mail
 // store's own (close-only) tag editor open beside: the mail editor's picker
 // is an editor of its own with OK and Cancel; its chosen tag goes in at the
-// caret, and a tag name renamed in it is the store's name from then on.
+// caret of the field the user was writing in (the subject or the body),
+// and a tag name renamed in it is the store's name from then on.
 TEST_F(MailEditor, TheTagMenuPicksATagInAnEditorOfItsOwnBesideTheStoresEditor) {
     TEditDocument* e = OpenNew(kSales, "件名", "AB");
-    e->BodyEditor->RichEdit->SelStart = 1;
-    e->BodyEditor->RichEdit->SelLength = 0;
     store->ShowTagEditor();
     ASSERT_TRUE(store->TagEditor->Visible);
     QtDialogHost host;
@@ -996,33 +995,52 @@ TEST_F(MailEditor, TheTagMenuPicksATagInAnEditorOfItsOwnBesideTheStoresEditor) {
                 if (t != store->TagEditor && t->Visible) return t;
         return nullptr;
     };
-    std::string tag;
-    std::vector<std::string> boxes;
-    UserScript user(10000);
-    WindowOf(e)->requestActivate();
-    user.Then("Alt+G in the mail editor", [&] { return QGuiApplication::focusWindow() == WindowOf(e); },
-              [&] { UserKey(e, Qt::Key_G, Qt::AltModifier); })
-        .Then("挿入(&I) in the tag menu", [] { return QApplication::activePopupWidget() != nullptr; },
-              [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_I); })
-        .Then("the picker: the second row, Alt+O", [&] { return picker() != nullptr; },
-              [&] {
-                  TTagEditor* t = picker();
-                  SaveFormShot(t, "TagEditor_Picker");
-                  EXPECT_TRUE(t->ButtonOK->Visible);
-                  auto* view = qobject_cast<QAbstractItemView*>(t->ListView->Widget());
-                  const QRect r = view->visualRect(view->model()->index(1, 0));
-                  QTest::mouseClick(WindowOf(t), Qt::LeftButton, Qt::NoModifier,
-                                    view->viewport()->mapTo(view->window(), r.center()));
-                  tag = t->ListView->Items->Item[1]->SubItems->Strings[0].std();
-                  UserKey(t, Qt::Key_O, Qt::AltModifier);
-              })
-        .Then("the picker closed", [&] { return picker() == nullptr; }, [] {});
-    user.Start();
-    EXPECT_TRUE(WaitFor([&] { return user.Done() || !user.Failed().empty(); }, 15000));
-    SetDialogHost(&Dialogs());
-    EXPECT_TRUE(user.Failed().empty()) << user.Failed();
+    // Alt+G, I, a click on a row of the picker, Alt+O: the tag picked.
+    auto pickTag = [&](int row, const char* shot) {
+        std::string tag;
+        UserScript user(10000);
+        WindowOf(e)->requestActivate();
+        user.Then("Alt+G in the mail editor", [&] { return QGuiApplication::focusWindow() == WindowOf(e); },
+                  [&] { UserKey(e, Qt::Key_G, Qt::AltModifier); })
+            .Then("挿入(&I) in the tag menu", [] { return QApplication::activePopupWidget() != nullptr; },
+                  [] { QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_I); })
+            .Then("the picker: a row, Alt+O", [&] { return picker() != nullptr; },
+                  [&] {
+                      TTagEditor* t = picker();
+                      if (shot) SaveFormShot(t, shot);
+                      EXPECT_TRUE(t->ButtonOK->Visible);
+                      auto* view = qobject_cast<QAbstractItemView*>(t->ListView->Widget());
+                      const QRect r = view->visualRect(view->model()->index(row, 0));
+                      QTest::mouseClick(WindowOf(t), Qt::LeftButton, Qt::NoModifier,
+                                        view->viewport()->mapTo(view->window(), r.center()));
+                      tag = t->ListView->Items->Item[row]->SubItems->Strings[0].std();
+                      UserKey(t, Qt::Key_O, Qt::AltModifier);
+                  })
+            .Then("the picker closed", [&] { return picker() == nullptr; }, [] {});
+        user.Start();
+        EXPECT_TRUE(WaitFor([&] { return user.Done() || !user.Failed().empty(); }, 15000));
+        EXPECT_TRUE(user.Failed().empty()) << user.Failed();
+        return tag;
+    };
+
+    // The caret in the body, between A and B.
+    UserClick(e->BodyEditor->RichEdit);
+    e->BodyEditor->RichEdit->SelStart = 1;
+    e->BodyEditor->RichEdit->SelLength = 0;
+    const std::string tag = pickTag(1, "TagEditor_Picker");
     ASSERT_FALSE(tag.empty());
     EXPECT_EQ(Plain(e->BodyEditor->GetText()), "A" + tag + "B");
+    EXPECT_EQ(e->EDSubject->Text, "件名");
+
+    // The caret in the subject, after its text: the tag goes there.
+    UserClick(e->EDSubject);
+    ASSERT_TRUE(e->EDSubject->Widget()->hasFocus());
+    e->EDSubject->SelStart = 4;
+    const std::string second = pickTag(2, nullptr);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(AnsiString(e->EDSubject->Text).std(), "件名" + second);
+    EXPECT_EQ(Plain(e->BodyEditor->GetText()), "A" + tag + "B");
+    SetDialogHost(&Dialogs());
     EXPECT_TRUE(store->TagEditor->Visible);
     EXPECT_FALSE(store->TagEditor->ButtonOK->Visible);
     store->TagEditor->Close();
@@ -1040,6 +1058,26 @@ TEST_F(MailEditor, TheTagMenuPicksATagInAnEditorOfItsOwnBesideTheStoresEditor) {
     e->mInsertTag->Click();
     EXPECT_EQ(store->TagNamesToIDs("[[姓]]").std(), TTagEditor::MakeTagID(store->TagEditor->FieldIDs->Strings[0]).std());
     EXPECT_NE(ReadFile(data.file("Tags.set")).find(std::string("[[姓]]")), std::string::npos);
+}
+
+// Alt with a key that is no accelerator of the editor types nothing into
+// the subject or the body; the editor's accelerators still work. Keys
+// through the window.
+TEST_F(MailEditor, AltWithAKeyThatIsNoAcceleratorTypesNothing) {
+    TEditDocument* e = OpenNew(kSales, "件名", "本文");
+    e->Show();
+    for (TWinControl* field : std::initializer_list<TWinControl*>{e->EDSubject, e->BodyEditor->RichEdit}) {
+        UserClick(field);
+        ASSERT_TRUE(field->Widget()->hasFocus());
+        UserChars(field, "cqwxz2.", Qt::AltModifier);
+    }
+    EXPECT_EQ(e->EDSubject->Text, "件名");
+    EXPECT_EQ(Plain(e->BodyEditor->GetText()), "本文");
+    EXPECT_FALSE(e->IsChanged());
+    // タグ(&G) opens its menu.
+    UserChar(e->BodyEditor->RichEdit, 'g', Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    QApplication::activePopupWidget()->close();
 }
 
 // The store's close-only tag editor: each button by its letter.

@@ -578,3 +578,37 @@ TEST(MailListEditor, TheCheckNamesTheItemOnlyWithMessages) {
         }
     }
 }
+
+// The address list through its letters: 追加(&A) opens the address memo,
+// where Alt with a key that is no accelerator types nothing (Alt+C and
+// Alt+H once typed c and h); OK(&O) takes the typed address and OK(&O)
+// closes the list. Keys through the windows.
+TEST(MailListEditor, AltWithAKeyThatIsNoAcceleratorTypesNothingInTheAddressMemo) {
+    TStringList list;
+    TMailListEditor ed(nullptr, nullptr, "メールアドレス", &list, true);
+    std::string typed;
+    bool memoShown = false;
+    WhileModal([&] {
+        Dialogs().AnswerModal([&](TForm* form) {
+            auto* memo = dynamic_cast<TMemoEditor*>(form);
+            EXPECT_NE(memo, nullptr);
+            if (!memo) return static_cast<int>(mrCancel);
+            memoShown = true;
+            UserType(memo->reMemo, "a@example.jp");
+            UserChars(memo->reMemo, "ch2.", Qt::AltModifier);
+            typed = AnsiString(memo->reMemo->Text).std();
+            UserChar(memo, 'o', Qt::AltModifier);
+            EXPECT_TRUE(WaitFor([&] { return memo->ModalResult != mrNone; }, 5000));
+            return static_cast<int>(mrNone);
+        });
+        UserChar(&ed, 'a', Qt::AltModifier);
+        EXPECT_TRUE(WaitFor([&] { return ed.ListBox->Items->Count == 1; }, 5000));
+        UserChar(&ed, 'o', Qt::AltModifier);
+        EXPECT_TRUE(WaitFor([&] { return ed.ModalResult != mrNone; }, 5000));
+    });
+    ed.ShowModal();
+    EXPECT_TRUE(memoShown);
+    EXPECT_EQ(typed, "a@example.jp");
+    EXPECT_TRUE(ed.IsOK);
+    EXPECT_EQ(ItemsOf(ed.ListBox), std::vector<std::string>{"a@example.jp"});
+}
