@@ -1159,11 +1159,13 @@ TEST_F(SendMailTest, TheSuccessLineOfAMailTheJournalCountsAsSentIsRestoredOnceOn
     EXPECT_EQ(Picked(log, {"Success:(2)"}),
               (std::vector<std::string>{"Success:(2)m0002@example.jp", "Success:(2)m0002@example.jp"}));
     EXPECT_EQ(Picked(log, {"Success:(3)"}), std::vector<std::string>{"Success:(3)m0003@example.jp"});
-    // Restored in the run that ended, before this run's first line.
+    // Restored in the run that ended, before the line that says where the
+    // send goes on and this run's first line.
     const auto restored = std::find(log.rbegin(), log.rend(), "Success:(2)m0002@example.jp");
     ASSERT_NE(restored, log.rend());
     EXPECT_EQ(*(restored + 1), "Success:(1)m0001@example.jp");
-    EXPECT_EQ((restored - 1)->rfind("Date:", 0), 0u) << *(restored - 1);
+    EXPECT_EQ(*(restored - 1), "停止した位置から送信を再開します（3 通目から）");
+    EXPECT_EQ((restored - 2)->rfind("Date:", 0), 0u) << *(restored - 2);
 }
 
 TEST_F(SendMailTest, TheSchedulerGoesOnWhereAnEarlierRunOfTheScheduleStopped) {
@@ -1192,7 +1194,7 @@ TEST_F(SendMailTest, ForgettingAMailsProgressLeavesTheRunningSendAlone) {
     AnsiString error;
     ASSERT_TRUE(TSendProgress().Begin("20261214100000001", 1, false, &list, 0, error));
     ASSERT_TRUE(TSendProgress().Begin("20261214100000002", 2, false, &list, 0, error));
-    engine->ForgetProgress("20261214100000001");
+    engine->Engine()->ForgetProgress("20261214100000001", "取り消しました");
     const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].GlobalID, "20261214100000002");
@@ -1488,13 +1490,14 @@ TEST_F(SendMailTest, TheRestartListAfterAnotherTaskRanIsThePausedTasks) {
                                                             "m0004@example.jp"}));
 }
 
-// A paused mail posted again from the editor: the paused task gives way,
-// the mail's log says the next send begins anew, and that send goes to
-// every recipient once; nothing resumes at a position that no longer
+// A paused mail posted again from the editor, and いいえ to the question
+// whether its next send goes on where it stopped: the paused task gives
+// way, the mail's log says the next send begins anew, and that send goes
+// to every recipient once; nothing resumes at a position that no longer
 // counts. A task queued to resume at start-up becomes a new send the same
 // way.
 TEST_F(SendMailTest, PostingAPausedMailAgainReplacesItsPausedSendWithALogLine) {
-    const std::string line = "メールが投函し直されたため、停止していた送信を取り消しました。次の送信は最初の送信先から始まります";
+    const std::string line = "停止していた送信を取り消しました。次の送信は最初の送信先から始まります";
     for (const bool restored : {false, true}) {
         SCOPED_TRACE(restored ? "queued to resume" : "paused");
         SmtpServer server;
@@ -1513,8 +1516,11 @@ TEST_F(SendMailTest, PostingAPausedMailAgainReplacesItsPausedSendWithALogLine) {
             engine->RestoreUnfinishedTasks(false);
             ASSERT_EQ(engine->TaskList->GetData(record), 2);
         }
-        // What posting it from the editor does.
-        engine->ForgetProgress(gid);
+        // What posting it from the editor does, answered いいえ.
+        Dialogs().Clear();
+        Dialogs().Answer(IDNO);
+        engine->PostedAgain(record);
+        ASSERT_EQ(Dialogs().Count(), 1u);
         EXPECT_TRUE(Has(road::ReadLog(gid), line));
         EXPECT_TRUE(TSendProgress().List().empty());
         if (!restored) {
