@@ -983,6 +983,12 @@ void TSendEngine::SessionEnded() {
         const AnsiString stopReason = s->StopReason;
         s->WaitFor();
         delete s;
+        // Every recipient handled (the session ended after the last mail's
+        // answer, asking for no other): the task is finished, whatever
+        // paused or stopped it.
+        if (outcome_ != Outcome::Finished && handed_ < 0 && position_ >= recipientCount_ &&
+            TaskList->Contains(currentTask_))
+            TaskFinished(currentTask_);
         if (outcome_ == Outcome::Running) {
             // The session ended before the task did: connection, greeting
             // or authentication failed, or the connection was lost.

@@ -1540,3 +1540,130 @@ TEST_F(SendMailTest, PostingAPausedMailAgainReplacesItsPausedSendWithALogLine) {
         NewEngine();
     }
 }
+
+// A mail whose send stopped part-way (paused in this run, or left by an
+// earlier run whose start-up offer the user answered いいえ), sent again
+// from the send post: the user is asked where it begins, はい (the
+// default) going on where it stopped and いいえ beginning at the first
+// recipient; the table holds one task for the mail, the window one row,
+// and the mail's log says which.
+TEST_F(SendMailTest, SendingAStoppedMailAgainAsksWhereToBeginKeepsOneTaskAndLogsWhich) {
+    const std::string question =
+        "件名「お知らせ」のメールは、前回の送信が 4 通中 2 通目まで進んで停止しています。\n停止した位置から再開しますか？\n\n"
+        "［はい］停止した位置から再開\n［いいえ］最初の送信先から送信";
+    struct Case {
+        const char* name;
+        bool earlierRun;  // else paused in this run
+        int answer;
+        std::vector<std::string> then;  // the recipients of the send asked for
+        const char* line;               // what the mail's log says
+    };
+    const std::vector<Case> cases = {
+        {"paused, はい", false, IDYES, {"m0003@example.jp", "m0004@example.jp"}, "停止した位置から送信を再開します（3 通目から）"},
+        {"paused, いいえ", false, IDNO,
+         {"m0001@example.jp", "m0002@example.jp", "m0003@example.jp", "m0004@example.jp"},
+         "停止していた送信を取り消し、最初の送信先から送信します"},
+        {"earlier run, はい", true, IDYES, {"m0003@example.jp", "m0004@example.jp"}, "停止した位置から送信を再開します（3 通目から）"},
+        {"earlier run, いいえ", true, IDNO,
+         {"m0001@example.jp", "m0002@example.jp", "m0003@example.jp", "m0004@example.jp"},
+         "停止していた送信を取り消し、最初の送信先から送信します"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        const AnsiString account = Account(server.port(), 400);
+        const std::string group = "GS" + std::to_string(++n);
+        Group(group.c_str(), 4);
+        const int record = Store(account, AnsiString(group));
+        const AnsiString gid = Gid(store->SendPostID, record);
+        const int sentBefore = store->GetMailCount(store->SentID);
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        WhenTimer pause([&] { return engine->GetRecipientPosition() == 2; }, [&] { engine->TBPauseClick(nullptr); });
+        ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
+        ASSERT_EQ(server.Messages().size(), 2u);
+        Dialogs().Clear();
+        if (c.earlierRun) {
+            // The program ends; at its next start the user does not resume.
+            DropEngine();
+            NewEngine();
+            Dialogs().Answer(IDNO);
+            engine->RestoreUnfinishedTasks(true);
+            ASSERT_EQ(Dialogs().Count(), 1u);
+            EXPECT_EQ(engine->TaskList->Count(), 0);
+            Dialogs().Clear();
+        }
+        // The send post's 選択送信 with the mail selected.
+        Dialogs().Answer(c.answer);
+        TStringList records;
+        records.Add(IntToStr(record));
+        store->SendMails(&records);
+        ASSERT_EQ(Dialogs().Count(), 1u);
+        EXPECT_EQ(Dialogs().Last().text.std(), question);
+        EXPECT_EQ(Dialogs().Last().flags & (MB_TYPEMASK | MB_DEFMASK), static_cast<UINT>(MB_YESNO | MB_DEFBUTTON1));
+        EXPECT_EQ(engine->TaskList->Count(), 1);
+        EXPECT_EQ(engine->LVTaskList->Items->Count, 1);
+        ASSERT_TRUE(Sent(sentBefore + 1));
+        ASSERT_TRUE(Idle());
+        std::vector<std::string> expected = {"m0001@example.jp", "m0002@example.jp"};
+        expected.insert(expected.end(), c.then.begin(), c.then.end());
+        EXPECT_EQ(Recipients(server), expected);
+        const std::vector<std::string> log = road::ReadLog(gid);
+        EXPECT_TRUE(Has(log, c.line));
+        // Nothing paused is left behind.
+        EXPECT_EQ(engine->TaskList->Count(), 0);
+        EXPECT_EQ(engine->GetPausedTask(), -1);
+        EXPECT_TRUE(TSendProgress().List().empty());
+        DropEngine();
+        NewEngine();
+    }
+}
+
+// A pause, the program's end or a stop asked for while the last mail is
+// under way (the server holds its reply): the mail is answered, every
+// member was handled, and the task is finished, its mail in the sent folder.
+TEST_F(SendMailTest, AStopThatLandsOnTheLastMailFinishesTheTask) {
+    struct Case {
+        const char* name;
+        std::function<void(TSendMail*)> press;
+    };
+    const std::vector<Case> cases = {
+        {"pause", [](TSendMail* e) { e->TBPauseClick(nullptr); }},
+        {"program's end", [](TSendMail* e) { e->Engine()->EndForExit(); }},
+        {"stop", [](TSendMail* e) { e->StopSending(); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir serverDir;
+        ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold", "3",
+                             "--hold-until-release"},
+                            true);
+        const AnsiString account = Account(server.port());
+        const std::string group = "GL" + std::to_string(++n);
+        Group(group.c_str(), 3);
+        const int record = Store(account, AnsiString(group));
+        const AnsiString gid = Gid(store->SendPostID, record);
+        const int sentBefore = store->GetMailCount(store->SentID);
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        WhenTimer press([&] { return ReadNative(serverDir.file("holding")) != ""; },
+                        [&] {
+                            c.press(engine.get());
+                            WriteNative(serverDir.file("release"), "");
+                        });
+        ASSERT_TRUE(road::PumpUntil([&] { return press.done && !engine->IsSessionRunning(); }, 30000));
+        EXPECT_EQ(store->GetMailCount(store->SentID), sentBefore + 1) << ::testing::PrintToString(road::ReadLog(gid));
+        EXPECT_EQ(store->GetMailCount(store->SendPostID), 0);
+        EXPECT_FALSE(engine->TaskList->Contains(record));
+        EXPECT_EQ(engine->GetPausedTask(), -1);
+        EXPECT_EQ(engine->LVTaskList->Items->Item[0]->ImageIndex, TSendEngine::tsDone);
+        EXPECT_TRUE(TSendProgress().List().empty());
+        EXPECT_EQ(Picked(road::ReadLog(gid), {"Success"}),
+                  (std::vector<std::string>{"Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp",
+                                            "Success:(3)m0003@example.jp"}));
+        DropEngine();
+        NewEngine();
+    }
+}
