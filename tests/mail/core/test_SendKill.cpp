@@ -490,6 +490,9 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
         int intervalMs;
         bool finishes;  // the task finishes instead of pausing
     };
+    // The journal's lines (13 bytes) that fill one page of the small file
+    // system: the line after them needs a page of its own.
+    const int pageLines = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
     const std::vector<Point> points = {
         // The third mail's success line waits for the wait before the
         // fourth, and the log cannot take it there.
@@ -498,8 +501,8 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
         // the task finishes.
         {"the log, the last mail's line", 3, 3, 64, 0, true},
         // The journal's folder on a small file system: its page is full
-        // after the 315th line (4,096 bytes), half a line gets in.
-        {"the journal on a small file system", 320, 310, -1, 0, false},
+        // after the 315th line (of 4,096 bytes), part of a line gets in.
+        {"the journal on a small file system", pageLines + 5, pageLines - 5, -1, 0, false},
     };
     enum class Then { Resume, Quit, Kill };
     const std::vector<std::pair<Then, const char*>> thens = {
