@@ -26,6 +26,7 @@
 #include "Classes.h"
 #include "Component.h"
 #include "MailEditorLink.h"
+#include "MailTaskList.h"
 #include "WinDefs.h"
 
 class TTextDB;
@@ -174,8 +175,9 @@ public:
     // Hands one mail of the send post to the engine. With AutoDial an
     // offline computer is dialled first when AutoConnect is set; when that
     // fails the mail is marked "2" (after one message) and not queued.
-    // True when the engine took the mail.
-    bool QueueMail(int Record, bool AutoDial);
+    // True when the engine took the mail. Kept: what the engine does with
+    // a mail whose earlier send stopped part-way (TSendEngine::AddTask).
+    bool QueueMail(int Record, bool AutoDial, TKeptPosition Kept = TKeptPosition::Ask);
     // SendMails with every mail of the send post, in file order.
     void SendAll();
     // QueueMail (without dialling) for each record; starts the engine when

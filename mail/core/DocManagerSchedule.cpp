@@ -99,10 +99,9 @@ void TDocManager::CheckSchedule() {
         // waits, untold again, until there is room.
         const bool full = engine->TaskList->Count() >= TMailTaskList::MaxTasks;
         if (full && notTaken_.count(globalID.std())) continue;
-        if (QueueMail(record, true)) {
-            // The schedule's own send: it goes on where an earlier run of
-            // it stopped (while the mail has the recipients it had then).
-            engine->TaskList->SetResume(record, true);
+        // The schedule's own send: it goes on where an earlier run of it
+        // stopped (while the mail has the recipients it had then).
+        if (QueueMail(record, true, TKeptPosition::Resume)) {
             queued = true;
             notTaken_.erase(globalID.std());
         } else if (full) {
@@ -235,7 +234,7 @@ bool TDocManager::IsSendTimeDue(const AnsiString& Folder, int Record, AnsiString
     return due;
 }
 
-bool TDocManager::QueueMail(int Record, bool AutoDial) {
+bool TDocManager::QueueMail(int Record, bool AutoDial, TKeptPosition Kept) {
     if (AutoDial && !Connect()) {
         InfoBox("自動接続に失敗しました。");
         SetMailField(SendPostID, Record, "ImageIndex", "2");
@@ -244,7 +243,7 @@ bool TDocManager::QueueMail(int Record, bool AutoDial) {
     }
     // The engine tells the user itself when its table is full.
     TSendEngine* const engine = ProgramSendEngine();
-    return engine && engine->AddTask(Record);
+    return engine && engine->AddTask(Record, Kept);
 }
 
 void TDocManager::SendAll() {

@@ -22,8 +22,12 @@ void TMailLog::SetGroup(const AnsiString& GlobalID) { Group = GlobalID; }
 
 TMailLog::Result TMailLog::Store(const AnsiString& Line) {
     if (!FilterLine(Line)) return Result::Dropped;
+    return StoreUnder(Group, Line);
+}
+
+TMailLog::Result TMailLog::StoreUnder(const AnsiString& GlobalID, const AnsiString& Line) {
     if (LogHandle == 0 || !TallyrecLoaded()) return Result::NoStore;
-    return tallyrec_AddLog(LogHandle, Group.c_str(), Line.c_str()) != 0 ? Result::Stored : Result::Failed;
+    return tallyrec_AddLog(LogHandle, GlobalID.c_str(), Line.c_str()) != 0 ? Result::Stored : Result::Failed;
 }
 
 void TMailLog::HoldLog(bool On) {

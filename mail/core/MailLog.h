@@ -30,6 +30,9 @@ public:
     // Writes the line to the store under the group unless FilterLine drops
     // it.
     Result Store(const AnsiString& Line);
+    // Writes the line under the mail GlobalID as it is (no filter, the
+    // group unchanged): a line that was filtered when it was made.
+    Result StoreUnder(const AnsiString& GlobalID, const AnsiString& Line);
     // Store; false when the line was dropped or the store failed.
     bool StoreLine(const AnsiString& Line) {
         const Result r = Store(Line);

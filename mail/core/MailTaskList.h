@@ -11,6 +11,11 @@
 
 #include "Classes.h"
 
+// How a mail whose earlier send stopped part-way is queued: the user is
+// asked whether it goes on there (the send post, the editor), or it goes
+// on there (the start-up offer answered, the schedule's own send).
+enum class TKeptPosition { Ask, Resume };
+
 struct TMailTask {
     int ID;     // record identifier in the send post; -1 marks a free entry
     int State;  // 0 waiting, 1 sending, 2 done, 3 paused, 4 stopped; -1 cleared

@@ -53,6 +53,52 @@ const char* const kLogFailure =
 // Why a task stopped when the program ended.
 const char* const kExitLine = "プログラムを終了するため送信を停止しました";
 const char* const kStopLine = "送信を中断しました";
+// A finished task some of whose lines the log did not take.
+const char* const kFinishedLogFailure =
+    "送信は終わりましたが、送信ログの一部を書き込めませんでした。書き込めなかった行は次に書き込めるときに書き込みます。"
+    "ディスクの空き容量を確かめてください";
+// What the log says of a send of a mail whose earlier send stopped.
+const char* const kAnewLine = "停止していた送信を取り消し、最初の送信先から送信します";
+const char* const kPostedAnewLine = "停止していた送信を取り消しました。次の送信は最初の送信先から始まります";
+
+// Whether a snapshot taken of Of (a group or not) is of the recipients
+// To (a group with its subgroups or not) the mail has now.
+bool SameRecipients(bool SnapGroup, const TSendTarget& Of, const AnsiString& To, bool IsGroup, bool SubGroup) {
+    return SnapGroup == IsGroup && (!Of.Known || (Of.To == To && (!IsGroup || Of.SubGroup == SubGroup)));
+}
+
+// An address as the envelope takes it: "<" and ">" removed.
+AnsiString WithoutAngles(const AnsiString& Address) {
+    std::string a = Address.std();
+    a.erase(std::remove_if(a.begin(), a.end(), [](char c) { return c == '<' || c == '>'; }), a.end());
+    return AnsiString(std::move(a));
+}
+
+// The lines of a log after its last "Date:" line (the last run's).
+std::vector<std::string> LastRunLines(const std::string& Log) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < Log.size();) {
+        size_t end = Log.find("\r\n", start);
+        if (end == std::string::npos) end = Log.size();
+        if (Log.compare(start, 5, "Date:") == 0) lines.clear();
+        lines.push_back(Log.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The recipient number of a "Success:(n)" line, 0 for another line.
+int SuccessNumber(const std::string& Line) {
+    if (Line.compare(0, 9, "Success:(") != 0) return 0;
+    const size_t close = Line.find(')', 9);
+    if (close == std::string::npos || close == 9 || close > 19) return 0;
+    long long n = 0;
+    for (size_t i = 9; i < close; ++i) {
+        if (Line[i] < '0' || Line[i] > '9') return 0;
+        n = n * 10 + (Line[i] - '0');
+    }
+    return n > 0x7fffffff ? 0 : static_cast<int>(n);
+}
 
 bool PathExists(const AnsiString& Path) {
     winfs::FileStatus st;
@@ -120,6 +166,8 @@ TSendEngine::~TSendEngine() {
         }
     }
     ReleaseTask();
+    // The program's end: what was not written gets its last chance.
+    RetryStores();
     delete TimerHold;
     delete TimerSessionEnd;
     delete TimerTask;
@@ -129,7 +177,53 @@ TSendEngine::~TSendEngine() {
 // ---------------------------------------------------------------- log
 
 void TSendEngine::StoreLog(const AnsiString& Line) {
-    if (log_->Store(Line) == TMailLog::Result::Failed) StoreFailed(kLogFailure);
+    if (!log_->FilterLine(Line)) return;
+    // Behind the lines not yet written, in their order.
+    unstored_.emplace_back(log_->Group, Line);
+    FlushUnstored();
+}
+
+bool TSendEngine::FlushUnstored() {
+    while (!unstored_.empty()) {
+        const std::pair<AnsiString, AnsiString>& line = unstored_.front();
+        if (log_->StoreUnder(line.first, line.second) == TMailLog::Result::Failed) {
+            StoreFailed(kLogFailure);
+            return false;
+        }
+        unstored_.pop_front();
+    }
+    return true;
+}
+
+bool TSendEngine::HasUnstored(const AnsiString& GlobalID) const {
+    for (const auto& line : unstored_)
+        if (line.first == GlobalID) return true;
+    return false;
+}
+
+void TSendEngine::Unrecorded(const AnsiString& GlobalID, int Position, bool Sent) {
+    if (TSendProgress::HasSnapshot(GlobalID)) unrecorded_[GlobalID.std()].emplace_back(Position, Sent);
+}
+
+void TSendEngine::RetryStores() {
+    StoreKeptLog();
+    if (!FlushUnstored()) return;
+    for (auto it = unrecorded_.begin(); it != unrecorded_.end();) {
+        const AnsiString gid(it->first);
+        // The running task's journal takes its own positions.
+        if (session_ && gid == globalID_) {
+            ++it;
+            continue;
+        }
+        std::vector<std::pair<int, bool>>& marks = it->second;
+        while (!marks.empty() && progress_->SetPosition(gid, marks.front().first, marks.front().second))
+            marks.erase(marks.begin());
+        // A send no longer kept has no journal to write.
+        if (!TSendProgress::HasSnapshot(gid)) marks.clear();
+        it = marks.empty() ? unrecorded_.erase(it) : std::next(it);
+    }
+    for (const AnsiString& gid : finishedHeld_) progress_->Finish(gid);
+    finishedHeld_.clear();
 }
 
 void TSendEngine::StoreKeptLog() {
@@ -144,6 +238,9 @@ void TSendEngine::StoreFailed(const AnsiString& Reason) {
     if (!storeFault_.IsEmpty()) return;
     storeFault_ = Reason;
     if (!session_ || outcome_ != Outcome::Running) return;
+    // Every recipient handled: the task finishes at the session's next
+    // request (the line waits for the next chance).
+    if (handed_ < 0 && position_ >= recipientCount_) return;
     pauseRequested_ = true;
     outcome_ = Outcome::Paused;
     session_->Terminate();
@@ -185,17 +282,109 @@ AnsiString TSendEngine::FormatBody(const AnsiString& Body) {
 
 // ---------------------------------------------------------------- tasks
 
-bool TSendEngine::AddTask(int Record) {
+bool TSendEngine::AddTask(int Record, TKeptPosition Kept) {
     const AnsiString send = DocManager ? DocManager->SendPostID : AnsiString();
     AnsiString subject = DocManager ? DocManager->GetMailField(send, Record, "Subject") : AnsiString();
     const AnsiString globalID = DocManager ? DocManager->GetMailField(send, Record, "GlobalID") : AnsiString();
     if (DocManager && DocManager->TagEditor) subject = DocManager->TagEditor->TagIDsToNames(subject);
+    // One task per mail: one waiting or being sent is the send asked for.
+    auto taskOfMail = [&](bool all) {
+        for (int i = 0; i < TaskList->Count(); ++i) {
+            const TMailTask& t = TaskList->Entry(i);
+            if (!globalID.IsEmpty() && t.GlobalID == globalID && (all || t.State == 0 || t.State == 1)) return i;
+        }
+        return -1;
+    };
+    if (taskOfMail(false) >= 0) return true;
+    RetryStores();
+
+    int count = 0;
+    const int kept = KeptPosition(Record, globalID, count);
+    const bool partWay = kept > 0 && kept < count;
+    // A send that had reached its end is never sent again.
+    bool resume = Kept == TKeptPosition::Resume || (count > 0 && kept >= count);
+    if (partWay && Kept == TKeptPosition::Ask) resume = AskToResume(subject, kept, count);
+    // The box ran the event loop: the table is looked at after it. A
+    // paused or stopped task of the mail gives way (its row becomes the
+    // new task's when the record is the same).
+    if (taskOfMail(false) >= 0) return true;
+    const int old = taskOfMail(true);
+    const int replaced = old >= 0 ? TaskList->Entry(old).ID : -1;
+    if (partWay && !resume) ForgetProgress(globalID, kAnewLine);
+    else if (partWay) LogFor(globalID, "停止した位置から送信を再開します（" + IntToStr(kept + 1) + " 通目から）");
+    for (int i = taskOfMail(true); i >= 0; i = taskOfMail(true)) {
+        const int id = TaskList->Entry(i).ID;
+        TaskList->RemoveAt(i);
+        processed_.erase(id);
+        if (pausedTask_ == id) pausedTask_ = -1;
+    }
     if (!TaskList->Add(Record, 0, globalID)) {
         InfoBox("送信タスクがいっぱいです。送信中のタスクが終わってから送信してください。");
         return false;
     }
-    if (OnTaskAdded) OnTaskAdded(Record, subject);
+    if (resume) {
+        TaskList->SetData(Record, kept);
+        TaskList->SetResume(Record, true);
+    }
+    if (replaced == Record) {
+        SetTaskState(Record, tsWaiting);
+    } else {
+        if (replaced >= 0) SetTaskState(replaced, tsStopped);
+        if (OnTaskAdded) OnTaskAdded(Record, subject);
+    }
     return true;
+}
+
+int TSendEngine::KeptPosition(int Record, const AnsiString& GlobalID, int& Count) {
+    Count = 0;
+    TStringList snapshot;
+    bool snapGroup = false;
+    int snapRecord = -1, position = 0;
+    TSendProgress::Target of;
+    if (!DocManager || !progress_->Load(GlobalID, &snapshot, snapGroup, snapRecord, position, &of)) return 0;
+    const AnsiString send = DocManager->SendPostID;
+    const AnsiString to = DocManager->GetMailField(send, Record, "ToGroupID");
+    const bool subGroup = StrToIntDef(DocManager->GetMailField(send, Record, "SubGroup"), 0) != 0;
+    if (!SameRecipients(snapGroup, of, to, TIDMail().IsGroupID(to), subGroup)) return 0;
+    Count = snapshot.Count;
+    // A paused task's table entry is ahead of a journal that could not
+    // take its last position; the log's success lines are ahead of both
+    // when neither could be written before the program ended.
+    for (int i = 0; i < TaskList->Count(); ++i) {
+        const TMailTask& t = TaskList->Entry(i);
+        if (t.GlobalID == GlobalID && (t.State == 3 || t.State == 4)) position = std::max(position, t.Data);
+    }
+    position = std::max(position, RestoreLines(GlobalID));
+    return std::min(position, Count);
+}
+
+bool TSendEngine::AskToResume(const AnsiString& Subject, int Pos, int Count) {
+    const AnsiString text = "件名「" + Subject + "」のメールは、前回の送信が " + IntToStr(Count) + " 通中 " + IntToStr(Pos) +
+                            " 通目まで進んで停止しています。\n停止した位置から再開しますか？\n\n"
+                            "［はい］停止した位置から再開\n［いいえ］最初の送信先から送信";
+    return Application->MessageBox(text.c_str(), "", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+}
+
+void TSendEngine::LogFor(const AnsiString& GlobalID, const AnsiString& Line) {
+    // The running task's lines stay under its own mail.
+    StoreKeptLog();
+    const AnsiString running = log_->Group;
+    log_->SetGroup(GlobalID);
+    AddLog(Line, true);
+    log_->SetGroup(running);
+}
+
+void TSendEngine::PostedAgain(int Record) {
+    if (!DocManager) return;
+    const AnsiString globalID = DocManager->GetMailField(DocManager->SendPostID, Record, "GlobalID");
+    if (globalID.IsEmpty() || (session_ && globalID == globalID_)) return;
+    RetryStores();
+    AnsiString subject = DocManager->GetMailField(DocManager->SendPostID, Record, "Subject");
+    if (DocManager->TagEditor) subject = DocManager->TagEditor->TagIDsToNames(subject);
+    int count = 0;
+    const int kept = KeptPosition(Record, globalID, count);
+    if (kept > 0 && kept < count && AskToResume(subject, kept, count)) return;
+    ForgetProgress(globalID, kPostedAnewLine);
 }
 
 void TSendEngine::StartSending() {
@@ -213,7 +402,10 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
     std::vector<Found> found;
     TStringList records;
     bool listed = false;
+    RetryStores();
     for (const TSendProgress::Entry& e : progress_->List()) {
+        // The next start: the success lines an earlier run could not write.
+        RestoreLines(e.GlobalID);
         int record = -1;
         if (DocManager->GetMailField(send, e.Record, "GlobalID") == e.GlobalID) {
             record = e.Record;
@@ -228,9 +420,13 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
                 if (r >= 0 && DocManager->GetMailField(send, r, "GlobalID") == e.GlobalID) record = r;
             }
         }
-        // A mail no longer in the send post: nothing to resume.
+        // A mail no longer in the send post: nothing to resume (once its
+        // lines are written).
         if (record < 0) {
-            progress_->Finish(e.GlobalID);
+            if (!HasUnstored(e.GlobalID)) {
+                progress_->Finish(e.GlobalID);
+                unrecorded_.erase(e.GlobalID.std());
+            }
             continue;
         }
         if (TaskList->Contains(record)) continue;
@@ -242,31 +438,35 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
                                 " 通あります。停止した位置から送信を再開しますか？";
         if (Application->MessageBox(text.c_str(), "", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
     }
-    for (const Found& f : found) {
-        if (!AddTask(f.Record)) break;
-        // Each goes on where it stopped.
-        TaskList->SetData(f.Record, f.Position);
-        TaskList->SetResume(f.Record, true);
-    }
+    // Each goes on where it stopped.
+    for (const Found& f : found)
+        if (!AddTask(f.Record, TKeptPosition::Resume)) break;
     if (Ask) StartSending();
 }
 
-void TSendEngine::ForgetProgress(const AnsiString& GlobalID) {
+void TSendEngine::ForgetProgress(const AnsiString& GlobalID, const AnsiString& Line) {
     if (GlobalID.IsEmpty() || (session_ && GlobalID == globalID_)) return;
+    // The lines of the members the kept send reached come first.
+    RestoreLines(GlobalID);
     // A task of the mail that would go on in what was kept: a paused one
     // leaves the table, a waiting resume becomes a new send. The mail's
     // log says so, so that a send from the first recipient is no surprise.
+    TStringList snapshot;
+    bool isGroup = false;
+    int record = -1, position = 0;
     bool logged = false;
+    auto log = [&] {
+        if (logged) return;
+        LogFor(GlobalID, Line);
+        logged = true;
+    };
+    if (progress_->Load(GlobalID, &snapshot, isGroup, record, position) && position > 0 && position < snapshot.Count)
+        log();
     for (int i = TaskList->Count() - 1; i >= 0; --i) {
         const TMailTask t = TaskList->Entry(i);
-        if (t.GlobalID != GlobalID || (t.State != 3 && !(t.State == 0 && t.Resume))) continue;
-        if (!logged) {
-            StoreKeptLog();
-            log_->SetGroup(GlobalID);
-            AddLog("メールが投函し直されたため、停止していた送信を取り消しました。次の送信は最初の送信先から始まります", true);
-            logged = true;
-        }
-        if (t.State == 3) {
+        if (t.GlobalID != GlobalID || (t.State != 3 && t.State != 4 && !(t.State == 0 && t.Resume))) continue;
+        log();
+        if (t.State != 0) {
             SetTaskState(t.ID, tsStopped);
             TaskList->RemoveAt(i);
             processed_.erase(t.ID);
@@ -277,6 +477,7 @@ void TSendEngine::ForgetProgress(const AnsiString& GlobalID) {
         }
     }
     progress_->Finish(GlobalID);
+    unrecorded_.erase(GlobalID.std());
 }
 
 bool TSendEngine::IsBusy() const { return session_ || TaskList->GetNextWaiting() != -1; }
@@ -348,6 +549,7 @@ void TSendEngine::BeginTask(int Task) {
     storeFault_ = "";
     faultBoxPending_ = false;
     ReleaseTask();
+    RetryStores();
 
     const AnsiString send = DocManager->SendPostID;
     globalID_ = DocManager->GetMailField(send, Task, "GlobalID");
@@ -405,8 +607,12 @@ void TSendEngine::BeginTask(int Task) {
     // The log store stays open and locked for this handle until the task
     // is released: a line then costs one write.
     log_->HoldLog(true);
-    AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
-
+    // The lines of the last run that the log lacks must be in it before
+    // the journal that marks them begins anew.
+    if (!storeFault_.IsEmpty()) {
+        FailTask(storeFault_);
+        return;
+    }
     AnsiString error;
     TSendProgress::Target target;
     target.To = toGroupID;
@@ -416,6 +622,9 @@ void TSendEngine::BeginTask(int Task) {
         FailTask(error);
         return;
     }
+    unrecorded_.erase(globalID_.std());
+    // This run's lines begin here (the journal's marks are of this run).
+    AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
 
     if (account_.PopBeforeSmtp == "yes" && !PopBeforeSmtp(account_)) {
         FailTask("POP before SMTPを実行するために、POPサーバーに接続しようとしましたが、認証に失敗しました。\n"
@@ -452,19 +661,21 @@ bool TSendEngine::TakeRecipients(int Task, const AnsiString& ToGroupID, bool IsG
     // moved to the sent folder) is not sent again.
     const bool resume = TaskList->IsResume(Task);
     TStringList snapshot;
-    bool snapGroup = false, lastSent = false;
+    bool snapGroup = false;
     int snapRecord = -1, snapPosition = 0;
     TSendProgress::Target snapOf;
-    const bool haveSnapshot =
-        progress_->Load(globalID_, &snapshot, snapGroup, snapRecord, snapPosition, &snapOf, &lastSent);
-    const bool sameRecipients =
-        haveSnapshot && snapGroup == IsGroup &&
-        (!snapOf.Known || (snapOf.To == ToGroupID && (!IsGroup || snapOf.SubGroup == SubGroup)));
+    const bool haveSnapshot = progress_->Load(globalID_, &snapshot, snapGroup, snapRecord, snapPosition, &snapOf);
+    // The success lines of the mails the last run had accepted that the
+    // log lacks (a write that failed, a program that ended before the
+    // line was stored), first, into that run.
+    if (haveSnapshot) RestoreLines(globalID_);
+    const bool sameRecipients = haveSnapshot && SameRecipients(snapGroup, snapOf, ToGroupID, IsGroup, SubGroup);
     const bool complete = haveSnapshot && snapPosition >= snapshot.Count;
     UseSnapshot = sameRecipients && (resume || complete);
     if (haveSnapshot && !UseSnapshot) {
         if (resume) AddLog("送信先が変更されているため、変更後の送信先に最初から送信します", true);
         progress_->Finish(globalID_);
+        unrecorded_.erase(globalID_.std());
     }
     position_ = UseSnapshot ? snapPosition : 0;
     if (UseSnapshot && resume) {
@@ -476,13 +687,6 @@ bool TSendEngine::TakeRecipients(int Task, const AnsiString& ToGroupID, bool IsG
     }
     TaskList->SetData(Task, position_);
     TStringList& recipients = IsGroup ? recipientKeys_ : addressList_;
-    if (UseSnapshot && lastSent && position_ > 0 && position_ == snapPosition) {
-        // The success line of the last mail the journal counts as sent,
-        // when the program ended before the line reached the log (first,
-        // before anything else of this run).
-        recipients.Assign(&snapshot);
-        RestoreSuccessLine(position_);
-    }
 
     TStringList deadAddresses;
     AnsiString error;
@@ -555,11 +759,11 @@ bool TSendEngine::PopBeforeSmtp(const AccountParams& Acc) {
     return result;
 }
 
-bool TSendEngine::LoadTableOf(const AnsiString& Key, AnsiString* File) {
+bool TSendEngine::LoadTableOf(const AnsiString& Key, AnsiString* File, TableMap& Tables) {
     AnsiString group;
     int member = 0;
     memberManager_->SplitRecipientKey(Key, group, member);
-    if (tables_.count(group.std())) return true;
+    if (Tables.count(group.std())) return true;
     auto table = std::make_unique<TMemberTable>();
     const AnsiString file = memberManager_->GetGroupFileName(group);
     // A group deleted since the snapshot: its members get no address.
@@ -567,7 +771,7 @@ bool TSendEngine::LoadTableOf(const AnsiString& Key, AnsiString* File) {
         if (File) *File = file;
         return false;
     }
-    tables_.emplace(group.std(), std::move(table));
+    Tables.emplace(group.std(), std::move(table));
     return true;
 }
 
@@ -580,7 +784,7 @@ bool TSendEngine::PrepareRecipients(AnsiString& Error) {
         // Each group's table once, for the whole task.
         AnsiString file;
         for (int i = prefill ? 0 : position_; i < recipientKeys_.Count; ++i) {
-            if (!LoadTableOf(recipientKeys_.Strings[i], &file)) {
+            if (!LoadTableOf(recipientKeys_.Strings[i], &file, tables_)) {
                 Error = "メンバーテーブル " + file + " を読み込めません";
                 return false;
             }
@@ -597,54 +801,62 @@ bool TSendEngine::PrepareRecipients(AnsiString& Error) {
     return true;
 }
 
-AnsiString TSendEngine::RecipientAddress(int Index, TMemberTable*& Table, int& Row) {
-    AnsiString address;
+AnsiString TSendEngine::MemberAddress(const AnsiString& Key, TableMap& Tables, bool Load, TMemberTable*& Table,
+                                      int& Row) {
     Table = nullptr;
     Row = -1;
-    if (isGroupTask_) {
-        AnsiString group;
-        int member = 0;
-        memberManager_->SplitRecipientKey(recipientKeys_.Strings[Index], group, member);
-        auto it = tables_.find(group.std());
-        if (it != tables_.end() && it->second->GetCount() > 0) {
-            Table = it->second.get();
-            Row = Table->IndexOf(member);
-            if (Row >= 0) address = memberManager_->GetMailAddress(*Table, Row);
-        }
-    } else {
-        address = addressList_.Strings[Index];
-    }
-    std::string a = address.std();
-    a.erase(std::remove_if(a.begin(), a.end(), [](char c) { return c == '<' || c == '>'; }), a.end());
-    return AnsiString(std::move(a));
+    AnsiString group;
+    int member = 0;
+    memberManager_->SplitRecipientKey(Key, group, member);
+    if (Load && !Tables.count(group.std()) && !LoadTableOf(Key, nullptr, Tables)) return AnsiString();
+    auto it = Tables.find(group.std());
+    if (it == Tables.end() || it->second->GetCount() == 0) return AnsiString();
+    Table = it->second.get();
+    Row = Table->IndexOf(member);
+    return Row >= 0 ? memberManager_->GetMailAddress(*Table, Row) : AnsiString();
 }
 
-void TSendEngine::RestoreSuccessLine(int Pos) {
-    // The lines of the run that ended: those after its last "Date:" line.
+AnsiString TSendEngine::RecipientAddress(int Index, TMemberTable*& Table, int& Row) {
+    Table = nullptr;
+    Row = -1;
+    return WithoutAngles(isGroupTask_ ? MemberAddress(recipientKeys_.Strings[Index], tables_, false, Table, Row)
+                                      : addressList_.Strings[Index]);
+}
+
+int TSendEngine::RestoreLines(const AnsiString& GlobalID) {
+    // The lines of the last run: those stored and those still to be.
     AnsiString text;
-    if (!log_->ReadLog(globalID_, text)) return;
-    const std::string& log = text.std();
-    const std::string success = "Success:(" + std::to_string(Pos) + ")";
-    size_t from = 0;
-    for (size_t start = 0; start < log.size();) {
-        size_t end = log.find("\r\n", start);
-        if (end == std::string::npos) end = log.size();
-        if (log.compare(start, 5, "Date:") == 0) from = start;
-        start = end + 2;
+    if (!log_->ReadLog(GlobalID, text)) return 0;
+    std::string all = text.std();
+    for (const auto& line : unstored_)
+        if (line.first == GlobalID) all += line.second.std() + "\r\n";
+    std::unordered_set<int> have;
+    int highest = 0;
+    for (const std::string& line : LastRunLines(all)) {
+        const int n = SuccessNumber(line);
+        if (n == 0) continue;
+        have.insert(n);
+        highest = std::max(highest, n);
     }
-    for (size_t start = from; start < log.size();) {
-        size_t end = log.find("\r\n", start);
-        if (end == std::string::npos) end = log.size();
-        if (log.compare(start, success.size(), success) == 0) return;
-        start = end + 2;
+    const std::vector<int> marks = TSendProgress::SentMarks(GlobalID);
+    if (marks.empty()) return highest;
+    TStringList snapshot;
+    bool isGroup = false;
+    int record = -1, position = 0;
+    if (!progress_->Load(GlobalID, &snapshot, isGroup, record, position)) return highest;
+    TableMap tables;
+    for (int n : marks) {
+        if (n < 1 || n > snapshot.Count || have.count(n)) continue;
+        have.insert(n);
+        highest = std::max(highest, n);
+        const AnsiString& recipient = snapshot.Strings[n - 1];
+        TMemberTable* table = nullptr;
+        int row = -1;
+        const AnsiString address = isGroup ? MemberAddress(recipient, tables, true, table, row) : recipient;
+        unstored_.emplace_back(GlobalID, "Success:(" + IntToStr(n) + ")" + WithoutAngles(address));
     }
-    // That member's table (the others are read with the task's).
-    if (isGroupTask_ && !LoadTableOf(recipientKeys_.Strings[Pos - 1], nullptr)) return;
-    TMemberTable* table = nullptr;
-    int row = -1;
-    const AnsiString address = RecipientAddress(Pos - 1, table, row);
-    // To the store, in the ended run, before this run's lines.
-    StoreLog(AnsiString(success) + address);
+    FlushUnstored();
+    return highest;
 }
 
 bool TSendEngine::IsDead(const AnsiString& Address) const {
@@ -654,6 +866,12 @@ bool TSendEngine::IsDead(const AnsiString& Address) const {
 }
 
 bool TSendEngine::GetNextMail(char* From, char* To) {
+    // Every recipient handled: the task is finished, whatever paused or
+    // stopped it while the last mail was under way.
+    if (position_ >= recipientCount_) {
+        TaskFinished(currentTask_);
+        return false;
+    }
     // The session waits between mails: the last mail's success line goes
     // to the store before that wait, not after it.
     if (account_.Interval > 0) StoreKeptLog();
@@ -705,7 +923,10 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
         if (!send) {
             ++position_;
             TaskList->SetData(currentTask_, position_);
-            if (!progress_->Advance(position_)) StoreFailed(JournalFailure());
+            if (!progress_->Advance(position_)) {
+                Unrecorded(globalID_, position_, false);
+                StoreFailed(JournalFailure());
+            }
             // A line of a skip or the journal that was not written: the
             // walk stops here.
             if (pauseRequested_) return false;
@@ -753,7 +974,10 @@ void TSendEngine::MailOutcome(bool Sent, bool Lost) {
     TaskList->SetData(currentTask_, position_);
     // A mail the server accepted is marked as such: its success line can
     // be restored should the program end before the line is stored.
-    if (!progress_->Advance(position_, Sent)) StoreFailed(JournalFailure());
+    if (!progress_->Advance(position_, Sent)) {
+        Unrecorded(globalID_, position_, Sent);
+        StoreFailed(JournalFailure());
+    }
 }
 
 void TSendEngine::SessionFinished(bool Ok) {
@@ -777,8 +1001,11 @@ void TSendEngine::WatchHold() {
 
 void TSendEngine::SessionEnded() {
     StoreKeptLog();
-    // The journal of a task that stops here is compacted to its position.
-    progress_->Close();
+    // The journal of a task that stops here is compacted to its position,
+    // unless it holds the marks of lines the log does not have yet.
+    const AnsiString closing = progress_->Current();
+    const bool compact = !HasUnstored(closing);
+    if (progress_->Close(compact) && compact) unrecorded_.erase(closing.std());
     if (session_) {
         TKXSMTP* s = session_;
         session_ = nullptr;
@@ -786,6 +1013,12 @@ void TSendEngine::SessionEnded() {
         const AnsiString stopReason = s->StopReason;
         s->WaitFor();
         delete s;
+        // Every recipient handled (the session ended after the last mail's
+        // answer, asking for no other): the task is finished, whatever
+        // paused or stopped it.
+        if (outcome_ != Outcome::Finished && handed_ < 0 && position_ >= recipientCount_ &&
+            TaskList->Contains(currentTask_))
+            TaskFinished(currentTask_);
         if (outcome_ == Outcome::Running) {
             // The session ended before the task did: connection, greeting
             // or authentication failed, or the connection was lost.
@@ -800,6 +1033,11 @@ void TSendEngine::SessionEnded() {
     }
     inDialogue_ = false;
     ReleaseTask();
+    if (outcome_ == Outcome::Finished) {
+        // Nothing to resume: the box says only what became of the lines.
+        faultBoxPending_ = false;
+        if (!unstored_.empty()) InfoBox(kFinishedLogFailure);
+    }
     if (faultBoxPending_) {
         // The task was paused by a write that failed: its box now that
         // the session is gone.
@@ -825,10 +1063,12 @@ void TSendEngine::SessionEnded() {
 }
 
 void TSendEngine::TaskFinished(int Task) {
-    StoreKeptLog();
+    // Finished: a line that cannot be written now pauses nothing.
     outcome_ = Outcome::Finished;
+    StoreKeptLog();
     TaskList->Remove(Task);
     processed_.erase(Task);
+    if (pausedTask_ == Task) pausedTask_ = -1;
     SetTaskState(Task, tsDone);
     DocManager->MailSent(Task, true);
     if (DocManager->GetMailField(DocManager->SendPostID, Task, "GlobalID") == globalID_) {
@@ -837,7 +1077,13 @@ void TSendEngine::TaskFinished(int Task) {
         AddLog("送信済みフォルダへ移動できませんでした", true);
         return;
     }
+    // Its files go once the lines they mark are in the log.
+    if (HasUnstored(globalID_)) {
+        finishedHeld_.push_back(globalID_);
+        return;
+    }
     progress_->Finish(globalID_);
+    unrecorded_.erase(globalID_.std());
 }
 
 void TSendEngine::PauseTask(int Task, int Pos, const AnsiString& Status) {
@@ -848,8 +1094,12 @@ void TSendEngine::PauseTask(int Task, int Pos, const AnsiString& Status) {
     pausedTask_ = Task;
     SetStatus(Status.IsEmpty() ? AnsiString("メールの送信を停止しました") : Status);
     // The running task's journal: a failure pauses it (it is pausing).
-    if (!progress_->SetPosition(TaskList->GetGlobalID(Task), Pos) && progress_->Current() == TaskList->GetGlobalID(Task))
-        StoreFailed(JournalFailure());
+    // The position is written again at the next chance.
+    const AnsiString gid = TaskList->GetGlobalID(Task);
+    if (!progress_->SetPosition(gid, Pos)) {
+        Unrecorded(gid, Pos, false);
+        if (progress_->Current() == gid) StoreFailed(JournalFailure());
+    }
 }
 
 void TSendEngine::Pause() {
@@ -919,7 +1169,7 @@ void TSendEngine::RestartFrom(int Task, int Entry) {
     // The entry stands for its recipient in the task's whole list.
     const int pos = it->second.Index[static_cast<size_t>(Entry)];
     TaskList->SetData(Task, pos);
-    progress_->SetPosition(TaskList->GetGlobalID(Task), pos);
+    if (!progress_->SetPosition(TaskList->GetGlobalID(Task), pos)) Unrecorded(TaskList->GetGlobalID(Task), pos, false);
     ResumeTask(Task);
 }
 

@@ -18,7 +18,20 @@
 // or authentication refused, dead-address list unreadable, its journal or
 // its log not written) is paused with its position and the reason logged,
 // and the next waiting task goes on. The program's end (EndForExit) pauses
-// the running task at its next mail boundary the same way.
+// the running task at its next mail boundary the same way. A task whose
+// every recipient was handled is finished, whatever paused or stopped it.
+//
+// One task per mail. A mail whose earlier send stopped part-way, sent
+// again through any door (the send post, the editor), asks whether to go
+// on where it stopped (the default) or from the first recipient; the
+// mail's log says which.
+//
+// A line the log store did not take, or a position the journal did not,
+// is kept and written again at the next chance (the next line, a resume,
+// another task, the program's end); the journal keeps its marks of the
+// mails the server accepted until their lines are in the log, so a later
+// run writes the lines still missing, and never begins behind a member
+// the journal or the log records as sent.
 //
 // The engine owns its session: it starts the next task only after the
 // session of the previous one has ended and has been deleted, and it
@@ -26,6 +39,7 @@
 //
 // Main thread only.
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,11 +49,11 @@
 
 #include "AccountSetFile.h"
 #include "Classes.h"
+#include "MailTaskList.h"
 
 class MailAddress;
 class TKXSMTP;
 class TMailLog;
-class TMailTaskList;
 class TMemberManager;
 class TMemberTable;
 class TRecipientMail;
@@ -96,9 +110,14 @@ public:
     std::function<int()> SelectedTask;
 
     // ---- tasks
-    // Queues the mail of record Record of the send post as a waiting task.
-    // False (after a message) when the task table is full.
-    bool AddTask(int Record);
+    // Queues the mail of record Record of the send post as a waiting task;
+    // a mail queued or being sent already is left as it is, and a paused
+    // or stopped task of the mail gives way to the new one. When an earlier
+    // send of the mail stopped part-way (with the recipients the mail has
+    // now), Kept says whether to ask the user (はい: on from there, the
+    // default; いいえ: from the first recipient) or to go on there. False
+    // (after a message) when the task table is full.
+    bool AddTask(int Record, TKeptPosition Kept = TKeptPosition::Ask);
     // Lets the task timer start the waiting tasks (after OnStartSending).
     void StartSending();
     // At start-up: finds the tasks that an earlier run left unfinished
@@ -106,12 +125,17 @@ public:
     // them (with Ask; Yes also starts sending), and queues them at their
     // kept position. A task already in the table is left as it is.
     void RestoreUnfinishedTasks(bool Ask);
-    // The mail was posted or sent anew from the editor: what an earlier
-    // send of it kept (its recipients and position) no longer counts,
-    // unless that send is running now. A paused task of the mail leaves
-    // the table (a waiting resume becomes a new send), with a line in the
-    // mail's log saying that its next send begins at the first recipient.
-    void ForgetProgress(const AnsiString& GlobalID);
+    // The mail of record Record was posted or sent again from the editor.
+    // When an earlier send of it stopped part-way, asks whether its next
+    // send goes on there; else (and on いいえ) what that send kept no longer
+    // counts (ForgetProgress).
+    void PostedAgain(int Record);
+    // What an earlier send of the mail kept (its recipients and position)
+    // no longer counts, unless that send is running now: the success lines
+    // its journal marks are written first, a paused or stopped task of the
+    // mail leaves the table (a waiting resume becomes a new send), and when
+    // a position was kept, Line goes to the mail's log.
+    void ForgetProgress(const AnsiString& GlobalID, const AnsiString& Line);
     // Pauses the running task at its position (nothing without one).
     void Pause();
     // The program ends: the running task pauses at its next mail boundary
@@ -190,6 +214,15 @@ private:
     // Which recipients a task begins with: its snapshot's (a resume) or
     // the mail's current ones; false (the task failed) when it cannot.
     bool TakeRecipients(int Task, const AnsiString& ToGroupID, bool IsGroup, bool SubGroup, bool& UseSnapshot);
+    // Where an earlier send of the mail of record Record would go on (the
+    // recipients handled, 0 .. Count): the furthest of its journal, its
+    // paused task and the success lines of its last run; 0 with Count 0
+    // when none was kept or the mail's recipients are not those it kept.
+    int KeptPosition(int Record, const AnsiString& GlobalID, int& Count);
+    // Asks whether the send of the mail goes on at Pos of Count.
+    bool AskToResume(const AnsiString& Subject, int Pos, int Count);
+    // A line to the log of another mail than the running one.
+    void LogFor(const AnsiString& GlobalID, const AnsiString& Line);
     // Starts the task's session; false (the task failed) when it cannot.
     bool StartSession();
     bool PopBeforeSmtp(const AccountParams& Acc);
@@ -206,6 +239,15 @@ private:
     // its session has ended); a task being begun fails before its session.
     void StoreFailed(const AnsiString& Reason);
     void StoreLog(const AnsiString& Line);
+    // Writes the lines the store did not take, in order; false (the write
+    // failed) when some are left.
+    bool FlushUnstored();
+    bool HasUnstored(const AnsiString& GlobalID) const;
+    // A position the journal did not take, to write again.
+    void Unrecorded(const AnsiString& GlobalID, int Position, bool Sent);
+    // The next chance: the lines and positions not written are written,
+    // and the files of a finished task that waited for its lines go.
+    void RetryStores();
     // The session's requests: the next mail's envelope (256-byte buffers;
     // false when the session is to end), its lines (made while the server
     // reads its MAIL FROM; false when there is none to make), the outcome
@@ -230,15 +272,22 @@ private:
     void SetStatus(const AnsiString& Text);
     // Reads the member tables of the task's groups (once per task).
     bool PrepareRecipients(AnsiString& Error);
-    // Reads the member table of the group of recipient key Key unless it
-    // is read; false when the file is there and cannot be read.
-    bool LoadTableOf(const AnsiString& Key, AnsiString* File);
+    // Member tables by group identifier.
+    using TableMap = std::unordered_map<std::string, std::unique_ptr<TMemberTable>>;
+    // Reads the member table of the group of recipient key Key into Tables
+    // unless it is there; false when the file is there and cannot be read.
+    bool LoadTableOf(const AnsiString& Key, AnsiString* File, TableMap& Tables);
+    // The address of recipient key Key ("" for a member gone), its table
+    // and row, from Tables (with Load, its table read when missing).
+    AnsiString MemberAddress(const AnsiString& Key, TableMap& Tables, bool Load, TMemberTable*& Table, int& Row);
     // The address of recipient Index ("<" and ">" removed; "" for a
     // member gone) and, for a group task, its table and row.
     AnsiString RecipientAddress(int Index, TMemberTable*& Table, int& Row);
-    // Writes the success line of recipient Pos (from 1) to the log of the
-    // run that ended, unless that run's lines hold it.
-    void RestoreSuccessLine(int Pos);
+    // Writes the success line of every recipient the mail's journal marks
+    // as accepted that the lines of its last run (those after its last
+    // "Date:" line) lack, into that run. The highest recipient number of a
+    // success line of that run (0: none).
+    int RestoreLines(const AnsiString& GlobalID);
     bool IsDead(const AnsiString& Address) const;
     void ReleaseTask();
     void NextWaitingTask();
@@ -290,13 +339,19 @@ private:
     // The success line not yet in the store (AddSuccessLog).
     bool logKept_ = false;
     AnsiString keptLog_;
+    // Lines the store did not take (the mail's GlobalID, the line).
+    std::deque<std::pair<AnsiString, AnsiString>> unstored_;
+    // Positions the journal did not take, per mail: (position, sent).
+    std::unordered_map<std::string, std::vector<std::pair<int, bool>>> unrecorded_;
+    // Finished tasks whose files wait for their lines to be written.
+    std::vector<AnsiString> finishedHeld_;
     // The recipient of the mail handed out and not yet made.
     bool composePending_ = false;
     TMemberTable* composeTable_ = nullptr;
     int composeRow_ = -1;
     AnsiString composeAddress_;
     std::unordered_set<std::string> dead_;
-    std::unordered_map<std::string, std::unique_ptr<TMemberTable>> tables_;
+    TableMap tables_;
 };
 
 // The program's send engine: the one its send window drives, or null while

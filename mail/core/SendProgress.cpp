@@ -205,21 +205,40 @@ bool TSendProgress::Advance(int Position, bool Sent) {
     return journal_.Write(PositionLine(Position, Sent));
 }
 
-void TSendProgress::Close() {
-    if (!journal_.IsOpen()) return;
+bool TSendProgress::Close(bool Compact) {
+    if (!journal_.IsOpen()) return true;
     journal_.Close();
     // One line instead of one per recipient; the journal stays as it was
     // when this fails.
-    WriteJournal(current_, position_, sent_);
+    const bool written = !Compact || WriteJournal(current_, position_, sent_);
     current_ = "";
+    return written;
 }
 
-bool TSendProgress::SetPosition(const AnsiString& GlobalID, int Position) {
+bool TSendProgress::SetPosition(const AnsiString& GlobalID, int Position, bool Sent) {
     if (!IsUsableID(GlobalID)) return false;
-    if (journal_.IsOpen() && GlobalID == current_) return Advance(Position);
-    winfs::FileStatus st;
-    if (!winfs::StatusOf(SnapshotPath(GlobalID).std(), st)) return false;
-    return WriteJournal(GlobalID, Position);
+    if (journal_.IsOpen() && GlobalID == current_) return Advance(Position, Sent);
+    if (!HasSnapshot(GlobalID)) return false;
+    // Appended: the marks before it stay (a line the log lacks is restored
+    // from them).
+    winfs::File journal;
+    if (!journal.Open(JournalPath(GlobalID).std(), winfs::File::AppendCreate, 0600)) return false;
+    return journal.Write(PositionLine(Position, Sent));
+}
+
+std::vector<int> TSendProgress::SentMarks(const AnsiString& GlobalID) {
+    std::vector<int> marks;
+    std::string bytes;
+    if (!IsUsableID(GlobalID) || !winfs::ReadWholeFile(JournalPath(GlobalID).std(), bytes)) return marks;
+    // Each whole line ends at a CR LF; a line cut short before it (a write
+    // that failed half-way) is no mark, and the line after it still is.
+    for (size_t lf = bytes.find("\r\n"); lf != std::string::npos; lf = bytes.find("\r\n", lf + 2)) {
+        if (lf + 2 < kLineSize) continue;
+        const size_t start = lf + 2 - kLineSize;
+        int value = 0;
+        if (bytes[start] == 'S' && ToInt(bytes.substr(start + 1, 10), value)) marks.push_back(value);
+    }
+    return marks;
 }
 
 void TSendProgress::Finish(const AnsiString& GlobalID) {
@@ -231,6 +250,11 @@ void TSendProgress::Finish(const AnsiString& GlobalID) {
     // The snapshot first: a journal without a snapshot is no task.
     winfs::RemoveFile(SnapshotPath(GlobalID).std());
     winfs::RemoveFile(JournalPath(GlobalID).std());
+}
+
+bool TSendProgress::HasSnapshot(const AnsiString& GlobalID) {
+    winfs::FileStatus st;
+    return IsUsableID(GlobalID) && winfs::StatusOf(SnapshotPath(GlobalID).std(), st);
 }
 
 std::vector<TSendProgress::Entry> TSendProgress::List() {

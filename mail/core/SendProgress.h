@@ -18,7 +18,9 @@
 //                   ("S" instead of "P" when the outcome was a mail the
 //                   server accepted), appended; the last whole line is the
 //                   index of the next recipient. Compacted to one line when
-//                   the task stops.
+//                   the task stops (unless its caller keeps the marks), and
+//                   begun anew when a send of the mail begins; a position
+//                   set while no send runs is appended, so the marks stay.
 //
 // Appending one short line costs the same whatever the group's size. A
 // line cut short by a crash is ignored (the line before it holds).
@@ -73,12 +75,20 @@ public:
     // could not be appended.
     bool Advance(int Position, bool Sent = false);
     // The running task stops (pause, failure, end of the run): the journal
-    // is compacted to its last position and closed.
-    void Close();
-    // Sets a task's position (a task not running, or the running one).
-    bool SetPosition(const AnsiString& GlobalID, int Position);
+    // is closed, and with Compact compacted to its last position. False
+    // when the compacted journal could not be written (it stays as it was).
+    bool Close(bool Compact = true);
+    // Sets a task's position (a task not running, or the running one),
+    // appended to its journal; Sent as for Advance.
+    bool SetPosition(const AnsiString& GlobalID, int Position, bool Sent = false);
+    // The positions of the journal's lines marked "S", in the journal's
+    // order (each the number, from 1, of a recipient whose mail the server
+    // accepted); whole lines only.
+    static std::vector<int> SentMarks(const AnsiString& GlobalID);
     // The task is done: its files go.
     void Finish(const AnsiString& GlobalID);
+    // Whether the mail has a snapshot (a send of it is kept).
+    static bool HasSnapshot(const AnsiString& GlobalID);
     // Every task with a snapshot, in GlobalID order.
     std::vector<Entry> List();
 

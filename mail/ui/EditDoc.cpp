@@ -586,9 +586,11 @@ bool TEditDocument::StoreMail(TStoreMode Mode) {
         FolderID = DocManager->SendPostID;
     }
     MainWindowLink()->RefreshMail();
-    // Posted or sent: a new send of the mail, from its current recipients.
-    if (SendMail) SendMail->ForgetProgress(GlobalID);
-    if (Mode == smSend && DocManager->QueueMail(RecordID, false)) DocManager->StartSendEngine();
+    // Posted or sent: when an earlier send of the mail stopped part-way,
+    // the user says whether its next send goes on there (asked once: the
+    // send queued now goes as answered).
+    if (SendMail) SendMail->PostedAgain(RecordID);
+    if (Mode == smSend && DocManager->QueueMail(RecordID, false, TKeptPosition::Resume)) DocManager->StartSendEngine();
     return true;
 }
 

@@ -48,9 +48,10 @@ public:
     // them (with Ask; Yes also starts sending), and queues them at their
     // kept position. A task already in the table is left as it is.
     void RestoreUnfinishedTasks(bool Ask) { engine_->RestoreUnfinishedTasks(Ask); }
-    // The mail was posted or sent anew from the editor: what an earlier
-    // send of it kept no longer counts, unless that send is running now.
-    void ForgetProgress(const AnsiString& GlobalID) { engine_->ForgetProgress(GlobalID); }
+    // The mail of record Record was posted or sent again from the editor:
+    // when an earlier send of it stopped part-way, asks whether its next
+    // send goes on there; else what that send kept no longer counts.
+    void PostedAgain(int Record) { engine_->PostedAgain(Record); }
 
     // A line of the send log: to the running task's log, and (with Show)
     // into the window's log; to the status label.

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "KXStartup.h"
 #include "KXUserData.h"
 #include "MailTemplateForm.h"
+#include "MailTaskList.h"
 #include "MainForm.h"
 #include "MemberFields.h"
 #include "NetServers.h"
@@ -44,6 +46,7 @@
 #include "SelTemplateForm.h"
 #include "SelectGroupForm.h"
 #include "SendMailForm.h"
+#include "SendProgress.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
@@ -736,6 +739,121 @@ TEST(WindowPaths, AWindowOpenedDuringASendHoldsItAndTheSendGoesOnWhenItCloses) {
             picked.push_back(l.substr(0, l.find('@')));
     EXPECT_EQ(picked, (std::vector<std::string>{"Success:(1)a", "サーバーが接続を切断していたため、接続し直します",
                                                 "Success:(2)b", "Success:(3)c"}));
+}
+
+// A send that stopped part-way: the start-up offer answered いいえ, then
+// the mail sent from the send post (送信 ▼, 選択送信) through the real
+// boxes: the question where it begins, Enter (its default: はい) goes on
+// at the stopped position, and the mail's log says so.
+TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItStopped) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string prog = FreshHome(dir, env);
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path()}, true);
+    ASSERT_GT(server.port(), 0);
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.FromName = "山田商店";
+    a.SMTP = "127.0.0.1";
+    a.SMTPPort = server.port();
+    a.Authorization = "yes";
+    a.UserID = "test";
+    a.Password = "secret";
+    a.PopBeforeSmtp = "no";
+    AnsiString error;
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+    TApplication app;
+    TApplication* const savedApp = Application;
+    app.MessagePump = savedApp->MessagePump;
+    Application = &app;
+    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    InstallQtPlatform();
+
+    // The mail's account, with the server.
+    AnsiString account;
+    {
+        TAccountSetFile accounts;
+        const AnsiString path = data + "AccountList.dat";
+        accounts.LoadFromFile(path);
+        account = accounts.AddAccount(a);
+        accounts.SaveToFile(path);
+    }
+    auto arrived = [&] { return ReadFile(serverDir.file("data.log")); };
+    const char* const to = "a@example.jp,b@example.jp,c@example.jp";
+    int record = -1;
+    AnsiString globalID;
+    std::string question;
+    UserScript user(15000);
+    user.Then("the main window is up",
+              []() -> bool { return Main && Main->Visible && DocManager && DocManager->ScheduleReady && SendMail; },
+              [&] {
+                  // A mail in the send post whose earlier send had the
+                  // first address accepted and stopped there.
+                  TStringList none;
+                  record = DocManager->AddMail(DocManager->SendPostID, "2026/12/14 10:00:00", account, "山田商店", to, false, to, "", "再開", "本文です。\r\n", &none, 1);
+                  ASSERT_GE(record, 0);
+                  globalID = DocManager->GetMailField(DocManager->SendPostID, record, "GlobalID");
+                  TStringList addresses;
+                  for (const char* address : {"a@example.jp", "b@example.jp", "c@example.jp"}) addresses.Add(address);
+                  TSendProgress progress;
+                  TSendProgress::Target of;
+                  of.To = to;
+                  ASSERT_TRUE(progress.Begin(globalID, record, false, &addresses, 0, error, of)) << error.c_str();
+                  ASSERT_TRUE(progress.Advance(1, true));
+                  progress.Close();
+                  // What the program offers at its start.
+                  SendMail->RestoreUnfinishedTasks(true);
+              })
+        .Then("the start-up offer: いいえ", [] { return BoxSays(u"停止した位置から送信を再開しますか"); },
+              [] { AnswerBox(Qt::Key_N); })
+        .Then("the send post, the mail selected: 送信 ▼",
+              [] { return !Box() && SendMail->TaskList->Count() == 0; },
+              [&] {
+                  Main->ShowFolder(DocManager->SendPostID, record);
+                  UserClick(Main->TBSend);
+              })
+        .Then("選択送信", [] { return QApplication::activePopupWidget() != nullptr; }, [] { MenuKey(Qt::Key_S); })
+        .Then("where it begins: Enter", [] { return BoxSays(u"停止した位置から再開しますか"); },
+              [&] {
+                  question = Box()->text().toStdString();
+                  AnswerBox(Qt::Key_Return);
+              })
+        .Then("the send ends",
+              [] {
+                  return !Box() && DocManager->GetMailCount(DocManager->SendPostID) == 0 &&
+                         !SendMail->Engine()->IsBusy();
+              },
+              [] { Application->Terminate(); });
+    user.Start();
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (user.Failed().empty()) return;
+        std::string seen;
+        if (Box()) seen += "box: " + Box()->text().toStdString() + "; ";
+        for (int i = 0; i < Screen->FormCount; ++i)
+            if (Screen->Forms[i]->Visible) seen += Screen->Forms[i]->ClassName().std() + " ";
+        ADD_FAILURE() << "shown when the step did not come: " << seen;
+        Application->Terminate();
+    });
+    watchdog.start(100);
+    RunKX();
+    Application = savedApp;
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(user.Done()) << user.Failed() << " " << arrived() << ::testing::PrintToString(StoredLog(data, globalID));
+
+    EXPECT_TRUE(QString::fromStdString(question).contains(QString::fromUtf16(u"3 通中 1 通目まで進んで停止しています")))
+        << question;
+    // The first address had it already: the others, once each.
+    EXPECT_EQ(arrived(), "b@example.jp\nc@example.jp\n");
+    const std::vector<std::string> log = StoredLog(data, globalID);
+    EXPECT_NE(std::find(log.begin(), log.end(), "停止した位置から送信を再開します（2 通目から）"), log.end());
+    int successes = 0;
+    for (const std::string& l : log) successes += StartsWith(l, "Success:(");
+    EXPECT_EQ(successes, 3);
 }
 
 }  // namespace

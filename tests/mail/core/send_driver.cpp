@@ -7,6 +7,7 @@
 //
 //   send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD]
 //               [--timeout SECONDS] [--as-program 1]
+//               [--full-when-held SERVER_FOLDER --room BYTES] [--wait-kill FOLDER]
 //
 // With --as-program 1 it ends as the program does: SIGTERM and SIGINT end
 // it (the send under way stopping at its next mail boundary), and the
@@ -15,24 +16,38 @@
 // window has been told the success of the N-th recipient (after the
 // window let the events run for that line).
 //
+// With --full-when-held, once the server (road_smtp.py) holds its reply
+// to a mail (the file "holding" in SERVER_FOLDER), no file of the driver
+// can grow past the task's journal and BYTES more (a full disk), and the
+// server is let go (the file "release"). With --wait-kill the driver makes
+// the empty file "stopped" in FOLDER once no session runs and no task
+// waits or sends (an empty file: no full disk stops it), and then waits to
+// be killed (until the time-out).
+//
 // LIBRARY_FOLDER holds Tallyrec.dll. Exit status 0 when the send post is
 // empty at the end, 1 when mails are left (a paused task, the time-out),
 // 2 on a wrong start. Boxes the engine shows are written to standard
 // error and answered with their default button.
 #include <QApplication>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "DocManagerForm.h"
+#include "FileSystem.h"
 #include "Forms.h"
 #include "MailTaskList.h"
 #include "MainPaths.h"
 #include "MainRoadSupport.h"
 #include "MemberTestSupport.h"
 #include "SendMailForm.h"
+#include "SendProgress.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
 #include "TerminateSignal.h"
@@ -48,19 +63,26 @@ int main(int argc, char** argv) {
     int timeoutSeconds = 600;
     bool asProgram = false;
     int sigtermAfter = 0;
+    std::string waitKill;
+    std::string serverFolder;
+    long long room = 0;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--queue") queue = std::atoi(argv[i + 1]);
         else if (option == "--timeout") timeoutSeconds = std::atoi(argv[i + 1]);
         else if (option == "--as-program") asProgram = std::atoi(argv[i + 1]) != 0;
         else if (option == "--sigterm-after") sigtermAfter = std::atoi(argv[i + 1]);
+        else if (option == "--full-when-held") serverFolder = argv[i + 1];
+        else if (option == "--room") room = std::atoll(argv[i + 1]);
+        else if (option == "--wait-kill") waitKill = argv[i + 1];
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (asProgram) {
+    if (asProgram || !serverFolder.empty()) {
+        // The windows (and the watch below) run while a session waits.
         Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
-        EndOnTerminateSignal();
     }
+    if (asProgram) EndOnTerminateSignal();
 
     TMainPaths paths;
     paths.SetExePath(AnsiString(argv[2]));
@@ -90,10 +112,41 @@ int main(int argc, char** argv) {
             DocManager->GetMailField(DocManager->SendPostID, queue, "GlobalID") != "")
             SendMail->AddTask(queue);
         SendMail->StartSending();
+        QTimer watch;
+        bool full = false, stopped = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            struct stat st {};
+            if (!serverFolder.empty() && !full && ::stat((serverFolder + "/holding").c_str(), &st) == 0) {
+                full = true;
+                std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+                struct stat journal {};
+                const std::string path = winfs::NativePath(
+                    (TSendProgress::Folder() + (kept.empty() ? AnsiString() : kept[0].GlobalID) + ".pos").std());
+                ::stat(path.c_str(), &journal);
+                std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = static_cast<rlim_t>(journal.st_size + room);
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                std::ofstream(serverFolder + "/release").flush();
+            }
+            if (waitKill.empty()) return;
+            bool going = SendMail->IsSessionRunning();
+            for (int i = 0; i < SendMail->TaskList->Count(); ++i)
+                if (SendMail->TaskList->Entry(i).State == 0 || SendMail->TaskList->Entry(i).State == 1) going = true;
+            if (!stopped && !going) {
+                stopped = true;
+                std::ofstream(waitKill + "/stopped").flush();
+            }
+        });
+        watch.start(5);
         // Until the send post is empty, or the program is told to end
         // (the loop's end comes once the send's dialogue has returned).
         road::PumpUntil(
-            [] { return Application->Terminated || DocManager->GetMailCount(DocManager->SendPostID) == 0; },
+            [&] {
+                return Application->Terminated ||
+                       (waitKill.empty() && DocManager->GetMailCount(DocManager->SendPostID) == 0);
+            },
             timeoutSeconds * 1000);
         empty = DocManager->GetMailCount(DocManager->SendPostID) == 0;
         // The engine's last lines (the session's end) before everything goes.

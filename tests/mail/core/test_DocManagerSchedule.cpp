@@ -299,7 +299,7 @@ TEST_F(ScheduleTest, IsSendTimeDueGivesTheGlobalIDOnlyWhenDue) {
     EXPECT_EQ(id, store->GetMailField(store->SendPostID, due, "GlobalID"));
 }
 
-TEST_F(ScheduleTest, SendMailsQueuesByHandWithoutDiallingOrCheckingTheTable) {
+TEST_F(ScheduleTest, SendMailsQueuesByHandWithoutDiallingAndOneTaskPerMail) {
     TStringList none;
     store->SendMails(&none);
     EXPECT_EQ(store->engineStarts, 0);
@@ -314,11 +314,12 @@ TEST_F(ScheduleTest, SendMailsQueuesByHandWithoutDiallingOrCheckingTheTable) {
     EXPECT_EQ(queued(), (std::vector<int>{a, b}));
     EXPECT_EQ(store->engineStarts, 1);
     EXPECT_EQ(Dialogs().Count(), 0u);
-    // Sent again by hand: a second task.
+    // Sent again by hand while it waits: its one task stands (a second
+    // would begin anew at the first recipient should the first pause).
     TStringList again;
     again.Add(IntToStr(a));
     store->SendMails(&again);
-    EXPECT_EQ(queued(), (std::vector<int>{a, b, a}));
+    EXPECT_EQ(queued(), (std::vector<int>{a, b}));
 }
 
 TEST(DocManagerKeys, ExtractRecordIDsTakesTheRecordOfEachKey) {

@@ -13,14 +13,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,12 +35,16 @@
 #include <thread>
 #include <vector>
 
+#include "../../Common/StorageTestSupport.h"
 #include "../../net/NetServers.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
 #include "Forms.h"
 #include "MainRoadSupport.h"
 #include "MemberTestSupport.h"
+#include "FileSystem.h"
+#include "MailTaskList.h"
+#include "SendMailForm.h"
 #include "SendProgress.h"
 #include "Tallyrec.h"
 #include "UiSupport.h"
@@ -439,5 +449,237 @@ TEST(SendKillTest, ATerminateSignalPausesTheTaskAtItsNextMailBoundaryAndEndsTheP
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(mails, expected);
         ExpectOneSuccessLineEach(gid, c.members);
+    }
+}
+
+namespace {
+
+// A small file system (tmpfs) mounted on a folder for the test's time,
+// and a file that fills it; not where mounting is not allowed.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+        ::mkdir(folder.c_str(), 0700);
+        mounted_ = ::mount("corvane-test", folder.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+        if (!mounted_) why_ = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    // Writes a file until the file system has no room left.
+    void Fill() {
+        const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    void MakeRoom() { ::unlink((folder_ + "/filler").c_str()); }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+}  // namespace
+
+// A full disk at a mail boundary: the log or the journal cannot take what
+// a mail the server accepted left to write. The task pauses (or, at its
+// last mail, finishes) and what was not written is written at the next
+// chance: a resume in the same run, the program's end, the next start, or
+// the start after a kill. Whichever comes, every member has the mail once
+// and the log has one success line per member.
+TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
+    struct Point {
+        const char* name;
+        int members;
+        int hold;        // the full disk comes while the server holds its reply to this mail
+        long long room;  // bytes the journal may still grow by; -1: a small file system fills
+        int intervalMs;
+        bool finishes;  // the task finishes instead of pausing
+    };
+    // The journal's lines (13 bytes) that fill one page of the small file
+    // system: the line after them needs a page of its own.
+    const int pageLines = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
+    const std::vector<Point> points = {
+        // The third mail's success line waits for the wait before the
+        // fourth, and the log cannot take it there.
+        {"the log, mid-task", 4, 3, 64, 400, false},
+        // No wait between mails: the last mail's line goes to the log as
+        // the task finishes.
+        {"the log, the last mail's line", 3, 3, 64, 0, true},
+        // The journal's folder on a small file system: its page is full
+        // after the 315th line (of 4,096 bytes), part of a line gets in.
+        {"the journal on a small file system", pageLines + 5, pageLines - 5, -1, 0, false},
+    };
+    enum class Then { Resume, Quit, Kill };
+    const std::vector<std::pair<Then, const char*>> thens = {
+        {Then::Resume, "resume in the same run"}, {Then::Quit, "quit and start again"}, {Then::Kill, "killed and started again"}};
+    std::string message;
+    for (const Point& p : points) {
+        for (const auto& then : thens) {
+            SCOPED_TRACE(std::string(p.name) + ", " + then.second);
+            TempDir serverDir;
+            ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                                 std::to_string(p.hold), "--hold-until-release"},
+                                true);
+            auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+            auto holding = [&] { return Exists(serverDir.file("holding")); };
+            auto release = [&] { WriteNative(serverDir.file("release"), ""); };
+
+            DataFolder data;
+            std::unique_ptr<SmallFileSystem> small;
+            if (p.room < 0) {
+                small = std::make_unique<SmallFileSystem>(winfs::NativePath(TSendProgress::Folder().std()));
+                if (!small->Mounted()) {
+                    std::printf("[ SKIPPED  ] %s: no small file system here (mount: %s)\n", p.name, small->Why().c_str());
+                    break;
+                }
+            }
+            std::string programDir;
+            int record = -1;
+            AnsiString gid;
+            {
+                ASSERT_TRUE(road::PrepareFolders());
+                programDir = MainPaths->ExePath.std();
+                road::Account account;
+                account.smtpPort = server.port();
+                account.intervalMs = p.intervalMs;
+                const AnsiString accountID = road::AddAccount(account);
+                ASSERT_NE(accountID, "");
+                ASSERT_TRUE(road::AddMembers("G_FULL", road::NumberedMembers(p.members)));
+                TestDM dm;
+                TDocManager store(Application);
+                record = road::StoreMail(&store, accountID, "G_FULL", false, "お知らせ", "本文\r\n", nullptr);
+                ASSERT_NE(record, -1);
+                gid = store.GetMailField(store.SendPostID, record, "GlobalID");
+            }
+            const std::string journal = winfs::NativePath((TSendProgress::Folder() + gid + ".pos").std());
+            // The full disk, in this process.
+            std::unique_ptr<storage_test::FileSizeLimit> limit;
+            auto fill = [&] {
+                if (small) {
+                    small->Fill();
+                    return;
+                }
+                struct stat st {};
+                ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+                limit = std::make_unique<storage_test::FileSizeLimit>(static_cast<rlim_t>(st.st_size + p.room));
+            };
+            auto makeRoom = [&] {
+                limit.reset();
+                if (small) small->MakeRoom();
+            };
+
+            if (then.first == Then::Kill) {
+                TempDir logs;
+                const std::string output = logs.file("driver.txt");
+                std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
+                                                 LibraryFolder("tallyrec"), "--queue", std::to_string(record),
+                                                 "--timeout", "300"};
+                {
+                    std::vector<std::string> first = argv;
+                    first.insert(first.end(), {"--wait-kill", logs.path()});
+                    if (!small) first.insert(first.end(), {"--full-when-held", serverDir.path(), "--room", std::to_string(p.room)});
+                    Driver driver(first, output);
+                    if (small) {
+                        ASSERT_TRUE(WaitFor(holding, 120000)) << ReadNative(output);
+                        small->Fill();
+                        release();
+                    }
+                    ASSERT_TRUE(WaitFor([&] { return Exists(logs.file("stopped")); }, 120000))
+                        << ReadNative(output);
+                    driver.Kill();
+                }
+                ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir.path()); }, 60000));
+                makeRoom();
+                Driver again(argv, output);
+                ASSERT_EQ(again.Wait(180000), 0) << ReadNative(output);
+            } else {
+                ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+                Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+                auto program = std::make_unique<road::ProgramObjects>();
+                Dialogs().Clear();
+                ASSERT_TRUE(SendMail->AddTask(record));
+                SendMail->StartSending();
+                // From the event loop, which the session runs while the
+                // server holds its reply.
+                bool filled = false;
+                QTimer whenHeld;
+                QObject::connect(&whenHeld, &QTimer::timeout, [&] {
+                    if (filled || !holding()) return;
+                    filled = true;
+                    fill();
+                    release();
+                });
+                whenHeld.start(5);
+
+                ASSERT_TRUE(road::PumpUntil(
+                    [&] {
+                        // Paused, or (finished) gone from the table.
+                        const bool stopped = p.finishes ? !SendMail->TaskList->Contains(record)
+                                                        : SendMail->TaskList->Contains(record) &&
+                                                              SendMail->TaskList->Entry(SendMail->TaskList->IndexOf(record)).State == 3;
+                        return filled && stopped && !SendMail->IsSessionRunning();
+                    },
+                    120000));
+                // The engine's box offers a resume only for a task that can
+                // be resumed (the store may tell of its own failures).
+                std::vector<std::string> boxes;
+                for (const ShownMessageBox& b : Dialogs().Shown()) boxes.push_back(b.text.std());
+                const std::string engineBox = p.finishes ? "送信は終わりましたが、送信ログの一部を書き込めませんでした。"
+                                                         : p.room < 0 ? "送信位置を記録できないため、送信を停止しました。"
+                                                                      : "送信ログを書き込めないため、送信を停止しました。";
+                EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                                        [&](const std::string& b) { return b.rfind(engineBox, 0) == 0; }),
+                          1)
+                    << ::testing::PrintToString(boxes);
+                for (const std::string& b : boxes)
+                    EXPECT_EQ(b.find("再開してください") != std::string::npos, !p.finishes && b.rfind(engineBox, 0) == 0) << b;
+                if (then.first == Then::Resume) {
+                    makeRoom();
+                    if (!p.finishes) {
+                        SendMail->ResumeTask();
+                    } else {
+                        // The store could not move the finished mail to the
+                        // sent folder on the full disk either: sent again
+                        // from the send post, it goes there and to no one.
+                        Dialogs().Clear();
+                        TStringList records;
+                        records.Add(IntToStr(record));
+                        DocManager->SendMails(&records);
+                        EXPECT_EQ(Dialogs().Count(), 0u);
+                    }
+                } else {
+                    // The program ends on the full disk; it starts again
+                    // with room.
+                    program.reset();
+                    makeRoom();
+                    program = std::make_unique<road::ProgramObjects>();
+                    SendMail->RestoreUnfinishedTasks(false);
+                    SendMail->StartSending();
+                }
+                ASSERT_TRUE(road::PumpUntil(
+                    [&] { return DocManager->GetMailCount(DocManager->SendPostID) == 0 && !SendMail->IsSessionRunning(); },
+                    120000));
+                program.reset();
+                Application->MessagePump = nullptr;
+                UnloadTallyrec();
+            }
+            limit.reset();
+            std::vector<std::string> mails = received();
+            std::sort(mails.begin(), mails.end());
+            std::vector<std::string> expected;
+            for (const road::Member& m : road::NumberedMembers(p.members)) expected.push_back(m.mail);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(mails, expected);
+            ExpectOneSuccessLineEach(gid, p.members);
+            // Nothing is left to resume.
+            EXPECT_TRUE(TSendProgress().List().empty());
+        }
     }
 }

@@ -1218,11 +1218,13 @@ TEST_F(SendMailTest, TheSuccessLineOfAMailTheJournalCountsAsSentIsRestoredOnceOn
     EXPECT_EQ(Picked(log, {"Success:(2)"}),
               (std::vector<std::string>{"Success:(2)m0002@example.jp", "Success:(2)m0002@example.jp"}));
     EXPECT_EQ(Picked(log, {"Success:(3)"}), std::vector<std::string>{"Success:(3)m0003@example.jp"});
-    // Restored in the run that ended, before this run's first line.
+    // Restored in the run that ended, before the line that says where the
+    // send goes on and this run's first line.
     const auto restored = std::find(log.rbegin(), log.rend(), "Success:(2)m0002@example.jp");
     ASSERT_NE(restored, log.rend());
     EXPECT_EQ(*(restored + 1), "Success:(1)m0001@example.jp");
-    EXPECT_EQ((restored - 1)->rfind("Date:", 0), 0u) << *(restored - 1);
+    EXPECT_EQ(*(restored - 1), "停止した位置から送信を再開します（3 通目から）");
+    EXPECT_EQ((restored - 2)->rfind("Date:", 0), 0u) << *(restored - 2);
 }
 
 TEST_F(SendMailTest, TheSchedulerGoesOnWhereAnEarlierRunOfTheScheduleStopped) {
@@ -1251,7 +1253,7 @@ TEST_F(SendMailTest, ForgettingAMailsProgressLeavesTheRunningSendAlone) {
     AnsiString error;
     ASSERT_TRUE(TSendProgress().Begin("20261214100000001", 1, false, &list, 0, error));
     ASSERT_TRUE(TSendProgress().Begin("20261214100000002", 2, false, &list, 0, error));
-    engine->ForgetProgress("20261214100000001");
+    engine->Engine()->ForgetProgress("20261214100000001", "取り消しました");
     const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].GlobalID, "20261214100000002");
@@ -1547,13 +1549,14 @@ TEST_F(SendMailTest, TheRestartListAfterAnotherTaskRanIsThePausedTasks) {
                                                             "m0004@example.jp"}));
 }
 
-// A paused mail posted again from the editor: the paused task gives way,
-// the mail's log says the next send begins anew, and that send goes to
-// every recipient once; nothing resumes at a position that no longer
+// A paused mail posted again from the editor, and いいえ to the question
+// whether its next send goes on where it stopped: the paused task gives
+// way, the mail's log says the next send begins anew, and that send goes
+// to every recipient once; nothing resumes at a position that no longer
 // counts. A task queued to resume at start-up becomes a new send the same
 // way.
 TEST_F(SendMailTest, PostingAPausedMailAgainReplacesItsPausedSendWithALogLine) {
-    const std::string line = "メールが投函し直されたため、停止していた送信を取り消しました。次の送信は最初の送信先から始まります";
+    const std::string line = "停止していた送信を取り消しました。次の送信は最初の送信先から始まります";
     for (const bool restored : {false, true}) {
         SCOPED_TRACE(restored ? "queued to resume" : "paused");
         SmtpServer server;
@@ -1572,8 +1575,11 @@ TEST_F(SendMailTest, PostingAPausedMailAgainReplacesItsPausedSendWithALogLine) {
             engine->RestoreUnfinishedTasks(false);
             ASSERT_EQ(engine->TaskList->GetData(record), 2);
         }
-        // What posting it from the editor does.
-        engine->ForgetProgress(gid);
+        // What posting it from the editor does, answered いいえ.
+        Dialogs().Clear();
+        Dialogs().Answer(IDNO);
+        engine->PostedAgain(record);
+        ASSERT_EQ(Dialogs().Count(), 1u);
         EXPECT_TRUE(Has(road::ReadLog(gid), line));
         EXPECT_TRUE(TSendProgress().List().empty());
         if (!restored) {
@@ -1589,6 +1595,133 @@ TEST_F(SendMailTest, PostingAPausedMailAgainReplacesItsPausedSendWithALogLine) {
         EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp",
                                                                 "m0001@example.jp", "m0002@example.jp",
                                                                 "m0003@example.jp"}));
+        DropEngine();
+        NewEngine();
+    }
+}
+
+// A mail whose send stopped part-way (paused in this run, or left by an
+// earlier run whose start-up offer the user answered いいえ), sent again
+// from the send post: the user is asked where it begins, はい (the
+// default) going on where it stopped and いいえ beginning at the first
+// recipient; the table holds one task for the mail, the window one row,
+// and the mail's log says which.
+TEST_F(SendMailTest, SendingAStoppedMailAgainAsksWhereToBeginKeepsOneTaskAndLogsWhich) {
+    const std::string question =
+        "件名「お知らせ」のメールは、前回の送信が 4 通中 2 通目まで進んで停止しています。\n停止した位置から再開しますか？\n\n"
+        "［はい］停止した位置から再開\n［いいえ］最初の送信先から送信";
+    struct Case {
+        const char* name;
+        bool earlierRun;  // else paused in this run
+        int answer;
+        std::vector<std::string> then;  // the recipients of the send asked for
+        const char* line;               // what the mail's log says
+    };
+    const std::vector<Case> cases = {
+        {"paused, はい", false, IDYES, {"m0003@example.jp", "m0004@example.jp"}, "停止した位置から送信を再開します（3 通目から）"},
+        {"paused, いいえ", false, IDNO,
+         {"m0001@example.jp", "m0002@example.jp", "m0003@example.jp", "m0004@example.jp"},
+         "停止していた送信を取り消し、最初の送信先から送信します"},
+        {"earlier run, はい", true, IDYES, {"m0003@example.jp", "m0004@example.jp"}, "停止した位置から送信を再開します（3 通目から）"},
+        {"earlier run, いいえ", true, IDNO,
+         {"m0001@example.jp", "m0002@example.jp", "m0003@example.jp", "m0004@example.jp"},
+         "停止していた送信を取り消し、最初の送信先から送信します"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        const AnsiString account = Account(server.port(), 400);
+        const std::string group = "GS" + std::to_string(++n);
+        Group(group.c_str(), 4);
+        const int record = Store(account, AnsiString(group));
+        const AnsiString gid = Gid(store->SendPostID, record);
+        const int sentBefore = store->GetMailCount(store->SentID);
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        WhenTimer pause([&] { return engine->GetRecipientPosition() == 2; }, [&] { engine->TBPauseClick(nullptr); });
+        ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
+        ASSERT_EQ(server.Messages().size(), 2u);
+        Dialogs().Clear();
+        if (c.earlierRun) {
+            // The program ends; at its next start the user does not resume.
+            DropEngine();
+            NewEngine();
+            Dialogs().Answer(IDNO);
+            engine->RestoreUnfinishedTasks(true);
+            ASSERT_EQ(Dialogs().Count(), 1u);
+            EXPECT_EQ(engine->TaskList->Count(), 0);
+            Dialogs().Clear();
+        }
+        // The send post's 選択送信 with the mail selected.
+        Dialogs().Answer(c.answer);
+        TStringList records;
+        records.Add(IntToStr(record));
+        store->SendMails(&records);
+        ASSERT_EQ(Dialogs().Count(), 1u);
+        EXPECT_EQ(Dialogs().Last().text.std(), question);
+        EXPECT_EQ(Dialogs().Last().flags & (MB_TYPEMASK | MB_DEFMASK), static_cast<UINT>(MB_YESNO | MB_DEFBUTTON1));
+        EXPECT_EQ(engine->TaskList->Count(), 1);
+        EXPECT_EQ(engine->LVTaskList->Items->Count, 1);
+        ASSERT_TRUE(Sent(sentBefore + 1));
+        ASSERT_TRUE(Idle());
+        std::vector<std::string> expected = {"m0001@example.jp", "m0002@example.jp"};
+        expected.insert(expected.end(), c.then.begin(), c.then.end());
+        EXPECT_EQ(Recipients(server), expected);
+        const std::vector<std::string> log = road::ReadLog(gid);
+        EXPECT_TRUE(Has(log, c.line));
+        // Nothing paused is left behind.
+        EXPECT_EQ(engine->TaskList->Count(), 0);
+        EXPECT_EQ(engine->GetPausedTask(), -1);
+        EXPECT_TRUE(TSendProgress().List().empty());
+        DropEngine();
+        NewEngine();
+    }
+}
+
+// A pause, the program's end or a stop asked for while the last mail is
+// under way (the server holds its reply): the mail is answered, every
+// member was handled, and the task is finished, its mail in the sent folder.
+TEST_F(SendMailTest, AStopThatLandsOnTheLastMailFinishesTheTask) {
+    struct Case {
+        const char* name;
+        std::function<void(TSendMail*)> press;
+    };
+    const std::vector<Case> cases = {
+        {"pause", [](TSendMail* e) { e->TBPauseClick(nullptr); }},
+        {"program's end", [](TSendMail* e) { e->Engine()->EndForExit(); }},
+        {"stop", [](TSendMail* e) { e->StopSending(); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir serverDir;
+        ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold", "3",
+                             "--hold-until-release"},
+                            true);
+        const AnsiString account = Account(server.port());
+        const std::string group = "GL" + std::to_string(++n);
+        Group(group.c_str(), 3);
+        const int record = Store(account, AnsiString(group));
+        const AnsiString gid = Gid(store->SendPostID, record);
+        const int sentBefore = store->GetMailCount(store->SentID);
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        WhenTimer press([&] { return ReadNative(serverDir.file("holding")) != ""; },
+                        [&] {
+                            c.press(engine.get());
+                            WriteNative(serverDir.file("release"), "");
+                        });
+        ASSERT_TRUE(road::PumpUntil([&] { return press.done && !engine->IsSessionRunning(); }, 30000));
+        EXPECT_EQ(store->GetMailCount(store->SentID), sentBefore + 1) << ::testing::PrintToString(road::ReadLog(gid));
+        EXPECT_EQ(store->GetMailCount(store->SendPostID), 0);
+        EXPECT_FALSE(engine->TaskList->Contains(record));
+        EXPECT_EQ(engine->GetPausedTask(), -1);
+        EXPECT_EQ(engine->LVTaskList->Items->Item[0]->ImageIndex, TSendEngine::tsDone);
+        EXPECT_TRUE(TSendProgress().List().empty());
+        EXPECT_EQ(Picked(road::ReadLog(gid), {"Success"}),
+                  (std::vector<std::string>{"Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp",
+                                            "Success:(3)m0003@example.jp"}));
         DropEngine();
         NewEngine();
     }

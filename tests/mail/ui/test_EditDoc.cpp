@@ -445,24 +445,37 @@ TEST_F(MailEditor, PostRewritesAStoredMailInPlaceAndMovesIt) {
     EXPECT_TRUE(Tasks().empty());
 }
 
-TEST_F(MailEditor, PostingAMailAgainDropsWhatAnEarlierSendOfItKept) {
-    const int r = Stored("S_IMCOMPLETE", kSales, "件名", 1);
-    const std::string globalID = Field("S_IMCOMPLETE", r, "GlobalID");
-    {
-        // An earlier send of the mail stopped after its first recipient.
-        TSendProgress progress;
-        TStringList keys;
-        keys.Add(AnsiString(std::string(kSales) + ",0"));
-        keys.Add(AnsiString(std::string(kSales) + ",1"));
-        AnsiString error;
-        ASSERT_TRUE(progress.Begin(AnsiString(globalID), r, true, &keys, 1, error)) << error.c_str();
+// A mail whose earlier send stopped part-way, posted again: the user is
+// asked whether its next send goes on where it stopped; いいえ drops what
+// that send kept, はい (the default) keeps it.
+TEST_F(MailEditor, PostingAMailAgainAsksWhetherItsNextSendGoesOnWhereItStopped) {
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "はい" : "いいえ");
+        const int r = Stored("S_IMCOMPLETE", kSales, "件名", 1);
+        const std::string globalID = Field("S_IMCOMPLETE", r, "GlobalID");
+        {
+            // An earlier send of the mail stopped after its first recipient.
+            TSendProgress progress;
+            TStringList keys;
+            keys.Add(AnsiString(std::string(kSales) + ",0"));
+            keys.Add(AnsiString(std::string(kSales) + ",1"));
+            AnsiString error;
+            TSendProgress::Target of;
+            of.To = kSales;
+            ASSERT_TRUE(progress.Begin(AnsiString(globalID), r, true, &keys, 1, error, of)) << error.c_str();
+        }
+        ASSERT_EQ(TSendProgress().List().size(), 1u);
+        TEditDocument* e = OpenStored("S_IMCOMPLETE", r);
+        Dialogs().Clear();
+        Dialogs().Answer(answer);
+        e->TBPost->Click();
+        EXPECT_FALSE(IsOpen(e));
+        ASSERT_EQ(Dialogs().Count(), 1u);
+        EXPECT_NE(Dialogs().Last().text.Pos("停止した位置から再開しますか？"), 0);
+        // いいえ: its next send begins with its recipients from the first.
+        EXPECT_EQ(TSendProgress().List().size(), answer == IDYES ? 1u : 0u);
+        TSendProgress().Finish(AnsiString(globalID));
     }
-    ASSERT_EQ(TSendProgress().List().size(), 1u);
-    TEditDocument* e = OpenStored("S_IMCOMPLETE", r);
-    e->TBPost->Click();
-    EXPECT_FALSE(IsOpen(e));
-    // Its next send begins with its recipients from the first.
-    EXPECT_TRUE(TSendProgress().List().empty());
 }
 
 TEST_F(MailEditor, AStoredMailWhoseGroupIsGoneOpensWithoutRecipients) {
