@@ -328,7 +328,6 @@ void BM_MemberImportExport(benchmark::State& state) {
         imp->ButtonNext->Click();
         // The first record names the columns: not a member.
         imp->RBDataNo->Checked = true;
-        boxes.clear();
         auto t = Clock::now();
         imp->ButtonNext->Click();
         imp->TimerImport->Fire();
