@@ -286,6 +286,7 @@ TEST(TWinsock, TheRestOfAReplyAlreadyThereWhenAWindowHeldTheSessionPastItsTimeOu
     ASSERT_EQ(listen(listener, 1), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     Session s;
+    s.Timeout = 60000;
     int server = -1;
     enum { Greet, FirstLine, Rest, Done } step = Greet;
     const auto say = [&](const char* text) {
