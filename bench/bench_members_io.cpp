@@ -30,7 +30,8 @@
 // imported (the count and the table's size) and exported (the count); the
 // first and the last member of the file, read from the CSV by this
 // program's own reader, equal field for field to the first and the last
-// record of the table and of the export; the export equal byte for byte
+// record of the table and of the export (a line break inside a field
+// alike as CR LF or LF); the export equal byte for byte
 // to Python's export of the same table; no message box but the two
 // wizards' reports of success; the wizards freed; Python's runs ended
 // well. Otherwise it says what failed and ends with a failure status.
@@ -133,9 +134,22 @@ std::vector<std::vector<std::string>> CsvRecords(const std::string& text) {
     return records;
 }
 
+// The fields with each line break as LF: the import stores a line break
+// inside a field as the system's CR LF, the file may have either.
+std::vector<std::string> Lines(std::vector<std::string> fields) {
+    for (std::string& f : fields)
+        for (size_t at; (at = f.find("\r\n")) != std::string::npos;) f.erase(at, 1);
+    return fields;
+}
+
+// Fields as a line of UTF-8 for a message, line breaks written \r and \n.
 std::string Shown(const std::vector<std::string>& fields) {
     std::string text;
-    for (const std::string& f : fields) text += (text.empty() ? "[" : "|") + cp932::toUtf8(f);
+    for (const std::string& f : fields) {
+        std::string escaped;
+        for (char c : f) escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        text += (text.empty() ? "[" : "|") + cp932::toUtf8(escaped);
+    }
     return text + "]";
 }
 
@@ -346,7 +360,7 @@ void BM_MemberImportExport(benchmark::State& state) {
             std::string records;
             bench::Check(winfs::ReadWholeFile(table, records), "cannot read " + table);
             for (size_t n : {size_t(0), size_t(kRows - 1)})
-                bench::Check(recordFields(records, n) == source[n],
+                bench::Check(Lines(recordFields(records, n)) == Lines(source[n]),
                              "member " + std::to_string(n + 1) + " of the table is " +
                                  Shown(recordFields(records, n)) + ", the file's is " + Shown(source[n]));
         }
@@ -384,7 +398,7 @@ void BM_MemberImportExport(benchmark::State& state) {
             bench::Check(exportedRecords.size() == kRows, "the export holds " +
                                                               std::to_string(exportedRecords.size()) + " records");
             for (size_t n : {size_t(0), size_t(kRows - 1)})
-                bench::Check(exportedRecords[n] == source[n], "member " + std::to_string(n + 1) +
+                bench::Check(Lines(exportedRecords[n]) == Lines(source[n]), "member " + std::to_string(n + 1) +
                                                                   " of the export is " + Shown(exportedRecords[n]) +
                                                                   ", the file's is " + Shown(source[n]));
         }
