@@ -16,9 +16,11 @@
 // ratio; each processor time per mail is the least of a round (the
 // engine's includes its windows, which run while the session waits). The
 // sink counts the mails it received: a round whose count is not the
-// task's fails the benchmark. Targets: >= 1.1 of smtplib's rate, and
-// processor time per mail within 1.5x of smtp-source's (the median of
-// three runs). Run in the normal scheduling class, as users run the
+// task's fails the benchmark. Targets, against the sink that offers
+// PIPELINING: >= 1.1 of smtplib's rate, and processor time per mail
+// within 1.5x of smtp-source's (the median of three runs); without it
+// the engine dialogues as the peers do, and the figures are printed
+// without targets. Run in the normal scheduling class, as users run the
 // program.
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
@@ -156,15 +158,15 @@ bool Compare(Program& program, const bench::Sink& sink, const AnsiString& accoun
     return true;
 }
 
-void Print(const char* where, int count, const Line& l) {
+void Print(const char* where, int count, const Line& l, bool targets) {
     std::printf("  %s, %d mails\n", where, count);
     std::printf("    Corvane send engine (whole task)  %8.1f mails/s   %6.1f us processor time per mail\n",
                 l.engine.rate, l.engine.cpuUs);
     std::printf("    Postfix smtp-source -d -s 1       %8.1f mails/s   %6.1f us\n", l.source.rate, l.source.cpuUs);
     std::printf("    Python smtplib                    %8.1f mails/s   %6.1f us\n", l.smtplib.rate, l.smtplib.cpuUs);
-    std::printf("    rate: %5.2fx smtplib (target 1.10), %5.2fx smtp-source;   "
-                "processor time per mail: %5.2fx smtp-source (target 1.50 at most)\n",
-                l.engine.rate / l.smtplib.rate, l.engine.rate / l.source.rate, l.engine.cpuUs / l.source.cpuUs);
+    std::printf("    rate: %5.2fx smtplib%s, %5.2fx smtp-source;   processor time per mail: %5.2fx smtp-source%s\n",
+                l.engine.rate / l.smtplib.rate, targets ? " (target 1.10)" : "", l.engine.rate / l.source.rate,
+                l.engine.cpuUs / l.source.cpuUs, targets ? " (target 1.50 at most)" : "");
 }
 
 }  // namespace
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
             UnloadTallyrec();
             return 1;
         }
-        Print(l.where, l.count, line);
+        Print(l.where, l.count, line, &l.sink == &sink);
         std::fflush(stdout);
     }
     UnloadTallyrec();
