@@ -151,11 +151,14 @@ inline bool HavePostfixTools() { return access(kSmtpSink, X_OK) == 0 && access(k
 
 // Postfix's smtp-sink on a free loopback port (backlog 256), counting the
 // sessions and mails it received (-c: "sess=N quit=N mesg=N" after every
-// mail and session, to a file of its own in folder).
+// mail and session, to a file of its own in folder). It offers PIPELINING
+// unless told not to (-p), as servers that do not pipeline answer.
 class Sink {
 public:
-    explicit Sink(const std::string& folder)
-        : port_(FreePort()), counts_(folder + "/smtp-sink.counts"), child_(Args(port_), true, counts_) {}
+    explicit Sink(const std::string& folder, bool pipelining = true)
+        : port_(FreePort()),
+          counts_(folder + (pipelining ? "/smtp-sink.counts" : "/smtp-sink-p.counts")),
+          child_(Args(port_, pipelining), true, counts_) {}
     // False when it does not take connections within 10 s.
     bool Started() { return WaitForListener(port_, 10000); }
     int Port() const { return port_; }
@@ -196,8 +199,9 @@ public:
     }
 
 private:
-    static std::vector<std::string> Args(int port) {
+    static std::vector<std::string> Args(int port, bool pipelining) {
         std::vector<std::string> args = {kSmtpSink, "-c"};
+        if (!pipelining) args.push_back("-p");
         // smtp-sink refuses to keep super-user rights.
         if (geteuid() == 0) args.insert(args.end(), {"-u", "nobody"});
         args.insert(args.end(), {"127.0.0.1:" + std::to_string(port), "256"});

@@ -4,16 +4,23 @@
 // Postfix's smtp-source (-d -s 1, no pipelining) and Python's smtplib
 // sending the same number of mails of the same bytes (the engine's own
 // mail to the first member, caught first) to the same sink in the same
-// run. Twice: on loopback, and through a relay that holds every byte for
-// 1 ms each way (a distant server; a task of 1,000 members there). Each
+// run. On loopback and through a relay that holds every byte for 1 ms
+// each way (a distant server; a task of 1,000 members there), each to a
+// sink that offers PIPELINING (the engine then sends the envelope and DATA
+// in one write: two round trips a mail where the peers, which do not
+// pipeline, wait four) and to one that does not (smtp-sink -p: the engine
+// waits four round trips too, and the comparison is of the senders'
+// own work). Each
 // rate is the best of five rounds in which the three take turns, so that a
 // busy spell of the machine costs each of them a round rather than the
 // ratio; each processor time per mail is the least of a round (the
 // engine's includes its windows, which run while the session waits). The
 // sink counts the mails it received: a round whose count is not the
-// task's fails the benchmark. Targets: >= 1.1 of smtplib's rate, and
-// processor time per mail within 1.5x of smtp-source's (the median of
-// three runs). Run in the normal scheduling class, as users run the
+// task's fails the benchmark. Targets, against the sink that offers
+// PIPELINING: >= 1.1 of smtplib's rate, and processor time per mail
+// within 1.5x of smtp-source's (the median of three runs); without it
+// the engine dialogues as the peers do, and the figures are printed
+// without targets. Run in the normal scheduling class, as users run the
 // program.
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
@@ -151,15 +158,15 @@ bool Compare(Program& program, const bench::Sink& sink, const AnsiString& accoun
     return true;
 }
 
-void Print(const char* where, int count, const Line& l) {
+void Print(const char* where, int count, const Line& l, bool targets) {
     std::printf("  %s, %d mails\n", where, count);
     std::printf("    Corvane send engine (whole task)  %8.1f mails/s   %6.1f us processor time per mail\n",
                 l.engine.rate, l.engine.cpuUs);
     std::printf("    Postfix smtp-source -d -s 1       %8.1f mails/s   %6.1f us\n", l.source.rate, l.source.cpuUs);
     std::printf("    Python smtplib                    %8.1f mails/s   %6.1f us\n", l.smtplib.rate, l.smtplib.cpuUs);
-    std::printf("    rate: %5.2fx smtplib (target 1.10), %5.2fx smtp-source;   "
-                "processor time per mail: %5.2fx smtp-source (target 1.50 at most)\n",
-                l.engine.rate / l.smtplib.rate, l.engine.rate / l.source.rate, l.engine.cpuUs / l.source.cpuUs);
+    std::printf("    rate: %5.2fx smtplib%s, %5.2fx smtp-source;   processor time per mail: %5.2fx smtp-source%s\n",
+                l.engine.rate / l.smtplib.rate, targets ? " (target 1.10)" : "", l.engine.rate / l.source.rate,
+                l.engine.cpuUs / l.source.cpuUs, targets ? " (target 1.50 at most)" : "");
 }
 
 }  // namespace
@@ -178,8 +185,8 @@ int main(int argc, char** argv) {
     const std::string dir = road::SourceDir();
     const std::string root = bench::Dir();
     // The sink and the relay before the first thread (they fork).
-    bench::Sink sink(root);
-    bench::DelayRelay relay(sink.Port(), kDelayUs);
+    bench::Sink sink(root), plainSink(root, false);
+    bench::DelayRelay relay(sink.Port(), kDelayUs), plainRelay(plainSink.Port(), kDelayUs);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qargc = 1;
     char arg0[] = "bench_engine";
@@ -219,16 +226,18 @@ int main(int argc, char** argv) {
     const std::string crlfFile = root + "/mail.eml", lfFile = root + "/mail.txt";
     if (!WriteAll(crlfFile, sample) || !WriteAll(lfFile, bench::WithoutCR(sample))) return 1;
 
-    if (!sink.Started()) {
+    if (!sink.Started() || !plainSink.Started()) {
         std::fprintf(stderr, "smtp-sink did not start\n");
         return 1;
     }
-    road::Account nearAccount, farAccount;
-    nearAccount.smtpPort = sink.Port();
-    nearAccount.auth = false;
-    farAccount.smtpPort = relay.Port();
-    farAccount.auth = false;
-    const AnsiString nearID = road::AddAccount(nearAccount), farID = road::AddAccount(farAccount);
+    const auto account = [](int port) {
+        road::Account a;
+        a.smtpPort = port;
+        a.auth = false;
+        return road::AddAccount(a);
+    };
+    const AnsiString nearID = account(sink.Port()), farID = account(relay.Port());
+    const AnsiString nearPlainID = account(plainSink.Port()), farPlainID = account(plainRelay.Port());
     auto t = Clock::now();
     if (!road::AddMembers("G_BENCH", road::NumberedMembers(members)) ||
         !road::AddMembers("G_FAR", road::NumberedMembers(distantMembers))) {
@@ -238,18 +247,30 @@ int main(int argc, char** argv) {
     std::printf("Send engine: one task per round, interval 0, to Postfix smtp-sink; %zu-byte mails; "
                 "best of 5 rounds; %s (members written in %.1f s)\n",
                 sample.size(), bench::PythonVersion().c_str(), Since(t));
-    Line nearLine, farLine;
-    if (!Compare(program, sink, nearID, "G_BENCH", members, sink.Port(), crlfFile, lfFile, nearLine)) {
-        UnloadTallyrec();
-        return 1;
+    struct {
+        const char* where;
+        const bench::Sink& sink;
+        AnsiString account;
+        const char* group;
+        int count;
+        int port;
+    } lines[] = {
+        {"loopback, the server offering PIPELINING", sink, nearID, "G_BENCH", members, sink.Port()},
+        {"loopback, the server without PIPELINING", plainSink, nearPlainID, "G_BENCH", members, plainSink.Port()},
+        {"through a relay delaying 1 ms each way, the server offering PIPELINING", sink, farID, "G_FAR",
+         distantMembers, relay.Port()},
+        {"through a relay delaying 1 ms each way, the server without PIPELINING", plainSink, farPlainID, "G_FAR",
+         distantMembers, plainRelay.Port()},
+    };
+    for (auto& l : lines) {
+        Line line;
+        if (!Compare(program, l.sink, l.account, l.group, l.count, l.port, crlfFile, lfFile, line)) {
+            UnloadTallyrec();
+            return 1;
+        }
+        Print(l.where, l.count, line, &l.sink == &sink);
+        std::fflush(stdout);
     }
-    Print("loopback", members, nearLine);
-    std::fflush(stdout);
-    if (!Compare(program, sink, farID, "G_FAR", distantMembers, relay.Port(), crlfFile, lfFile, farLine)) {
-        UnloadTallyrec();
-        return 1;
-    }
-    Print("through a relay delaying 1 ms each way", distantMembers, farLine);
     UnloadTallyrec();
     return 0;
 }

@@ -24,11 +24,17 @@
 //                                    import writes it and the export reads
 //                                    it: 3,143 bytes a member, some thirty
 //                                    times the CSV's bytes)
+// The import is told the file's first record names the columns
+// ("先頭レコードはインポートしない"), so it takes exactly the file's members.
 // Before it prints a figure it checks the work was done: every member
-// imported (the count and the table's size), every member exported (the
-// count, and the file equal byte for byte to Python's export of the same
-// table), the wizards freed, Python's runs ended well; otherwise it says
-// what failed and ends with a failure status.
+// imported (the count and the table's size) and exported (the count); the
+// first and the last member of the file, read from the CSV by this
+// program's own reader, equal field for field to the first and the last
+// record of the table and of the export (a line break inside a field
+// alike as CR LF or LF); the export equal byte for byte
+// to Python's export of the same table; no message box but the two
+// wizards' reports of success; the wizards freed; Python's runs ended
+// well. Otherwise it says what failed and ends with a failure status.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 // Needs Debian's /usr/bin/python3 for the peer (bench/BenchPython.h; its
 // version is printed with the results).
@@ -42,12 +48,14 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 #include "BenchCheck.h"
 #include "BenchClock.h"
 #include "BenchDir.h"
 #include "BenchPython.h"
+#include "Cp932.h"
 #include "QtBenchMain.h"
 #include "CSVExportForm.h"
 #include "DialogHost.h"
@@ -84,6 +92,65 @@ std::string CsvText() {
         text += "\r\n";
     }
     return text;
+}
+
+// The records of a CSV text (fields split at commas, quoted fields with
+// doubled quotes and line breaks, records ended by CR LF or LF), read
+// without the project's own reader: what the file says, to hold the
+// import and the export to.
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c != '"') field += c;
+            else if (i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+            else quoted = false;
+        } else if (c == '"') {
+            quoted = any = true;
+        } else if (c == ',') {
+            record.push_back(field);
+            field.clear();
+            any = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            record.push_back(field);
+            records.push_back(record);
+            record.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any) {
+        record.push_back(field);
+        records.push_back(record);
+    }
+    return records;
+}
+
+// The fields with each line break as LF: the import stores a line break
+// inside a field as the system's CR LF, the file may have either.
+std::vector<std::string> Lines(std::vector<std::string> fields) {
+    for (std::string& f : fields)
+        for (size_t at; (at = f.find("\r\n")) != std::string::npos;) f.erase(at, 1);
+    return fields;
+}
+
+// Fields as a line of UTF-8 for a message, line breaks written \r and \n.
+std::string Shown(const std::vector<std::string>& fields) {
+    std::string text;
+    for (const std::string& f : fields) {
+        std::string escaped;
+        for (char c : f) escaped += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        text += (text.empty() ? "[" : "|") + cp932::toUtf8(escaped);
+    }
+    return text + "]";
 }
 
 // The floor of the import: open, fstat and one read into a buffer of the
@@ -186,6 +253,16 @@ double WriteSeconds(const std::string& path, const std::string& bytes) {
 
 void BM_MemberImportExport(benchmark::State& state) {
     ScriptedDialogHost dialogs;
+    // Every box the wizards show; any but their report of success fails
+    // the run.
+    std::vector<std::string> boxes;
+    dialogs.OnShow = [&boxes](const ShownMessageBox& box) { boxes.push_back(box.text.std()); };
+    const auto checkBoxes = [&boxes](const char* what, const std::string& success) {
+        for (const std::string& box : boxes)
+            bench::Check(box == success, std::string(what) + " showed a box: " + cp932::toUtf8(box));
+        bench::Check(!boxes.empty(), std::string(what) + " did not report its end");
+        boxes.clear();
+    };
     SetDialogHost(&dialogs);
     const std::string dir = bench::Dir();
     TMainPaths paths;
@@ -198,16 +275,43 @@ void BM_MemberImportExport(benchmark::State& state) {
     winfs::ReplaceFileContents(csvPath, CsvText());
     const double read = ReadSeconds(csvPath);
     bench::Check(read > 0, "cannot read " + csvPath);
+    // The file's members as the file says them (its first record names
+    // the columns).
+    std::vector<std::vector<std::string>> source;
+    {
+        std::string bytes;
+        bench::Check(winfs::ReadWholeFile(csvPath, bytes), "cannot read " + csvPath);
+        source = CsvRecords(bytes);
+        bench::Check(source.size() == kRows + 1, "the CSV file does not hold " + std::to_string(kRows) +
+                                                      " members under its column names");
+        source.erase(source.begin());
+    }
+    // The member record: a 4-byte identifier, then each field at its
+    // offset, its width and a NUL.
     long long recordSize = 0;
+    std::vector<long long> offsets, widthOf;
     {
         TStringList defs;
         TMemberFields::GetFieldDefs(&defs);
         recordSize = 4;
         for (int i = 0; i < defs.Count; ++i) {
             const AnsiString d = defs.Strings[i];
-            recordSize += StrToInt(d.SubString(d.Pos(",") + 1, d.Length())) + 1;
+            const int width = StrToInt(d.SubString(d.Pos(",") + 1, d.Length()));
+            offsets.push_back(recordSize);
+            widthOf.push_back(width);
+            recordSize += width + 1;
         }
     }
+    // The seven fields of a table's record n.
+    const auto recordFields = [&](const std::string& table, size_t n) {
+        std::vector<std::string> fields;
+        for (int f : kTargets) {
+            const size_t at = n * recordSize + offsets[f];
+            const std::string raw = table.substr(at, widthOf[f]);
+            fields.push_back(raw.substr(0, raw.find('\0')));
+        }
+        return fields;
+    };
     const std::string table = dir + "/data/" + kGroup + ".gml";
 
     double importBest = 1e9, exportBest = 1e9, write = 0;
@@ -236,6 +340,8 @@ void BM_MemberImportExport(benchmark::State& state) {
         imp->ButtonNext->Click();
         imp->SelectGroup->Tree->SelectID(kGroup);
         imp->ButtonNext->Click();
+        // The first record names the columns: not a member.
+        imp->RBDataNo->Checked = true;
         auto t = Clock::now();
         imp->ButtonNext->Click();
         imp->TimerImport->Fire();
@@ -249,6 +355,15 @@ void BM_MemberImportExport(benchmark::State& state) {
         bench::Check(::stat(table.c_str(), &imported) == 0 && imported.st_size == recordSize * kRows,
                      "the imported table is not " + std::to_string(kRows) + " records of " +
                          std::to_string(recordSize) + " bytes");
+        checkBoxes("the import", "インポート処理が完了しました。");
+        {
+            std::string records;
+            bench::Check(winfs::ReadWholeFile(table, records), "cannot read " + table);
+            for (size_t n : {size_t(0), size_t(kRows - 1)})
+                bench::Check(Lines(recordFields(records, n)) == Lines(source[n]),
+                             "member " + std::to_string(n + 1) + " of the table is " +
+                                 Shown(recordFields(records, n)) + ", the file's is " + Shown(source[n]));
+        }
 
         // The export: group, the seven fields, comma separated, the file.
         TExportMember* exp = new TExportMember(Application);
@@ -275,8 +390,18 @@ void BM_MemberImportExport(benchmark::State& state) {
         }
         bench::Check(freed, "the export wizard did not close");
 
+        checkBoxes("the export", "エクスポートが正常に終了しました。");
         std::string written;
         bench::Check(winfs::ReadWholeFile(outPath, written) && !written.empty(), "no export in " + outPath);
+        {
+            const std::vector<std::vector<std::string>> exportedRecords = CsvRecords(written);
+            bench::Check(exportedRecords.size() == kRows, "the export holds " +
+                                                              std::to_string(exportedRecords.size()) + " records");
+            for (size_t n : {size_t(0), size_t(kRows - 1)})
+                bench::Check(Lines(exportedRecords[n]) == Lines(source[n]), "member " + std::to_string(n + 1) +
+                                                                  " of the export is " + Shown(exportedRecords[n]) +
+                                                                  ", the file's is " + Shown(source[n]));
+        }
         write = WriteSeconds(dir + "/plain.csv", written);
         bench::Check(write > 0, "the plain write failed");
     }

@@ -9,7 +9,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -170,45 +169,8 @@ Result SendAll(SOCKET s, const char* data, size_t n, int timeoutMs, const Pump& 
     return Result::Ok;
 }
 
-bool ReplyWait::ShouldTry() {
-    if (skip_ == 0) return true;
-    --skip_;
-    return false;
-}
-
-void ReplyWait::Tried(bool answered) {
-    backoff_ = answered ? 0 : backoff_ == 0 ? 1 : std::min(backoff_ * 2, MaxSkip);
-    skip_ = backoff_;
-}
-
-namespace {
-
-// Reads for up to the spin time without sleeping; Ok with what came, or
-// TimedOut when nothing did (or Closed or Failed).
-Result ReceiveQuickly(SOCKET s, char* buffer, size_t n, size_t& received) {
-    const Clock::time_point end = Clock::now() + std::chrono::microseconds(ReplyWait::SpinMicroseconds);
-    for (;;) {
-        ssize_t r = ::recv(s, buffer, n, MSG_DONTWAIT);
-        if (r > 0) {
-            received = static_cast<size_t>(r);
-            return Result::Ok;
-        }
-        if (r == 0) return Result::Closed;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Result::Failed;
-        if (Clock::now() >= end) return Result::TimedOut;
-    }
-}
-
-}  // namespace
-
-Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump,
-               ReplyWait* wait) {
+Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump) {
     received = 0;
-    if (wait && timeoutMs > 0 && wait->ShouldTry()) {
-        Result quick = ReceiveQuickly(s, buffer, n, received);
-        wait->Tried(quick != Result::TimedOut);
-        if (quick != Result::TimedOut) return quick;
-    }
     // A socket of OpenSocket waits inside recv itself, one slice at most
     // (its receive time-out): a reply on its way costs one call instead of
     // three (a refused read, a poll, the read). With less than a slice

@@ -73,32 +73,9 @@ Result SendAll(SOCKET s, const char* data, size_t n, int timeoutMs, const Pump& 
 // Waits until one of the poll events (or an error or hang-up) is there on
 // s; TimedOut after timeoutMs.
 Result WaitFor(SOCKET s, short events, int timeoutMs, const Pump& pump);
-// A quick read for a connection whose replies come within tens of
-// microseconds, for a caller that owns a processor (one with a processor
-// of its own, or in the real-time class): its replies are read by trying
-// again for a moment (SpinMicroseconds) before sleeping. In the normal
-// class the tries cost more processor time than the sleeps and wake-ups
-// they save and win no speed: the mail sessions do not use it. A try that finds nothing is not made
-// for the next reply, then not for 2, 4... up to 64 replies, so that a
-// distant server costs next to nothing.
-class ReplyWait {
-public:
-    static constexpr int SpinMicroseconds = 100;
-    static constexpr int MaxSkip = 64;
-    // Whether to try for the reply about to be read.
-    bool ShouldTry();
-    // What the try found: the reply (true) or nothing in time.
-    void Tried(bool answered);
-
-private:
-    int skip_ = 0;     // replies left to read without trying
-    int backoff_ = 0;  // replies skipped after the last try that failed
-};
-
 // Receives what has arrived, at most n bytes (at least 1 on Ok), waiting
-// at most timeoutMs for the first byte; with wait, a quick reply is read
-// without sleeping (see ReplyWait).
-Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump,
-               ReplyWait* wait = nullptr);
+// at most timeoutMs for the first byte (with 0, takes what is already
+// there without waiting).
+Result Receive(SOCKET s, char* buffer, size_t n, size_t& received, int timeoutMs, const Pump& pump);
 
 }  // namespace winsock

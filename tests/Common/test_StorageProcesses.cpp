@@ -201,27 +201,6 @@ TEST_F(StorageProcesses, AnotherProcesssWritesWaitForABatchWhichThenSeesThem) {
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
 
-namespace {
-
-// Whether the system's lock table shows process pid waiting for a lock on
-// the file with that inode ("N: -> POSIX ADVISORY READ pid dev:inode ...").
-bool WaitsForLock(pid_t pid, unsigned long long inode, bool* available) {
-    std::string table;
-    *available = winfs::ReadWholeFile("/proc/locks", table);
-    const std::string who = " " + std::to_string(pid) + " ";
-    const std::string which = ":" + std::to_string(inode) + " ";
-    size_t from = 0;
-    for (size_t end; (end = table.find('\n', from)) != std::string::npos; from = end + 1) {
-        const std::string line = table.substr(from, end - from);
-        if (line.find("->") != std::string::npos && line.find(who) != std::string::npos &&
-            line.find(which) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 // A reading batch in one process while another replaces the table again
 // and again, each time just as the batch was waiting for the file it had
 // opened: the batch waits for the table as the path names it, however
@@ -274,17 +253,14 @@ TEST_F(StorageProcesses, AReadingBatchWaitsForTheTableHoweverOftenAnotherProcess
         winfs::FileStatus st;
         if (!f.Status(st)) return false;
         for (int i = 0; i < 60000; ++i) {
-            bool available = false;
-            if (WaitsForLock(pid, st.inode, &available)) return true;
-            if (!available || ::waitpid(pid, nullptr, WNOHANG) == pid) return false;
+            if (lockwaits::Blocked(pid, st.inode)) return true;
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) return false;
             ::usleep(500);
         }
         return false;
     };
     int replaced = 0;
-    bool available = false;
-    WaitsForLock(pid, 0, &available);
-    if (!available) {
+    if (!lockwaits::LockTableReadable()) {
         Kill(pid);
         GTEST_SKIP() << "no lock table to watch here";
     }

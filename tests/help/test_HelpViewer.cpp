@@ -544,9 +544,7 @@ namespace {
 // A mouse drag in a tree view, through its window, from one point of the
 // view's inside to another.
 void DragIn(TTreeView* tree, QPoint from, QPoint to) {
-    auto* view = tree->Widget();
-    QWidget* inside = view->findChild<QWidget*>("qt_scrollarea_viewport");
-    if (!inside) inside = view;
+    QWidget* inside = ViewportOf(tree);
     QWidget* top = inside->window();
     QWindow* window = top->windowHandle();
     const QPoint a = inside->mapTo(top, from), b = inside->mapTo(top, to);
@@ -572,8 +570,8 @@ TEST(HelpViewer, DragsInTheBlankPartOfTheContentsSayNothing) {
     const AnsiString shown = viewer.Shown();
     // Changes of the selection reach the viewer at once, not after a pause.
     tree->ChangeDelay = 0;
-    QWidget* inside = tree->Widget()->findChild<QWidget*>("qt_scrollarea_viewport");
-    ASSERT_NE(inside, nullptr);
+    QWidget* inside = ViewportOf(tree);
+    ASSERT_NE(inside, tree->Widget());
     const QPoint blank(inside->width() / 2, inside->height() - 8);
     const QPoint blank2(inside->width() / 2 + 30, inside->height() - 40);
     DragIn(tree, blank, blank2);

@@ -1,5 +1,8 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <thread>
 
 #include "FakeServer.h"
+#include "Forms.h"
 #include "NetServers.h"
 #include "POP.h"
 #include "SMTP.h"
@@ -232,64 +236,104 @@ TEST(TWinsock, StateNamesKeepTheirNumbers) {
     for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i].first, states[i].second) << i;
 }
 
-TEST(ReplyWait, TriesEveryReplyWhileTheyComeQuicklyAndBacksOffUpTo64AfterMisses) {
-    // Each step: what the try found ('+' the reply, '-' nothing), or '.'
-    // for a reply read without trying; the wait must ask for a try exactly
-    // where the script has one.
-    struct Case {
-        const char* script;
-    } cases[] = {
-        {"++++"},
-        {"-.+++"},
-        {"-.-..-....+++"},
-        {"-.-..-....-........+"},
-        {"-.+-.+"},
-    };
-    for (const Case& c : cases) {
-        winsock::ReplyWait wait;
-        for (const char* p = c.script; *p; ++p) {
-            ASSERT_EQ(wait.ShouldTry(), *p != '.') << c.script << " at " << (p - c.script);
-            if (*p != '.') wait.Tried(*p == '+');
-        }
-    }
-    // However many misses follow, the skip stays at 64 replies.
-    winsock::ReplyWait wait;
-    for (int miss = 0; miss < 9; ++miss) {
-        while (!wait.ShouldTry()) {
-        }
-        wait.Tried(false);
-    }
-    int skipped = 0;
-    while (!wait.ShouldTry()) ++skipped;
-    EXPECT_EQ(skipped, winsock::ReplyWait::MaxSkip);
-}
-
-TEST(ReplyWait, ReceiveReadsAQuickReplyAndStillWaitsForASlowOneOrTimesOut) {
+TEST(WinsockReceive, ReadsAReplyThatComesWhileItWaitsAndWithNoTimeLeftTakesWhatIsThere) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
-    winsock::ReplyWait wait;
     char buffer[64];
     size_t got = 0;
-    // A reply already there is read by the try, which keeps trying.
-    ASSERT_EQ(write(pair[1], "250 quick\r\n", 11), 11);
-    ASSERT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 1000, nullptr, &wait), winsock::Result::Ok);
-    EXPECT_EQ(std::string(buffer, got), "250 quick\r\n");
-    EXPECT_TRUE(wait.ShouldTry());
     // A reply that comes only once the wait has begun (written by the
-    // wait's first pump, however slow the machine) is missed by the try
-    // and still read whole.
+    // wait's first pump, however slow the machine) is read whole.
     bool written = false;
     const winsock::Pump late = [&] {
         if (!written) written = write(pair[1], "250 slow\r\n", 10) == 10;
     };
-    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 5000, late, &wait), winsock::Result::Ok);
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 5000, late), winsock::Result::Ok);
     EXPECT_TRUE(written);
     EXPECT_EQ(std::string(buffer, got), "250 slow\r\n");
-    EXPECT_FALSE(wait.ShouldTry());
-    // A silent peer still ends in the time-out, and a closed one is closed.
-    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 100, nullptr, &wait), winsock::Result::TimedOut);
+    // With no time left, what has already come is taken without a wait;
+    // nothing there is a time-out.
+    ASSERT_EQ(write(pair[1], "250 there\r\n", 11), 11);
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 0, nullptr), winsock::Result::Ok);
+    EXPECT_EQ(std::string(buffer, got), "250 there\r\n");
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 0, nullptr), winsock::Result::TimedOut);
+    // A silent peer ends in the time-out, and a closed one is closed.
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 100, nullptr), winsock::Result::TimedOut);
     close(pair[1]);
-    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 1000, nullptr, &wait), winsock::Result::Closed);
+    EXPECT_EQ(winsock::Receive(pair[0], buffer, sizeof(buffer), got, 1000, nullptr), winsock::Result::Closed);
     close(pair[0]);
+}
+
+TEST(TWinsock, TheRestOfAReplyAlreadyThereWhenAWindowHeldTheSessionPastItsTimeOutIsRead) {
+    // A window opened from the pump after the first line of a reply came
+    // holds the session until its time-out has passed; meanwhile the rest
+    // of the reply arrives. That rest is the server's answer, not a
+    // silence. The server is played from the pump, in step with the
+    // session: the greeting at the first pump; the first line of the
+    // reply at the next, which then lets the pump interval pass so that
+    // the session pumps again as soon as that line is in; the rest of the
+    // reply at that pump, whose window keeps the clock past the time-out.
+    struct Session : BaseSession {
+        int socket() const { return Socket; }
+    };
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    Session s;
+    s.Timeout = 60000;
+    int server = -1;
+    enum { Greet, FirstLine, Rest, Done } step = Greet;
+    const auto say = [&](const char* text) {
+        ASSERT_EQ(send(server, text, std::strlen(text), MSG_NOSIGNAL), static_cast<ssize_t>(std::strlen(text)));
+    };
+    Application->MessagePump = [&] {
+        switch (step) {
+        case Greet:
+            server = accept(listener, nullptr, nullptr);
+            say(greeting.c_str());
+            step = FirstLine;
+            break;
+        case FirstLine: {
+            // Only once the command is in (the pumps of the greeting's
+            // wait do not count).
+            char line[16];
+            if (recv(server, line, sizeof(line), MSG_PEEK | MSG_DONTWAIT) <= 0) break;
+            say("250-first\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            step = Rest;
+            break;
+        }
+        case Rest: {
+            say("250 last\r\n");
+            // The window: the rest is in, and the time-out has passed when
+            // it closes.
+            pollfd in{s.socket(), POLLIN, 0};
+            EXPECT_EQ(poll(&in, 1, 30000), 1);
+            const winsock::TimePoint closed = std::chrono::steady_clock::now() + std::chrono::hours(1);
+            winsock::SetClock([closed] { return closed; });
+            step = Done;
+            break;
+        }
+        case Done:
+            break;
+        }
+    };
+    const bool open = s.Open(ntohs(address.sin_port));
+    const bool answered = open && s.SendCommand("NOOP");
+    Application->MessagePump = nullptr;
+    winsock::SetClock(nullptr);
+    if (server >= 0) close(server);
+    close(listener);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(step, Done);
+    EXPECT_TRUE(answered);
+    EXPECT_STREQ(s.GetReply(), "250-first\r\n250 last\r\n");
+    EXPECT_TRUE(s.errors.empty()) << s.errors.front();
+    EXPECT_FALSE(s.IsConnectionLost());
 }

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -515,7 +517,22 @@ TEST_F(UninstallTest, TheRemoverLeavesTheDataFolder) {
     Install("", PathList(), {"atUninstFileList.tmp"});
     WriteFile(dir_.file("setup/Setup.exe"), "setup");
     WriteFile(dir_.file("setup/gzip.dll"), "gzip");
-    SetShellOpener(nullptr);
+    // Each remover is started, with the arguments the shell would give it,
+    // as a child of the test (not detached), so that the test waits for
+    // it to end rather than for a time.
+    std::vector<pid_t> removers;
+    SetShellOpener([&removers](const AnsiString&, const AnsiString& file, const AnsiString& params,
+                               const AnsiString&) {
+        std::vector<std::string> words = {cp932::toUtf8(file.std())};
+        for (const std::string& a : SplitParameters(params.std())) words.push_back(cp932::toUtf8(a));
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+        removers.push_back(pid);
+        return true;
+    });
     ASSERT_TRUE(TUninstallExe().CreateUninstaExeFile());
     // The remover waits the short delay (what it waits is the remover's test).
     const char* delay = TUninstallExe::DelayOption;
@@ -532,13 +549,21 @@ TEST_F(UninstallTest, TheRemoverLeavesTheDataFolder) {
     delete w;
     TUninstallExe::DelayOption = delay;
 
-    auto gone = [&] {
-        return !exists(info()) && !exists(dir_.file("setup/Setup.exe")) && !exists(dir_.file("setup/gzip.dll"));
-    };
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!gone() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(gone());
+    SetShellOpener(nullptr);
+    // Setup's copy, its gzip.dll and the information root.
+    EXPECT_EQ(removers.size(), 3u);
+    for (pid_t pid : removers) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(ended, pid) << "a remover did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_FALSE(exists(info()));
+    EXPECT_FALSE(exists(dir_.file("setup/Setup.exe")));
+    EXPECT_FALSE(exists(dir_.file("setup/gzip.dll")));
     EXPECT_EQ(ReadFile(prog("Data/Envi.def")), "the user's settings");
     EXPECT_FALSE(exists(prog("Corvane")));
     EXPECT_TRUE(exists(dir_.file("pf/Tarrow")));

@@ -13,41 +13,49 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 namespace lockwaits {
 
+// Whether the kernel's lock table can be read here.
+inline bool LockTableReadable() {
+    FILE* f = std::fopen("/proc/locks", "r");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
 // Whether the process pid waits for a lock now (waiting), or holds one
-// (!waiting).
-inline bool Listed(pid_t pid, bool waiting) {
+// (!waiting); with an inode, a lock on the file of that inode only.
+inline bool Listed(pid_t pid, bool waiting, unsigned long long inode = 0) {
     FILE* f = std::fopen("/proc/locks", "r");
     if (!f) return false;
     char line[512];
     bool found = false;
-    const std::string mark = " " + std::to_string(static_cast<long>(pid)) + " ";
+    const std::string owner = std::to_string(static_cast<long>(pid));
+    const std::string file = ":" + std::to_string(inode);
     while (!found && std::fgets(line, sizeof line, f)) {
-        const char* arrow = std::strstr(line, "-> ");
-        if ((arrow != nullptr) != waiting) continue;
         // "1: -> FLOCK  ADVISORY  WRITE 1234 fe:00:56 0 EOF" (waiting) or
-        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:56 0 EOF": the fourth field
-        // after the number (and the arrow).
-        const char* p = arrow ? arrow + 3 : std::strchr(line, ':');
-        if (!arrow && p) {
-            ++p;
-            while (*p == ' ') ++p;
-        }
-        for (int field = 0; field < 3 && p; ++field) {
-            p = std::strchr(p, ' ');
-            while (p && *p == ' ') ++p;
-        }
-        if (p && std::strncmp(p - 1, mark.c_str(), mark.size()) == 0) found = true;
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:56 0 EOF".
+        std::istringstream in(line);
+        std::string number, first, kind, advisory, type, who, device;
+        in >> number >> first;
+        const bool arrow = first == "->";
+        if (arrow != waiting) continue;
+        if (arrow) in >> kind;
+        in >> advisory >> type >> who >> device;
+        if (who != owner) continue;
+        if (inode != 0 && (device.size() < file.size() ||
+                           device.compare(device.size() - file.size(), file.size(), file) != 0))
+            continue;
+        found = true;
     }
     std::fclose(f);
     return found;
 }
 
-inline bool Blocked(pid_t pid) { return Listed(pid, true); }
+inline bool Blocked(pid_t pid, unsigned long long inode = 0) { return Listed(pid, true, inode); }
 inline bool Holds(pid_t pid) { return Listed(pid, false); }
 
 // Waits until the process pid is blocked on a lock (true), or until

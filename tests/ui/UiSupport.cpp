@@ -18,6 +18,7 @@
 #include "FileSystem.h"
 #include "ListViews.h"
 #include "Thread.h"
+#include "TreeViews.h"
 
 namespace {
 
@@ -151,6 +152,33 @@ void UserClick(TControl* control) {
     QPoint at = w->mapTo(top, w->rect().center());
     activate(WindowOf(control));
     QTest::mouseClick(WindowOf(control), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QWidget* ViewportOf(TControl* view) {
+    QWidget* w = view->Widget();
+    QWidget* inside = w->findChild<QWidget*>("qt_scrollarea_viewport");
+    return inside ? inside : w;
+}
+
+void ClickNode(TTreeView* tree, TTreeNode* node) {
+    ASSERT_NE(node, nullptr);
+    const TRect r = node->DisplayRect(true);
+    QWidget* inside = ViewportOf(tree);
+    QWidget* top = inside->window();
+    const QPoint at = inside->mapTo(top, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void DragBar(TControl* bar, int dy) {
+    QWidget* w = bar->Widget();
+    QWidget* top = w->window();
+    QWindow* window = top->windowHandle();
+    const QPoint at = w->mapTo(top, w->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(window, at + QPoint(0, dy / 2));
+    QTest::mouseMove(window, at + QPoint(0, dy));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, dy));
+    ProcessEvents();
 }
 
 UserScript& UserScript::Then(const char* what, std::function<bool()> ready, std::function<void()> act) {

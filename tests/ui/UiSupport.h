@@ -12,7 +12,10 @@
 
 class QWindow;
 class TControl;
+class QWidget;
 class TListView;
+class TTreeNode;
+class TTreeView;
 class TWinControl;
 
 // Sends a key press and release to the widget that has the focus in the
@@ -55,6 +58,17 @@ void UserKey(TControl* control, int qtKey, Qt::KeyboardModifiers modifiers = Qt:
 void UserType(TControl* control, const char* ascii);
 // A left click in the middle of control, through its window.
 void UserClick(TControl* control);
+// The inside of a scrolled view (a tree or list view): the widget its
+// items are drawn on and its mouse events go to, in whose coordinates
+// their rectangles are; the view's own widget when it has no such inside.
+QWidget* ViewportOf(TControl* view);
+// A left click in the middle of a node's text, through the tree's window;
+// a failure of the test when node is null.
+void ClickNode(TTreeView* tree, TTreeNode* node);
+// Drags a bar (a splitter) dy pixels down, up when negative, through its
+// window: press on its middle, two moves, release; then runs the pending
+// events.
+void DragBar(TControl* bar, int dy);
 // The same for a window that is no form (a message box, a file dialog).
 void UserKeyTo(QWindow* window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -28,25 +28,6 @@
 
 namespace {
 
-void ClickNode(TTreeView* tree, TTreeNode* node) {
-    const TRect r = node->DisplayRect(true);
-    QWidget* view = tree->Widget();
-    QWidget* inside = view->findChild<QWidget*>("qt_scrollarea_viewport");
-    if (!inside) inside = view;
-    const QPoint at = inside->mapTo(view->window(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-    QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-void DragBar(TMain* main, int dy) {
-    TSplitter* bar = main->Splitter2;
-    QWindow* window = main->Widget()->windowHandle();
-    const QPoint at = bar->Widget()->mapTo(main->Widget(), bar->Widget()->rect().center());
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseMove(window, at + QPoint(0, dy / 2));
-    QTest::mouseMove(window, at + QPoint(0, dy));
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, dy));
-}
-
 TEST(MainWindowBar, InTheProgramTheBarIsDraggedAfterTheStartPage) {
     TempDir dir;
     ScopedEnv env;
@@ -81,7 +62,7 @@ TEST(MainWindowBar, InTheProgramTheBarIsDraggedAfterTheStartPage) {
               [] { return !Main->StartPage->Exchanged && Main->PanelMails->Widget()->isVisible(); },
               [&] {
                   viewer = Main->PanelViewer->Height;
-                  DragBar(Main, -50);
+                  DragBar(Main->Splitter2, -50);
                   dragged = Main->PanelViewer->Height;
                   Main->Height = 280;
               })
@@ -89,7 +70,7 @@ TEST(MainWindowBar, InTheProgramTheBarIsDraggedAfterTheStartPage) {
               [&] {
                   listShort = Main->LVDocuments->Height;
                   const int before = Main->PanelViewer->Height;
-                  DragBar(Main, 20);
+                  DragBar(Main->Splitter2, 20);
                   shortDragged = before - Main->PanelViewer->Height;
                   SaveFormShot(Main, "ProgramMainShort");
                   Application->Terminate();

@@ -258,7 +258,16 @@ TEST(WholeRoad, ClosingTheMainWindowDuringASendPausesItAndEndsTheProgram) {
     const AnsiString savedExe = Application->ExeName;
     Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
 
-    bool closed = false;
+    bool closed = false, overran = false;
+    std::chrono::steady_clock::time_point closedAt;
+    // The program ends within a second or so of the close; after a minute
+    // it is ended and the test fails, rather than waiting out the interval.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        overran = true;
+        Application->Terminate();
+    });
     std::unique_ptr<QTimer> watch;
     QTimer::singleShot(1500, [&] {
         ASSERT_FALSE(SendToANewGroupOfThree().IsEmpty());
@@ -268,6 +277,8 @@ TEST(WholeRoad, ClosingTheMainWindowDuringASendPausesItAndEndsTheProgram) {
         QObject::connect(watch.get(), &QTimer::timeout, [&] {
             if (closed || !SendMail || AnsiString(SendMail->StatusBar->SimpleText).Pos("次の送信まで") != 1) return;
             closed = true;
+            closedAt = std::chrono::steady_clock::now();
+            bound.start(60000);
             Dialogs().Answer(IDYES);
             Main->mExit->Click();
         });
@@ -277,16 +288,17 @@ TEST(WholeRoad, ClosingTheMainWindowDuringASendPausesItAndEndsTheProgram) {
     // event loop, and the windows run while the session waits.
     InstallQtSynchronize();
     Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(RunKX(), 0);
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto ended = std::chrono::steady_clock::now();
+    bound.stop();
     Application->MessagePump = nullptr;
     watch.reset();
     Application->ExeName = savedExe;
 
     ASSERT_TRUE(closed);
     // Long before the first mail's wait would have ended.
-    EXPECT_LT(took, std::chrono::minutes(9));
+    EXPECT_FALSE(overran) << "the program did not end within a minute of the close";
+    EXPECT_LT(ended - closedAt, std::chrono::minutes(1));
     EXPECT_TRUE(smtp.Messages().empty());
     // The task's journal: at its first recipient.
     std::vector<std::string> names;

@@ -16,6 +16,7 @@
 
 #include "../../net/NetServers.h"
 #include "DocManagerForm.h"
+#include "ExtCtrls.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "MailTaskList.h"
@@ -303,7 +304,9 @@ TEST_F(MainRoadTest, AWrongPopPasswordPausesItsTaskAndTheNextTaskGoesOn) {
     const AnsiString pausedID = globalID(store->SendPostID, paused);
 
     ASSERT_TRUE(SendAndWait({paused, next}, 1)) << Joined(road::ReadLog(pausedID));
-    road::PumpUntil([] { return false; }, 300);  // nothing more is to come
+    // Nothing more is to come: no session, no task waiting, the task timer still.
+    ASSERT_TRUE(road::PumpUntil(
+        [&] { return !engine->Engine()->IsBusy() && !engine->Engine()->TimerTask->Enabled; }, 30000));
 
     // Only the second task's mails went out; the first waits, paused at
     // its first recipient, in the send post.
@@ -358,7 +361,9 @@ TEST_F(MainRoadTest, PasswordsGoWithoutTLSOnlyWhereTheAccountAllowsIt) {
     const AnsiString secondID = globalID(store->SendPostID, second);
 
     ASSERT_TRUE(SendAndWait({first, second, third}, 1)) << Joined(road::ReadLog(firstID));
-    road::PumpUntil([] { return false; }, 300);  // nothing more is to come
+    // Nothing more is to come: no session, no task waiting, the task timer still.
+    ASSERT_TRUE(road::PumpUntil(
+        [&] { return !engine->Engine()->IsBusy() && !engine->Engine()->TimerTask->Enabled; }, 30000));
 
     // Only the allowed account's mails, after its logins.
     std::vector<SmtpServer::Message> messages = server.Messages();

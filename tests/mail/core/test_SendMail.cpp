@@ -980,8 +980,8 @@ TEST_F(SendMailTest, AMailThatCannotReachTheSentFolderIsNotSentAgain) {
     // Sent again, it reaches nobody a second time.
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
-    road::PumpUntil([&] { return false; }, 500);
-    ASSERT_TRUE(Idle());
+    // The task has run (it leaves the table) and nothing was sent.
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == -1 && !engine->IsSessionRunning(); }, 30000));
     EXPECT_EQ(server.Messages().size(), 2u);
 }
 
@@ -1374,7 +1374,8 @@ TEST_F(SendEngineTest, TheProgramsEndPausesTheRunningTaskAtItsNextMailAndStartsN
     // Whatever comes now starts nothing.
     bare->ResumeTask();
     bare->StartSending();
-    road::PumpUntil([&] { return bare->IsSessionRunning(); }, 500);
+    // The task timer has ticked, and started nothing.
+    ASSERT_TRUE(road::PumpUntil([&] { return !bare->TimerTask->Enabled; }, 30000));
     EXPECT_FALSE(bare->IsSessionRunning());
     EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp"}));
     EXPECT_EQ(bare->TaskList->GetData(first), 2);

@@ -655,33 +655,6 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
 
 }  // namespace
 
-namespace {
-
-// A left click on a node of a tree, through its window.
-void ClickNode(TTreeView* tree, TTreeNode* node) {
-    ASSERT_NE(node, nullptr);
-    const TRect r = node->DisplayRect(true);
-    QWidget* view = tree->Widget();
-    QWidget* inside = view->findChild<QWidget*>("qt_scrollarea_viewport");
-    if (!inside) inside = view;
-    const QPoint at = inside->mapTo(view->window(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
-    QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// Drags the bar dy pixels down (up when negative) through the window.
-void DragBar(TMain* main, int dy) {
-    TSplitter* bar = main->Splitter2;
-    QWindow* window = main->Widget()->windowHandle();
-    const QPoint at = bar->Widget()->mapTo(main->Widget(), bar->Widget()->rect().center());
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseMove(window, at + QPoint(0, dy / 2));
-    QTest::mouseMove(window, at + QPoint(0, dy));
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, dy));
-    ProcessEvents();
-}
-
-}  // namespace
-
 // The program's own path: the window opens on the start page (which takes
 // the mail panel out and gives it back), the user clicks a folder, then
 // drags the bar between the list and the viewer; a short window keeps the
@@ -705,11 +678,11 @@ TEST_F(MainWindowTest, AfterTheStartPageTheBarIsDraggedAndAShortWindowKeepsTheLi
 
     const int viewer = main->PanelViewer->Height;
     const int list = main->LVDocuments->Height;
-    DragBar(main, -60);
+    DragBar(main->Splitter2, -60);
     EXPECT_EQ(main->PanelViewer->Height, viewer + 60);
     EXPECT_EQ(main->LVDocuments->Height, list - 60);
     EXPECT_EQ(bar->Top + bar->Height, main->PanelViewer->Top);
-    DragBar(main, 100);
+    DragBar(main->Splitter2, 100);
     EXPECT_EQ(main->PanelViewer->Height, viewer - 40);
     EXPECT_EQ(main->LVDocuments->Height, list + 40);
     const int chosen = main->PanelViewer->Height;
@@ -721,7 +694,7 @@ TEST_F(MainWindowTest, AfterTheStartPageTheBarIsDraggedAndAShortWindowKeepsTheLi
     clock.Advance(300);
     ProcessEvents();
     EXPECT_EQ(main->PanelViewer->Height, chosen);
-    DragBar(main, -20);
+    DragBar(main->Splitter2, -20);
     EXPECT_EQ(main->PanelViewer->Height, chosen + 20);
 
     // Short windows: the list keeps rows in sight above the viewer.
