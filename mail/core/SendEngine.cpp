@@ -1183,8 +1183,11 @@ void TSendEngine::StopSending() {
     stopRequested_ = true;
     if (outcome_ != Outcome::Running) return;
     outcome_ = Outcome::Stopped;
-    if (session_ && !dialogueBegun_) {
-        // Its dialogue has not begun: it never goes on the network.
+    if (session_) {
+        // As a pause: a session whose dialogue has not begun never goes on
+        // the network; one under way ends at its next mail boundary (the
+        // mail under way answered and recorded first), and a wait between
+        // mails ends at once, the mail chosen for after it unsent.
         session_->Terminate();
         AddLog(kStopLine, true);
     }

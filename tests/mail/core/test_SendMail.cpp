@@ -431,11 +431,14 @@ TEST_F(SendMailTest, ClosingTheWindowDuringASessionStopsEveryTask) {
     ASSERT_TRUE(engine->AddTask(record));
     engine->StartSending();
     Dialogs().Answer(IDYES);
-    WhenTimer close([&] { return engine->GetRecipientPosition() == 1; }, [&] { engine->Close(); });
+    // The first mail confirmed, the second chosen and waiting its interval:
+    // the close ends the wait, and the second mail never goes.
+    WhenTimer close([&] { return engine->GetRecipientPosition() == 1 && AnsiString(engine->LabelStatus2->Caption).std() == "2 / 4 通目を送信"; },
+                    [&] { engine->Close(); });
     ASSERT_TRUE(road::PumpUntil([&] { return close.done && !engine->IsSessionRunning(); }, 30000));
     EXPECT_EQ(State(record), 4);
-    EXPECT_TRUE(Has(road::ReadLog(gid), "送信を中断しました"));
-    EXPECT_LT(server.Messages().size(), 4u);
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"送信を中断しました"}), std::vector<std::string>{"送信を中断しました"});
+    EXPECT_EQ(server.Messages().size(), 1u);
     EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
 }
 
