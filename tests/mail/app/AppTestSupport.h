@@ -55,6 +55,22 @@ inline std::string FreshHome(const TempDir& dir, ScopedEnv& env) {
     return CopyProgramFolder(dir, false);
 }
 
+// The account the tests send through: the loopback server on port, with
+// its login (test/secret).
+inline AccountParams ServerAccount(int port) {
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.FromName = "山田商店";
+    a.SMTP = "127.0.0.1";
+    a.SMTPPort = port;
+    a.Authorization = "yes";
+    a.UserID = "test";
+    a.Password = "secret";
+    a.PopBeforeSmtp = "no";
+    return a;
+}
+
 // The user's data folder as a first run of the program in prog leaves it
 // (the shipped data copied, its path in the registry), holding the one
 // account given. Its path, or the empty string with Error set.

@@ -145,16 +145,7 @@ TEST(WholeRoad, AGroupOfThreeGetsItsPersonalMailsThroughTheWindows) {
 
     // The user's data folder as a first run leaves it, with the account
     // the user set up for the SMTP server.
-    AccountParams a;
-    a.Name = "本社";
-    a.FromAddress = "info@example.jp";
-    a.FromName = "山田商店";
-    a.SMTP = "127.0.0.1";
-    a.SMTPPort = smtp.port();
-    a.Authorization = "yes";
-    a.UserID = "test";
-    a.Password = "secret";
-    a.PopBeforeSmtp = "no";
+    AccountParams a = ServerAccount(smtp.port());
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
@@ -240,16 +231,7 @@ TEST(WholeRoad, ClosingTheMainWindowDuringASendPausesItAndEndsTheProgram) {
     ScopedEnv env;
     const std::string prog = FreshHome(dir, env);
     SmtpServer smtp;
-    AccountParams a;
-    a.Name = "本社";
-    a.FromAddress = "info@example.jp";
-    a.FromName = "山田商店";
-    a.SMTP = "127.0.0.1";
-    a.SMTPPort = smtp.port();
-    a.Authorization = "yes";
-    a.UserID = "test";
-    a.Password = "secret";
-    a.PopBeforeSmtp = "no";
+    AccountParams a = ServerAccount(smtp.port());
     // Ten minutes before each mail.
     a.Interval = 600000;
     AnsiString error;

@@ -428,16 +428,7 @@ TEST(WindowPaths, ASearchWindowClosesAtOnceWhileTheSendItStartedGoesOn) {
                          "--hold-until-release"},
                         true);
     ASSERT_GT(server.port(), 0);
-    AccountParams a;
-    a.Name = "本社";
-    a.FromAddress = "info@example.jp";
-    a.FromName = "山田商店";
-    a.SMTP = "127.0.0.1";
-    a.SMTPPort = server.port();
-    a.Authorization = "yes";
-    a.UserID = "test";
-    a.Password = "secret";
-    a.PopBeforeSmtp = "no";
+    AccountParams a = ServerAccount(server.port());
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
@@ -614,16 +605,7 @@ TEST(WindowPaths, AWindowOpenedDuringASendHoldsItAndTheSendGoesOnWhenItCloses) {
                          "close-idle"},
                         true);
     ASSERT_GT(server.port(), 0);
-    AccountParams a;
-    a.Name = "本社";
-    a.FromAddress = "info@example.jp";
-    a.FromName = "山田商店";
-    a.SMTP = "127.0.0.1";
-    a.SMTPPort = server.port();
-    a.Authorization = "yes";
-    a.UserID = "test";
-    a.Password = "secret";
-    a.PopBeforeSmtp = "no";
+    AccountParams a = ServerAccount(server.port());
     a.Interval = 1000;
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
@@ -752,16 +734,7 @@ TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItSto
     TempDir serverDir;
     ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path()}, true);
     ASSERT_GT(server.port(), 0);
-    AccountParams a;
-    a.Name = "本社";
-    a.FromAddress = "info@example.jp";
-    a.FromName = "山田商店";
-    a.SMTP = "127.0.0.1";
-    a.SMTPPort = server.port();
-    a.Authorization = "yes";
-    a.UserID = "test";
-    a.Password = "secret";
-    a.PopBeforeSmtp = "no";
+    AccountParams a = ServerAccount(server.port());
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
