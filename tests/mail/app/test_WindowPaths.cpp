@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +111,25 @@ void ClickRow(TControl* list, int row) {
 }
 
 AnsiString PageOf(TWizard* w) { return w->CurrentStep ? w->CurrentStep->Id : AnsiString(); }
+
+// Plays the user's script in the program's loop. A step that never comes
+// ends the program, and the test is told what the user saw then (the box,
+// the windows shown) and what More adds.
+void RunScripted(UserScript& user, const std::function<std::string()>& More = {}) {
+    user.Start();
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (user.Failed().empty()) return;
+        std::string seen;
+        if (Box()) seen += "box: " + Box()->text().toStdString() + "; ";
+        for (int i = 0; i < Screen->FormCount; ++i)
+            if (Screen->Forms[i]->Visible) seen += Screen->Forms[i]->ClassName().std() + " ";
+        ADD_FAILURE() << "shown when the step did not come: " << seen << (More ? More() : std::string());
+        Application->Terminate();
+    });
+    watchdog.start(100);
+    RunKX();
+}
 
 TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
     TempDir dir;
@@ -362,22 +382,8 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                           DocManager->GetMailField(DocManager->IncompleteID, StrToInt(ids.Strings[0]), "Subject").std();
                   Application->Terminate();
               });
-    user.Start();
-    // A step that never comes ends the program.
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (user.Failed().empty()) return;
-        // What the user saw then.
-        std::string seen;
-        if (Box()) seen += "box: " + Box()->text().toStdString() + "; ";
-        for (int i = 0; i < Screen->FormCount; ++i)
-            if (Screen->Forms[i]->Visible) seen += Screen->Forms[i]->ClassName().std() + " ";
-        ADD_FAILURE() << "shown when the step did not come: " << seen;
-        Application->Terminate();
-    });
-    watchdog.start(100);
     InstallQtSynchronize();
-    RunKX();
+    RunScripted(user);
     Application = savedApp;
     SetDialogHost(&Dialogs());
     ASSERT_TRUE(user.Done()) << user.Failed();
@@ -538,19 +544,7 @@ TEST(WindowPaths, ASearchWindowClosesAtOnceWhileTheSendItStartedGoesOn) {
                          !SendMail->Engine()->IsSessionRunning();
               },
               [] { Application->Terminate(); });
-    user.Start();
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (user.Failed().empty()) return;
-        std::string seen;
-        if (Box()) seen += "box: " + Box()->text().toStdString() + "; ";
-        for (int i = 0; i < Screen->FormCount; ++i)
-            if (Screen->Forms[i]->Visible) seen += Screen->Forms[i]->ClassName().std() + " ";
-        ADD_FAILURE() << "shown when the step did not come: " << seen;
-        Application->Terminate();
-    });
-    watchdog.start(100);
-    RunKX();
+    RunScripted(user);
     Application = savedApp;
     SetDialogHost(&Dialogs());
     ASSERT_TRUE(user.Done()) << user.Failed();
@@ -689,19 +683,11 @@ TEST(WindowPaths, AWindowOpenedDuringASendHoldsItAndTheSendGoesOnWhenItCloses) {
                          DocManager->GetMailCount(DocManager->SendPostID) == 0;
               },
               [] { Application->Terminate(); });
-    user.Start();
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (user.Failed().empty()) return;
-        ADD_FAILURE() << "log: " << [&] {
-            std::string all;
-            for (const std::string& l : told) all += l + " | ";
-            return all;
-        }();
-        Application->Terminate();
+    RunScripted(user, [&] {
+        std::string all = "log: ";
+        for (const std::string& l : told) all += l + " | ";
+        return all;
     });
-    watchdog.start(100);
-    RunKX();
     Application = savedApp;
     SetDialogHost(&Dialogs());
     ASSERT_TRUE(user.Done()) << user.Failed();
@@ -801,19 +787,7 @@ TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItSto
                          !SendMail->Engine()->IsBusy();
               },
               [] { Application->Terminate(); });
-    user.Start();
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        if (user.Failed().empty()) return;
-        std::string seen;
-        if (Box()) seen += "box: " + Box()->text().toStdString() + "; ";
-        for (int i = 0; i < Screen->FormCount; ++i)
-            if (Screen->Forms[i]->Visible) seen += Screen->Forms[i]->ClassName().std() + " ";
-        ADD_FAILURE() << "shown when the step did not come: " << seen;
-        Application->Terminate();
-    });
-    watchdog.start(100);
-    RunKX();
+    RunScripted(user);
     Application = savedApp;
     SetDialogHost(&Dialogs());
     EXPECT_TRUE(user.Done()) << user.Failed() << " " << arrived() << ::testing::PrintToString(StoredLog(data, globalID));
