@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "AccountSetFile.h"
+#include "DialogHost.h"
+#include "Forms.h"
 #include "FileSystem.h"
 #include "KXUserData.h"
 #include "Registry.h"
 #include "TestSupport.h"
+#include "sysio.h"
 
 // The program folder of the build copied into dir/prog: the program, the
 // two libraries, Data/, System/, Help/ (each only when asked for). Returns
@@ -54,6 +57,33 @@ inline std::string FreshHome(const TempDir& dir, ScopedEnv& env) {
     env.Set("XDG_DATA_HOME", root + "/xdg");
     return CopyProgramFolder(dir, false);
 }
+
+// An application of the program's own in prog for one test, as its entry
+// makes it (the program may have run, and ended, in this process before),
+// started without arguments (not the test program's own). Restore, or the
+// end of its scope, puts the test's application and dialog host back.
+class ProgramApplication {
+public:
+    explicit ProgramApplication(const std::string& prog) : saved_(Application) {
+        app_.MessagePump = saved_->MessagePump;
+        Application = &app_;
+        Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
+        _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    }
+    ~ProgramApplication() { Restore(); }
+    ProgramApplication(const ProgramApplication&) = delete;
+    ProgramApplication& operator=(const ProgramApplication&) = delete;
+    void Restore() {
+        if (!saved_) return;
+        Application = saved_;
+        saved_ = nullptr;
+        SetDialogHost(&Dialogs());
+    }
+
+private:
+    TApplication app_;
+    TApplication* saved_;
+};
 
 // The account the tests send through: the loopback server on port, with
 // its login (test/secret).

@@ -39,12 +39,7 @@ TEST(MainWindowBar, InTheProgramTheBarIsDraggedAfterTheStartPage) {
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
-    TApplication app;
-    TApplication* const savedApp = Application;
-    app.MessagePump = savedApp->MessagePump;
-    Application = &app;
-    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
-    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    ProgramApplication program(prog);
     QtDialogHost host;
     InstallQtTranslations();
     SetDialogHost(&host);
@@ -83,8 +78,7 @@ TEST(MainWindowBar, InTheProgramTheBarIsDraggedAfterTheStartPage) {
     watchdog.start(100);
     InstallQtSynchronize();
     RunKX();
-    Application = savedApp;
-    SetDialogHost(&Dialogs());
+    program.Restore();
     _SetCommandLineArgs({});
     ASSERT_TRUE(user.Done()) << user.Failed();
     EXPECT_TRUE(startPage);

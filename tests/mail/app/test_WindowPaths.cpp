@@ -145,15 +145,7 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
     // One member to import: "佐藤" (Shift_JIS) in the only column.
     const std::string csv = dir.file("members.csv");
     WriteFile(csv, std::string("佐藤\r\n"));
-    // An application of its own: the program may have run (and ended) in
-    // this process before.
-    TApplication app;
-    TApplication* const savedApp = Application;
-    app.MessagePump = savedApp->MessagePump;
-    Application = &app;
-    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
-    // The program started without arguments (not the test program's own).
-    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    ProgramApplication program(prog);
 
     QtDialogHost host;
     InstallQtTranslations();
@@ -384,8 +376,7 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
               });
     InstallQtSynchronize();
     RunScripted(user);
-    Application = savedApp;
-    SetDialogHost(&Dialogs());
+    program.Restore();
     ASSERT_TRUE(user.Done()) << user.Failed();
 
     // What must be stored.
@@ -438,12 +429,7 @@ TEST(WindowPaths, ASearchWindowClosesAtOnceWhileTheSendItStartedGoesOn) {
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
-    TApplication app;
-    TApplication* const savedApp = Application;
-    app.MessagePump = savedApp->MessagePump;
-    Application = &app;
-    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
-    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    ProgramApplication program(prog);
 
     // As the program's entry does: the Qt dialog host, and the event pump
     // that a session runs while it waits for the server.
@@ -545,8 +531,7 @@ TEST(WindowPaths, ASearchWindowClosesAtOnceWhileTheSendItStartedGoesOn) {
               },
               [] { Application->Terminate(); });
     RunScripted(user);
-    Application = savedApp;
-    SetDialogHost(&Dialogs());
+    program.Restore();
     ASSERT_TRUE(user.Done()) << user.Failed();
 
     // When the user closed the search the session was in its dialogue
@@ -604,12 +589,7 @@ TEST(WindowPaths, AWindowOpenedDuringASendHoldsItAndTheSendGoesOnWhenItCloses) {
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
-    TApplication app;
-    TApplication* const savedApp = Application;
-    app.MessagePump = savedApp->MessagePump;
-    Application = &app;
-    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
-    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    ProgramApplication program(prog);
     InstallQtPlatform();
 
     auto arrived = [&] { return ReadFile(serverDir.file("data.log")); };
@@ -688,8 +668,7 @@ TEST(WindowPaths, AWindowOpenedDuringASendHoldsItAndTheSendGoesOnWhenItCloses) {
         for (const std::string& l : told) all += l + " | ";
         return all;
     });
-    Application = savedApp;
-    SetDialogHost(&Dialogs());
+    program.Restore();
     ASSERT_TRUE(user.Done()) << user.Failed();
 
     EXPECT_EQ(sendStatus, TSendEngine::HeldText);
@@ -724,12 +703,7 @@ TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItSto
     AnsiString error;
     const AnsiString data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
-    TApplication app;
-    TApplication* const savedApp = Application;
-    app.MessagePump = savedApp->MessagePump;
-    Application = &app;
-    Application->ExeName = AnsiString(winfs::SystemPath(prog) + "/Corvane");
-    _SetCommandLineArgs({winfs::SystemPath(prog) + "/Corvane"});
+    ProgramApplication program(prog);
     InstallQtPlatform();
 
     // The mail's account, with the server.
@@ -788,8 +762,7 @@ TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItSto
               },
               [] { Application->Terminate(); });
     RunScripted(user);
-    Application = savedApp;
-    SetDialogHost(&Dialogs());
+    program.Restore();
     EXPECT_TRUE(user.Done()) << user.Failed() << " " << arrived() << ::testing::PrintToString(StoredLog(data, globalID));
 
     EXPECT_TRUE(QString::fromStdString(question).contains(QString::fromUtf16(u"3 通中 1 通目まで進んで停止しています")))
