@@ -458,9 +458,9 @@ namespace {
 // and a file that fills it; not where mounting is not allowed.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+    explicit SmallFileSystem(const std::string& folder, const std::string& size = "1m") : folder_(folder) {
         ::mkdir(folder.c_str(), 0700);
-        mounted_ = ::mount("corvane-test", folder.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+        mounted_ = ::mount("corvane-test", folder.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0700").c_str()) == 0;
         if (!mounted_) why_ = std::strerror(errno);
     }
     ~SmallFileSystem() {
@@ -682,4 +682,232 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
             EXPECT_TRUE(TSendProgress().List().empty());
         }
     }
+}
+
+// The whole data folder on one small file system, which fills while the
+// server holds its reply to a mail: the journal's page is full just then
+// (the mail's mark is the first line that needs the journal's next page),
+// and the log store's last page has room for some bytes, a placement of
+// its end before, inside or after the lines that mail and the pause leave
+// to write. The program then ends before room returns (it quits, or it is
+// killed) and starts again with room: every member has the mail once and
+// the log one success line each.
+TEST(SendKillTest, AFullDiskAfterTheServersAnswerSendsNoMemberTwiceWhereverTheLogsPageEnds) {
+    // The journal's first line and one line per mail before the held one
+    // fill its first page.
+    const int hold = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
+    const int members = hold + 6;
+    // Bytes left in the log's last page: a success line takes 53, the
+    // line of the pause about 130.
+    const std::vector<long long> rooms = {0, 30, 60, 110, 160, 230};
+    std::string message;
+    for (long long room : rooms) {
+        for (bool kill : {false, true}) {
+            SCOPED_TRACE("log room " + std::to_string(room) + (kill ? ", killed" : ", quit"));
+            TempDir serverDir;
+            ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                                 std::to_string(hold), "--hold-until-release"},
+                                true);
+            auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+            auto holding = [&] { return Exists(serverDir.file("holding")); };
+            auto release = [&] { WriteNative(serverDir.file("release"), ""); };
+
+            DataFolder data;
+            SmallFileSystem small(winfs::NativePath(MainPaths->DataPath.std()), "8m");
+            if (!small.Mounted()) {
+                std::printf("[ SKIPPED  ] no small file system here (mount: %s)\n", small.Why().c_str());
+                return;
+            }
+            std::string programDir;
+            int record = -1;
+            AnsiString gid;
+            {
+                ASSERT_TRUE(road::PrepareFolders());
+                programDir = MainPaths->ExePath.std();
+                road::Account account;
+                account.smtpPort = server.port();
+                const AnsiString accountID = road::AddAccount(account);
+                ASSERT_NE(accountID, "");
+                ASSERT_TRUE(road::AddMembers("G_PAGE", road::NumberedMembers(members)));
+                TestDM dm;
+                TDocManager store(Application);
+                record = road::StoreMail(&store, accountID, "G_PAGE", false, "お知らせ", "本文\r\n", nullptr);
+                ASSERT_NE(record, -1);
+                gid = store.GetMailField(store.SendPostID, record, "GlobalID");
+            }
+
+            if (kill) {
+                TempDir logs;
+                const std::string output = logs.file("driver.txt");
+                std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
+                                                 LibraryFolder("tallyrec"), "--queue", std::to_string(record),
+                                                 "--timeout", "300"};
+                {
+                    std::vector<std::string> first = argv;
+                    first.insert(first.end(), {"--wait-kill", logs.path(), "--pad-log-when-held", serverDir.path(),
+                                               "--log-room", std::to_string(room)});
+                    Driver driver(first, output);
+                    ASSERT_TRUE(WaitFor([&] { return Exists(serverDir.file("padded")); }, 120000)) << ReadNative(output);
+                    small.Fill();
+                    release();
+                    ASSERT_TRUE(WaitFor([&] { return Exists(logs.file("stopped")); }, 120000)) << ReadNative(output);
+                    driver.Kill();
+                }
+                ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir.path()); }, 60000));
+                small.MakeRoom();
+                Driver again(argv, output);
+                ASSERT_EQ(again.Wait(180000), 0) << ReadNative(output);
+            } else {
+                ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+                Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+                auto program = std::make_unique<road::ProgramObjects>();
+                Dialogs().Clear();
+                ASSERT_TRUE(SendMail->AddTask(record));
+                SendMail->StartSending();
+                bool filled = false;
+                QTimer whenHeld;
+                QObject::connect(&whenHeld, &QTimer::timeout, [&] {
+                    if (filled || !holding()) return;
+                    filled = true;
+                    EXPECT_TRUE(road::PadLogPage(room));
+                    small.Fill();
+                    release();
+                });
+                whenHeld.start(5);
+                ASSERT_TRUE(road::PumpUntil(
+                    [&] {
+                        const int i = SendMail->TaskList->IndexOf(record);
+                        return filled && !SendMail->IsSessionRunning() &&
+                               (i < 0 || SendMail->TaskList->Entry(i).State == 3);
+                    },
+                    120000));
+                // The task stopped short of its end: it is taken up again.
+                EXPECT_LT(static_cast<int>(received().size()), members);
+                // The program ends on the full disk; it starts again with room.
+                program.reset();
+                small.MakeRoom();
+                program = std::make_unique<road::ProgramObjects>();
+                SendMail->RestoreUnfinishedTasks(false);
+                SendMail->StartSending();
+                ASSERT_TRUE(road::PumpUntil(
+                    [&] { return DocManager->GetMailCount(DocManager->SendPostID) == 0 && !SendMail->IsSessionRunning(); },
+                    120000));
+                program.reset();
+                Application->MessagePump = nullptr;
+                UnloadTallyrec();
+            }
+            std::vector<std::string> mails = received();
+            std::sort(mails.begin(), mails.end());
+            std::vector<std::string> expected;
+            for (const road::Member& m : road::NumberedMembers(members)) expected.push_back(m.mail);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(mails, expected);
+            ExpectOneSuccessLineEach(gid, members);
+            EXPECT_TRUE(TSendProgress().List().empty());
+        }
+    }
+}
+
+// Positions that only the journal holds: members the dead-address list
+// skips leave no success line, so when the journal's page fills in a run
+// of them the position lives only in memory. Written at the program's end
+// once room is back, the next start goes on after the last member
+// skipped, and no member is handled twice.
+TEST(SendKillTest, APositionTheJournalDidNotTakeIsWrittenAtTheProgramsEnd) {
+    const int pageLines = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
+    // The first member's mail, then a run of dead members longer than the
+    // journal's page holds, then two members more.
+    const int dead = pageLines + 2;
+    const int members = 1 + dead + 2;
+    TempDir serverDir;
+    ChildProcess server(
+        {"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold", "1", "--hold-until-release"},
+        true);
+    auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+    DataFolder data;
+    SmallFileSystem small(winfs::NativePath(TSendProgress::Folder().std()));
+    if (!small.Mounted()) {
+        std::printf("[ SKIPPED  ] no small file system here (mount: %s)\n", small.Why().c_str());
+        return;
+    }
+    const std::vector<road::Member> all = road::NumberedMembers(members);
+    int record = -1;
+    AnsiString gid;
+    {
+        ASSERT_TRUE(road::PrepareFolders());
+        road::Account account;
+        account.smtpPort = server.port();
+        const AnsiString accountID = road::AddAccount(account);
+        ASSERT_NE(accountID, "");
+        ASSERT_TRUE(road::AddMembers("G_DEAD", all));
+        std::vector<std::string> deadList;
+        for (int i = 1; i <= dead; ++i) deadList.push_back(all[static_cast<size_t>(i)].mail);
+        ASSERT_TRUE(road::WriteDeadList(deadList));
+        TestDM dm;
+        TDocManager store(Application);
+        record = road::StoreMail(&store, accountID, "G_DEAD", false, "お知らせ", "本文\r\n", nullptr);
+        ASSERT_NE(record, -1);
+        gid = store.GetMailField(store.SendPostID, record, "GlobalID");
+    }
+    std::string message;
+    ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+    Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    auto program = std::make_unique<road::ProgramObjects>();
+    Dialogs().Clear();
+    ASSERT_TRUE(SendMail->AddTask(record));
+    SendMail->StartSending();
+    bool filled = false;
+    QTimer whenHeld;
+    QObject::connect(&whenHeld, &QTimer::timeout, [&] {
+        if (filled || !Exists(serverDir.file("holding"))) return;
+        filled = true;
+        small.Fill();
+        WriteNative(serverDir.file("release"), "");
+    });
+    whenHeld.start(5);
+    ASSERT_TRUE(road::PumpUntil(
+        [&] {
+            const int i = SendMail->TaskList->IndexOf(record);
+            return filled && !SendMail->IsSessionRunning() && i >= 0 && SendMail->TaskList->Entry(i).State == 3;
+        },
+        120000));
+    // Paused in the run of dead members, the journal behind.
+    const int paused = SendMail->TaskList->GetData(record);
+    EXPECT_GT(paused, 1);
+    EXPECT_LE(paused, dead);
+    {
+        TStringList keys;
+        bool isGroup = false;
+        int rec = -1, onDisk = 0;
+        ASSERT_TRUE(TSendProgress().Load(gid, &keys, isGroup, rec, onDisk));
+        EXPECT_LT(onDisk, paused);
+    }
+    // Room again, then the program ends and starts again.
+    small.MakeRoom();
+    program.reset();
+    {
+        TStringList keys;
+        bool isGroup = false;
+        int rec = -1, onDisk = 0;
+        ASSERT_TRUE(TSendProgress().Load(gid, &keys, isGroup, rec, onDisk));
+        EXPECT_EQ(onDisk, paused);
+    }
+    program = std::make_unique<road::ProgramObjects>();
+    SendMail->RestoreUnfinishedTasks(false);
+    SendMail->StartSending();
+    ASSERT_TRUE(road::PumpUntil(
+        [&] { return DocManager->GetMailCount(DocManager->SendPostID) == 0 && !SendMail->IsSessionRunning(); }, 120000));
+    program.reset();
+    Application->MessagePump = nullptr;
+    const std::vector<std::string> log = road::ReadLog(gid);
+    UnloadTallyrec();
+    EXPECT_EQ(received(), (std::vector<std::string>{all[0].mail, all[members - 2].mail, all[members - 1].mail}));
+    // Each dead member is logged once, the one at the pause too.
+    std::map<std::string, int> demon;
+    for (const std::string& line : log)
+        if (line.rfind("Demon:(", 0) == 0) ++demon[line];
+    EXPECT_EQ(static_cast<int>(demon.size()), dead);
+    for (const auto& d : demon) EXPECT_EQ(d.second, 1) << d.first;
+    EXPECT_EQ(demon.count("Demon:(" + std::to_string(paused) + ")" + all[static_cast<size_t>(paused - 1)].mail), 1u);
+    EXPECT_TRUE(TSendProgress().List().empty());
 }

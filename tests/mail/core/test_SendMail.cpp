@@ -1683,6 +1683,61 @@ TEST_F(SendMailTest, SendingAStoppedMailAgainAsksWhereToBeginKeepsOneTaskAndLogs
     }
 }
 
+// After いいえ a new send of the mail begins from its first member, and the
+// earlier send's success lines never count for it: not when the new send's
+// first line could not reach the log (a full disk) and the program ended
+// before room came back, nor at the next start.
+TEST_F(SendMailTest, AfterNoTheEarlierSendsSuccessLinesNeverCountForTheNewSend) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("GN", 4);
+    const int record = Store(account, "GN");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    {
+        // An earlier send reached the second member and stopped.
+        ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "GN", {{1, true}, {2, true}}));
+        const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
+        ASSERT_NE(h, 0);
+        for (const char* line : {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp"})
+            tallyrec_AddLog(h, gid.c_str(), line);
+        // Another mail's lines: the log is the largest file the send writes.
+        tallyrec_AddLog(h, "OTHER", std::string(4000, 'x').c_str());
+        tallyrec_Delete(h);
+    }
+    Dialogs().Answer(IDNO);
+    ASSERT_TRUE(engine->AddTask(record));
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    // From here the log takes no line.
+    struct stat log {};
+    ASSERT_EQ(::stat(winfs::NativePath((MainPaths->DataPath + "kx.log").std()).c_str(), &log), 0);
+    auto full = std::make_unique<storage_test::FileSizeLimit>(static_cast<rlim_t>(log.st_size));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3 && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_TRUE(server.Messages().empty());
+    // The program ends on the full disk and starts again with room; the
+    // user sends the mail again.
+    DropEngine();
+    full.reset();
+    NewEngine();
+    Dialogs().Clear();
+    engine->RestoreUnfinishedTasks(false);
+    ASSERT_TRUE(engine->AddTask(record));
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp",
+                                                            "m0003@example.jp", "m0004@example.jp"}));
+    std::vector<std::string> lastRun;
+    for (const std::string& line : road::ReadLog(gid)) {
+        if (line.rfind("Date:", 0) == 0) lastRun.clear();
+        lastRun.push_back(line);
+    }
+    EXPECT_EQ(Picked(lastRun, {"Success:("}),
+              (std::vector<std::string>{"Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp",
+                                        "Success:(3)m0003@example.jp", "Success:(4)m0004@example.jp"}));
+}
+
 // A pause, the program's end or a stop asked for while the last mail is
 // under way (the server holds its reply): the mail is answered, every
 // member was handled, and the task is finished, its mail in the sent folder.
