@@ -796,12 +796,11 @@ TEST(SendKillTest, AFullDiskAfterTheServersAnswerSendsNoMemberTwiceWhereverTheLo
                 Application->MessagePump = nullptr;
                 UnloadTallyrec();
             }
-            std::vector<std::string> mails = received();
-            std::sort(mails.begin(), mails.end());
-            std::vector<std::string> expected;
-            for (const road::Member& m : road::NumberedMembers(members)) expected.push_back(m.mail);
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(mails, expected);
+            std::map<std::string, int> times;
+            for (const std::string& mail : received()) ++times[mail];
+            for (const road::Member& m : road::NumberedMembers(members))
+                EXPECT_EQ(times[m.mail], 1) << m.mail << " had the mail " << times[m.mail] << " times";
+            EXPECT_EQ(times.size(), static_cast<size_t>(members));
             ExpectOneSuccessLineEach(gid, members);
             EXPECT_TRUE(TSendProgress().List().empty());
         }
