@@ -176,6 +176,13 @@ protected:
         ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of)) << error.c_str();
         for (const auto& a : advances) progress.Advance(a.first, a.second);
     }
+    // Lines in the mail's log, as an earlier run wrote them.
+    void EarlierLog(const AnsiString& gid, std::initializer_list<std::string> lines) {
+        const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
+        ASSERT_NE(h, 0);
+        for (const std::string& line : lines) EXPECT_NE(tallyrec_AddLog(h, gid.c_str(), line.c_str()), 0);
+        tallyrec_Delete(h);
+    }
     bool Sent(int count, int timeoutMs = 30000) {
         return road::PumpUntil([&] { return store->GetMailCount(store->SentID) >= count; }, timeoutMs);
     }
@@ -1202,15 +1209,11 @@ TEST_F(SendMailTest, TheSuccessLineOfAMailTheJournalCountsAsSentIsRestoredOnceOn
         // An earlier run had the first two mails accepted; the program
         // ended before the second one's line reached the log.
         ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "G1", {{1, true}, {2, true}}));
-        const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
-        ASSERT_NE(h, 0);
         // An older run that reached the second member, then a restart from
         // the first: only the lines of the last run count.
-        for (const char* line : {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp",
-                                 "Success:(2)m0002@example.jp", "Date:2026/12/14 10:00:00",
-                                 "Success:(1)m0001@example.jp"})
-            tallyrec_AddLog(h, gid.c_str(), line);
-        tallyrec_Delete(h);
+        ASSERT_NO_FATAL_FAILURE(EarlierLog(gid, {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp",
+                                                 "Success:(2)m0002@example.jp", "Date:2026/12/14 10:00:00",
+                                                 "Success:(1)m0001@example.jp"}));
     }
     engine->RestoreUnfinishedTasks(false);
     engine->StartSending();
@@ -1696,13 +1699,10 @@ TEST_F(SendMailTest, AfterNoTheEarlierSendsSuccessLinesNeverCountForTheNewSend) 
     {
         // An earlier send reached the second member and stopped.
         ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "GN", {{1, true}, {2, true}}));
-        const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
-        ASSERT_NE(h, 0);
-        for (const char* line : {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp"})
-            tallyrec_AddLog(h, gid.c_str(), line);
+        ASSERT_NO_FATAL_FAILURE(
+            EarlierLog(gid, {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp"}));
         // Another mail's lines: the log is the largest file the send writes.
-        tallyrec_AddLog(h, "OTHER", std::string(4000, 'x').c_str());
-        tallyrec_Delete(h);
+        ASSERT_NO_FATAL_FAILURE(EarlierLog("OTHER", {std::string(4000, 'x')}));
     }
     Dialogs().Answer(IDNO);
     ASSERT_TRUE(engine->AddTask(record));
