@@ -765,7 +765,7 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
     }
     // Room for the next mail's mark comes first: on a full disk, the
     // journal's want of room is what the task pauses for.
-    record_->ReserveMark();
+    if (outcome_ == Outcome::Running) record_->ReserveMark();
     // The session waits between mails: the last mail's success line goes
     // to the store before that wait, not after it.
     if (account_.Interval > 0) StoreKeptLog();
