@@ -20,6 +20,7 @@
 #include "RecipientMail.h"
 #include "SendHistory.h"
 #include "SendProgress.h"
+#include "SendRecord.h"
 #include "SysDateTime.h"
 #include "SysUtils.h"
 #include "TagEditorForm.h"
@@ -43,13 +44,6 @@ std::string LowerAscii(const std::string& s) {
     return r;
 }
 
-// Why a task stopped when its journal or its log could not be written.
-AnsiString JournalFailure() {
-    return "送信位置を記録できないため、送信を停止しました。ディスクの空き容量を確かめてから再開してください（" +
-           TSendProgress::Folder() + "）";
-}
-const char* const kLogFailure =
-    "送信ログを書き込めないため、送信を停止しました。ディスクの空き容量を確かめてから再開してください";
 // Why a task stopped when the program ended.
 const char* const kExitLine = "プログラムを終了するため送信を停止しました";
 const char* const kStopLine = "送信を中断しました";
@@ -74,32 +68,6 @@ AnsiString WithoutAngles(const AnsiString& Address) {
     return AnsiString(std::move(a));
 }
 
-// The lines of a log after its last "Date:" line (the last run's).
-std::vector<std::string> LastRunLines(const std::string& Log) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < Log.size();) {
-        size_t end = Log.find("\r\n", start);
-        if (end == std::string::npos) end = Log.size();
-        if (Log.compare(start, 5, "Date:") == 0) lines.clear();
-        lines.push_back(Log.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-// The recipient number of a "Success:(n)" line, 0 for another line.
-int SuccessNumber(const std::string& Line) {
-    if (Line.compare(0, 9, "Success:(") != 0) return 0;
-    const size_t close = Line.find(')', 9);
-    if (close == std::string::npos || close == 9 || close > 19) return 0;
-    long long n = 0;
-    for (size_t i = 9; i < close; ++i) {
-        if (Line[i] < '0' || Line[i] > '9') return 0;
-        n = n * 10 + (Line[i] - '0');
-    }
-    return n > 0x7fffffff ? 0 : static_cast<int>(n);
-}
-
 bool PathExists(const AnsiString& Path) {
     winfs::FileStatus st;
     return winfs::StatusOf(Path.std(), st);
@@ -121,6 +89,7 @@ TSendEngine::TSendEngine()
       mail_(std::make_unique<TRecipientMail>()),
       log_(std::make_unique<TMailLog>()),
       progress_(std::make_unique<TSendProgress>()),
+      record_(std::make_unique<TSendRecord>(*log_, *progress_)),
       sendHistory_(std::make_unique<TSendHistory>()),
       memberManager_(std::make_unique<TMemberManager>(nullptr)) {
     TimerTask->Name = "TimerTask";
@@ -139,6 +108,7 @@ TSendEngine::TSendEngine()
     TimerHold->Interval = 100;
     TimerHold->OnTimer = [this](TObject*) { WatchHold(); };
     log_->OpenStore();
+    record_->OnFailed = [this](const AnsiString& reason) { StoreFailed(reason); };
     TaskList->OnLog = [this](const AnsiString& globalID, const AnsiString& line) {
         StoreKeptLog();
         log_->SetGroup(globalID);
@@ -176,61 +146,9 @@ TSendEngine::~TSendEngine() {
 
 // ---------------------------------------------------------------- log
 
-void TSendEngine::StoreLog(const AnsiString& Line) {
-    if (!log_->FilterLine(Line)) return;
-    // Behind the lines not yet written, in their order.
-    unstored_.emplace_back(log_->Group, Line);
-    FlushUnstored();
-}
+void TSendEngine::StoreKeptLog() { record_->StoreKept(); }
 
-bool TSendEngine::FlushUnstored() {
-    while (!unstored_.empty()) {
-        const std::pair<AnsiString, AnsiString>& line = unstored_.front();
-        if (log_->StoreUnder(line.first, line.second) == TMailLog::Result::Failed) {
-            StoreFailed(kLogFailure);
-            return false;
-        }
-        unstored_.pop_front();
-    }
-    return true;
-}
-
-bool TSendEngine::HasUnstored(const AnsiString& GlobalID) const {
-    for (const auto& line : unstored_)
-        if (line.first == GlobalID) return true;
-    return false;
-}
-
-void TSendEngine::Unrecorded(const AnsiString& GlobalID, int Position, bool Sent) {
-    if (TSendProgress::HasSnapshot(GlobalID)) unrecorded_[GlobalID.std()].emplace_back(Position, Sent);
-}
-
-void TSendEngine::RetryStores() {
-    StoreKeptLog();
-    if (!FlushUnstored()) return;
-    for (auto it = unrecorded_.begin(); it != unrecorded_.end();) {
-        const AnsiString gid(it->first);
-        // The running task's journal takes its own positions.
-        if (session_ && gid == globalID_) {
-            ++it;
-            continue;
-        }
-        std::vector<std::pair<int, bool>>& marks = it->second;
-        while (!marks.empty() && progress_->SetPosition(gid, marks.front().first, marks.front().second))
-            marks.erase(marks.begin());
-        // A send no longer kept has no journal to write.
-        if (!TSendProgress::HasSnapshot(gid)) marks.clear();
-        it = marks.empty() ? unrecorded_.erase(it) : std::next(it);
-    }
-    for (const AnsiString& gid : finishedHeld_) progress_->Finish(gid);
-    finishedHeld_.clear();
-}
-
-void TSendEngine::StoreKeptLog() {
-    if (!logKept_) return;
-    logKept_ = false;
-    StoreLog(keptLog_);
-}
+void TSendEngine::RetryStores() { record_->Retry(session_ ? globalID_ : AnsiString()); }
 
 void TSendEngine::StoreFailed(const AnsiString& Reason) {
     // The first failure of the task counts; the lines of the pause that
@@ -251,11 +169,11 @@ void TSendEngine::StoreFailed(const AnsiString& Reason) {
 
 void TSendEngine::AddSuccessLog(const AnsiString& Line) {
     StoreKeptLog();
-    // Shown as any line; the store gets it a moment later, in its order.
+    // Shown as any line; the store gets it a moment later, in its order
+    // (a pause its mark asks for comes after it).
     const AnsiString previous = log_->PrevLine;
-    keptLog_ = Line;
-    logKept_ = true;
     ShowLine(Line, previous, true);
+    record_->SuccessLine(Line);
 }
 
 void TSendEngine::AddLog(const AnsiString& Line, bool Show) {
@@ -263,7 +181,7 @@ void TSendEngine::AddLog(const AnsiString& Line, bool Show) {
     // the window gets it after.
     StoreKeptLog();
     const AnsiString previous = log_->PrevLine;
-    StoreLog(Line);
+    record_->Store(Line);
     ShowLine(Line, previous, Show);
 }
 
@@ -423,10 +341,7 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
         // A mail no longer in the send post: nothing to resume (once its
         // lines are written).
         if (record < 0) {
-            if (!HasUnstored(e.GlobalID)) {
-                progress_->Finish(e.GlobalID);
-                unrecorded_.erase(e.GlobalID.std());
-            }
+            record_->Finish(e.GlobalID);
             continue;
         }
         if (TaskList->Contains(record)) continue;
@@ -476,8 +391,7 @@ void TSendEngine::ForgetProgress(const AnsiString& GlobalID, const AnsiString& L
             TaskList->SetData(t.ID, 0);
         }
     }
-    progress_->Finish(GlobalID);
-    unrecorded_.erase(GlobalID.std());
+    record_->Drop(GlobalID);
 }
 
 bool TSendEngine::IsBusy() const { return session_ || TaskList->GetNextWaiting() != -1; }
@@ -607,6 +521,12 @@ void TSendEngine::BeginTask(int Task) {
     // The log store stays open and locked for this handle until the task
     // is released: a line then costs one write.
     log_->HoldLog(true);
+    // A run's lines begin at its "Date:" line. A new send's is in the log
+    // before its snapshot is, so that no line of an earlier send of the
+    // mail ever counts for it; a resume's follows its journal's new
+    // beginning (the marks before it are in the log by then).
+    const AnsiString dateLine = "Date:" + TTimeEdit().DateTimeToString(Now());
+    if (!useSnapshot) AddLog(dateLine, false);
     // The lines of the last run that the log lacks must be in it before
     // the journal that marks them begins anew.
     if (!storeFault_.IsEmpty()) {
@@ -622,9 +542,8 @@ void TSendEngine::BeginTask(int Task) {
         FailTask(error);
         return;
     }
-    unrecorded_.erase(globalID_.std());
-    // This run's lines begin here (the journal's marks are of this run).
-    AddLog("Date:" + TTimeEdit().DateTimeToString(Now()), false);
+    record_->Begun(globalID_);
+    if (useSnapshot) AddLog(dateLine, false);
 
     if (account_.PopBeforeSmtp == "yes" && !PopBeforeSmtp(account_)) {
         FailTask("POP before SMTPを実行するために、POPサーバーに接続しようとしましたが、認証に失敗しました。\n"
@@ -674,8 +593,7 @@ bool TSendEngine::TakeRecipients(int Task, const AnsiString& ToGroupID, bool IsG
     UseSnapshot = sameRecipients && (resume || complete);
     if (haveSnapshot && !UseSnapshot) {
         if (resume) AddLog("送信先が変更されているため、変更後の送信先に最初から送信します", true);
-        progress_->Finish(globalID_);
-        unrecorded_.erase(globalID_.std());
+        record_->Drop(globalID_);
     }
     position_ = UseSnapshot ? snapPosition : 0;
     if (UseSnapshot && resume) {
@@ -824,39 +742,12 @@ AnsiString TSendEngine::RecipientAddress(int Index, TMemberTable*& Table, int& R
 }
 
 int TSendEngine::RestoreLines(const AnsiString& GlobalID) {
-    // The lines of the last run: those stored and those still to be.
-    AnsiString text;
-    if (!log_->ReadLog(GlobalID, text)) return 0;
-    std::string all = text.std();
-    for (const auto& line : unstored_)
-        if (line.first == GlobalID) all += line.second.std() + "\r\n";
-    std::unordered_set<int> have;
-    int highest = 0;
-    for (const std::string& line : LastRunLines(all)) {
-        const int n = SuccessNumber(line);
-        if (n == 0) continue;
-        have.insert(n);
-        highest = std::max(highest, n);
-    }
-    const std::vector<int> marks = TSendProgress::SentMarks(GlobalID);
-    if (marks.empty()) return highest;
-    TStringList snapshot;
-    bool isGroup = false;
-    int record = -1, position = 0;
-    if (!progress_->Load(GlobalID, &snapshot, isGroup, record, position)) return highest;
     TableMap tables;
-    for (int n : marks) {
-        if (n < 1 || n > snapshot.Count || have.count(n)) continue;
-        have.insert(n);
-        highest = std::max(highest, n);
-        const AnsiString& recipient = snapshot.Strings[n - 1];
+    return record_->Replay(GlobalID, [&](const AnsiString& entry, bool isGroup) {
         TMemberTable* table = nullptr;
         int row = -1;
-        const AnsiString address = isGroup ? MemberAddress(recipient, tables, true, table, row) : recipient;
-        unstored_.emplace_back(GlobalID, "Success:(" + IntToStr(n) + ")" + WithoutAngles(address));
-    }
-    FlushUnstored();
-    return highest;
+        return WithoutAngles(isGroup ? MemberAddress(entry, tables, true, table, row) : entry);
+    });
 }
 
 bool TSendEngine::IsDead(const AnsiString& Address) const {
@@ -872,6 +763,9 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
         TaskFinished(currentTask_);
         return false;
     }
+    // Room for the next mail's mark comes first: on a full disk, the
+    // journal's want of room is what the task pauses for.
+    if (outcome_ == Outcome::Running) record_->ReserveMark();
     // The session waits between mails: the last mail's success line goes
     // to the store before that wait, not after it.
     if (account_.Interval > 0) StoreKeptLog();
@@ -917,16 +811,16 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
                    true);
             send = false;
         }
+        // The mark of its acceptance must be recordable whatever room is
+        // left then: without it, the mail does not go.
+        if (send && !record_->ReserveMark()) return false;
         Processed& processed = processed_[currentTask_];
         processed.Addresses.push_back(address);
         processed.Index.push_back(position_);
         if (!send) {
             ++position_;
             TaskList->SetData(currentTask_, position_);
-            if (!progress_->Advance(position_)) {
-                Unrecorded(globalID_, position_, false);
-                StoreFailed(JournalFailure());
-            }
+            record_->Outcome(globalID_, position_, false);
             // A line of a skip or the journal that was not written: the
             // walk stops here.
             if (pauseRequested_) return false;
@@ -974,10 +868,7 @@ void TSendEngine::MailOutcome(bool Sent, bool Lost) {
     TaskList->SetData(currentTask_, position_);
     // A mail the server accepted is marked as such: its success line can
     // be restored should the program end before the line is stored.
-    if (!progress_->Advance(position_, Sent)) {
-        Unrecorded(globalID_, position_, Sent);
-        StoreFailed(JournalFailure());
-    }
+    record_->Outcome(globalID_, position_, Sent);
 }
 
 void TSendEngine::SessionFinished(bool Ok) {
@@ -1001,11 +892,7 @@ void TSendEngine::WatchHold() {
 
 void TSendEngine::SessionEnded() {
     StoreKeptLog();
-    // The journal of a task that stops here is compacted to its position,
-    // unless it holds the marks of lines the log does not have yet.
-    const AnsiString closing = progress_->Current();
-    const bool compact = !HasUnstored(closing);
-    if (progress_->Close(compact) && compact) unrecorded_.erase(closing.std());
+    record_->CloseRun();
     if (session_) {
         TKXSMTP* s = session_;
         session_ = nullptr;
@@ -1036,7 +923,7 @@ void TSendEngine::SessionEnded() {
     if (outcome_ == Outcome::Finished) {
         // Nothing to resume: the box says only what became of the lines.
         faultBoxPending_ = false;
-        if (!unstored_.empty()) InfoBox(kFinishedLogFailure);
+        if (record_->HasUnstored()) InfoBox(kFinishedLogFailure);
     }
     if (faultBoxPending_) {
         // The task was paused by a write that failed: its box now that
@@ -1078,12 +965,7 @@ void TSendEngine::TaskFinished(int Task) {
         return;
     }
     // Its files go once the lines they mark are in the log.
-    if (HasUnstored(globalID_)) {
-        finishedHeld_.push_back(globalID_);
-        return;
-    }
-    progress_->Finish(globalID_);
-    unrecorded_.erase(globalID_.std());
+    record_->Finish(globalID_);
 }
 
 void TSendEngine::PauseTask(int Task, int Pos, const AnsiString& Status) {
@@ -1095,11 +977,7 @@ void TSendEngine::PauseTask(int Task, int Pos, const AnsiString& Status) {
     SetStatus(Status.IsEmpty() ? AnsiString("メールの送信を停止しました") : Status);
     // The running task's journal: a failure pauses it (it is pausing).
     // The position is written again at the next chance.
-    const AnsiString gid = TaskList->GetGlobalID(Task);
-    if (!progress_->SetPosition(gid, Pos)) {
-        Unrecorded(gid, Pos, false);
-        if (progress_->Current() == gid) StoreFailed(JournalFailure());
-    }
+    record_->SetPosition(TaskList->GetGlobalID(Task), Pos);
 }
 
 void TSendEngine::Pause() {
@@ -1169,7 +1047,7 @@ void TSendEngine::RestartFrom(int Task, int Entry) {
     // The entry stands for its recipient in the task's whole list.
     const int pos = it->second.Index[static_cast<size_t>(Entry)];
     TaskList->SetData(Task, pos);
-    if (!progress_->SetPosition(TaskList->GetGlobalID(Task), pos)) Unrecorded(TaskList->GetGlobalID(Task), pos, false);
+    record_->SetPosition(TaskList->GetGlobalID(Task), pos);
     ResumeTask(Task);
 }
 

@@ -26,12 +26,16 @@
 // on where it stopped (the default) or from the first recipient; the
 // mail's log says which.
 //
-// A line the log store did not take, or a position the journal did not,
-// is kept and written again at the next chance (the next line, a resume,
-// another task, the program's end); the journal keeps its marks of the
-// mails the server accepted until their lines are in the log, so a later
-// run writes the lines still missing, and never begins behind a member
-// the journal or the log records as sent.
+// What was sent is recorded by TSendRecord: before a mail goes, room for
+// the mark of its acceptance is taken in the journal (no room: the mail
+// does not go, and the task pauses); the mark comes first, then the
+// success line, then any line of a pause. A line the log store did not
+// take, or a position the journal did not, is kept and written again at
+// the next chance (the next line, a resume, another task, the program's
+// end); the journal keeps its marks of the mails the server accepted
+// until their lines are in the log, so a later run writes the lines still
+// missing, and never begins behind a member the journal or the log
+// records as sent.
 //
 // The engine owns its session: it starts the next task only after the
 // session of the previous one has ended and has been deleted, and it
@@ -39,7 +43,6 @@
 //
 // Main thread only.
 #pragma once
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +62,7 @@ class TMemberTable;
 class TRecipientMail;
 class TSendHistory;
 class TSendProgress;
+class TSendRecord;
 class TTimer;
 
 class TSendEngine {
@@ -238,13 +242,6 @@ private:
     // the running task pauses at its next mail boundary (the box comes when
     // its session has ended); a task being begun fails before its session.
     void StoreFailed(const AnsiString& Reason);
-    void StoreLog(const AnsiString& Line);
-    // Writes the lines the store did not take, in order; false (the write
-    // failed) when some are left.
-    bool FlushUnstored();
-    bool HasUnstored(const AnsiString& GlobalID) const;
-    // A position the journal did not take, to write again.
-    void Unrecorded(const AnsiString& GlobalID, int Position, bool Sent);
     // The next chance: the lines and positions not written are written,
     // and the files of a finished task that waited for its lines go.
     void RetryStores();
@@ -283,10 +280,9 @@ private:
     // The address of recipient Index ("<" and ">" removed; "" for a
     // member gone) and, for a group task, its table and row.
     AnsiString RecipientAddress(int Index, TMemberTable*& Table, int& Row);
-    // Writes the success line of every recipient the mail's journal marks
-    // as accepted that the lines of its last run (those after its last
-    // "Date:" line) lack, into that run. The highest recipient number of a
-    // success line of that run (0: none).
+    // The success lines the mail's journal marks that its last run's lines
+    // lack, written (TSendRecord::Replay); the highest recipient number of
+    // a success line of that run (0: none).
     int RestoreLines(const AnsiString& GlobalID);
     bool IsDead(const AnsiString& Address) const;
     void ReleaseTask();
@@ -295,6 +291,8 @@ private:
     std::unique_ptr<TRecipientMail> mail_;
     std::unique_ptr<TMailLog> log_;
     std::unique_ptr<TSendProgress> progress_;
+    // What was sent, in the log and the journal (over the two above).
+    std::unique_ptr<TSendRecord> record_;
     std::unique_ptr<TSendHistory> sendHistory_;
     std::unique_ptr<TMemberManager> memberManager_;
     std::unique_ptr<MailAddress> addressCheck_;
@@ -336,15 +334,6 @@ private:
     bool held_ = false;
     bool resumePending_ = false;
     int handed_ = -1;  // index of the recipient whose mail the session holds
-    // The success line not yet in the store (AddSuccessLog).
-    bool logKept_ = false;
-    AnsiString keptLog_;
-    // Lines the store did not take (the mail's GlobalID, the line).
-    std::deque<std::pair<AnsiString, AnsiString>> unstored_;
-    // Positions the journal did not take, per mail: (position, sent).
-    std::unordered_map<std::string, std::vector<std::pair<int, bool>>> unrecorded_;
-    // Finished tasks whose files wait for their lines to be written.
-    std::vector<AnsiString> finishedHeld_;
     // The recipient of the mail handed out and not yet made.
     bool composePending_ = false;
     TMemberTable* composeTable_ = nullptr;

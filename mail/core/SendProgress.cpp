@@ -14,6 +14,8 @@ namespace {
 const char kHeader1[] = "CORVANE SNAPSHOT 1";
 const char kHeader[] = "CORVANE SNAPSHOT 2";
 const size_t kLineSize = 13;  // "P" (or "S") + 10 digits + CR LF
+// A line kept for the next outcome: no position.
+const char kReservedLine[] = "R----------\r\n";
 
 std::string PositionLine(int position, bool sent) {
     char line[32];
@@ -187,26 +189,54 @@ bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, 
                 AnsiString(std::strerror(errno)) + "）";
         return false;
     }
-    if (!journal_.Open(JournalPath(GlobalID).std(), winfs::File::Append)) {
+    // Written at offsets (a file opened for appending would put every
+    // write at its end, the reserved line's too).
+    if (!journal_.Open(JournalPath(GlobalID).std(), winfs::File::ReadWrite) || journal_.Size() < 0) {
         Error = "送信の進み具合を " + JournalPath(GlobalID) + " に記録できません（" +
                 AnsiString(std::strerror(errno)) + "）";
+        journal_.Close();
         return false;
     }
     current_ = GlobalID;
     position_ = Position;
     sent_ = false;
+    written_ = Position;
+    end_ = journal_.Size();
+    reserved_ = false;
     return true;
+}
+
+bool TSendProgress::WriteLine(const std::string& Line) {
+    if (journal_.WriteAt(Line.data(), Line.size(), end_)) return true;
+    // A line cut short is taken back (where it took new space); the
+    // reserved line stays reserved.
+    if (!reserved_) journal_.Truncate(end_);
+    return false;
+}
+
+bool TSendProgress::Reserve() {
+    if (!journal_.IsOpen()) return false;
+    if (reserved_) return true;
+    reserved_ = WriteLine(kReservedLine);
+    return reserved_;
 }
 
 bool TSendProgress::Advance(int Position, bool Sent) {
     if (!journal_.IsOpen()) return false;
     position_ = Position;
     sent_ = Sent;
-    return journal_.Write(PositionLine(Position, Sent));
+    if (!WriteLine(PositionLine(Position, Sent))) return false;
+    end_ += static_cast<long long>(kLineSize);
+    reserved_ = false;
+    written_ = Position;
+    return true;
 }
 
 bool TSendProgress::Close(bool Compact) {
     if (!journal_.IsOpen()) return true;
+    // A reserved line no outcome took goes (it frees what it held).
+    if (reserved_) journal_.Truncate(end_);
+    reserved_ = false;
     journal_.Close();
     // One line instead of one per recipient; the journal stays as it was
     // when this fails.
@@ -217,7 +247,8 @@ bool TSendProgress::Close(bool Compact) {
 
 bool TSendProgress::SetPosition(const AnsiString& GlobalID, int Position, bool Sent) {
     if (!IsUsableID(GlobalID)) return false;
-    if (journal_.IsOpen() && GlobalID == current_) return Advance(Position, Sent);
+    if (journal_.IsOpen() && GlobalID == current_)
+        return (!Sent && Position == written_ && Position == position_) || Advance(Position, Sent);
     if (!HasSnapshot(GlobalID)) return false;
     // Appended: the marks before it stay (a line the log lacks is restored
     // from them).

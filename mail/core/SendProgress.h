@@ -17,13 +17,19 @@
 //                   "P" + 10 decimal digits + CR LF per recipient outcome
 //                   ("S" instead of "P" when the outcome was a mail the
 //                   server accepted), appended; the last whole line is the
-//                   index of the next recipient. Compacted to one line when
-//                   the task stops (unless its caller keeps the marks), and
-//                   begun anew when a send of the mail begins; a position
-//                   set while no send runs is appended, so the marks stay.
+//                   index of the next recipient. While a task runs, the
+//                   line of its next outcome may stand reserved at the end
+//                   ("R" + 10 "-" + CR LF, no position), written over in
+//                   place when the outcome comes. Compacted to one line
+//                   when the task stops (unless its caller keeps the
+//                   marks), and begun anew when a send of the mail begins;
+//                   a position set while no send runs is appended, so the
+//                   marks stay.
 //
 // Appending one short line costs the same whatever the group's size. A
-// line cut short by a crash is ignored (the line before it holds).
+// line cut short by a crash, and a reserved line, are ignored (the line
+// before them holds). The reservation is what makes a mail's acceptance
+// recordable on a full disk: its mark then needs no new space.
 // A finished task's files are removed.
 #pragma once
 #include <string>
@@ -70,16 +76,24 @@ public:
     // reason in Error.
     bool Begin(const AnsiString& GlobalID, int Record, bool IsGroup, TStrings* Recipients, int Position,
                AnsiString& Error, const Target& Of = Target());
+    // Room for the running task's next line, taken now (a reserved line at
+    // the journal's end, unless one is there): the next Advance then
+    // writes in place and needs no new space. False when the journal has
+    // no room for it (the journal stays as it was).
+    bool Reserve();
     // One recipient's outcome: the next recipient is Position; Sent when
-    // the outcome was a mail the server accepted. False when the line
-    // could not be appended.
+    // the outcome was a mail the server accepted. Written over the
+    // reserved line, else appended. False when the line could not be
+    // written (the journal stays as it was).
     bool Advance(int Position, bool Sent = false);
     // The running task stops (pause, failure, end of the run): the journal
     // is closed, and with Compact compacted to its last position. False
     // when the compacted journal could not be written (it stays as it was).
     bool Close(bool Compact = true);
     // Sets a task's position (a task not running, or the running one),
-    // appended to its journal; Sent as for Advance.
+    // appended to its journal; Sent as for Advance. The running task's
+    // journal already at that position takes no line (its reserved line
+    // stays for the outcome of the mail under way).
     bool SetPosition(const AnsiString& GlobalID, int Position, bool Sent = false);
     // The positions of the journal's lines marked "S", in the journal's
     // order (each the number, from 1, of a recipient whose mail the server
@@ -101,8 +115,16 @@ private:
     static bool WriteJournal(const AnsiString& GlobalID, int Position, bool Sent = false);
 
     AnsiString current_;
-    // The journal open for appending while a task runs.
+    // Writes the next line at end_ (over the reserved line, if any).
+    bool WriteLine(const std::string& Line);
+
+    // The journal open for writing while a task runs.
     winfs::File journal_;
     int position_ = 0;
     bool sent_ = false;
+    // The position its last whole line holds on disk (-1: none yet).
+    int written_ = -1;
+    // Where its next line goes, and whether a reserved line stands there.
+    long long end_ = 0;
+    bool reserved_ = false;
 };

@@ -1,6 +1,7 @@
 #include "MainRoadSupport.h"
 
 #include <QCoreApplication>
+#include <unistd.h>
 #include <chrono>
 
 #include "AccountSetFile.h"
@@ -108,6 +109,23 @@ int StoreMail(TDocManager* store, const AnsiString& account, const AnsiString& g
 }
 
 bool LoadLogLibrary(const std::string& folder, std::string& message) { return LoadTallyrec(folder, message); }
+
+bool PadLogPage(long long room) {
+    struct stat st {};
+    if (!winfs::Stat((MainPaths->DataPath + "kx.log").std(), st)) return false;
+    const long long page = ::sysconf(_SC_PAGESIZE);
+    // A record is "A", the group, the line and "$", joined by tabs, and a
+    // line feed: 9 bytes around a line under the group "PAD".
+    const long long overhead = 9;
+    long long left = page - static_cast<long long>(st.st_size) % page;
+    long long length = left - room - overhead;
+    if (length < 0) length += page;
+    int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
+    if (h == 0) return false;
+    const bool added = tallyrec_AddLog(h, "PAD", std::string(static_cast<size_t>(length), 'x').c_str()) != 0;
+    tallyrec_Delete(h);
+    return added;
+}
 
 std::vector<std::string> ReadLog(const AnsiString& globalID) {
     std::vector<std::string> lines;

@@ -70,6 +70,10 @@ bool LoadLogLibrary(const std::string& folder, std::string& message);
 // The whole send log of a mail (GlobalID) from the data folder's store,
 // one line per entry (the CR LF line ends dropped).
 std::vector<std::string> ReadLog(const AnsiString& globalID);
+// Adds a line under a group of its own to the data folder's log store so
+// that the store file's last page (of the system's page size) has room
+// bytes left; false when the store could not be written.
+bool PadLogPage(long long room);
 
 // The program's objects on the data folder MainPaths names, as the program
 // makes them: its options (DM), its mail store (DocManager) and its send

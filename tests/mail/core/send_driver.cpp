@@ -8,6 +8,7 @@
 //   send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD]
 //               [--timeout SECONDS] [--as-program 1]
 //               [--full-when-held SERVER_FOLDER --room BYTES] [--wait-kill FOLDER]
+//               [--pad-log-when-held SERVER_FOLDER --log-room BYTES]
 //
 // With --as-program 1 it ends as the program does: SIGTERM and SIGINT end
 // it (the send under way stopping at its next mail boundary), and the
@@ -19,7 +20,11 @@
 // With --full-when-held, once the server (road_smtp.py) holds its reply
 // to a mail (the file "holding" in SERVER_FOLDER), no file of the driver
 // can grow past the task's journal and BYTES more (a full disk), and the
-// server is let go (the file "release"). With --wait-kill the driver makes
+// server is let go (the file "release"). With --pad-log-when-held, once
+// the server holds its reply, the log store's last page is left with
+// BYTES of room (road::PadLogPage) and the file "padded" is made in
+// SERVER_FOLDER (the test fills the disk and lets the server go). With
+// --wait-kill the driver makes
 // the empty file "stopped" in FOLDER once no session runs and no task
 // waits or sends (an empty file: no full disk stops it), and then waits to
 // be killed (until the time-out).
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
     std::string waitKill;
     std::string serverFolder;
     long long room = 0;
+    std::string padFolder;
+    long long logRoom = 0;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--queue") queue = std::atoi(argv[i + 1]);
@@ -75,10 +82,12 @@ int main(int argc, char** argv) {
         else if (option == "--full-when-held") serverFolder = argv[i + 1];
         else if (option == "--room") room = std::atoll(argv[i + 1]);
         else if (option == "--wait-kill") waitKill = argv[i + 1];
+        else if (option == "--pad-log-when-held") padFolder = argv[i + 1];
+        else if (option == "--log-room") logRoom = std::atoll(argv[i + 1]);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (asProgram || !serverFolder.empty()) {
+    if (asProgram || !serverFolder.empty() || !padFolder.empty()) {
         // The windows (and the watch below) run while a session waits.
         Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
     }
@@ -113,7 +122,7 @@ int main(int argc, char** argv) {
             SendMail->AddTask(queue);
         SendMail->StartSending();
         QTimer watch;
-        bool full = false, stopped = false;
+        bool full = false, stopped = false, padded = false;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             struct stat st {};
             if (!serverFolder.empty() && !full && ::stat((serverFolder + "/holding").c_str(), &st) == 0) {
@@ -129,6 +138,11 @@ int main(int argc, char** argv) {
                 limit.rlim_cur = static_cast<rlim_t>(journal.st_size + room);
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 std::ofstream(serverFolder + "/release").flush();
+            }
+            if (!padFolder.empty() && !padded && ::stat((padFolder + "/holding").c_str(), &st) == 0) {
+                padded = true;
+                if (!road::PadLogPage(logRoom)) std::fprintf(stderr, "the log could not be padded\n");
+                std::ofstream(padFolder + "/padded").flush();
             }
             if (waitKill.empty()) return;
             bool going = SendMail->IsSessionRunning();

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -458,9 +459,9 @@ namespace {
 // and a file that fills it; not where mounting is not allowed.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+    explicit SmallFileSystem(const std::string& folder, const std::string& size = "1m") : folder_(folder) {
         ::mkdir(folder.c_str(), 0700);
-        mounted_ = ::mount("corvane-test", folder.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+        mounted_ = ::mount("corvane-test", folder.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0700").c_str()) == 0;
         if (!mounted_) why_ = std::strerror(errno);
     }
     ~SmallFileSystem() {
@@ -484,6 +485,133 @@ private:
     bool mounted_ = false;
     std::string why_;
 };
+
+// A mail of the send post to a new group of numbered members (the dead
+// ones on the dead-address list), from an account on the test server.
+struct PreparedSend {
+    std::string programDir;
+    int record = -1;
+    AnsiString gid;
+};
+void PrepareSend(int port, const char* group, int members, int intervalMs, PreparedSend& send,
+                 const std::vector<std::string>& dead = {}) {
+    ASSERT_TRUE(road::PrepareFolders());
+    send.programDir = MainPaths->ExePath.std();
+    road::Account account;
+    account.smtpPort = port;
+    account.intervalMs = intervalMs;
+    const AnsiString accountID = road::AddAccount(account);
+    ASSERT_NE(accountID, "");
+    ASSERT_TRUE(road::AddMembers(group, road::NumberedMembers(members)));
+    if (!dead.empty()) {
+        ASSERT_TRUE(road::WriteDeadList(dead));
+    }
+    TestDM dm;
+    TDocManager store(Application);
+    send.record = road::StoreMail(&store, accountID, group, false, "お知らせ", "本文\r\n", nullptr);
+    ASSERT_NE(send.record, -1);
+    send.gid = store.GetMailField(store.SendPostID, send.record, "GlobalID");
+}
+
+// The driver is run with the options extra and made to wait once it has
+// stopped (atReady runs once ready holds, when given), then killed once
+// the server has seen its connections end; room comes back (makeRoom),
+// and a run after that sends what is left.
+void KillWhenStoppedAndRunAgain(const PreparedSend& send, const std::string& serverDir,
+                                const std::vector<std::string>& extra, const std::function<bool()>& ready,
+                                const std::function<void()>& atReady, const std::function<void()>& makeRoom) {
+    TempDir logs;
+    const std::string output = logs.file("driver.txt");
+    const std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), send.programDir,
+                                           LibraryFolder("tallyrec"), "--queue", std::to_string(send.record),
+                                           "--timeout", "300"};
+    {
+        std::vector<std::string> first = argv;
+        first.insert(first.end(), {"--wait-kill", logs.path()});
+        first.insert(first.end(), extra.begin(), extra.end());
+        Driver driver(first, output);
+        if (ready) {
+            ASSERT_TRUE(WaitFor(ready, 120000)) << ReadNative(output);
+            atReady();
+        }
+        ASSERT_TRUE(WaitFor([&] { return Exists(logs.file("stopped")); }, 120000)) << ReadNative(output);
+        driver.Kill();
+    }
+    ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir); }, 60000));
+    makeRoom();
+    Driver again(argv, output);
+    ASSERT_EQ(again.Wait(180000), 0) << ReadNative(output);
+}
+
+// The program in this process (the windows run while a session waits), its
+// log library loaded.
+class ProgramHere {
+public:
+    ProgramHere() {
+        std::string message;
+        EXPECT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+        Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+        program = std::make_unique<road::ProgramObjects>();
+        Dialogs().Clear();
+    }
+    ~ProgramHere() {
+        program.reset();
+        Application->MessagePump = nullptr;
+        UnloadTallyrec();
+    }
+    ProgramHere(const ProgramHere&) = delete;
+    ProgramHere& operator=(const ProgramHere&) = delete;
+    // Queues the record's mail and starts sending; action runs once, from
+    // the event loop (which the session runs while the server holds its
+    // reply), as soon as when() holds.
+    void Send(int record, std::function<bool()> when, std::function<void()> action) {
+        ASSERT_TRUE(SendMail->AddTask(record));
+        SendMail->StartSending();
+        QObject::connect(&timer_, &QTimer::timeout, [this, when, action] {
+            if (Acted || !when()) return;
+            Acted = true;
+            action();
+        });
+        timer_.start(5);
+    }
+    // Whether the task of the record is paused (or, finished, gone) with no
+    // session left, after the action.
+    bool Stopped(int record, bool finishes) const {
+        const int i = SendMail->TaskList->IndexOf(record);
+        return Acted && !SendMail->IsSessionRunning() &&
+               (i < 0 ? finishes : SendMail->TaskList->Entry(i).State == 3);
+    }
+    // The program ends; it starts again after between() and goes on with
+    // what was kept, until the send post is empty.
+    void EndAndStartAgain(const std::function<void()>& between) {
+        program.reset();
+        between();
+        program = std::make_unique<road::ProgramObjects>();
+        SendMail->RestoreUnfinishedTasks(false);
+        SendMail->StartSending();
+        SendAll();
+    }
+    void SendAll() {
+        ASSERT_TRUE(road::PumpUntil(
+            [] { return DocManager->GetMailCount(DocManager->SendPostID) == 0 && !SendMail->IsSessionRunning(); },
+            120000));
+    }
+
+    bool Acted = false;
+    std::unique_ptr<road::ProgramObjects> program;
+
+private:
+    QTimer timer_;
+};
+
+// Every numbered member had the mail exactly once.
+void ExpectEachMemberOnce(const std::vector<std::string>& mails, int members) {
+    std::map<std::string, int> times;
+    for (const std::string& mail : mails) ++times[mail];
+    for (const road::Member& m : road::NumberedMembers(members))
+        EXPECT_EQ(times[m.mail], 1) << m.mail << " had the mail " << times[m.mail] << " times";
+    EXPECT_EQ(times.size(), static_cast<size_t>(members));
+}
 
 }  // namespace
 
@@ -519,7 +647,6 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
     enum class Then { Resume, Quit, Kill };
     const std::vector<std::pair<Then, const char*>> thens = {
         {Then::Resume, "resume in the same run"}, {Then::Quit, "quit and start again"}, {Then::Kill, "killed and started again"}};
-    std::string message;
     for (const Point& p : points) {
         for (const auto& then : thens) {
             SCOPED_TRACE(std::string(p.name) + ", " + then.second);
@@ -540,25 +667,10 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
                     break;
                 }
             }
-            std::string programDir;
-            int record = -1;
-            AnsiString gid;
-            {
-                ASSERT_TRUE(road::PrepareFolders());
-                programDir = MainPaths->ExePath.std();
-                road::Account account;
-                account.smtpPort = server.port();
-                account.intervalMs = p.intervalMs;
-                const AnsiString accountID = road::AddAccount(account);
-                ASSERT_NE(accountID, "");
-                ASSERT_TRUE(road::AddMembers("G_FULL", road::NumberedMembers(p.members)));
-                TestDM dm;
-                TDocManager store(Application);
-                record = road::StoreMail(&store, accountID, "G_FULL", false, "お知らせ", "本文\r\n", nullptr);
-                ASSERT_NE(record, -1);
-                gid = store.GetMailField(store.SendPostID, record, "GlobalID");
-            }
-            const std::string journal = winfs::NativePath((TSendProgress::Folder() + gid + ".pos").std());
+            PreparedSend send;
+            ASSERT_NO_FATAL_FAILURE(PrepareSend(server.port(), "G_FULL", p.members, p.intervalMs, send));
+            const int record = send.record;
+            const std::string journal = winfs::NativePath((TSendProgress::Folder() + send.gid + ".pos").std());
             // The full disk, in this process.
             std::unique_ptr<storage_test::FileSizeLimit> limit;
             auto fill = [&] {
@@ -576,57 +688,24 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
             };
 
             if (then.first == Then::Kill) {
-                TempDir logs;
-                const std::string output = logs.file("driver.txt");
-                std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
-                                                 LibraryFolder("tallyrec"), "--queue", std::to_string(record),
-                                                 "--timeout", "300"};
-                {
-                    std::vector<std::string> first = argv;
-                    first.insert(first.end(), {"--wait-kill", logs.path()});
-                    if (!small) first.insert(first.end(), {"--full-when-held", serverDir.path(), "--room", std::to_string(p.room)});
-                    Driver driver(first, output);
-                    if (small) {
-                        ASSERT_TRUE(WaitFor(holding, 120000)) << ReadNative(output);
+                std::vector<std::string> extra;
+                if (!small) extra = {"--full-when-held", serverDir.path(), "--room", std::to_string(p.room)};
+                ASSERT_NO_FATAL_FAILURE(KillWhenStoppedAndRunAgain(
+                    send, serverDir.path(), extra, small ? std::function<bool()>(holding) : nullptr,
+                    [&] {
                         small->Fill();
                         release();
-                    }
-                    ASSERT_TRUE(WaitFor([&] { return Exists(logs.file("stopped")); }, 120000))
-                        << ReadNative(output);
-                    driver.Kill();
-                }
-                ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir.path()); }, 60000));
-                makeRoom();
-                Driver again(argv, output);
-                ASSERT_EQ(again.Wait(180000), 0) << ReadNative(output);
+                    },
+                    makeRoom));
             } else {
-                ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
-                Application->MessagePump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
-                auto program = std::make_unique<road::ProgramObjects>();
-                Dialogs().Clear();
-                ASSERT_TRUE(SendMail->AddTask(record));
-                SendMail->StartSending();
+                ProgramHere here;
                 // From the event loop, which the session runs while the
                 // server holds its reply.
-                bool filled = false;
-                QTimer whenHeld;
-                QObject::connect(&whenHeld, &QTimer::timeout, [&] {
-                    if (filled || !holding()) return;
-                    filled = true;
+                here.Send(record, holding, [&] {
                     fill();
                     release();
                 });
-                whenHeld.start(5);
-
-                ASSERT_TRUE(road::PumpUntil(
-                    [&] {
-                        // Paused, or (finished) gone from the table.
-                        const bool stopped = p.finishes ? !SendMail->TaskList->Contains(record)
-                                                        : SendMail->TaskList->Contains(record) &&
-                                                              SendMail->TaskList->Entry(SendMail->TaskList->IndexOf(record)).State == 3;
-                        return filled && stopped && !SendMail->IsSessionRunning();
-                    },
-                    120000));
+                ASSERT_TRUE(road::PumpUntil([&] { return here.Stopped(record, p.finishes); }, 120000));
                 // The engine's box offers a resume only for a task that can
                 // be resumed (the store may tell of its own failures).
                 std::vector<std::string> boxes;
@@ -654,32 +733,149 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
                         DocManager->SendMails(&records);
                         EXPECT_EQ(Dialogs().Count(), 0u);
                     }
+                    ASSERT_NO_FATAL_FAILURE(here.SendAll());
                 } else {
                     // The program ends on the full disk; it starts again
                     // with room.
-                    program.reset();
-                    makeRoom();
-                    program = std::make_unique<road::ProgramObjects>();
-                    SendMail->RestoreUnfinishedTasks(false);
-                    SendMail->StartSending();
+                    ASSERT_NO_FATAL_FAILURE(here.EndAndStartAgain(makeRoom));
                 }
-                ASSERT_TRUE(road::PumpUntil(
-                    [&] { return DocManager->GetMailCount(DocManager->SendPostID) == 0 && !SendMail->IsSessionRunning(); },
-                    120000));
-                program.reset();
-                Application->MessagePump = nullptr;
-                UnloadTallyrec();
             }
             limit.reset();
-            std::vector<std::string> mails = received();
-            std::sort(mails.begin(), mails.end());
-            std::vector<std::string> expected;
-            for (const road::Member& m : road::NumberedMembers(p.members)) expected.push_back(m.mail);
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(mails, expected);
-            ExpectOneSuccessLineEach(gid, p.members);
+            ExpectEachMemberOnce(received(), p.members);
+            ExpectOneSuccessLineEach(send.gid, p.members);
             // Nothing is left to resume.
             EXPECT_TRUE(TSendProgress().List().empty());
         }
     }
+}
+
+// The whole data folder on one small file system, which fills while the
+// server holds its reply to a mail: the journal's page is full just then
+// (the mail's mark is the first line that needs the journal's next page),
+// and the log store's last page has room for some bytes, a placement of
+// its end before, inside or after the lines that mail and the pause leave
+// to write. The program then ends before room returns (it quits, or it is
+// killed) and starts again with room: every member has the mail once and
+// the log one success line each.
+TEST(SendKillTest, AFullDiskAfterTheServersAnswerSendsNoMemberTwiceWhereverTheLogsPageEnds) {
+    // The journal's first line and one line per mail before the held one
+    // fill its first page.
+    const int hold = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
+    const int members = hold + 6;
+    // Bytes left in the log's last page: a success line takes 53, the
+    // line of the pause about 130.
+    const std::vector<long long> rooms = {0, 30, 60, 110, 160, 230};
+    for (long long room : rooms) {
+        for (bool kill : {false, true}) {
+            SCOPED_TRACE("log room " + std::to_string(room) + (kill ? ", killed" : ", quit"));
+            TempDir serverDir;
+            ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                                 std::to_string(hold), "--hold-until-release"},
+                                true);
+            auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+            auto release = [&] { WriteNative(serverDir.file("release"), ""); };
+
+            DataFolder data;
+            SmallFileSystem small(winfs::NativePath(MainPaths->DataPath.std()), "8m");
+            if (!small.Mounted()) {
+                std::printf("[ SKIPPED  ] no small file system here (mount: %s)\n", small.Why().c_str());
+                return;
+            }
+            PreparedSend send;
+            ASSERT_NO_FATAL_FAILURE(PrepareSend(server.port(), "G_PAGE", members, 0, send));
+            if (kill) {
+                // The driver leaves the log's page room once the server
+                // holds its reply; the disk fills then.
+                ASSERT_NO_FATAL_FAILURE(KillWhenStoppedAndRunAgain(
+                    send, serverDir.path(),
+                    {"--pad-log-when-held", serverDir.path(), "--log-room", std::to_string(room)},
+                    [&] { return Exists(serverDir.file("padded")); },
+                    [&] {
+                        small.Fill();
+                        release();
+                    },
+                    [&] { small.MakeRoom(); }));
+            } else {
+                ProgramHere here;
+                here.Send(send.record, [&] { return Exists(serverDir.file("holding")); },
+                          [&] {
+                              EXPECT_TRUE(road::PadLogPage(room));
+                              small.Fill();
+                              release();
+                          });
+                ASSERT_TRUE(road::PumpUntil([&] { return here.Stopped(send.record, true); }, 120000));
+                // The task stopped short of its end: it is taken up again.
+                EXPECT_LT(static_cast<int>(received().size()), members);
+                // The program ends on the full disk; it starts again with room.
+                ASSERT_NO_FATAL_FAILURE(here.EndAndStartAgain([&] { small.MakeRoom(); }));
+            }
+            ExpectEachMemberOnce(received(), members);
+            ExpectOneSuccessLineEach(send.gid, members);
+            EXPECT_TRUE(TSendProgress().List().empty());
+        }
+    }
+}
+
+// Positions that only the journal holds: members the dead-address list
+// skips leave no success line, so when the journal's page fills in a run
+// of them the position lives only in memory. Written at the program's end
+// once room is back, the next start goes on after the last member
+// skipped, and no member is handled twice.
+TEST(SendKillTest, APositionTheJournalDidNotTakeIsWrittenAtTheProgramsEnd) {
+    const int pageLines = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
+    // The first member's mail, then a run of dead members longer than the
+    // journal's page holds, then two members more.
+    const int dead = pageLines + 2;
+    const int members = 1 + dead + 2;
+    TempDir serverDir;
+    ChildProcess server(
+        {"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold", "1", "--hold-until-release"},
+        true);
+    DataFolder data;
+    SmallFileSystem small(winfs::NativePath(TSendProgress::Folder().std()));
+    if (!small.Mounted()) {
+        std::printf("[ SKIPPED  ] no small file system here (mount: %s)\n", small.Why().c_str());
+        return;
+    }
+    const std::vector<road::Member> all = road::NumberedMembers(members);
+    std::vector<std::string> deadList;
+    for (int i = 1; i <= dead; ++i) deadList.push_back(all[static_cast<size_t>(i)].mail);
+    PreparedSend send;
+    ASSERT_NO_FATAL_FAILURE(PrepareSend(server.port(), "G_DEAD", members, 0, send, deadList));
+    auto onDisk = [&] {
+        TStringList keys;
+        bool isGroup = false;
+        int record = -1, position = -1;
+        EXPECT_TRUE(TSendProgress().Load(send.gid, &keys, isGroup, record, position));
+        return position;
+    };
+    std::vector<std::string> log;
+    {
+        ProgramHere here;
+        here.Send(send.record, [&] { return Exists(serverDir.file("holding")); },
+                  [&] {
+                      small.Fill();
+                      WriteNative(serverDir.file("release"), "");
+                  });
+        ASSERT_TRUE(road::PumpUntil([&] { return here.Stopped(send.record, false); }, 120000));
+        // Paused in the run of dead members, the journal behind.
+        const int paused = SendMail->TaskList->GetData(send.record);
+        EXPECT_GT(paused, 1);
+        EXPECT_LE(paused, dead);
+        EXPECT_LT(onDisk(), paused);
+        // Room again, then the program ends (its position written) and
+        // starts again.
+        small.MakeRoom();
+        ASSERT_NO_FATAL_FAILURE(here.EndAndStartAgain([&] { EXPECT_EQ(onDisk(), paused); }));
+        log = road::ReadLog(send.gid);
+    }
+    EXPECT_EQ(Lines(ReadNative(serverDir.file("data.log"))),
+              (std::vector<std::string>{all[0].mail, all[members - 2].mail, all[members - 1].mail}));
+    // Each dead member is logged once, the one at the pause too.
+    std::map<std::string, int> demon;
+    for (const std::string& line : log)
+        if (line.rfind("Demon:(", 0) == 0) ++demon[line];
+    EXPECT_EQ(static_cast<int>(demon.size()), dead);
+    for (const auto& d : demon) EXPECT_EQ(d.second, 1) << d.first;
+    EXPECT_TRUE(TSendProgress().List().empty());
 }

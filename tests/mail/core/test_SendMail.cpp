@@ -176,6 +176,13 @@ protected:
         ASSERT_TRUE(progress.Begin(gid, record, true, &keys, 0, error, of)) << error.c_str();
         for (const auto& a : advances) progress.Advance(a.first, a.second);
     }
+    // Lines in the mail's log, as an earlier run wrote them.
+    void EarlierLog(const AnsiString& gid, std::initializer_list<std::string> lines) {
+        const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
+        ASSERT_NE(h, 0);
+        for (const std::string& line : lines) EXPECT_NE(tallyrec_AddLog(h, gid.c_str(), line.c_str()), 0);
+        tallyrec_Delete(h);
+    }
     bool Sent(int count, int timeoutMs = 30000) {
         return road::PumpUntil([&] { return store->GetMailCount(store->SentID) >= count; }, timeoutMs);
     }
@@ -1202,15 +1209,11 @@ TEST_F(SendMailTest, TheSuccessLineOfAMailTheJournalCountsAsSentIsRestoredOnceOn
         // An earlier run had the first two mails accepted; the program
         // ended before the second one's line reached the log.
         ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "G1", {{1, true}, {2, true}}));
-        const int32_t h = tallyrec_Create(MainPaths->DataPath.c_str(), "kx.log");
-        ASSERT_NE(h, 0);
         // An older run that reached the second member, then a restart from
         // the first: only the lines of the last run count.
-        for (const char* line : {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp",
-                                 "Success:(2)m0002@example.jp", "Date:2026/12/14 10:00:00",
-                                 "Success:(1)m0001@example.jp"})
-            tallyrec_AddLog(h, gid.c_str(), line);
-        tallyrec_Delete(h);
+        ASSERT_NO_FATAL_FAILURE(EarlierLog(gid, {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp",
+                                                 "Success:(2)m0002@example.jp", "Date:2026/12/14 10:00:00",
+                                                 "Success:(1)m0001@example.jp"}));
     }
     engine->RestoreUnfinishedTasks(false);
     engine->StartSending();
@@ -1681,6 +1684,58 @@ TEST_F(SendMailTest, SendingAStoppedMailAgainAsksWhereToBeginKeepsOneTaskAndLogs
         DropEngine();
         NewEngine();
     }
+}
+
+// After いいえ a new send of the mail begins from its first member, and the
+// earlier send's success lines never count for it: not when the new send's
+// first line could not reach the log (a full disk) and the program ended
+// before room came back, nor at the next start.
+TEST_F(SendMailTest, AfterNoTheEarlierSendsSuccessLinesNeverCountForTheNewSend) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("GN", 4);
+    const int record = Store(account, "GN");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    {
+        // An earlier send reached the second member and stopped.
+        ASSERT_NO_FATAL_FAILURE(EarlierRun(gid, record, "GN", {{1, true}, {2, true}}));
+        ASSERT_NO_FATAL_FAILURE(
+            EarlierLog(gid, {"Date:2026/12/14 09:00:00", "Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp"}));
+        // Another mail's lines: the log is the largest file the send writes.
+        ASSERT_NO_FATAL_FAILURE(EarlierLog("OTHER", {std::string(4000, 'x')}));
+    }
+    Dialogs().Answer(IDNO);
+    ASSERT_TRUE(engine->AddTask(record));
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    // From here the log takes no line.
+    struct stat log {};
+    ASSERT_EQ(::stat(winfs::NativePath((MainPaths->DataPath + "kx.log").std()).c_str(), &log), 0);
+    auto full = std::make_unique<storage_test::FileSizeLimit>(static_cast<rlim_t>(log.st_size));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3 && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_TRUE(server.Messages().empty());
+    // The program ends on the full disk and starts again with room; the
+    // user sends the mail again.
+    DropEngine();
+    full.reset();
+    NewEngine();
+    Dialogs().Clear();
+    engine->RestoreUnfinishedTasks(false);
+    ASSERT_TRUE(engine->AddTask(record));
+    EXPECT_EQ(Dialogs().Count(), 0u);
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp",
+                                                            "m0003@example.jp", "m0004@example.jp"}));
+    std::vector<std::string> lastRun;
+    for (const std::string& line : road::ReadLog(gid)) {
+        if (line.rfind("Date:", 0) == 0) lastRun.clear();
+        lastRun.push_back(line);
+    }
+    EXPECT_EQ(Picked(lastRun, {"Success:("}),
+              (std::vector<std::string>{"Success:(1)m0001@example.jp", "Success:(2)m0002@example.jp",
+                                        "Success:(3)m0003@example.jp", "Success:(4)m0004@example.jp"}));
 }
 
 // A pause, the program's end or a stop asked for while the last mail is

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../../Common/StorageTestSupport.h"
 #include "MemberTestSupport.h"
 #include "SendProgress.h"
 #include "TestSupport.h"
@@ -140,4 +141,47 @@ TEST(SendProgress, ASnapshotKnowsWhomItWasTakenOfAndTheJournalWhetherTheLastMail
     EXPECT_FALSE(back.Known);
     EXPECT_FALSE(isGroup);
     EXPECT_EQ(LinesOf(&list), (std::vector<std::string>{"a@example.jp"}));
+}
+
+// A reserved line takes the next outcome's room ahead of it: on a full
+// disk (the journal may not grow) the mark is still written, in place; the
+// line after it, with no room reserved, is not, and the journal stays as it
+// was. A reserved line that no outcome took is no position, and goes when
+// the journal closes.
+TEST(SendProgress, AMarkWrittenOverItsReservedLineNeedsNoNewSpace) {
+    DataFolder data;
+    TSendProgress progress;
+    TStringList keys;
+    Fill(&keys, {"G1,1", "G1,2", "G1,3"});
+    AnsiString error;
+    ASSERT_TRUE(progress.Begin(kID, 4, true, &keys, 0, error)) << error.c_str();
+    ASSERT_TRUE(progress.Reserve());
+    ASSERT_TRUE(progress.Reserve());  // one line at a time
+    EXPECT_EQ(Journal(data), "P0000000000\r\nR----------\r\n");
+    auto position = [] {
+        TStringList back;
+        bool isGroup = false;
+        int record = -1, at = -1;
+        return TSendProgress().Load(kID, &back, isGroup, record, at) ? at : -1;
+    };
+    EXPECT_EQ(position(), 0);
+    EXPECT_TRUE(TSendProgress::SentMarks(kID).empty());
+    {
+        storage_test::FileSizeLimit full(26);
+        ASSERT_TRUE(progress.Advance(1, true));
+        EXPECT_FALSE(progress.Advance(2));
+        EXPECT_FALSE(progress.Reserve());
+    }
+    EXPECT_EQ(Journal(data), "P0000000000\r\nS0000000001\r\n");
+    EXPECT_EQ(position(), 1);
+    EXPECT_EQ(TSendProgress::SentMarks(kID), std::vector<int>{1});
+    // The running journal already at a position takes no line for it (the
+    // reserved line stays for the mail under way).
+    ASSERT_TRUE(progress.Advance(2));
+    ASSERT_TRUE(progress.Reserve());
+    ASSERT_TRUE(progress.SetPosition(kID, 2));
+    EXPECT_EQ(Journal(data), "P0000000000\r\nS0000000001\r\nP0000000002\r\nR----------\r\n");
+    EXPECT_EQ(position(), 2);
+    ASSERT_TRUE(progress.Close(false));
+    EXPECT_EQ(Journal(data), "P0000000000\r\nS0000000001\r\nP0000000002\r\n");
 }
