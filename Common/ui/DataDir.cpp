@@ -1,6 +1,8 @@
 #include "DataDir.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -240,6 +242,55 @@ void TDataDir::PanelLeftResize(TObject* Sender) {
 
 AnsiString TDataDir::GetRegistryKey() { return ""; }
 
+AnsiString TDataDir::GetLockFileName() { return ""; }
+
+namespace {
+
+// The data folders' locks this process holds, for as long as it runs.
+std::vector<std::unique_ptr<winfs::ExclusiveFileLock>>& heldFolders() {
+    static std::vector<std::unique_ptr<winfs::ExclusiveFileLock>> held;
+    return held;
+}
+
+// The held lock of the file at path, or end.
+std::vector<std::unique_ptr<winfs::ExclusiveFileLock>>::iterator heldLockOf(const std::string& path) {
+    auto& held = heldFolders();
+    winfs::FileStatus st;
+    if (!winfs::StatusOf(path, st)) return held.end();
+    return std::find_if(held.begin(), held.end(),
+                        [&](const std::unique_ptr<winfs::ExclusiveFileLock>& l) { return l->Identity().SameFile(st); });
+}
+
+}  // namespace
+
+AnsiString TDataDir::LockFilePath(const AnsiString& Dir) { return withSlash(Dir) + GetLockFileName(); }
+
+TDataDir::TFolderClaim TDataDir::ClaimFolder(const AnsiString& Dir, AnsiString& Reason) {
+    Reason = "";
+    if (GetLockFileName().IsEmpty()) return fcHeld;
+    const std::string path = LockFilePath(Dir).std();
+    if (heldLockOf(path) != heldFolders().end()) return fcHeld;
+    std::unique_ptr<winfs::ExclusiveFileLock> lock(new winfs::ExclusiveFileLock);
+    const winfs::ExclusiveFileLock::Result result = lock->Take(path);
+    if (result == winfs::ExclusiveFileLock::Taken) {
+        heldFolders().push_back(std::move(lock));
+        return fcHeld;
+    }
+    Reason = AnsiString(std::strerror(lock->Error()));
+    if (result == winfs::ExclusiveFileLock::InUse) return fcInUse;
+    if (result == winfs::ExclusiveFileLock::NoLocks) return fcNoLocks;
+    return fcFailed;
+}
+
+void TDataDir::ReleaseFolder(const AnsiString& Dir, bool RemoveFile) {
+    if (GetLockFileName().IsEmpty()) return;
+    const std::string path = LockFilePath(Dir).std();
+    auto it = heldLockOf(path);
+    if (it == heldFolders().end()) return;
+    if (RemoveFile) winfs::RemoveFile(path);
+    heldFolders().erase(it);
+}
+
 void TDataDir::DataPathChanged(const AnsiString& NewDir) { (void)NewDir; }
 
 AnsiString TDataDir::GetDataPath(const AnsiString& DefaultDir) {
@@ -328,6 +379,9 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
         return "";
     }
     std::vector<std::string> names = entriesOf(src.std());
+    // The lock file stays with its folder.
+    const std::string lockName = GetLockFileName().std();
+    if (!lockName.empty()) names.erase(std::remove(names.begin(), names.end(), lockName), names.end());
     // The list of the move holds plain names only (see plainName): an entry
     // named otherwise could not be taken back.
     for (const std::string& name : names) {
@@ -351,11 +405,31 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
         return "";
     }
 
+    // No other program may start on the copies: the destination's lock is
+    // this program's from here on, and stays so once the move is done.
+    AnsiString reason;
+    switch (ClaimFolder(dst, reason)) {
+    case fcInUse:
+        Application->MessageBox(
+            (AnsiString("移動先のフォルダは別のプログラムが使用中のため、移動を実行しません。\n") + dst).c_str(), "",
+            MB_OK | MB_ICONINFORMATION);
+        return "";
+    case fcFailed:
+        Application->MessageBox((AnsiString("移動先のフォルダにロックファイルを作成できないため、移動を実行しません。\n") +
+                                 LockFilePath(dst) + " (" + reason + ")")
+                                    .c_str(),
+                                "", MB_OK | MB_ICONINFORMATION);
+        return "";
+    case fcHeld:
+    case fcNoLocks: break;
+    }
+
     // The move is recorded before anything is made in the destination:
     // whatever happens to this process from here on, the next start (or
     // the next move) finds the record and takes the destination back to
     // what it held, unless the data folder was switched to it.
     if (!writeMoveRecord(dst)) {
+        ReleaseFolder(dst, true);
         Application->MessageBox("データフォルダを移動できませんでした。移動の記録をレジストリに書き込めません。\n"
                                 "データフォルダは変更されていません。",
                                 "", MB_OK | MB_ICONINFORMATION);
@@ -436,6 +510,10 @@ bool TDataDir::RemoveUnfinishedMove() {
     bool done = true;
     if (!dst.IsEmpty() && dst[1] == '/') {
         dst = withSlash(dst);
+        // A program that started on the destination's copies holds it: its
+        // data stays. A folder that cannot be locked is cleaned as before.
+        AnsiString reason;
+        if (ClaimFolder(dst, reason) == fcInUse) return false;
         const std::string staging = dst.std() + stagingName;
         const std::string copies = staging + "/" + stagingCopies;
         std::vector<std::string> names;
@@ -459,6 +537,8 @@ bool TDataDir::RemoveUnfinishedMove() {
         // The list goes last, with the private folder: until then a
         // repeat of this clean-up still knows what to remove.
         if (done && existsAny(staging) && !winfs::RemoveTree(staging)) done = false;
+        // A destination taken back is let go, as it was before the move.
+        if (withSlash(current) != dst) ReleaseFolder(dst, done);
         if (done) winfs::SyncFolder(dst.std());
     }
     if (!done) return false;

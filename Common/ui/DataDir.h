@@ -44,7 +44,10 @@ public:
     // Copies the whole tree of Src, every file and subfolder, into Dst
     // (Control disabled meanwhile) and returns Dst with a trailing "/", or
     // "" when nothing was moved: the same folder, a destination inside Src,
-    // a destination that already holds one of Src's entries, or a copy that
+    // a destination that already holds one of Src's entries, a destination
+    // another program holds (with a lock file, the destination's lock is
+    // taken before anything is copied, and kept by a move that succeeds:
+    // the program then holds both folders until it ends), or a copy that
     // failed or differs from its source (then everything copied is removed
     // again). The entries get their own names only once the whole tree is
     // copied. The source folder is never changed.
@@ -60,7 +63,10 @@ public:
     // loses its private folder. Then the record goes. True when nothing of
     // a move is left (or none was recorded). Called at start-up, before
     // the data folder is checked, while no other process of the program
-    // runs.
+    // runs. With a lock file, the destination's lock is taken first: a
+    // destination another program holds (it started on the copies) is
+    // left as it is (false), and one taken back is let go again, its lock
+    // file removed.
     bool RemoveUnfinishedMove();
     // Chooses the destination, moves, and records the new folder.
     void ButtonMoveClick(TObject* Sender);
@@ -69,6 +75,30 @@ public:
     virtual AnsiString GetRegistryKey();
     // Called after a move was done and recorded.
     virtual void DataPathChanged(const AnsiString& NewDir);
+
+    // ---- Holding a data folder ----
+    // A program whose subclass names a lock file here holds its data
+    // folder for itself while it runs: an exclusive lock on that file in
+    // the folder (winfs::ExclusiveFileLock), which the same program of any
+    // user on any machine sharing the folder finds taken. "" (this class):
+    // no lock. The file is no data: a move neither copies it nor counts
+    // it as present in the destination.
+    virtual AnsiString GetLockFileName();
+    enum TFolderClaim {
+        fcHeld,     // this process holds the folder (now or from before)
+        fcInUse,    // another program holds it
+        fcNoLocks,  // its file system does not lock: nobody can hold it
+        fcFailed,   // the lock file cannot be made or opened
+    };
+    // Takes the folder's lock for this process until it ends (or
+    // ReleaseFolder). Reason: the system's reason for all but fcHeld.
+    // Without a lock file name: fcHeld.
+    TFolderClaim ClaimFolder(const AnsiString& Dir, AnsiString& Reason);
+    // Lets go of the folder's lock; with RemoveFile the lock file goes
+    // first, while still held (the folder is left as before the claim).
+    void ReleaseFolder(const AnsiString& Dir, bool RemoveFile);
+    // The lock file's path in Dir.
+    AnsiString LockFilePath(const AnsiString& Dir);
 
     TPanel* PanelMain;
     TPanel* PanelRight;

@@ -46,7 +46,8 @@ bool loadLibraries(const AnsiString& programFolder) {
     return true;
 }
 
-// The data-folder check; false when the user gave up choosing a folder.
+// The data-folder check, then the hold on the folder; false when the user
+// gave up choosing a folder or another program holds it.
 bool checkDataFolder(const AnsiString& programFolder) {
     TKXDataDir* dataDir = new TKXDataDir(nullptr, "");
     bool ok = false;
@@ -55,7 +56,8 @@ bool checkDataFolder(const AnsiString& programFolder) {
         // copies in the destination: they go before the folder is checked.
         dataDir->RemoveUnfinishedMove();
         const AnsiString defaultDir = PrepareDefaultDataFolder(dataDir, programFolder);
-        ok = dataDir->CheckDataPath(defaultDir, KXRequiredDataFiles);
+        ok = dataDir->CheckDataPath(defaultDir, KXRequiredDataFiles) &&
+             dataDir->HoldDataFolder(dataDir->GetDataPath(defaultDir));
     } catch (...) {
         delete dataDir;
         throw;
@@ -94,6 +96,11 @@ int RunKX() {
         const AnsiString programFolder = ExtractFilePath(Application->ExeName);
         if (!loadLibraries(programFolder)) return 0;
 
+        // One program at a time per data folder: the folder is settled and
+        // held (until the process ends) before anything in it is read or
+        // migrated.
+        if (!checkDataFolder(programFolder)) return 0;
+
         TKXPatch1* patch = new TKXPatch1;
         try {
             patch->Execute();
@@ -102,8 +109,6 @@ int RunKX() {
             throw;
         }
         delete patch;
-
-        if (!checkDataFolder(programFolder)) return 0;
 
         Application->Initialize();
         Application->Title = "Corvane";

@@ -1,6 +1,7 @@
 // The mail program's start after the single-instance check (KX.cpp):
-// the two libraries it cannot run without, the data migration, the
-// data-folder check, the splash window, the program's long-lived forms in
+// the two libraries it cannot run without, the data-folder check and the
+// hold on the folder (one program at a time per data folder, whatever its
+// user or machine), the data migration, the splash window, the program's long-lived forms in
 // their fixed order, then the event loop until the main window closes.
 #pragma once
 

@@ -21,6 +21,34 @@ void TKXDataDir::DataPathChanged(const AnsiString& NewDir) {
     MainWindowLink()->CloseMainWindowUnasked();
 }
 
+AnsiString TKXDataDir::GetLockFileName() { return "KXData.lock"; }
+
+bool TKXDataDir::HoldDataFolder(const AnsiString& Dir) {
+    AnsiString reason;
+    switch (ClaimFolder(Dir, reason)) {
+    case fcHeld: return true;
+    case fcInUse:
+        Application->MessageBox(
+            (AnsiString("このデータフォルダは別のCorvaneが使用中のため、起動できません。\n") + Dir).c_str(), "",
+            MB_OK | MB_ICONSTOP);
+        return false;
+    case fcNoLocks:
+        Application->MessageBox((AnsiString("データフォルダのあるファイルシステムがファイルのロックに対応していないため、"
+                                            "別のCorvaneが同じデータフォルダを使用していても分かりません。\n"
+                                            "同じデータフォルダでCorvaneを同時に起動しないでください。\n") +
+                                 Dir + " (" + reason + ")")
+                                    .c_str(),
+                                "", MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    case fcFailed: break;
+    }
+    Application->MessageBox((AnsiString("データフォルダのロックファイルを作成できないため、起動できません。\n") +
+                             LockFilePath(Dir) + " (" + reason + ")")
+                                .c_str(),
+                            "", MB_OK | MB_ICONSTOP);
+    return false;
+}
+
 TForm* CreateKXDataDirPanel(TComponent* Owner, const AnsiString& DataPath, TWinControl* Host) {
     TKXDataDir* form = new TKXDataDir(Owner, DataPath);
     form->SetPanelParent(Host);

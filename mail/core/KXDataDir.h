@@ -2,6 +2,9 @@
 // "\Software\Oxleyforge\Corvane\System"). After a move the program records
 // the new folder, says that it closes, and closes its main window without
 // the exit question (the user cannot keep it running on the old stores).
+// One program at a time works on a data folder: it holds the lock file
+// "KXData.lock" in the folder from its start to its end, and a move takes
+// the destination's lock as well.
 #pragma once
 #include "DataDir.h"
 
@@ -13,6 +16,17 @@ public:
 
     AnsiString GetRegistryKey() override;
     void DataPathChanged(const AnsiString& NewDir) override;
+    // "KXData.lock": one program at a time per data folder.
+    AnsiString GetLockFileName() override;
+
+    // The start's hold on the data folder Dir, before anything in it is
+    // read: true when this program holds it, or when its file system
+    // cannot lock (said once, in a box, and the program goes on: it cannot
+    // tell another program on the folder, and a folder on such a file
+    // system stays usable). False after a box when another program holds
+    // it or its lock file cannot be made: the program must end without
+    // touching the folder.
+    bool HoldDataFolder(const AnsiString& Dir);
 };
 
 // The options dialog's data-folder page: a TKXDataDir on the data folder

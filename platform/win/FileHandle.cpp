@@ -254,6 +254,69 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0) ::close(fd_);  // the lock goes with it
 }
 
+namespace {
+int locksRefused = 0;
+}  // namespace
+
+void SetFileLocksRefused(int error) { locksRefused = error; }
+
+ExclusiveFileLock::Result ExclusiveFileLock::Take(std::string_view cp932Path) {
+    Release();
+    error_ = 0;
+    const std::string native = NativePath(cp932Path);
+    // A holder that removes the file as it lets go leaves the file opened
+    // here no longer named by the path: tried again on the new one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            error_ = errno;
+            return Failed;
+        }
+        if (locksRefused != 0) {
+            ::close(fd);
+            error_ = locksRefused;
+            return NoLocks;
+        }
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 0;  // the whole file, however long
+        int rc;
+        while ((rc = ::fcntl(fd, F_OFD_SETLK, &fl)) != 0 && errno == EINTR) {
+        }
+        // A kernel without open file description locks (before 3.15).
+        if (rc != 0 && errno == EINVAL) {
+            while ((rc = ::fcntl(fd, F_SETLK, &fl)) != 0 && errno == EINTR) {
+            }
+        }
+        if (rc != 0) {
+            error_ = errno;
+            ::close(fd);
+            if (error_ == EACCES || error_ == EAGAIN) return InUse;
+            if (error_ == ENOLCK || error_ == EOPNOTSUPP) return NoLocks;
+            return Failed;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::stat(native.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            fd_ = fd;
+            fill(held, held_);
+            return Taken;
+        }
+        ::close(fd);
+    }
+    error_ = EAGAIN;
+    return Failed;
+}
+
+void ExclusiveFileLock::Release() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // the lock goes with it
+    fd_ = -1;
+    held_ = FileStatus();
+}
+
 bool Link(std::string_view fromPath, std::string_view toPath) {
     std::string from = NativePath(fromPath);
     std::string to = NativePath(toPath);

@@ -133,6 +133,58 @@ private:
     int fd_ = -1;
 };
 
+// An exclusive lock on a lock file, among the processes of this machine
+// and of the others that share its file system: taken without waiting,
+// held until Release, the object's end or the process's end, however it
+// ends (the kernel lets go). It is an open file description lock
+// (fcntl F_OFD_SETLK, or a plain POSIX record lock where the kernel has
+// none) over the whole file: unlike flock, which a network file system may
+// keep on the client alone, record locks are what NFS (and SMB) servers
+// honour across machines, and unlike a plain record lock it is not lost
+// when the process closes another descriptor of the same file.
+//
+// The file is made when missing (mode 0666 less the umask, like a data
+// file, so that the other users of a shared folder can open it) and its
+// contents are never used. Take checks, once it holds the lock, that the
+// path still names the file it locked and otherwise tries again; so a
+// holder may remove the file before it lets go without two processes ever
+// holding the path at once.
+class ExclusiveFileLock {
+public:
+    enum Result {
+        Taken,    // held by this object now
+        InUse,    // another holder has it (another process, or another
+                  // object of this one)
+        NoLocks,  // the file system does not lock (ENOLCK, EOPNOTSUPP)
+        Failed,   // the file cannot be made or opened, or was replaced
+                  // again and again (Error() says why)
+    };
+
+    ExclusiveFileLock() = default;
+    ~ExclusiveFileLock() { Release(); }
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+    // Tries to take the lock of the file (a lock held before is let go
+    // first). errno-style reason in Error() for all but Taken.
+    Result Take(std::string_view cp932Path);
+    // Lets go of the lock (nothing when none is held).
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+    int Error() const { return error_; }
+    // The file held (device and inode).
+    const FileStatus& Identity() const { return held_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    FileStatus held_;
+};
+
+// For tests: from now on every ExclusiveFileLock::Take answers as a file
+// system without locks answers (NoLocks with this error); 0 ends it.
+void SetFileLocksRefused(int error);
+
 // A second name for a file (a hard link, links followed); false and errno
 // (EEXIST when the name is taken, EPERM/EXDEV/ENOTSUP where the file
 // system gives none).

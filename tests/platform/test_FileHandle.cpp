@@ -470,3 +470,92 @@ TEST(FileSystemPaths, RemoveTreeTakesEverythingAndNeverFollowsALink) {
     EXPECT_TRUE(winfs::RemoveTree(dir.file("never-there")));
     EXPECT_FALSE(winfs::RemoveTree(""));
 }
+
+// The lock of a lock file: one holder at a time, in this process or
+// another; the end of the holding process lets go, however it ends; a
+// close of another descriptor of the file by the holder does not.
+TEST(ExclusiveFileLock, OneHolderAtATimeUntilReleaseOrTheHoldersEnd) {
+    TempDir dir;
+    const std::string path = dir.file("KXData.lock");
+    winfs::ExclusiveFileLock first, second;
+    ASSERT_EQ(first.Take(path), winfs::ExclusiveFileLock::Taken);
+    EXPECT_TRUE(first.Held());
+    EXPECT_EQ(second.Take(path), winfs::ExclusiveFileLock::InUse);
+    EXPECT_FALSE(second.Held());
+    // Another descriptor of the same file, opened and closed by the holder.
+    {
+        winfs::File other;
+        ASSERT_TRUE(other.Open(path, winfs::File::ReadWrite));
+        std::string bytes;
+        EXPECT_TRUE(other.ReadToEnd(bytes));
+    }
+    EXPECT_EQ(second.Take(path), winfs::ExclusiveFileLock::InUse);
+    first.Release();
+    ASSERT_EQ(second.Take(path), winfs::ExclusiveFileLock::Taken);
+    winfs::FileStatus st;
+    ASSERT_TRUE(winfs::StatusOf(path, st));
+    EXPECT_TRUE(second.Identity().SameFile(st));
+    EXPECT_EQ(first.Take(path), winfs::ExclusiveFileLock::InUse);
+    second.Release();
+
+    // Another process holds it until it is killed.
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(60);
+        winfs::ExclusiveFileLock child;
+        const char taken = child.Take(path) == winfs::ExclusiveFileLock::Taken ? 'T' : 'F';
+        if (::write(toParent[1], &taken, 1) != 1) _exit(2);
+        char c;
+        (void)::read(toChild[0], &c, 1);  // until killed
+        _exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    char taken = 0;
+    ASSERT_EQ(::read(toParent[0], &taken, 1), 1);
+    ASSERT_EQ(taken, 'T');
+    EXPECT_EQ(first.Take(path), winfs::ExclusiveFileLock::InUse);
+    EXPECT_TRUE(first.Error() == EAGAIN || first.Error() == EACCES) << first.Error();
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(first.Take(path), winfs::ExclusiveFileLock::Taken);
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+}
+
+// A holder may remove the file before it lets go: the next taker makes a
+// new one and holds that, and the name is then that file's; a lock file that cannot be made fails with the
+// reason, and a file system that refuses locks is told apart from both.
+TEST(ExclusiveFileLock, ARemovedFileIsMadeAgainAndFailuresAreToldApart) {
+    TempDir dir;
+    const std::string path = dir.file("KXData.lock");
+    winfs::ExclusiveFileLock holder, next;
+    ASSERT_EQ(holder.Take(path), winfs::ExclusiveFileLock::Taken);
+    const winfs::FileStatus old = holder.Identity();
+    ASSERT_TRUE(winfs::RemoveFile(path));
+    // The name is free: the next taker holds a new file of that name.
+    ASSERT_EQ(next.Take(path), winfs::ExclusiveFileLock::Taken);
+    holder.Release();
+    winfs::FileStatus now;
+    ASSERT_TRUE(winfs::StatusOf(path, now));
+    EXPECT_TRUE(next.Identity().SameFile(now));
+    EXPECT_FALSE(next.Identity().SameFile(old));
+    EXPECT_EQ(holder.Take(path), winfs::ExclusiveFileLock::InUse);
+    next.Release();
+
+    winfs::ExclusiveFileLock lock;
+    EXPECT_EQ(lock.Take(dir.file("missing/KXData.lock")), winfs::ExclusiveFileLock::Failed);
+    EXPECT_EQ(lock.Error(), ENOENT);
+
+    winfs::SetFileLocksRefused(ENOLCK);
+    EXPECT_EQ(lock.Take(path), winfs::ExclusiveFileLock::NoLocks);
+    EXPECT_EQ(lock.Error(), ENOLCK);
+    EXPECT_FALSE(lock.Held());
+    winfs::SetFileLocksRefused(0);
+    EXPECT_EQ(lock.Take(path), winfs::ExclusiveFileLock::Taken);
+}

@@ -547,3 +547,98 @@ TEST_F(DataDirTest, PanelDocksIntoAHostAndComesBack) {
     }
     EXPECT_EQ(page->ControlCount, 0);
 }
+
+namespace {
+
+// A data folder of a program that holds its folder with a lock file.
+class LockingDataDir : public TestDataDir {
+public:
+    using TestDataDir::TestDataDir;
+    AnsiString GetLockFileName() override { return "Prog.lock"; }
+};
+
+}  // namespace
+
+// A move takes the destination's lock before it copies and keeps it: the
+// lock file stays with its folder (never copied, never counted as data in
+// the destination), and a destination another program holds is refused
+// before anything is made there.
+TEST_F(DataDirTest, AMoveHoldsItsDestinationAndLeavesTheLockFileWithItsFolder) {
+    std::string src = DataFolder("old");
+    std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    Store(src);
+    LockingDataDir form{AnsiString(src)};
+    AnsiString reason;
+    ASSERT_EQ(form.ClaimFolder(AnsiString(src), reason), TDataDir::fcHeld);
+    // A lock file an earlier program left in the destination.
+    WriteFile(dst + "Prog.lock", "");
+
+    // Another program holds the destination: refused, nothing made.
+    {
+        winfs::ExclusiveFileLock other;
+        ASSERT_EQ(other.Take(dst + "Prog.lock"), winfs::ExclusiveFileLock::Taken);
+        EXPECT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), "");
+        ASSERT_EQ(Dialogs().Count(), 1u);
+        EXPECT_EQ(Dialogs().Last().text.std(),
+                  std::string("移動先のフォルダは別のプログラムが使用中のため、移動を実行しません。\n") + dst);
+        EXPECT_EQ(Entries(dst), std::vector<std::string>{"Prog.lock"});
+        EXPECT_FALSE(MoveRecorded());
+    }
+    Dialogs().Clear();
+
+    ASSERT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), dst);
+    form.SetDataPath(AnsiString(dst));
+    std::vector<std::string> top = Entries(dst);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv", "Prog.lock"}));
+    // This process holds both folders now.
+    for (const std::string& folder : {src, dst}) {
+        winfs::ExclusiveFileLock other;
+        EXPECT_EQ(other.Take(folder + "Prog.lock"), winfs::ExclusiveFileLock::InUse) << folder;
+    }
+    EXPECT_EQ(form.ClaimFolder(AnsiString(dst), reason), TDataDir::fcHeld);
+    form.ReleaseFolder(AnsiString(src), false);
+    form.ReleaseFolder(AnsiString(dst), false);
+    winfs::ExclusiveFileLock after;
+    EXPECT_EQ(after.Take(dst + "Prog.lock"), winfs::ExclusiveFileLock::Taken);
+}
+
+// A move taken back (it failed, or the start after a kill finds it) lets
+// its destination go and leaves it as it was, lock file and all; a
+// destination that another program started on is left alone.
+TEST_F(DataDirTest, AMoveTakenBackLetsItsDestinationGoUnlessAnotherProgramHoldsIt) {
+    std::string src = DataFolder("old");
+    std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    WriteFile(dst + "notes.txt", "the user's own");
+    Store(src);
+    LockingDataDir form{AnsiString(src)};
+    ASSERT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), dst);
+    EXPECT_TRUE(MoveRecorded());
+    EXPECT_TRUE(form.RemoveUnfinishedMove());
+    EXPECT_EQ(Entries(dst), std::vector<std::string>{"notes.txt"});
+    EXPECT_FALSE(MoveRecorded());
+    {
+        winfs::ExclusiveFileLock other;
+        EXPECT_EQ(other.Take(dst + "Prog.lock"), winfs::ExclusiveFileLock::Taken);
+        ASSERT_TRUE(winfs::RemoveFile(dst + "Prog.lock"));
+    }
+
+    // Moved, not recorded, and another program started on the copies
+    // before the clean-up: they stay, and so does the record.
+    ASSERT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), dst);
+    form.ReleaseFolder(AnsiString(dst), false);
+    winfs::ExclusiveFileLock other;
+    ASSERT_EQ(other.Take(dst + "Prog.lock"), winfs::ExclusiveFileLock::Taken);
+    EXPECT_FALSE(form.RemoveUnfinishedMove());
+    std::vector<std::string> top = Entries(dst);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{".datadir-move", "FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv",
+                                             "Prog.lock", "notes.txt"}));
+    EXPECT_TRUE(MoveRecorded());
+    // Once it has ended, the clean-up goes on.
+    other.Release();
+    EXPECT_TRUE(form.RemoveUnfinishedMove());
+    EXPECT_EQ(Entries(dst), std::vector<std::string>{"notes.txt"});
+}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -85,7 +86,16 @@ TEST_F(ProgramTest, ComesUpOnTheUsersCopyTakesAHandOverAndEndsOnSigterm) {
         },
         30000));
     ASSERT_EQ(first->state(), QProcess::Running);
-    EXPECT_EQ(FolderContents(user), shipped);
+    // The shipped files, and the lock file of the program that holds the
+    // folder.
+    ASSERT_TRUE(WaitFor([&] { return first->state() == QProcess::NotRunning || fs::exists(user + "KXData.lock"); },
+                        30000));
+    auto contents = FolderContents(user);
+    const auto lock =
+        std::find(contents.begin(), contents.end(), std::make_pair(std::string("KXData.lock"), std::string()));
+    EXPECT_NE(lock, contents.end());
+    if (lock != contents.end()) contents.erase(lock);
+    EXPECT_EQ(contents, shipped);
 
     // A second start, even without a display, hands over and ends at once.
     QProcess* second = Start({"mail.kxs"}, /*display=*/false);

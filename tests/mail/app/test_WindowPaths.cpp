@@ -26,6 +26,7 @@
 #include "CSVImport2Form.h"
 #include "DocManagerForm.h"
 #include "EditDoc.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "GroupManagerForm.h"
@@ -774,6 +775,40 @@ TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItSto
     int successes = 0;
     for (const std::string& l : log) successes += StartsWith(l, "Success:(");
     EXPECT_EQ(successes, 3);
+}
+
+// The start on a data folder that another program holds: the box that
+// names the folder comes before any window, Enter closes it, and the
+// program ends there.
+TEST(WindowPaths, AStartOnADataFolderAnotherProgramHoldsShowsTheBoxAndEndsOnEnter) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string prog = FreshHome(dir, env);
+    AnsiString error;
+    const AnsiString data = FirstRunDataFolder(prog, ServerAccount(25), error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+    winfs::ExclusiveFileLock other;
+    ASSERT_EQ(other.Take((data + "KXData.lock").std()), winfs::ExclusiveFileLock::Taken);
+    ProgramApplication program(prog);
+
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    std::string shown;
+    UserScript user(15000);
+    user.Then("the box naming the folder",
+              [] { return BoxSays(u"このデータフォルダは別のCorvaneが使用中のため、起動できません。"); },
+              [&] {
+                  shown = Box()->text().toStdString();
+                  EXPECT_EQ(Main, nullptr);
+                  AnswerBox(Qt::Key_Return);
+              });
+    RunScripted(user);
+    EXPECT_EQ(Application->ComponentCount, 0);
+    program.Restore();
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    EXPECT_NE(shown.find(winfs::NativePath(data.std())), std::string::npos) << shown;
+    EXPECT_EQ(Main, nullptr);
 }
 
 }  // namespace
