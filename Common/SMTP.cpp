@@ -327,11 +327,15 @@ int TSMTP::SendMail(const char* sender, const char* recipient, TStringList* head
     // nothing of such a mail goes out.
     if (RefuseUnsafeAddress("差出人", sender)) return ErrorMailFrom;
     if (RefuseUnsafeAddress("宛先", recipient)) return ErrorRcptTo;
+    dataReady_ = false;
     if (ServerOffersPipelining) return SendEnvelopeTogether(sender, recipient, header, body, compose);
     if (compose) {
         if (!SendOnly(CommandLine("MAIL FROM:", (std::string("<") + sender + ">").c_str()).c_str()))
             return ErrorMailFrom;
         const bool made = compose(header, body);
+        // The message text too is made while the server reads the command,
+        // not between its reply to DATA and the text.
+        if (made) PrepareMessageText(header, body);
         if (!TakeReply()) return ErrorMailFrom;
         if (!made) {
             // Reported as a refused DATA: the server has the envelope's
@@ -385,6 +389,8 @@ int TSMTP::SendEnvelopeTogether(const char* sender, const char* recipient, TStri
         lastReply_.clear();
         return ErrorMailFrom;
     }
+    // The message text is made while the server reads the group.
+    PrepareMessageText(header, body);
     // Every reply of the group in order, whatever the ones before said;
     // the first refusal is the mail's failure.
     int failed = 0;
@@ -419,10 +425,9 @@ int TSMTP::SendEnvelopeTogether(const char* sender, const char* recipient, TStri
     return failed;
 }
 
-int TSMTP::SendMessageText(TStringList* header, TStringList* body) {
-    State = StateMessage;
-    // The whole message and the end-of-data line go out in one piece; the
-    // buffer keeps its room from mail to mail.
+void TSMTP::PrepareMessageText(TStringList* header, TStringList* body) {
+    // The whole message and the end-of-data line, to go out in one piece;
+    // the buffer keeps its room from mail to mail.
     std::string& data = dataBuffer_;
     data.clear();
     if (header)
@@ -431,6 +436,14 @@ int TSMTP::SendMessageText(TStringList* header, TStringList* body) {
     if (body)
         for (int i = 0; i < body->Count; ++i) AppendItem(data, body->Get(i).std());
     data += ".\r\n";
+    dataReady_ = true;
+}
+
+int TSMTP::SendMessageText(TStringList* header, TStringList* body) {
+    State = StateMessage;
+    if (!dataReady_) PrepareMessageText(header, body);
+    dataReady_ = false;
+    std::string& data = dataBuffer_;
     const bool sent = SendText(data);
     if (data.capacity() > kKeptDataRoom) std::string().swap(data);
     if (!sent) {

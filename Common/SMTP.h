@@ -152,8 +152,13 @@ private:
     int SendEnvelopeTogether(const char* sender, const char* recipient, TStringList* header, TStringList* body,
                              const TComposeMailEvent& compose);
     // The message lines and the end of data, after DATA was answered 354;
-    // 0 or ErrorEndOfData.
+    // 0 or ErrorEndOfData. The text made beforehand for this mail
+    // (PrepareMessageText) is sent as it is.
     int SendMessageText(TStringList* header, TStringList* body);
+    // Makes the message text of these lines (each line ended by CR LF, a
+    // leading "." doubled, the end-of-data line last) into the send buffer,
+    // while the server still reads a command of the mail.
+    void PrepareMessageText(TStringList* header, TStringList* body);
 
     // OnError and true when the address is not safe to send.
     bool RefuseUnsafeAddress(const char* role, const char* address);
@@ -162,6 +167,7 @@ private:
     // The DATA bytes of the mail being sent; kept between mails up to
     // kKeptDataRoom bytes so that a run of mails reuses one buffer.
     std::string dataBuffer_;
+    bool dataReady_ = false;  // dataBuffer_ holds the current mail's text
     static constexpr size_t kKeptDataRoom = 1 << 20;
     bool addressRefused_ = false;  // the current mail's address was refused
     std::string lastReply_;  // the last reply without CR and LF

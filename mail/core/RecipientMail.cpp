@@ -201,9 +201,21 @@ AnsiString TRecipientMail::FormatBody(const AnsiString& Body) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 16);
     std::string line;
+    // The next line break (CR or LF) from a position: the LF with memchr,
+    // then a CR before it; find_first_of tests every byte against the set
+    // in a call of its own.
+    const char* const data = text.data();
+    auto nextBreak = [data, &text](size_t from) {
+        const size_t n = text.size() - from;
+        const void* lf = std::memchr(data + from, '\n', n);
+        const size_t limit = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (data + from)) : n;
+        const void* cr = std::memchr(data + from, '\r', limit);
+        const void* hit = cr ? cr : lf;
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : std::string::npos;
+    };
     size_t start = 0;
     while (start < text.size()) {
-        size_t brk = text.find_first_of("\r\n", start);
+        size_t brk = nextBreak(start);
         const size_t end = brk == std::string::npos ? text.size() : brk;
         line.assign(text, start, end - start);
         auto it = formatCache_.find(line);

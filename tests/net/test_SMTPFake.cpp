@@ -387,8 +387,8 @@ TEST(SMTPFake, TerminateDuringThePauseCancelsBeforeTheNextStep) {
 
 // Mails made apart from their envelope (OnComposeMail): the session asks
 // for a mail's lines once its MAIL FROM is out and before the reply is
-// read; nothing of a mail whose MAIL FROM was refused, or that could not
-// be made, goes out or reaches the next mail.
+// read; nothing of a mail whose MAIL FROM or RCPT TO was refused, or that
+// could not be made, goes out or reaches the next mail.
 TEST(SMTPFake, MailIsMadeWhileTheServerReadsMailFrom) {
     struct MadeCase {
         const char* name;
@@ -419,6 +419,13 @@ TEST(SMTPFake, MailIsMadeWhileTheServerReadsMailFrom) {
          Opened({"recv:550 5.7.1 not you", "Failure:(1)one@example.com -Error:MAIL FROM:550 5.7.1 not you",
                  "Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}),
          heard({"MAIL FROM: <from@example.com>", "RSET"}), "250 flushed"},
+        // Its text is made while MAIL FROM is read, and never goes out.
+        {"RefusedRcptTo",
+         Join({Greeting(), takeFrom, {F::Hear(), F::Say("550 5.1.1 no such user\r\n")}, rset, Accept(), Quit()}),
+         {true, true},
+         Opened({"recv:550 5.1.1 no such user", "Failure:(1)one@example.com -Error:MAIL TO:550 5.1.1 no such user",
+                 "Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}),
+         heard({"MAIL FROM: <from@example.com>", "RCPT TO: <one@example.com>", "RSET"}), "250 flushed"},
         {"MailThatCannotBeMade", Join({Greeting(), takeFrom, rset, Accept(), Quit()}), {false, true},
          Opened({"Failure:(1)one@example.com -Error:DATA:", "Success:(2)two@example.com", "Disconnected:" + H,
                  "[complete]"}),
