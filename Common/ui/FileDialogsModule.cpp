@@ -24,6 +24,8 @@ AnsiString TFileDialogs::OpenFile(const AnsiString& Title, const AnsiString& Fil
     OpenDialog1->Filter = Filter;
     OpenDialog1->DefaultExt = DefExt;
     OpenDialog1->InitialDir = InitialDir.IsEmpty() ? DocumentsFolder() : InitialDir;
+    // No file picked before (for another window) is offered again.
+    OpenDialog1->FileName = "";
     if (!OpenDialog1->Execute()) return "";
     return OpenDialog1->FileName;
 }

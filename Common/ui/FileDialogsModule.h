@@ -1,6 +1,6 @@
 // TFileDialogs: the open and save dialogs every window asks for files
 // with. The program keeps one instance (FileDialogs), so the dialogs keep
-// their last file name and options from one use to the next.
+// their options from one use to the next.
 #pragma once
 #include <memory>
 
@@ -14,8 +14,8 @@ public:
 
     // The open dialog with the title, filter ("説明|*.ext|..."), default
     // extension and initial folder (DocumentsFolder when empty). It starts
-    // with the file name chosen the last time. The chosen path, or "" when
-    // the user cancels.
+    // there with no file chosen (never the one picked the last time, which
+    // Enter would take again). The chosen path, or "" when the user cancels.
     AnsiString OpenFile(const AnsiString& Title, const AnsiString& Filter, const AnsiString& DefExt,
                         const AnsiString& InitialDir);
     // The same with the save dialog, whose name field starts empty and

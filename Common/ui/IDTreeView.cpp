@@ -312,6 +312,8 @@ void TIDTreeView::ChangeID(const AnsiString& ID) { (void)ID; }
 
 void TIDTreeView::TreeViewChange(TObject* Sender, TTreeNode* Node) {
     (void)Sender;
+    // No node selected: nothing to show.
+    if (!Node) return;
     ChangeID(GetNodeID(Node));
 }
 
@@ -343,6 +345,8 @@ bool TIDTreeView::IsAllowEdit(TTreeNode* Node) {
     }
     return true;
 }
+
+bool TIDTreeView::IsEditableNode(TTreeNode* Node) { return Node && Node->Data && !IsSystemNode(Node); }
 
 bool TIDTreeView::RenamingNode(TTreeNode* Node, AnsiString& NewText) {
     (void)Node;

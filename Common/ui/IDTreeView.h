@@ -78,6 +78,7 @@ public:
     void TreeViewChange(TObject* Sender, TTreeNode* Node) override;
     bool IsAllowNodeText(const AnsiString& Text) override;
     bool IsAllowEdit(TTreeNode* Node) override;
+    bool IsEditableNode(TTreeNode* Node) override;
     bool RenamingNode(TTreeNode* Node, AnsiString& NewText) override;
     void RenamedNode(TTreeNode* Node, const AnsiString& NewText) override;
     bool IsDeleteOK(TTreeNode* Node) override;

@@ -173,7 +173,9 @@ void TTreeViewEx::TreeViewKeyPress(TObject* Sender, char& Key) {
 void TTreeViewEx::TreeViewEditing(TObject* Sender, TTreeNode* Node, bool& AllowEdit) {
     (void)Sender;
     EditingText = Node->Text;
-    AllowEdit = IsAllowEdit(Node);
+    // Asked for, a refusal is told; a click on a node that may not be
+    // renamed just starts nothing.
+    AllowEdit = (editAsked_ || IsEditableNode(Node)) && IsAllowEdit(Node);
 }
 
 void TTreeViewEx::TreeViewEdited(TObject* Sender, TTreeNode* Node, AnsiString& S) {
@@ -228,6 +230,11 @@ bool TTreeViewEx::IsAllowEdit(TTreeNode* Node) {
     (void)Node;
     MustOverride("IsAllowEdit");
     return false;
+}
+
+bool TTreeViewEx::IsEditableNode(TTreeNode* Node) {
+    (void)Node;
+    return true;
 }
 
 bool TTreeViewEx::RenamingNode(TTreeNode* Node, AnsiString& NewText) {
@@ -285,5 +292,14 @@ void TTreeViewEx::MoveNodeEx(TTreeNode* Node, TTreeNode* Target) {
 }
 
 void TTreeViewEx::EditSelectedNode() {
-    if (TTreeNode* node = TreeView->Selected) node->EditText();
+    TTreeNode* node = TreeView->Selected;
+    if (!node) return;
+    editAsked_ = true;
+    try {
+        node->EditText();
+    } catch (...) {
+        editAsked_ = false;
+        throw;
+    }
+    editAsked_ = false;
 }

@@ -5,7 +5,8 @@
 // node, and deleting the selected node with its subtree. It does not own
 // the tree view.
 //
-// Keys: F2 starts the in-place edit of the selected node, Delete deletes
+// Keys: F2 starts the in-place edit of the selected node (a click on the
+// selected node starts it too, when the node may be renamed), Delete deletes
 // it (after a confirmation; not while an in-place edit runs), Esc is
 // swallowed. Dragging a node onto another makes it the first child of
 // that node.
@@ -56,6 +57,9 @@ public:
     virtual void TreeViewExpanding(TObject* Sender, TTreeNode* Node, bool& AllowExpansion);
     virtual bool IsAllowNodeText(const AnsiString& Text);
     virtual bool IsAllowEdit(TTreeNode* Node);
+    // Whether the node may be renamed at all, asked without a word: a
+    // click on the selected node starts no edit of one that may not.
+    virtual bool IsEditableNode(TTreeNode* Node);
     // The dialog rename is about to set NewText (which the hook may
     // change); false cancels.
     virtual bool RenamingNode(TTreeNode* Node, AnsiString& NewText);
@@ -90,4 +94,6 @@ protected:
 private:
     void changed(TObject* Sender, TTreeNode* Node);
     TControlWatch* watch_;
+    // Set while EditSelectedNode starts the in-place edit the user asked for.
+    bool editAsked_ = false;
 };

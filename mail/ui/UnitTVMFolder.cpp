@@ -39,6 +39,8 @@ void TTVMFolder::showFolder(const AnsiString& FolderID) {
 
 void TTVMFolder::TreeViewChange(TObject* Sender, TTreeNode* Node) {
     (void)Sender;
+    // No folder selected: the list stays as it is.
+    if (!Node) return;
     const AnsiString id = GetNodeID(Node);
     if (!id.IsEmpty()) showFolder(id);
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QApplication>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -117,6 +118,10 @@ void TPageControl::SetActivePage(TTabSheet* const& v) {
     if (v && v->GetPageControl() != this) return;
     if (v == active_) return;
     TTabSheet* old = active_;
+    // The focus on the page that goes moves to the tabs (as Ctrl+Tab
+    // leaves it), not to whatever control comes next in the window.
+    QWidget* focus = QApplication::focusWidget();
+    if (old && focus && old->Widget()->isAncestorOf(focus) && tabBar_->isVisible()) tabBar_->setFocus(Qt::TabFocusReason);
     active_ = v;
     if (v) {
         v->SetVisible(true);

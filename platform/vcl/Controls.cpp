@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolTip>
 #include <QThread>
 #include <QWidget>
@@ -270,6 +271,37 @@ ControlEventFilter* eventFilter() {
     return filter;
 }
 
+// Whether a widget is a control's, or inside one of its window: the
+// control's own key path keeps the Alt rule there.
+bool insideControl(const QWidget* w) {
+    for (; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (widgetMap().count(w)) return true;
+    return false;
+}
+
+// The Alt rule for Qt's own windows (the file, print and page set-up
+// dialogs), which no control's key path sees: Alt with a key that no
+// mnemonic or shortcut took types nothing there either. Popup menus keep
+// their Alt+letter.
+class AltRuleFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!AltTypesNothing(static_cast<QKeyEvent*>(event)) || w->window()->windowType() == Qt::Popup) return false;
+        return !insideControl(w);
+    }
+};
+
+// Installs the rule on the running application, once.
+void installAltRule() {
+    static QPointer<QCoreApplication> installedOn;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || installedOn == app) return;
+    installedOn = app;
+    app->installEventFilter(new AltRuleFilter);
+}
+
 // Set while the layer sends a key or input event of its own, which then
 // goes straight to the widget.
 bool injecting = false;
@@ -335,6 +367,7 @@ TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), Fo
     anchors_ << akLeft << akTop;
     widgetMap()[widget_] = this;
     widget_->installEventFilter(eventFilter());
+    installAltRule();
     widget_->setMouseTracking(true);
     widget_->hide();
     Font->OnChange = [this](TObject*) {

@@ -1,16 +1,19 @@
 #include "FormsUI.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QShortcutEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
 #include <algorithm>
 
+#include "ComCtrls.h"
 #include "DialogHost.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -66,6 +69,24 @@ QRect screenArea() {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
+// The accelerator of a top menu that is disabled or hidden does nothing:
+// the menu bar neither opens it nor stays in its key mode (where it would
+// take the keys meant for the window).
+class DisabledMenuKeys : public QObject {
+public:
+    explicit DisabledMenuKeys(QMenuBar* bar) : QObject(bar), bar_(bar) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != bar_ || event->type() != QEvent::Shortcut) return false;
+        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+        for (QAction* a : bar_->actions())
+            if (a->isEnabled() && a->isVisible() && QKeySequence::mnemonic(a->text()) == key) return false;
+        return true;
+    }
+
+private:
+    QMenuBar* bar_;
+};
+
 }  // namespace
 
 TScreen* Screen = &theScreen;
@@ -431,7 +452,18 @@ bool TForm::DialogKey(WORD Key, TShiftState Shift) {
     if (Shift.Contains(ssAlt)) return false;
     switch (Key) {
     case VK_TAB:
-        if (Shift.Contains(ssCtrl)) return false;
+        if (Shift.Contains(ssCtrl)) {
+            // Ctrl+Tab (Ctrl+Shift+Tab back) turns the pages of the page
+            // control that holds the focus.
+            TControl* c = focused_ ? focused_ : activeControl_;
+            for (; c; c = c->GetParent()) {
+                if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+                    pages->SelectNextPage(!Shift.Contains(ssShift));
+                    return true;
+                }
+            }
+            return false;
+        }
         SelectNext(focused_ ? focused_ : activeControl_, !Shift.Contains(ssShift), true);
         return true;
     case VK_RETURN:
@@ -660,6 +692,7 @@ void TForm::SetMenu(TMainMenu* const& v) {
     if (v) {
         v->FreeNotification(this);
         menuBar_ = new QMenuBar(widget_);
+        menuBar_->installEventFilter(new DisabledMenuKeys(menuBar_));
         menuBar_->show();
         v->AttachMenuBar(menuBar_);
     }

@@ -1,11 +1,16 @@
 #include "QtFileDialogText.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QIdentityProxyModel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
 
 QStringList FileDialogFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
@@ -73,6 +78,42 @@ public:
     }
 };
 
+// Widens the dialog, as its folder is listed, until the name column holds
+// the longest name listed whole (as far as the screen allows); the other
+// columns keep their widths beside it. It only ever grows.
+void fitNameColumn(QFileDialog* dialog, QTreeView* tree) {
+    if (!dialog->isVisible() || !tree->isVisible()) return;
+    const int needed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    const int shown = tree->header()->sectionSize(0);
+    if (needed <= shown) return;
+    int width = dialog->width() + needed - shown;
+    if (QScreen* screen = dialog->screen()) {
+        const int room = screen->availableGeometry().width() - (dialog->frameGeometry().width() - dialog->width());
+        width = std::min(width, std::max(room, dialog->width()));
+    }
+    if (width > dialog->width()) dialog->resize(width, dialog->height());
+}
+
+// Fits the name column when the dialog shows and after each batch of
+// names the list lays out.
+class NameColumnFit : public QObject {
+public:
+    NameColumnFit(QFileDialog* dialog, QTreeView* tree) : QObject(dialog), dialog_(dialog), tree_(tree) {}
+    void Later() {
+        QTimer::singleShot(0, this, [this] {
+            if (dialog_ && tree_) fitNameColumn(dialog_, tree_);
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::Show) Later();
+        return false;
+    }
+
+private:
+    QPointer<QFileDialog> dialog_;
+    QPointer<QTreeView> tree_;
+};
+
 }  // namespace
 
 void UseJapaneseFileColumns(QFileDialog* dialog) {
@@ -85,5 +126,13 @@ void UseJapaneseFileColumns(QFileDialog* dialog) {
         header->setStretchLastSection(false);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int c = 1; c <= 3; ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        // The names come as the folder is read: each batch may widen the
+        // dialog, once the list has laid them out.
+        auto* fit = new NameColumnFit(dialog, tree);
+        QAbstractItemModel* files = dialog->proxyModel();
+        QObject::connect(files, &QAbstractItemModel::rowsInserted, fit, &NameColumnFit::Later);
+        QObject::connect(files, &QAbstractItemModel::layoutChanged, fit, &NameColumnFit::Later);
+        QObject::connect(files, &QAbstractItemModel::modelReset, fit, &NameColumnFit::Later);
+        dialog->installEventFilter(fit);
     }
 }

@@ -55,6 +55,11 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override {
         QItemSelectionModel::SelectionFlags flags = QTreeWidget::selectionCommand(index, event);
+        // A click on the blank part of the tree keeps the selected node.
+        if (owner_ && !index.isValid() && event &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+             event->type() == QEvent::MouseMove))
+            return QItemSelectionModel::NoUpdate;
         if (!owner_ || owner_->quiet_ || !index.isValid() || !(flags & QItemSelectionModel::Select)) return flags;
         TTreeNode* node = NodeOf(itemFromIndex(index));
         if (!node || node == owner_->GetSelected()) return flags;

@@ -254,6 +254,27 @@ TEST_F(ListViewTest, SortTypeKeepsTheListSortedAsCaptionsChange) {
     EXPECT_EQ(captions(), (std::vector<std::string>{"佐藤", "田中", "渡辺", "鈴木"}));
 }
 
+// The caption editor keeps the Alt rule: Alt with a key that no
+// accelerator takes types nothing into it (Ctrl+Alt, AltGr on some
+// keyboards, does); keys come through the window, as from the keyboard.
+TEST_F(ListViewTest, TheCaptionEditorTypesNoAltKeys) {
+    list->OnEditing = [](TObject*, TListItem*, bool& allowEdit) { allowEdit = true; };
+    TListItem* item = list->Items->Item[1];
+    ASSERT_TRUE(item->EditCaption());
+    auto* editor = view()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }, 5000));
+    editor->end(false);
+    UserChars(list, "memq2z.h", Qt::AltModifier);
+    UserChars(list, "2c", Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(editor->text(), q(u"佐藤"));
+    UserChar(list, '@', Qt::ControlModifier | Qt::AltModifier);
+    UserChars(list, "ab", Qt::NoModifier);
+    EXPECT_EQ(editor->text(), q(u"佐藤@ab"));
+    PressKey(list, Qt::Key_Return, Qt::NoModifier, "\r");
+    EXPECT_EQ(item->Caption, "佐藤@ab");
+}
+
 TEST_F(ListViewTest, RenamingInPlaceAsksOnEditingAndOnEdited) {
     std::vector<std::string> log;
     bool allow = false;

@@ -367,6 +367,26 @@ TEST_F(TreeViewTest, RightClickSelectsOnlyWhenAsked) {
     EXPECT_EQ(downs, (std::vector<std::string>{"right E", "right E"}));
 }
 
+// A click (left or right, with or without the selected node's edit armed)
+// on the blank part of the tree below the last node keeps the selected
+// node and announces no change.
+TEST_F(TreeViewTest, AClickOnTheBlankPartKeepsTheSelectedNode) {
+    build();
+    tree->Selected = node("C");
+    int changes = 0;
+    tree->OnChange = [&](TObject*, TTreeNode*) { ++changes; };
+    const QPoint blank(5, at(node("E")).y() + 60);
+    ASSERT_EQ(static_cast<QTreeWidget*>(tree->Widget())->itemAt(blank), nullptr);
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        mouse(QEvent::MouseButtonPress, blank, b, b);
+        mouse(QEvent::MouseButtonRelease, blank, b, Qt::NoButton);
+        ProcessEvents();
+        EXPECT_EQ(tree->Selected, node("C"));
+    }
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(tree->IsEditing());
+}
+
 TEST_F(TreeViewTest, AnAutomaticDragSelectsTheNodeAndDropsOnTheTarget) {
     build();
     tree->DragMode = dmAutomatic;

@@ -13,6 +13,11 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -21,6 +26,9 @@
 
 #include "FileDialogsModule.h"
 #include "FileSystem.h"
+#include "Forms.h"
+#include "FormsUI.h"
+#include "SpecialFolders.h"
 #include "QtDialogHost.h"
 #include "QtFileDialogText.h"
 #include "TestSupport.h"
@@ -188,6 +196,166 @@ TEST(FileDialogs, WithoutAFolderTheDialogsStartInTheDocumentsFolderOrTheHome) {
         EXPECT_EQ(folder, expected);
     }
     SetDialogHost(&Dialogs());
+}
+
+QString Canonical(const std::string& path) {
+    return QFileInfo(QString::fromStdString(winfs::NativePath(path))).canonicalFilePath();
+}
+
+// The name field of the open file dialog.
+QLineEdit* NameField() {
+    QFileDialog* d = OpenFileDialog();
+    return d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+}
+
+// A member list picked in one window's open dialog is not offered by the
+// next one (a mail's attachment), where Enter would have attached it: the
+// next dialog starts in the documents folder with an empty name, and Enter
+// takes nothing. Keys go through the dialog's window.
+TEST(FileDialogs, TheNextOpenDialogOffersNoFilePickedBefore) {
+    TempDir dir;
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", winfs::NativePath(dir.file("config")));
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("Documents"), 0755));
+    ASSERT_TRUE(winfs::MakeFolder(dir.file("lists"), 0755));
+    winfs::SetSpecialFolder(CSIDL_PERSONAL, dir.file("Documents"));
+    const std::string csv = dir.file("lists/members.csv");
+    WriteFile(csv, std::string("a\r\n"));
+    TForm opener(nullptr);
+    opener.Show();
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    TFileDialogs dialogs(nullptr);
+
+    QString nameShown = "?", folderShown;
+    bool openAfterEnter = false;
+    UserScript user(15000);
+    user.Then("the import's dialog picks the list", [] { return OpenFileDialog() != nullptr; },
+              [&] {
+                  OpenFileDialog()->selectFile(QString::fromStdString(winfs::NativePath(csv)));
+                  static_cast<QDialog*>(OpenFileDialog())->accept();
+              })
+        .Then("the attachment's dialog", [] { return NameField() != nullptr; },
+              [&] {
+                  nameShown = NameField()->text();
+                  folderShown = QFileInfo(OpenFileDialog()->directory().absolutePath()).canonicalFilePath();
+                  UserKeyTo(OpenFileDialog()->windowHandle(), Qt::Key_Return);
+              })
+        .Then("Enter took nothing: Esc", [&] {
+            openAfterEnter = OpenFileDialog() != nullptr;
+            if (openAfterEnter) UserKeyTo(OpenFileDialog()->windowHandle(), Qt::Key_Escape);
+        });
+    user.Start();
+    const AnsiString imported = dialogs.OpenFile("開く", "CSVファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*", "csv", "");
+    const AnsiString attached = dialogs.OpenFile("添付", "すべてのファイル(*.*)|*.*", "", "");
+    SetDialogHost(&Dialogs());
+    winfs::ResetFolders();
+    ASSERT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(imported.std(), csv);
+    EXPECT_EQ(nameShown, QString());
+    EXPECT_EQ(folderShown, Canonical(dir.file("Documents")));
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(attached.std(), "");
+}
+
+// The line edits of Qt's own dialogs keep the Alt rule of the program's
+// windows: Alt with a key that no mnemonic takes types nothing, other keys
+// type. Keys go through the dialog's window.
+TEST(FileDialogs, QtsOwnDialogsTypeNoAltKeys) {
+    TempDir dir;
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", winfs::NativePath(dir.file("config")));
+    TForm opener(nullptr);
+    opener.Show();
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    QStringList typed;
+    auto typeInto = [&typed](QDialog* dialog, QLineEdit* field) {
+        if (!field) {
+            typed << "no field";
+            dialog->reject();
+            return;
+        }
+        field->setFocus();
+        field->clear();
+        QWindow* window = dialog->windowHandle();
+        for (const char* c = "memq2z."; *c; ++c) QTest::keyClick(window, *c, Qt::AltModifier);
+        for (const char* c = "ab"; *c; ++c) QTest::keyClick(window, *c);
+        typed << field->text();
+        dialog->reject();
+    };
+    UserScript user(15000);
+    user.Then("the file dialog's name", [] { return NameField() != nullptr; },
+              [&] { typeInto(OpenFileDialog(), NameField()); })
+        .Then("the print dialog's file name",
+              [] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                  QLineEdit* field = nullptr;
+                  for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                      if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && !field) field = e;
+                  typeInto(d, field);
+              });
+    user.Start();
+    AnsiString chosen;
+    CurrentDialogHost().OpenFile("開く", "すべてのファイル(*.*)|*.*", "", AnsiString(dir.path() + "/"), chosen);
+    QPrinter printer;
+    PrintDialogChoice choice;
+    CurrentDialogHost().PrintDialog(&printer, choice);
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(typed, (QStringList{"ab", "ab"}));
+}
+
+// A long Japanese file name shows whole in the 名前 column as the dialog
+// opens, the other columns beside it.
+TEST(FileDialogs, ALongJapaneseNameShowsWholeInTheNameColumn) {
+    TempDir dir;
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", winfs::NativePath(dir.file("config")));
+    const QString longName = QString::fromUtf16(u"２０２６年度　春の懇親会　参加者名簿（確定版）.csv");
+    WriteFile(dir.file("２０２６年度　春の懇親会　参加者名簿（確定版）.csv"), std::string("a"));
+    TForm opener(nullptr);
+    opener.Show();
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    int column = -1, needed = -1, header = -1, viewport = -1, dialogWidth = -1;
+    UserScript user(15000);
+    user.Then("the name is listed",
+              [&] {
+                  QFileDialog* d = OpenFileDialog();
+                  QTreeView* view = d ? d->findChild<QTreeView*>("treeView") : nullptr;
+                  if (!view) return false;
+                  d->setViewMode(QFileDialog::Detail);
+                  QAbstractItemModel* model = view->model();
+                  for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                      const QModelIndex i = model->index(r, 0, view->rootIndex());
+                      if (i.data().toString() != longName) continue;
+                      QCoreApplication::processEvents();
+                      column = view->header()->sectionSize(0);
+                      needed = view->sizeHintForIndex(i).width();
+                      header = view->header()->length();
+                      viewport = view->viewport()->width();
+                      dialogWidth = d->width();
+                      return true;
+                  }
+                  return false;
+              },
+              [] {
+                  const QByteArray shots = qgetenv("CORVANE_FORM_SHOTS");
+                  if (!shots.isEmpty()) OpenFileDialog()->grab().save(QString::fromLocal8Bit(shots) + "/FileDialogLongName.png");
+                  OpenFileDialog()->reject();
+              });
+    user.Start();
+    AnsiString chosen;
+    CurrentDialogHost().OpenFile("開く", "すべてのファイル(*.*)|*.*", "", AnsiString(dir.path() + "/"), chosen);
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(user.Done()) << user.Failed();
+    EXPECT_GE(column, needed) << "dialog " << dialogWidth;
+    EXPECT_LE(header, viewport);
 }
 
 // A filter whose description does not show its patterns gets them once.

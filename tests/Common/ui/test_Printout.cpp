@@ -184,7 +184,10 @@ TEST(Printout, LayoutArithmetic) {
     EXPECT_EQ(TPrintout::PageOrder(1, 2, 0, false), (std::vector<int>{1, 2}));
 }
 
-TEST(FileDialogs, OpenStartsInDocumentsAndKeepsTheLastName) {
+// Each open dialog starts in its own folder with no file chosen: a file
+// picked for one window (the member list to import) is never offered to
+// the next (the mail's attachment), where Enter would take it.
+TEST(FileDialogs, OpenStartsInItsFolderWithNoFileChosen) {
     TempDir dir;
     winfs::SetSpecialFolder(CSIDL_PERSONAL, dir.file("Documents"));
     TFileDialogs dialogs(nullptr);
@@ -195,16 +198,20 @@ TEST(FileDialogs, OpenStartsInDocumentsAndKeepsTheLastName) {
               dir.file("a.csv"));
     Dialogs().CancelFile();
     EXPECT_EQ(dialogs.OpenFile("開く", "CSVファイル(*.csv)|*.csv", "csv", AnsiString(dir.path())).std(), "");
+    Dialogs().CancelFile();
+    EXPECT_EQ(dialogs.OpenFile("添付", "すべてのファイル(*.*)|*.*", "", "").std(), "");
 
     auto& shown = Dialogs().FilePickers();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].title.std(), std::string("開くファイルを選択して[開く]を押してください"));
     EXPECT_EQ(shown[0].filter.std(), std::string("CSVファイル(*.csv)|*.csv"));
     EXPECT_EQ(shown[0].defaultExt.std(), "csv");
     EXPECT_EQ(shown[0].initialDir.std(), dir.file("Documents") + "/");
     EXPECT_FALSE(shown[0].save);
     EXPECT_EQ(shown[1].initialDir.std(), dir.path());
-    EXPECT_EQ(shown[1].startName.std(), dir.file("a.csv")) << "the open dialog keeps the last name";
+    EXPECT_EQ(shown[1].startName.std(), "");
+    EXPECT_EQ(shown[2].initialDir.std(), dir.file("Documents") + "/");
+    EXPECT_EQ(shown[2].startName.std(), "");
     winfs::ResetFolders();
 }
 

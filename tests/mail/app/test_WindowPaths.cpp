@@ -56,6 +56,8 @@
 #include "UnitDM.h"
 #include "UnitEG.h"
 #include "UnitMM.h"
+#include "UnitTVMFolder.h"
+#include "TreeViews.h"
 #include "UiSupport.h"
 #include "WizardForm.h"
 #include "sysio.h"
@@ -809,6 +811,175 @@ TEST(WindowPaths, AStartOnADataFolderAnotherProgramHoldsShowsTheBoxAndEndsOnEnte
     EXPECT_TRUE(user.Done()) << user.Failed();
     EXPECT_NE(shown.find(winfs::NativePath(data.std())), std::string::npos) << shown;
     EXPECT_EQ(Main, nullptr);
+}
+
+// The program on a fresh home with one account, its Qt dialog host
+// installed; prog and data are set for the test.
+void StartFresh(const TempDir& dir, ScopedEnv& env, std::string& prog, AnsiString& data) {
+    prog = FreshHome(dir, env);
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.SMTP = "127.0.0.1";
+    AnsiString error;
+    data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+}
+
+// A click on the blank part of the folder tree, below its last node.
+void ClickTreeBlank(TTreeView* tree) {
+    QWidget* inside = ViewportOf(tree);
+    const QPoint blank(4, inside->height() - 4);
+    ASSERT_EQ(static_cast<QAbstractItemView*>(tree->Widget())->indexAt(blank), QModelIndex());
+    QWidget* top = inside->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, inside->mapTo(top, blank));
+}
+
+// A click on the blank part of the folder tree keeps the folder shown, and
+// the toolbar's グループ then opens the group manager (no box between).
+TEST(WindowPaths, AClickOnTheFolderTreesBlankKeepsTheFolderAndGroupOpensTheManager) {
+    TempDir dir;
+    ScopedEnv env;
+    std::string prog;
+    AnsiString data;
+    StartFresh(dir, env, prog, data);
+    ProgramApplication program(prog);
+    InstallQtPlatform();
+    std::string selected, boxSeen;
+    UserScript user(15000);
+    user.Then("the main window: the send post", []() -> bool { return Main && Main->Visible && DocManager; },
+              [] { ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("S_SENDPOST")); })
+        .Then("a click on the tree's blank",
+              [] { return Main->GetSelectedFolderID() == "S_SENDPOST" && Main->LabelFolderName->Caption == "送信ポスト"; },
+              [] { ClickTreeBlank(Main->TVFolders); })
+        .Then("グループ", [&] {
+            selected = Main->GetSelectedFolderID().std();
+            UserClick(Main->TBGM);
+        })
+        .Then("the group manager", []() -> bool { return Box() || (GroupManager && GroupManager->Visible); },
+              [&] {
+                  if (Box()) {
+                      boxSeen = Box()->text().toStdString();
+                      AnswerBox(Qt::Key_Return);
+                      return;
+                  }
+                  UserKey(GroupManager, Qt::Key_Escape);
+              })
+        .Then("the end", []() -> bool { return !Box() && !(GroupManager && GroupManager->Visible); },
+              [] { Application->Terminate(); });
+    RunScripted(user);
+    program.Restore();
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(selected, "S_SENDPOST");
+    EXPECT_EQ(boxSeen, "");
+}
+
+// A click on the send post when it is selected (the click that renames a
+// folder) starts no rename of that folder, which cannot be renamed, and
+// says nothing; a folder of the user's starts its rename so.
+TEST(WindowPaths, AClickOnTheSelectedSendPostStartsNoRename) {
+    TempDir dir;
+    ScopedEnv env;
+    std::string prog;
+    AnsiString data;
+    StartFresh(dir, env, prog, data);
+    // A folder of the user's own below the root.
+    const std::string tree = winfs::NativePath((data + "FTree.tv").std());
+    WriteFile(tree, ReadFile(tree) + "1,お知らせ,1,2,0,N_1\r\n");
+    const std::string params = winfs::NativePath((data + "FParams.dat").std());
+    WriteFile(params, ReadFile(params) + "[N_1]\r\n\r\n");
+    ProgramApplication program(prog);
+    InstallQtPlatform();
+    std::vector<std::string> asked;
+    bool editingPost = true, editingOwn = false;
+    std::string boxSeen;
+    UserScript user(15000);
+    user.Then("the main window: the send post", []() -> bool { return Main && Main->Visible && DocManager; },
+              [&] {
+                  // Notes each node the tree asks to edit, then asks as before.
+                  auto editing = Main->TVFolders->OnEditing;
+                  Main->TVFolders->OnEditing = [&asked, editing](TObject* s, TTreeNode* n, bool& allow) {
+                      asked.push_back(n->Text.std());
+                      editing(s, n, allow);
+                  };
+                  ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("S_SENDPOST"));
+              })
+        .Then("a click on it again", [] { return Main->GetSelectedFolderID() == "S_SENDPOST"; },
+              [] { ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("S_SENDPOST")); })
+        .Then("the tree asked", [&] { return !asked.empty() || Box(); },
+              [&] {
+                  if (Box()) {
+                      boxSeen = Box()->text().toStdString();
+                      AnswerBox(Qt::Key_Return);
+                  }
+                  editingPost = Main->TVFolders->IsEditing();
+                  ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("N_1"));
+              })
+        .Then("a click on the user's folder again", [] { return Main->GetSelectedFolderID() == "N_1"; },
+              [] { ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("N_1")); })
+        .Then("its rename starts", []() -> bool { return Main->TVFolders->IsEditing() || Box(); },
+              [&] {
+                  editingOwn = Main->TVFolders->IsEditing();
+                  if (Box()) AnswerBox(Qt::Key_Return);
+                  else Main->TVFolders->Selected->EndEdit(true);
+              })
+        .Then("the end", []() -> bool { return !Box() && !Main->TVFolders->IsEditing(); },
+              [] { Application->Terminate(); });
+    RunScripted(user);
+    program.Restore();
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "送信ポスト");
+    EXPECT_EQ(boxSeen, "");
+    EXPECT_FALSE(editingPost);
+    EXPECT_TRUE(editingOwn);
+}
+
+// While the send window is up, ツール is disabled: Alt+T does nothing, and
+// leaves no menu key mode behind: Ctrl+N then opens a new mail, whose Esc
+// closes it without a word.
+TEST(WindowPaths, ADisabledMenusAcceleratorLeavesTheKeysToTheWindow) {
+    TempDir dir;
+    ScopedEnv env;
+    std::string prog;
+    AnsiString data;
+    StartFresh(dir, env, prog, data);
+    ProgramApplication program(prog);
+    InstallQtPlatform();
+    bool toolsEnabled = true;
+    std::string boxSeen;
+    UserScript user(15000);
+    user.Then("the main window", []() -> bool { return Main && Main->Visible && DocManager; },
+              [] { DocManager->StartSendEngine(); })
+        .Then("the send window is up: Alt+T, Ctrl+N in the main window", []() -> bool { return SendMail->Visible; },
+              [&] {
+                  toolsEnabled = Main->Tool1->Enabled;
+                  UserKey(Main, Qt::Key_T, Qt::AltModifier);
+                  UserKey(Main, Qt::Key_N, Qt::ControlModifier);
+              })
+        .Then("a new mail: Esc", [] { return IsShown<TEditDocument>() || Box(); },
+              [&] {
+                  if (Box()) {
+                      boxSeen = Box()->text().toStdString();
+                      AnswerBox(Qt::Key_Return);
+                      return;
+                  }
+                  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+                  UserKey(Shown<TEditDocument>(), Qt::Key_Escape);
+              })
+        .Then("the mail closed", [] { return !IsShown<TEditDocument>() || Box(); },
+              [&] {
+                  if (Box()) {
+                      boxSeen += Box()->text().toStdString();
+                      AnswerBox(Qt::Key_N);
+                  }
+                  Application->Terminate();
+              });
+    RunScripted(user);
+    program.Restore();
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    EXPECT_FALSE(toolsEnabled);
+    EXPECT_EQ(boxSeen, "");
 }
 
 }  // namespace

@@ -769,6 +769,31 @@ TEST_F(EditorTest, TheIntervalIsKeptToOneDecimalAndRounded) {
     EXPECT_EQ(TEditAccount::FormatInterval(1.25), "1.2");
 }
 
+// Ctrl+Tab turns the form's pages forward, round from the last to the
+// first, and Ctrl+Shift+Tab back, with the keys through the window; the
+// keys keep working after the field that had the focus went with its page.
+TEST_F(EditorTest, CtrlTabTurnsThePages) {
+    TEditAccount* e = editor.get();
+    QApplication::setActiveWindow(e->Widget());
+    e->EDName->SetFocus();
+    std::vector<std::string> pages;
+    auto turn = [&](Qt::KeyboardModifiers mods) {
+        UserKey(e, Qt::Key_Tab, mods);
+        pages.push_back(e->PageControl->ActivePage->Name.std());
+    };
+    for (int i = 0; i < 4; ++i) turn(Qt::ControlModifier);
+    turn(Qt::ControlModifier | Qt::ShiftModifier);
+    turn(Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pages, (std::vector<std::string>{"TabSheetSMTP", "TabSheetPOP", "TabSheetDetails", "TabSheetBasic",
+                                               "TabSheetDetails", "TabSheetPOP"}));
+    // Tab alone still walks the fields of the page shown.
+    e->PageControl->ActivePage = e->TabSheetBasic;
+    e->EDName->SetFocus();
+    UserKey(e, Qt::Key_Tab);
+    EXPECT_EQ(e->PageControl->ActivePage, e->TabSheetBasic);
+    EXPECT_NE(e->GetActiveControl(), e->EDName);
+}
+
 TEST_F(EditorTest, TheNumberFieldsTakeOnlyTheirCharacters) {
     TEditAccount* e = editor.get();
     e->PageControl->ActivePage = e->TabSheetDetails;

@@ -285,6 +285,24 @@ TEST_F(MainWindowTest, CommandsFollowTheFolderShownAndTheSendPost) {
     }
 }
 
+// With no folder selected (the selection taken away by the program), the
+// tree's change, rename and delete do nothing and show no box: the folder
+// shown stays.
+TEST_F(MainWindowTest, WithNoFolderSelectedTheFolderCommandsDoNothingAndSayNothing) {
+    createAndShow();
+    main->ShowFolder("S_SENDPOST", -1);
+    Dialogs().Clear();
+    main->FolderTree->Ready = false;
+    main->TVFolders->Selected = nullptr;
+    main->FolderTree->Ready = true;
+    ASSERT_EQ(main->TVFolders->Selected, nullptr);
+    main->FolderTree->TreeViewChange(main->TVFolders, nullptr);
+    main->RenameFoldaClick(nullptr);
+    main->DeleteFoldaClick(nullptr);
+    EXPECT_EQ(Dialogs().Count(), 0u) << Dialogs().Last().text.std();
+    EXPECT_EQ(main->LabelFolderName->Caption, "送信ポスト");
+}
+
 TEST_F(MainWindowTest, EachFontSizeLeavesExactlyItsItemCheckedAndIsStored) {
     create();
     dm->FontSize = 14;
