@@ -96,7 +96,9 @@ void TGZipDecompressFiles::DecompressFiles() {
         Application->ProcessMessages();
         return !Terminated;
     };
-    events.Unpacked = [this](const std::string& path) {
+    int unpacked = 0;
+    events.Unpacked = [this, &unpacked](const std::string& path) {
+        ++unpacked;
         MakeProgramsExecutable(path);
         if (onFileDecompressed_) onFileDecompressed_(AnsiString(path.c_str()));
         if (progress_) progress_->StepIt();
@@ -117,6 +119,10 @@ void TGZipDecompressFiles::DecompressFiles() {
         // A Cancel heard as the last entry ended still cancels.
         if (Terminated) {
             if (onCanceled_) onCanceled_(this);
+        } else if (unpacked == 0) {
+            // A distribution always holds the task container: an archive
+            // with nothing in it (a count of 0) is a damaged one.
+            Fail(GzlStatusMessage(TGzlStatus::BadFormat));
         } else if (onDone_) {
             onDone_(this);
         }

@@ -199,6 +199,14 @@ void TInstallWizard::ButtonRefClick(TObject* Sender) {
 void TInstallWizard::TimerInstallExecuteTimer(TObject* Sender) {
     (void)Sender;
     TimerInstallExecute->Enabled = false;
+    // A page list without the start page: the lock is still taken before
+    // the first change, and a refusal ends the install untouched.
+    if (TakeLock && !TakeLock()) {
+        LabelTask->Caption = "インストールを開始できませんでした。";
+        LabelStatus->Caption = "";
+        OnInstallFailed();
+        return;
+    }
     TInstallExecute* engine = new TInstallExecute(task_, uninstall_, directory_, softInfo_, this);
     if (EnginePause) engine->Pause = EnginePause;
     engine->SetEvents([this] { OnInstallDone(); }, [this] { OnInstallFailed(); });
@@ -299,7 +307,13 @@ WizardStep* TInstallWizard::GetNextStep(WizardStep* Step) {
     const AnsiString id = Step->Id;
     WizardStep* next = Step->Next;
     if (ActiveStepList && ActiveStepList->IsEnd(next)) next = nullptr;
-    if (id == "PID_WELCOME" || id == "PID_START" || id == "PID_INSTALL") return next;
+    if (id == "PID_START") {
+        // [インストール]: nothing is changed while another Setup changes
+        // the product; the page stays for another try.
+        if (TakeLock && !TakeLock()) return nullptr;
+        return next;
+    }
+    if (id == "PID_WELCOME" || id == "PID_INSTALL") return next;
     if (id == "PID_LICENSE") return rbAgree->Checked ? next : nullptr;
     if (id == "PID_PATH") {
         const AnsiString path = edPath->Text;

@@ -58,6 +58,10 @@ public:
     int LongestInstalledPath(const AnsiString& Folder) const;
     // Tests set the engine's pause (the default lets the queue run).
     std::function<void(int ms)> EnginePause;
+    // Asked before the install changes anything (its [インストール]
+    // button, and again before the engine starts): false when the install
+    // may not go on, which the hook has said in a box. None: no check.
+    std::function<bool()> TakeLock;
 
     TTabSheet* PID_WELCOME;
     TLabel* Label1;

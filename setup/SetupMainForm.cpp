@@ -109,7 +109,7 @@ void TMain::FormDestroy(TObject*) {
     InstallTask = nullptr;
     TWDirectory = nullptr;
     SoftInfoValueList = nullptr;
-    // The install is over, whatever it did.
+    // The install or uninstall is over, whatever it did.
     InstallLock.reset();
 }
 
@@ -180,9 +180,9 @@ void TMain::OnDecompressDone(TObject*) {
         Close();
         return;
     }
-    // An uninstall of the product waits for this install to end.
-    const AnsiString product = SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID);
-    if (!product.IsEmpty()) InstallLock = std::make_unique<winfs::NamedMutex>(InstallLockName(product).std());
+    // The lock a killed Setup of the product left goes now; it is taken
+    // at the install's first change.
+    RemoveLeftLock(SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID));
     RunInstallWizard();
 }
 
@@ -194,6 +194,7 @@ void TMain::RunInstallWizard() {
     BackGround->Show();
     InstallWizard = new TInstallWizard(this, InstallTask, UninstallTask, TWDirectory, SoftInfoValueList, LicenseData);
     InstallWizard->SetOnClose([this] { OnWizardClose(); });
+    InstallWizard->TakeLock = [this, product] { return TakeProductLock(product, false); };
     InstallWizard->WizardProcedure(InstallWizardStepList);
     // A wizard that could not show its first page has said why; with no
     // window left, Setup ends instead of waiting unseen.
@@ -240,8 +241,9 @@ void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
         return;
     }
     {
-        // An install of the product that is still going (its wizard open):
-        // removing under it would leave it reporting success over nothing.
+        // An early word: an install or uninstall of the product is
+        // changing it now. (The decision is taken again at [実行].) A lock
+        // file no live Setup holds goes here.
         winfs::NamedMutex installing(InstallLockName(folderName).std());
         if (installing.AlreadyExisted()) {
             refuseUninstall(AnsiString("この製品のインストールが実行中のため、アンインストールを中止します。\r\n"
@@ -273,8 +275,37 @@ void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
     UninstallWizard = new TUninstallWizard(this, UninstallTask, product, RecordPath);
     UninstallWizard->CompanyName = SoftInfoValueList->GetValue(TSoftInfoValueList::CompanyNameID);
     UninstallWizard->SetOnClose([this] { OnWizardClose(); });
+    UninstallWizard->TakeLock = [this, product] { return TakeProductLock(product, true); };
     UninstallWizard->WizardProcedure(UninstallWizardStepList);
     if (!UninstallWizard->Visible) Close();
+}
+
+void TMain::RemoveLeftLock(const AnsiString& Product) {
+    // Taken and let go at once: the lock file goes with it (only while
+    // held, so that no other Setup's lock is removed).
+    if (Product.IsEmpty()) return;
+    winfs::NamedMutex left(InstallLockName(Product).std());
+}
+
+bool TMain::TakeProductLock(const AnsiString& Product, bool Uninstall) {
+    if (InstallLock) return true;
+    const char* what = Uninstall ? "アンインストール" : "インストール";
+    const char* button = Uninstall ? "[実行]" : "[インストール]";
+    auto lock = std::make_unique<winfs::NamedMutex>(InstallLockName(Product).std());
+    if (lock->Owned()) {
+        InstallLock = std::move(lock);
+        return true;
+    }
+    AnsiString message;
+    if (lock->AlreadyExisted())
+        message = AnsiString("この製品のインストールまたはアンインストールが実行中のため、") + what +
+                  "を開始できません。\r\n実行中の処理を終えてから、もう一度" + button +
+                  "ボタンを押してください。\r\n" + Product;
+    else
+        message = AnsiString("実行中の確認ができないため、") + what + "を開始できません。\r\n" +
+                  AnsiString(lock->Error().c_str());
+    Application->MessageBox(message.c_str(), "", MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 void TMain::refuseUninstall(const AnsiString& Message) {

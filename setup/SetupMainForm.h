@@ -9,10 +9,13 @@
 // a folder of Setup's own beside it ("Setup.unpack.tmp<pid>-XXXXXX"), so
 // that no file of that folder (the user's, Setup's own) is ever replaced
 // or deleted; the folders a killed Setup left are removed by the next run.
-// From the loading of its lists until Setup ends, an install holds the
-// product's install lock (InstallLockName): an uninstall of the product
-// started meanwhile (from the program menu, while the wizard is on its
-// last pages) is refused with a box.
+// An install or an uninstall holds the product's lock (InstallLockName)
+// from its first change (the install's [インストール], the uninstall's
+// [実行]) until Setup ends. Another Setup that reaches its own first
+// change meanwhile (an install or an uninstall of the product) is refused
+// with a box and changes nothing; an uninstall's wizard also warns at its
+// opening. A lock file that no live Setup holds (a killed one's) is
+// removed at the next start of either.
 #pragma once
 #include <memory>
 
@@ -62,8 +65,14 @@ public:
     static constexpr const char* UnpackStem = "Setup.unpack";
     // The name of the lock an install of the product holds (a named mutex).
     static AnsiString InstallLockName(const AnsiString& Product);
-    // Held by an install from the loading of its lists until Setup ends.
+    // Held from the first change of the install or uninstall until Setup
+    // ends.
     std::unique_ptr<winfs::NamedMutex> InstallLock;
+    // Takes the product's lock for the first change (true when held); a
+    // refusal is told in a box.
+    bool TakeProductLock(const AnsiString& Product, bool Uninstall);
+    // Removes the product's lock file when no live Setup holds it.
+    static void RemoveLeftLock(const AnsiString& Product);
 
     // The program's lists, made in this order by FormCreate.
     TSoftInfoValueList* SoftInfoValueList = nullptr;

@@ -100,6 +100,12 @@ void TUninstallWizard::UninstallFailed() {
 
 void TUninstallWizard::OnStepFirstShown(WizardStep* Step) {
     if (!Step || AnsiString(Step->Id) != "PID_UNINSTALL") return;
+    // A page list without the start page: the lock is still taken before
+    // the first change.
+    if (TakeLock && !TakeLock()) {
+        UninstallFailed();
+        return;
+    }
     TUninstallExecute* engine = new TUninstallExecute(true, UninstallTask, ProductName);
     engine->CompanyName = CompanyName;
     engine->SetEvents(&TUninstallWizard::UninstallSucceed, this, &TUninstallWizard::UninstallFailed, this);
@@ -112,6 +118,9 @@ void TUninstallWizard::OnStepFirstShown(WizardStep* Step) {
 WizardStep* TUninstallWizard::GetNextStep(WizardStep* Step) {
     if (!Step) return nullptr;
     const AnsiString id = Step->Id;
+    // [実行]: nothing is removed while another Setup changes the product;
+    // the page stays for another try.
+    if (id == "PID_START" && TakeLock && !TakeLock()) return nullptr;
     if (id == "PID_START" || id == "PID_UNINSTALL" || id == "PID_FAILURE" || id == "PID_COMPLETE") {
         WizardStep* next = Step->Next;
         if (ActiveStepList && ActiveStepList->IsEnd(next)) return nullptr;

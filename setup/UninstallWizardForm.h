@@ -8,6 +8,7 @@
 //     w->SetOnClose([&] { ... });
 //     w->WizardProcedure(&steps);
 #pragma once
+#include <functional>
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
@@ -39,6 +40,10 @@ public:
     // True from the start of the engine to its notification; the window
     // does not close meanwhile (the engine works on this form).
     bool Running = false;
+    // Asked before the uninstall changes anything (its [実行] button):
+    // false when it may not go on, which the hook has said in a box.
+    // None: no check.
+    std::function<bool()> TakeLock;
 
     TTabSheet* PID_START;
     TLabel* LabelUninstall;

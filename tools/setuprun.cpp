@@ -5,7 +5,8 @@
 // copy from there with its own arguments unchanged, so that Setup can
 // remove the information folder the uninstall began from. A process of
 // its own waits for that Setup to end and then empties and removes the
-// temporary folder, so that no run leaves one behind.
+// temporary folder, so that no run leaves one behind; the folder of a run
+// killed together with its Setup is removed by the next run.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "ProgramStart.h"
+#include "SpecialFolders.h"
 #include "WinFiles.h"
 
 namespace {
@@ -29,23 +31,32 @@ std::string temporaryBase() {
     return "/tmp";
 }
 
+// The name part of the temporary folders.
+constexpr char kFolderPrefix[] = "setuprun-";
+
 // A new folder that only this user can enter (mkdtemp): no other
-// program can put a file of its own where Setup is unpacked. Its
-// Shift_JIS path with a trailing "/", "" when it cannot be made (or the
-// base has no Shift_JIS form).
+// program can put a file of its own where Setup is unpacked. It holds a
+// lock that this run, its waiting process and the Setup it starts hold
+// until they end, so that the folder of a run ended together with its
+// Setup (a log-out) is told from a live one and removed by the next run
+// (the folders of dead runs go first). Its Shift_JIS path with a trailing
+// "/", "" when it cannot be made (or the base has no Shift_JIS form).
 std::string makePrivateFolder() {
     std::string base = temporaryBase();
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     std::string cp932Base;
     if (!companion::ToSystemPath(base, cp932Base)) return std::string();
-    const std::string path = winfs::MakePrivateFolder(cp932Base + "/setuprun-");
-    return path.empty() ? std::string() : path + "/";
+    winfs::RemoveDeadTempFolders(base, kFolderPrefix);
+    const std::string native = winfs::MakeLockedTempFolder(base, kFolderPrefix, true);
+    if (native.empty()) return std::string();
+    return cp932Base + native.substr(base.size()) + "/";
 }
 
 // Removes what was put into the temporary folder, then the folder.
 void removePrivateFolder(const std::string& cp932Folder) {
     winfs::RemoveFile(cp932Folder + "Setup.exe");
     winfs::RemoveFile(cp932Folder + "gzip.dll");
+    winfs::RemoveFile(cp932Folder + ".lock");
     winfs::RemoveFolder(cp932Folder);
 }
 

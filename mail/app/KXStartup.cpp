@@ -2,10 +2,8 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <algorithm>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include "AccountManagerForm.h"
 #include "DocManagerForm.h"
@@ -66,25 +64,6 @@ bool checkDataFolder(const AnsiString& programFolder) {
     return ok;
 }
 
-// The attachments that mails opened by an earlier run were saved as (a
-// folder of eight capital letters each in System/Temp, as the mail editor
-// makes them): that run's end removes them, a killed run's stay until
-// here. Nothing else in the folder is touched; the folder goes when that
-// leaves it empty.
-void removeLeftAttachments(const AnsiString& tempFolder) {
-    if (tempFolder.IsEmpty()) return;
-    std::vector<std::string> names;
-    if (!winfs::ListFolder(tempFolder.std(), names)) return;
-    for (const std::string& n : names) {
-        if (n.size() != 8 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-            continue;
-        winfs::FileStatus st;
-        const std::string path = tempFolder.std() + n;
-        if (winfs::LinkStatusOf(path, st) && st.isFolder && !st.isLink) winfs::RemoveTree(path);
-    }
-    winfs::RemoveFolder(ExcludeTrailingPathDelimiter(tempFolder).std());
-}
-
 }  // namespace
 
 int RunKX() {
@@ -138,7 +117,9 @@ int RunKX() {
         PersonalInfo = new TPersonalInfo(Application, "");
         Application->CreateForm(GroupManager);
         DocManager = new TDocManager(Application);
-        removeLeftAttachments(MainPaths ? MainPaths->TempPath : AnsiString());
+        // The attachments that mails opened by a killed run were saved as
+        // stay until here.
+        if (MainPaths) TDocManager::RemoveAttachmentFolders(MainPaths->TempPath);
         FileDialogs = new TFileDialogs(Application);
         // The options dialog's data-folder page.
         CreateDataFolderPanel = &CreateKXDataDirPanel;

@@ -1,5 +1,6 @@
 #include "DocManagerForm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -54,9 +55,25 @@ TDocManager::TDocManager(TComponent* AOwner) : TComponent(AOwner) {
 TDocManager::~TDocManager() {
     FormDestroy(this);
     // Attachments of opened mails were written here.
-    if (MainPaths && !MainPaths->TempPath.IsEmpty()) MimeEditor->DeleteFolder(MainPaths->TempPath);
+    if (MainPaths) RemoveAttachmentFolders(MainPaths->TempPath);
     delete MimeEditor;
     delete CodeConverter;
+}
+
+void TDocManager::RemoveAttachmentFolders(const AnsiString& TempFolder) {
+    if (TempFolder.IsEmpty()) return;
+    const std::string folder = ExcludeTrailingPathDelimiter(TempFolder).std();
+    winfs::FileStatus st;
+    if (!winfs::LinkStatusOf(folder, st) || !st.isFolder || st.isLink) return;
+    std::vector<std::string> names;
+    if (!winfs::ListFolder(folder, names)) return;
+    for (const std::string& n : names) {
+        if (n.size() != 8 || !std::all_of(n.begin(), n.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            continue;
+        const std::string path = folder + "/" + n;
+        if (winfs::LinkStatusOf(path, st) && st.isFolder && !st.isLink) winfs::RemoveTree(path);
+    }
+    winfs::RemoveFolder(folder);
 }
 
 void TDocManager::FormCreate(TObject*) {

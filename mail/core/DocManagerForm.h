@@ -46,6 +46,13 @@ public:
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
 
+    // Removes the folders the attachments of opened mails were saved in
+    // (eight capital letters each, as the mail editor names them) from the
+    // temporary folder, then the folder when that leaves it empty. Nothing
+    // else there is touched, no link is followed or removed, and a
+    // temporary folder that is a link is left alone.
+    static void RemoveAttachmentFolders(const AnsiString& TempFolder);
+
     // ---- Opening the mail editor ----
     // A new mail editor on the values given. The account is the default
     // one; with no account at all, a first one is made (after a message),

@@ -37,4 +37,9 @@ FILE* FOpen(std::string_view cp932Path, const char* mode);
 bool Stat(std::string_view cp932Path, struct stat& st);
 bool LStat(std::string_view cp932Path, struct stat& st);
 
+// Removes everything inside the open folder: sub-folders are opened
+// without following links and emptied first; links and files are
+// unlinked. What cannot be removed is passed over.
+void EmptyFolder(int folderFd);
+
 }  // namespace winfs

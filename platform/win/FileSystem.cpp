@@ -264,6 +264,8 @@ void removeContents(int folderFd) {
 
 }  // namespace
 
+void EmptyFolder(int folderFd) { removeContents(folderFd); }
+
 bool RemoveTree(std::string_view cp932Path) {
     const std::string native = nativeWithoutTrailingSlash(cp932Path);
     if (native.empty()) {

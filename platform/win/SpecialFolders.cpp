@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "FileDescriptors.h"
 #include "FileSystem.h"
 
 namespace {
@@ -94,34 +97,14 @@ void removeProcessTemp() {
     ::rmdir(processTemp().c_str());
 }
 
-// A name processTempNative makes.
-bool isProcessTempName(const char* name) {
-    const size_t prefix = sizeof kTempPrefix - 1;
-    return std::strlen(name) == prefix + 6 && std::strncmp(name, kTempPrefix, prefix) == 0;
-}
-
-// Removes the private folders of runs that have ended without removing
-// theirs (killed): the user's own real folders of that name whose lock
-// file is there and free. A live run holds its lock; a folder without a
-// lock file (one being made, or one a run left files in at its end) is
-// left alone.
-void removeDeadProcessTemps(const std::string& base) {
-    DIR* dir = ::opendir(base.c_str());
-    if (!dir) return;
-    while (const dirent* e = ::readdir(dir)) {
-        if (!isProcessTempName(e->d_name)) continue;
-        const std::string folder = base + "/" + e->d_name;
-        struct stat st {};
-        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        const int fd = ::open((folder + "/" + kTempLock).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // Held while the folder goes: no other sweep takes it meanwhile.
-            winfs::RemoveTree(winfs::SystemPath(folder));
-        }
-        ::close(fd);
-    }
-    ::closedir(dir);
+// A name the folder maker gives: the prefix and mkdtemp's six letters or
+// digits, byte for byte.
+bool isLockedTempName(const char* name, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    if (std::strlen(name) != length + 6 || std::strncmp(name, prefix, length) != 0) return false;
+    for (const char* c = name + length; *c; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
 }
 
 std::string processTempNative() {
@@ -129,22 +112,10 @@ std::string processTempNative() {
     if (!path.empty()) return path;
     std::string base = env("TMPDIR");
     if (base.empty() || base[0] != '/') base = "/tmp";
-    removeDeadProcessTemps(base);
-    std::string tmpl = base + "/" + kTempPrefix + "XXXXXX";
-    if (!::mkdtemp(tmpl.data())) return std::string();
-    // Locked under another name and renamed in: a sweep never finds the
-    // lock file of a live run free.
-    const std::string taking = tmpl + "/" + kTempLock + ".new";
-    const int fd = ::open(taking.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::rename(taking.c_str(), (tmpl + "/" + kTempLock).c_str()) != 0) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(taking.c_str());
-        ::rmdir(tmpl.c_str());
-        return std::string();
-    }
+    winfs::RemoveDeadTempFolders(base, kTempPrefix);
+    path = winfs::MakeLockedTempFolder(base, kTempPrefix, false);
     // The descriptor stays open (and the lock held) until the process ends.
-    path = tmpl;
-    std::atexit(removeProcessTemp);
+    if (!path.empty()) std::atexit(removeProcessTemp);
     return path;
 }
 
@@ -285,6 +256,67 @@ std::string NativeExecutablePath() {
 std::string ExecutablePath() {
     const std::string native = NativeExecutablePath();
     return native.empty() ? std::string() : SystemPath(native);
+}
+
+void RemoveDeadTempFolders(const std::string& nativeBase, const char* prefix) {
+    // Everything by descriptor and by the bytes the folder listing gave:
+    // the folder judged dead is the folder removed, whatever its name or
+    // the base's name hold.
+    const int baseFd = ::open(nativeBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (baseFd < 0) return;
+    std::vector<std::string> names;
+    const int listFd = ::dup(baseFd);
+    if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
+        while (const dirent* e = ::readdir(dir))
+            if (isLockedTempName(e->d_name, prefix)) names.push_back(e->d_name);
+        ::closedir(dir);
+    } else if (listFd >= 0) {
+        ::close(listFd);
+    }
+    for (const std::string& name : names) {
+        const int fd = ::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        const int lock = ::fstat(fd, &held) == 0 && held.st_uid == ::geteuid()
+                             ? ::openat(fd, kTempLock, O_RDWR | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+        // A folder without a lock file (one being made, or one a run left
+        // files in at its end) stays; so does one whose lock is held.
+        if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            // Held while the folder goes: no other sweep takes it meanwhile.
+            // The name must still name the folder that was judged dead.
+            struct stat named {};
+            if (::fstatat(baseFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+                named.st_dev == held.st_dev) {
+                EmptyFolder(fd);
+                ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR);
+            }
+        }
+        if (lock >= 0) ::close(lock);
+        ::close(fd);
+    }
+    ::close(baseFd);
+}
+
+std::string MakeLockedTempFolder(const std::string& nativeBase, const char* prefix, bool lockAcrossExec) {
+    std::string base = nativeBase;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string tmpl = base + "/" + prefix + "XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return std::string();
+    // Locked under another name and renamed in: a sweep never finds the
+    // lock file of a live run free.
+    const std::string taking = tmpl + "/" + kTempLock + ".new";
+    const int fd = ::open(taking.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | (lockAcrossExec ? 0 : O_CLOEXEC),
+                          0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::rename(taking.c_str(), (tmpl + "/" + kTempLock).c_str()) != 0) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(taking.c_str());
+        ::rmdir(tmpl.c_str());
+        return std::string();
+    }
+    // The descriptor stays open (and the lock held) until the process
+    // ends.
+    return tmpl;
 }
 
 }  // namespace winfs

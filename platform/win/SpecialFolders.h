@@ -112,4 +112,18 @@ std::string ExecutablePath();
 // The running program's file (on-disk path); "" when it cannot be read.
 std::string NativeExecutablePath();
 
+// Private temporary folders that tell a live run from a dead one: a new
+// folder "<prefix>" and six letters or digits (mkdtemp, mode 0700) in the
+// on-disk folder nativeBase, holding the lock file ".lock", locked (flock)
+// until every process holding it ends (with lockAcrossExec, the programs
+// this process starts hold it too). Its on-disk path; "" when it cannot
+// be made.
+std::string MakeLockedTempFolder(const std::string& nativeBase, const char* prefix, bool lockAcrossExec);
+// Removes, with everything in them, the folders of that form in
+// nativeBase whose runs have ended: the user's own real folders whose lock
+// file is there and free. Look-alikes (another name, a link, a folder of
+// another user, one without a lock file) stay. The folders are found and
+// removed by the bytes of their names as the folder lists them.
+void RemoveDeadTempFolders(const std::string& nativeBase, const char* prefix);
+
 }  // namespace winfs

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,3 +168,64 @@ TEST(ExecutablePath, TheRunningProgramsFileOnDiskAndInShiftJis) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(winfs::ExecutablePath(), winfs::SystemPath(native));
 }
+
+namespace {
+
+// The sweep of dead runs' temporary folders acts on the folder it judged
+// dead, by the bytes its name has on disk: names and a base with no exact
+// Shift_JIS form (the wave dash and the fullwidth tilde share one; the
+// euro sign has none) never lead it to another folder.
+TEST(TempFolderSweep, RemovesExactlyTheDeadFoldersByTheirBytesOnDisk) {
+    TempDir dir;
+    const std::string root = winfs::NativePath(dir.path());
+    const std::string base = root + u8"/作業〜", twin = root + u8"/作業～";
+    auto folder = [](const std::string& path, bool lock) {
+        fs::create_directories(path);
+        WriteNative(path + "/kept.txt", "a file");
+        if (lock) WriteNative(path + "/.lock", "");
+    };
+    // A dead run's folder in each: only the one in the base named goes.
+    folder(base + "/corvane-Ab12Cd", true);
+    fs::create_directories(base + "/corvane-Ab12Cd/sub");
+    WriteNative(base + "/corvane-Ab12Cd/sub/deep.txt", "deep");
+    folder(twin + "/corvane-Ab12Cd", true);
+    // Look-alikes, each left whole.
+    struct Case {
+        const char* name;
+        bool lock;
+    } keep[] = {
+        {u8"corvane-€€", true},      // not a name the maker gives
+        {"corvane-??", false},        // the user's, lockless
+        {"corvane-Zz99Zz", false},    // lockless (being made, or left with files)
+        {"corvane-Live01", true},     // its run lives (the lock held below)
+        {"corvane-Ab12C", true},      // too short
+        {"corvane-Ab12Cde", true},    // too long
+        {"Corvane-Ab12Cd", true},     // another prefix
+    };
+    for (const Case& c : keep) folder(base + "/" + c.name, c.lock);
+    // A link of the form, to a folder with a free lock; a file of the form.
+    folder(root + "/target", true);
+    fs::create_directory_symlink(root + "/target", base + "/corvane-Lnk123");
+    WriteNative(base + "/corvane-File12", "a file");
+    const int held = ::open((base + "/corvane-Live01/.lock").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    winfs::RemoveDeadTempFolders(base, "corvane-");
+
+    ::close(held);
+    EXPECT_FALSE(fs::exists(base + "/corvane-Ab12Cd"));
+    EXPECT_EQ(ReadNative(twin + "/corvane-Ab12Cd/kept.txt"), "a file");
+    for (const Case& c : keep) EXPECT_EQ(ReadNative(base + "/" + c.name + "/kept.txt"), "a file") << c.name;
+    EXPECT_TRUE(fs::is_symlink(base + "/corvane-Lnk123"));
+    EXPECT_EQ(ReadNative(root + "/target/kept.txt"), "a file");
+    EXPECT_EQ(ReadNative(base + "/corvane-File12"), "a file");
+
+    // A folder the maker gives (its lock held by this process) stays.
+    const std::string made = winfs::MakeLockedTempFolder(base, "corvane-", false);
+    ASSERT_EQ(made.compare(0, base.size() + 9, base + "/corvane-"), 0) << made;
+    winfs::RemoveDeadTempFolders(base, "corvane-");
+    EXPECT_TRUE(fs::exists(made + "/.lock"));
+}
+
+}  // namespace

@@ -16,3 +16,12 @@ if(TARGET corvane_setup)
     target_compile_definitions(test_setup PRIVATE CORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}")
   endif()
 endif()
+# Setup as processes of their own, driven through their wizards by the
+# tests: which of several may change one product.
+if(TARGET corvane_setup AND TARGET test_setup)
+  add_executable(setup_driver ${CMAKE_CURRENT_LIST_DIR}/setup_driver.cpp
+    $<TARGET_OBJECTS:corvane_remover_resource> $<TARGET_OBJECTS:corvane_launcher_resource>)
+  target_link_libraries(setup_driver PRIVATE corvane_setup)
+  add_dependencies(test_setup setup_driver)
+  target_compile_definitions(test_setup PRIVATE CORVANE_SETUP_DRIVER="$<TARGET_FILE:setup_driver>")
+endif()

@@ -316,16 +316,23 @@ TEST_F(SetupStartTest, WrongCountAndEmptyArchiveAndQuotedPathWithBlank) {
     main_ = nullptr;
 
     // An archive given on the command line, its folder holding a blank;
-    // with no entries it goes straight on (and the missing container is
-    // told by its loader).
+    // with a count of 0 and no entries it holds no install: it is told
+    // as damaged, and stays.
     winfs::MakeFolder(dir_.file("my dist"));
     WriteFile(dir_.file("my dist/Install.gzl"), Header(0));
     host_.Clear();
     Run({dir_.file("my dist/Install.gzl")});
     EXPECT_EQ(std::string(main_->ArchivePath.c_str()), dir_.file("my dist/Install.gzl"));
     EXPECT_EQ(main_->UnpackedFiles->Count, 0);
+    EXPECT_TRUE(main_->Ended);
+    EXPECT_EQ(main_->InstallWizard, nullptr);
     ASSERT_EQ(host_.Count(), 1u);
-    EXPECT_EQ(Messages()[0].find("インストールウィザード"), std::string::npos);
+    EXPECT_EQ(Messages()[0],
+              "ファイル形式が不正です\r\nインストール用のデータファイルが壊れています。"
+              "配布元から入手し直して、もう一度インストールしてください。");
+    delete main_;
+    main_ = nullptr;
+    EXPECT_TRUE(Exists(dir_.file("my dist/Install.gzl")));
 }
 
 // Every failure of the unpacking ends Setup with one clear message; what

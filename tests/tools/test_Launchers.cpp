@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "ToolsTestSupport.h"
 
 using namespace tools_test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -172,7 +178,7 @@ TEST_F(LauncherTest, SetuprunStartsAPrivateCopyWithItsArgumentsUnchangedAndRemov
     const std::string temp = root_.file("temp") + "/" + *made.begin();
     EXPECT_EQ(seen, (std::vector<std::string>{temp, temp + "/Setup.exe", args[0], args[1], args[2]}));
     EXPECT_EQ(Names(work()), std::set<std::string>{});
-    EXPECT_EQ(Names(temp), (std::set<std::string>{"Setup.exe", "gzip.dll", "at.tmp"}));
+    EXPECT_EQ(Names(temp), (std::set<std::string>{"Setup.exe", "gzip.dll", "at.tmp", ".lock"}));
     EXPECT_EQ(ReadFile(temp + "/gzip.dll"), ReadFile(info + "/gzip.dll"));
     struct stat st {};
     ASSERT_TRUE(winfs::Stat(temp, st));
@@ -207,6 +213,56 @@ TEST_F(LauncherTest, SetuprunStartsNothingWhenSetupCannotBeUnpacked) {
     // No half-unpacked Setup was started, and no temporary folder is left.
     EXPECT_EQ(ReadNative(record()), "");
     EXPECT_EQ(Names(root_.file("temp")), std::set<std::string>{});
+}
+
+// setuprun and its Setup ended together (a log-out kills both): the
+// temporary folder with its copy of Setup is left, its lock free; the
+// next run removes it. A folder of that form that is not a dead run's
+// (no lock file) stays.
+TEST_F(LauncherTest, SetuprunsFolderKilledWithItsSetupGoesWithTheNextRun) {
+    const std::string info = root_.file("info");
+    MakeFolder(info, CORVANE_SETUPRUN_EXE, "Setup.exe");
+    const std::string pids = root_.file("pids"), release = root_.file("release");
+    WriteFile(root_.file("holder"), "#!/bin/sh\nexec >/dev/null 2>&1\n"
+                                    "echo \"$$ $PPID\" > '" + pids + ".part' && mv '" + pids + ".part' '" + pids +
+                                        "'\n"
+                                        "i=0; while [ ! -e '" + release +
+                                        "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
+    ASSERT_TRUE(gzip_.Compress(root_.file("holder"), info + "/Setup.gz"));
+    const std::string temp = root_.file("temp");
+    winfs::MakeFolder(temp);
+    winfs::MakeFolder(temp + "/setuprun-Ab12Cd");
+    WriteFile(temp + "/setuprun-Ab12Cd/mine.txt", "the user's");
+
+    Result r = RunIn(info + "/Setup.exe", {"-u"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string ids = WaitForFile(pids, 10000);
+    int setup = 0, waiter = 0;
+    ASSERT_EQ(std::sscanf(ids.c_str(), "%d %d", &setup, &waiter), 2) << ids;
+    std::set<std::string> made = Names(temp);
+    made.erase("setuprun-Ab12Cd");
+    ASSERT_EQ(made.size(), 1u);
+    const std::string dead = temp + "/" + *made.begin();
+    // Live, the lock is held.
+    const int lock = winfs::Open(dead + "/.lock", O_RDWR);
+    ASSERT_GE(lock, 0);
+    EXPECT_NE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // The waiting process first: it would clean up after its Setup.
+    ::kill(waiter, SIGKILL);
+    ::kill(setup, SIGKILL);
+    // Free once both (and what they started) have ended.
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    ::close(lock);
+    EXPECT_EQ(Names(dead), (std::set<std::string>{"Setup.exe", "gzip.dll", ".lock"}));
+
+    // The next run: the dead folder goes before it makes its own.
+    WriteFile(root_.file("recorder"), RecorderScript(record()));
+    ASSERT_TRUE(gzip_.Compress(root_.file("recorder"), info + "/Setup.gz"));
+    r = RunIn(info + "/Setup.exe", {"-u"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_EQ(ReadFile(temp + "/setuprun-Ab12Cd/mine.txt"), "the user's");
+    EXPECT_FALSE(WaitForFile(record(), 10000).empty());
 }
 
 }  // namespace

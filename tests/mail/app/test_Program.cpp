@@ -138,12 +138,18 @@ TEST_F(ProgramTest, ComesUpOnTheUsersCopyTakesAHandOverAndEndsOnSigterm) {
 
 // A run killed while a mail's attachment was open left it in
 // System/Temp (a clean end removes it): the next start removes it, and
-// touches nothing else there.
+// touches nothing else there: the user's file, and a link of an
+// attachment folder's name to the user's folder, stay with what it leads
+// to; so they do at the end.
 TEST_F(ProgramTest, AStartRemovesTheAttachmentsAKilledRunLeft) {
     const std::string temp = prog + "/System/Temp/";
+    const std::string mine = prog + "/mine";
     fs::create_directories(temp + "QWERTYUI");
+    fs::create_directories(mine + "/ZXCVBNMA");
     WriteNative(temp + "QWERTYUI/report.pdf", "an attachment");
     WriteNative(temp + "notes.txt", "not an attachment folder");
+    WriteNative(mine + "/ZXCVBNMA/own.txt", "the user's own");
+    fs::create_directory_symlink(mine, temp + "ASDFGHJK");
     QProcess* p = Start({});
     ASSERT_TRUE(p->waitForStarted(10000));
     EXPECT_TRUE(WaitFor([&] { return !fs::exists(temp + "QWERTYUI") || p->state() == QProcess::NotRunning; }));
@@ -153,6 +159,40 @@ TEST_F(ProgramTest, AStartRemovesTheAttachmentsAKilledRunLeft) {
     p->terminate();
     ASSERT_TRUE(p->waitForFinished(20000));
     EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(ReadNative(temp + "notes.txt"), "not an attachment folder");
+    EXPECT_TRUE(fs::is_symlink(temp + "ASDFGHJK"));
+    EXPECT_EQ(ReadNative(mine + "/ZXCVBNMA/own.txt"), "the user's own");
+}
+
+// System/Temp a link to the user's folder: neither the start's clean-up
+// nor the end's goes through it (the user's folders of attachment names
+// and their files stay) or removes it.
+TEST_F(ProgramTest, ATemporaryFolderThatIsALinkIsLeftAtTheStartAndTheEnd) {
+    const std::string temp = prog + "/System/Temp";
+    const std::string mine = prog + "/mine";
+    fs::remove_all(temp);
+    fs::create_directories(mine + "/QWERTYUI");
+    WriteNative(mine + "/QWERTYUI/report.pdf", "the user's report");
+    WriteNative(mine + "/notes.txt", "the user's notes");
+    fs::create_directory_symlink(mine, temp);
+    QProcess* p = Start({});
+    ASSERT_TRUE(p->waitForStarted(10000));
+    // Up (its start's clean-up over) once it has taken a later start's
+    // hand-over.
+    ASSERT_TRUE(WaitFor(
+        [&] { return p->state() == QProcess::NotRunning || lockwaits::Holds(p->processId()); }, 30000));
+    ASSERT_EQ(p->state(), QProcess::Running);
+    QProcess* later = Start({"mail.kxs"}, /*display=*/false);
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(prog + "/KX.cl") || p->state() == QProcess::NotRunning; }, 30000));
+    ASSERT_EQ(p->state(), QProcess::Running);
+    EXPECT_EQ(ReadNative(mine + "/QWERTYUI/report.pdf"), "the user's report");
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(fs::is_symlink(temp));
+    EXPECT_EQ(ReadNative(mine + "/QWERTYUI/report.pdf"), "the user's report");
+    EXPECT_EQ(ReadNative(mine + "/notes.txt"), "the user's notes");
 }
 
 }  // namespace

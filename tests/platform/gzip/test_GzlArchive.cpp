@@ -25,6 +25,7 @@
 #include "GzlArchive.h"
 #include "GzlFixture.h"
 #include "SpecialFolders.h"
+#include "LineProcess.h"
 #include "TestSupport.h"
 
 using namespace gzl_fixture;
@@ -453,71 +454,11 @@ TEST_F(GzlArchiveTest, TheCallerCanStopBeforeAnEntry) {
 // The unpacking as a real process (unpack_driver) with the temporary
 // folder every program makes for itself: the test talks to it through
 // its standard input and output.
-class Driver {
+class Driver : public LineProcess {
 public:
-    Driver(const std::string& tmpdir, const std::vector<std::string>& args) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        // Everything the child needs is made before the fork.
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.compare(0, 7, "TMPDIR=") != 0 && v.compare(0, 17, "CORVANE_TEMP_DIR=") != 0) env.push_back(v);
-        }
-        env.push_back("TMPDIR=" + tmpdir);
-        std::vector<char*> envp, argv;
-        for (std::string& v : env) envp.push_back(&v[0]);
-        envp.push_back(nullptr);
-        std::vector<std::string> all = {CORVANE_UNPACK_DRIVER};
-        all.insert(all.end(), args.begin(), args.end());
-        for (std::string& a : all) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-    }
-    ~Driver() {
-        if (pid_ > 0 && !ended_) Kill();
-        if (to_ >= 0) ::close(to_);
-        if (from_ >= 0) ::close(from_);
-    }
-    pid_t Pid() const { return pid_; }
-    // The next line it prints ("" when it ends first, or after a minute).
-    std::string ReadLine() {
-        std::string line;
-        char c;
-        while (true) {
-            pollfd p{from_, POLLIN, 0};
-            if (::poll(&p, 1, 60000) <= 0) return line;
-            if (::read(from_, &c, 1) != 1 || c == '\n') return line;
-            line += c;
-        }
-    }
-    void Send(const std::string& line) { ASSERT_EQ(::write(to_, line.data(), line.size()), (ssize_t)line.size()); }
-    void Kill() {
-        ::kill(pid_, SIGKILL);
-        Wait();
-    }
-    // Its exit code; -1 when it did not end normally.
-    int Wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int to_ = -1, from_ = -1;
-    bool ended_ = false;
+    Driver(const std::string& tmpdir, const std::vector<std::string>& args)
+        : LineProcess(CORVANE_UNPACK_DRIVER, args, {"TMPDIR=" + tmpdir, "CORVANE_TEMP_DIR"}) {}
+    void Send(const std::string& line) { ASSERT_TRUE(LineProcess::Send(line)); }
 };
 
 // Runs of the unpacking as separate processes, each with the temporary

@@ -1,0 +1,265 @@
+// Several Setups on one product at once, each a process of its own
+// (setup_driver) on the distribution this build makes, in a sandbox home:
+// whichever changes the product first holds it to its end, and the other,
+// at its own first change (an install's [インストール], an uninstall's
+// [実行]), is refused with a box and changes nothing. A lock a killed
+// Setup left goes at the next start.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileSystem.h"
+#include "GZipLibrary.h"
+#include "LineProcess.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the driver printed after a command.
+struct Seen {
+    std::string page;
+    std::vector<std::string> boxes;
+};
+
+const char* const InstallRefused =
+    "この製品のインストールまたはアンインストールが実行中のため、インストールを開始できません。|"
+    "実行中の処理を終えてから、もう一度[インストール]ボタンを押してください。|Corvane";
+const char* const UninstallRefused =
+    "この製品のインストールまたはアンインストールが実行中のため、アンインストールを開始できません。|"
+    "実行中の処理を終えてから、もう一度[実行]ボタンを押してください。|Corvane";
+
+class ProductLockTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        distRoot_ = new TempDir;
+        const std::string dist = distRoot_->file("dist");
+        const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" +
+                                    CORVANE_SOURCE_DIR + "/scripts/make-dist.sh' '" + dist + "' > '" +
+                                    distRoot_->file("log") + "' 2>&1";
+        distMade_ = std::system(command.c_str()) == 0;
+        TGZipLibrary gzip;
+        distMade_ = distMade_ && gzip.Load(dist) && gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe") &&
+                    winfs::SetPermissions(dist + "/Setup.exe", 0755);
+    }
+    static void TearDownTestSuite() {
+        delete distRoot_;
+        distRoot_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(distMade_) << ReadFile(distRoot_->file("log"));
+        fs::create_directories(home());
+        fs::create_directories(root() + "/temp");
+        fs::create_directories(root() + "/run");
+        fs::permissions(root() + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    std::string root() const { return dir_.path(); }
+    std::string home() const { return root() + "/home"; }
+    std::string info() const {
+        return home() + "/.local/share/corvane/program-files/Tarrow/Installation Information/Corvane/";
+    }
+    std::string record() const { return info() + "Setup.utk"; }
+    std::string program() const { return home() + "/.local/share/corvane/program-files/Corvane/Corvane"; }
+    std::string lockFile() const { return root() + "/run/corvane/Tarrow Install Corvane.lock"; }
+
+    // A Setup started in a distribution folder of its own (an install
+    // that succeeds removes its archive), or on the product's record.
+    LineProcess* Install() {
+        const std::string dist = root() + "/dist" + std::to_string(++dists_);
+        fs::copy(distRoot_->file("dist"), dist, fs::copy_options::recursive);
+        return Start(dist + "/Setup.exe", {});
+    }
+    LineProcess* Uninstall() {
+        // As setuprun starts it: a copy outside the information folder.
+        const std::string copy = root() + "/copy" + std::to_string(++dists_);
+        fs::create_directories(copy);
+        TGZipLibrary gzip;
+        EXPECT_TRUE(gzip.Load(info()) && gzip.Decompress(info() + "Setup.gz", copy + "/Setup.exe"));
+        winfs::SetPermissions(copy + "/Setup.exe", 0755);
+        winfs::CopyFile(info() + "gzip.dll", copy + "/gzip.dll", false);
+        return Start(copy + "/Setup.exe", {"-u" + record()});
+    }
+    LineProcess* Start(const std::string& exe, std::vector<std::string> args) {
+        args.insert(args.begin(), exe);
+        std::vector<std::string> env = {"HOME=" + home(), "XDG_RUNTIME_DIR=" + root() + "/run",
+                                        "CORVANE_TEMP_DIR=" + root() + "/temp", "QT_QPA_PLATFORM=offscreen"};
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CORVANE_WINDOWS_DIR", "CORVANE_SYSTEM_DIR",
+                              "CORVANE_SHELL_DIR", "CORVANE_REGISTRY_DIR"})
+            env.push_back(v);
+        processes_.emplace_back(new LineProcess(CORVANE_SETUP_DRIVER, args, env));
+        return processes_.back().get();
+    }
+    static Seen Read(LineProcess* p) {
+        Seen seen;
+        for (std::string line = p->ReadLine(); line != "ok"; line = p->ReadLine()) {
+            if (line.empty()) {
+                seen.page = "(no answer)";
+                break;
+            }
+            if (line.compare(0, 5, "page ") == 0) seen.page = line.substr(5);
+            if (line.compare(0, 4, "box ") == 0) seen.boxes.push_back(line.substr(4));
+        }
+        return seen;
+    }
+    static Seen Do(LineProcess* p, const std::string& command) {
+        p->Send(command + "\n");
+        return Read(p);
+    }
+    // Through the install's pages up to [インストール].
+    static void ToStartPage(LineProcess* p) {
+        ASSERT_EQ(Read(p).page, "PID_WELCOME");
+        ASSERT_EQ(Do(p, "next").page, "PID_PATH");
+        ASSERT_EQ(Do(p, "next").page, "PID_START");
+    }
+    // A whole install, ended.
+    void InstallWhole() {
+        LineProcess* p = Install();
+        ToStartPage(p);
+        ASSERT_EQ(Do(p, "next").page, "PID_ICON");
+        ASSERT_EQ(Do(p, "next").page, "PID_COMPLETE");
+        const Seen end = Do(p, "close");
+        EXPECT_EQ(end.page, "ended");
+        EXPECT_TRUE(end.boxes.empty());
+        EXPECT_EQ(p->Wait(), 0);
+        ASSERT_TRUE(fs::exists(record()));
+    }
+
+    TempDir dir_;
+    int dists_ = 0;
+    std::vector<std::unique_ptr<LineProcess>> processes_;
+    static TempDir* distRoot_;
+    static bool distMade_;
+};
+
+TempDir* ProductLockTest::distRoot_ = nullptr;
+bool ProductLockTest::distMade_ = false;
+
+// The uninstall's wizard is opened first; an install then runs to its
+// icon page; the uninstall's [実行] is refused and removes nothing; the
+// install ends whole; afterwards the same [実行] goes on.
+TEST_F(ProductLockTest, AnUninstallOpenedFirstIsRefusedAtItsStartWhileAnInstallChangesTheProduct) {
+    InstallWhole();
+    LineProcess* u = Uninstall();
+    ASSERT_EQ(Read(u).page, "PID_START");
+    LineProcess* i = Install();
+    ToStartPage(i);
+    ASSERT_EQ(Do(i, "next").page, "PID_ICON");
+
+    const Seen refused = Do(u, "next");
+    EXPECT_EQ(refused.page, "PID_START");
+    EXPECT_EQ(refused.boxes, std::vector<std::string>{UninstallRefused});
+    EXPECT_TRUE(fs::exists(program()));
+    EXPECT_TRUE(fs::exists(record()));
+
+    ASSERT_EQ(Do(i, "next").page, "PID_COMPLETE");
+    const Seen end = Do(i, "close");
+    EXPECT_EQ(end.page, "ended");
+    EXPECT_TRUE(end.boxes.empty());
+    EXPECT_EQ(i->Wait(), 0);
+    EXPECT_TRUE(fs::exists(program()));
+    EXPECT_TRUE(fs::exists(home() + "/.local/share/applications/Corvane.desktop"));
+
+    const Seen removed = Do(u, "next");
+    EXPECT_EQ(removed.page, "PID_COMPLETE");
+    EXPECT_TRUE(removed.boxes.empty());
+    EXPECT_FALSE(fs::exists(program()));
+    EXPECT_EQ(Do(u, "close").page, "ended");
+    EXPECT_EQ(u->Wait(), 0);
+}
+
+// Two installs at once: the second's [インストール] is refused while the
+// first holds the product; once the first has ended the second may go,
+// and an uninstall started meanwhile is told at its opening.
+TEST_F(ProductLockTest, ASecondInstallIsRefusedWhileTheFirstChangesTheProduct) {
+    LineProcess* a = Install();
+    LineProcess* b = Install();
+    ToStartPage(a);
+    ToStartPage(b);
+    ASSERT_EQ(Do(a, "next").page, "PID_ICON");
+    const Seen refused = Do(b, "next");
+    EXPECT_EQ(refused.page, "PID_START");
+    EXPECT_EQ(refused.boxes, std::vector<std::string>{InstallRefused});
+    ASSERT_EQ(Do(a, "next").page, "PID_COMPLETE");
+    EXPECT_EQ(Do(a, "close").page, "ended");
+    EXPECT_EQ(a->Wait(), 0);
+
+    ASSERT_EQ(Do(b, "next").page, "PID_ICON");
+    LineProcess* u = Uninstall();
+    const Seen early = Read(u);
+    EXPECT_EQ(early.page, "ended");
+    ASSERT_EQ(early.boxes.size(), 1u);
+    EXPECT_EQ(early.boxes[0].find("この製品のインストールが実行中のため、アンインストールを中止します。"), 0u)
+        << early.boxes[0];
+    EXPECT_TRUE(fs::exists(program()));
+    ASSERT_EQ(Do(b, "next").page, "PID_COMPLETE");
+    const Seen end = Do(b, "close");
+    EXPECT_TRUE(end.boxes.empty());
+    EXPECT_EQ(b->Wait(), 0);
+    EXPECT_TRUE(fs::exists(program()));
+    EXPECT_TRUE(fs::exists(record()));
+}
+
+// An uninstall that has removed the product holds it until it ends: an
+// install's [インストール] meanwhile is refused and writes nothing.
+TEST_F(ProductLockTest, AnInstallIsRefusedWhileAnUninstallHoldsTheProduct) {
+    InstallWhole();
+    LineProcess* i = Install();
+    ToStartPage(i);
+    LineProcess* u = Uninstall();
+    ASSERT_EQ(Read(u).page, "PID_START");
+    ASSERT_EQ(Do(u, "next").page, "PID_COMPLETE");
+    EXPECT_FALSE(fs::exists(program()));
+
+    const Seen refused = Do(i, "next");
+    EXPECT_EQ(refused.page, "PID_START");
+    EXPECT_EQ(refused.boxes, std::vector<std::string>{InstallRefused});
+    EXPECT_FALSE(fs::exists(program()));
+
+    // The install is left (after its question): nothing of it was written.
+    const Seen left = Do(i, "close");
+    EXPECT_EQ(left.page, "ended");
+    EXPECT_EQ(left.boxes, std::vector<std::string>{"インストールウィザードを中断しようとしています。宜しいですか？"});
+    EXPECT_EQ(i->Wait(), 0);
+    EXPECT_FALSE(fs::exists(program()));
+    EXPECT_FALSE(fs::exists(home() + "/.local/share/applications/Corvane.desktop"));
+    EXPECT_EQ(Do(u, "close").page, "ended");
+    EXPECT_EQ(u->Wait(), 0);
+}
+
+// A Setup killed while it holds the product leaves its lock file; the next
+// start of an install, and of an uninstall, removes it and goes on.
+TEST_F(ProductLockTest, AKilledSetupsLockGoesAtTheNextStart) {
+    LineProcess* a = Install();
+    ToStartPage(a);
+    ASSERT_EQ(Do(a, "next").page, "PID_ICON");
+    a->Kill();
+    EXPECT_TRUE(fs::exists(lockFile()));
+    LineProcess* b = Install();
+    ASSERT_EQ(Read(b).page, "PID_WELCOME");
+    EXPECT_FALSE(fs::exists(lockFile()));
+    ASSERT_EQ(Do(b, "next").page, "PID_PATH");
+    ASSERT_EQ(Do(b, "next").page, "PID_START");
+    ASSERT_EQ(Do(b, "next").page, "PID_ICON");
+    EXPECT_TRUE(fs::exists(lockFile()));
+    b->Kill();
+    EXPECT_TRUE(fs::exists(lockFile()));
+
+    LineProcess* u = Uninstall();
+    const Seen opened = Read(u);
+    EXPECT_EQ(opened.page, "PID_START");
+    EXPECT_TRUE(opened.boxes.empty());
+    EXPECT_FALSE(fs::exists(lockFile()));
+    EXPECT_EQ(Do(u, "next").page, "PID_COMPLETE");
+    EXPECT_EQ(Do(u, "close").page, "ended");
+    EXPECT_EQ(u->Wait(), 0);
+    EXPECT_FALSE(fs::exists(lockFile()));
+}
+
+}  // namespace
