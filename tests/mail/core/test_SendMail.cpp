@@ -1760,16 +1760,6 @@ bool Await(const std::function<bool()>& done) {
     return true;
 }
 
-int CountLines(const std::string& text, const std::string& line) {
-    int n = 0;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        n += text.compare(start, end - start, line) == 0;
-        start = end + 1;
-    }
-    return n;
-}
-
 }  // namespace
 
 // The account's interval (two minutes) is longer than the server's idle
