@@ -39,7 +39,7 @@ void TSMTP::OnAuthorizationSucceed() {}
 void TSMTP::OnSendCancel() {}
 void TSMTP::OnSendComplete() {}
 void TSMTP::OnStatus(AnsiString) {}
-void TSMTP::OnReconnect() {}
+bool TSMTP::OnReconnect() { return true; }
 
 void TSMTP::Execute() {
     Synchronize([this] { SMTPProcedure(); });
@@ -491,10 +491,17 @@ void TSMTP::SendLoop() {
             }
             if (cancelled) break;
             OnStatus("");
+            // The connection lay idle through the wait, as through a
+            // window's hold: the server may have closed it meanwhile.
+            NoteHeld();
         }
-        // A window held the session and the server closed the connection
-        // meanwhile: a new one for this mail.
-        if (!ReconnectIfClosed()) {
+        // After a wait (the interval, a window's hold) with nothing of a
+        // mail in flight, the server may have closed the idle connection,
+        // or may answer the next command with 421. Either way the session
+        // connects anew once for this wait and goes on with this mail.
+        const bool waited = HoldNoted();
+        bool reopened = false;
+        if (!ReconnectIfClosed(reopened)) {
             if (Terminated) {
                 // Told to end during the hold: the mail waits, untouched.
                 cancelled = true;
@@ -517,9 +524,12 @@ void TSMTP::SendLoop() {
             };
         int code = SendMail(Sender, Recipient, HeaderLines, BodyLines, making);
         // Closed by the server while a window held the session, and found
-        // before more of this mail went out: the server took none of it.
-        // Once more on a new connection (the lines made stay made).
-        if (code != 0 && ClosedWhileHeld() && !Terminated && Reconnect())
+        // before more of this mail went out, or a 421 to the mail's first
+        // command after the wait: the server took none of it. Once more on
+        // a new connection (the lines made stay made).
+        const bool closingAfterWait =
+            waited && !reopened && code == ErrorMailFrom && ReplyCode(lastReply_.c_str()) == 421;
+        if (code != 0 && (ClosedWhileHeld() || closingAfterWait) && !Terminated && Reconnect())
             code = SendMail(Sender, Recipient, HeaderLines, BodyLines, composed ? TComposeMailEvent() : making);
         if (code != 0) {
             OnSendFailure(Recipient, code, lastReply_.data());
@@ -552,17 +562,18 @@ void TSMTP::SendLoop() {
 }
 
 bool TSMTP::Reconnect() {
-    OnReconnect();
     CloseSocket();
     ServerOffersAuth = false;
-    if (Connect() && Ehlo() && (!(ServerOffersAuth && IsAuthorization()) || Authenticate())) return true;
+    if (OnReconnect() && Connect() && Ehlo() && (!(ServerOffersAuth && IsAuthorization()) || Authenticate())) return true;
     // Nothing more goes on what was had of it.
     MarkConnectionLost();
     return false;
 }
 
-bool TSMTP::ReconnectIfClosed() {
+bool TSMTP::ReconnectIfClosed(bool& Reopened) {
+    Reopened = false;
     if (!CheckAfterHold()) return true;
+    Reopened = true;
     return !Terminated && Reconnect();
 }
 

@@ -2,7 +2,8 @@
 // the mails over one at a time through OnGetNextMail; the session connects,
 // says EHLO, authenticates when the server offers it and the subclass
 // wants it, waits the configured pause before every mail and reports each
-// mail's outcome through the hooks.
+// mail's outcome through the hooks. A connection the server closed during
+// a wait (or refused with 421 right after it) is made anew once per wait.
 //
 // Use: create (suspended), SetServer, set Wait, Resume. The dialogue runs
 // on the main thread (Synchronize) and the object frees itself at its end.
@@ -63,11 +64,14 @@ public:
     virtual void OnSendComplete();
     // The countdown text of the pause; "" clears it.
     virtual void OnStatus(AnsiString text);
-    // The server closed the connection while a window held the session
-    // (NoteHeld) and nothing of a mail was in flight: the session
-    // connects anew (connect, EHLO, login) and goes on with the mail it
-    // was about to send.
-    virtual void OnReconnect();
+    // The server closed the connection during a wait with nothing of a
+    // mail in flight (the wait before a mail, or a window's hold noted
+    // with NoteHeld), or answered the mail's first command after that
+    // wait with 421: the session connects anew (connect, EHLO, login) and
+    // goes on with the mail it was about to send, once per wait. Called
+    // before the new connection; false: none is made (the session ends
+    // as on a lost connection).
+    virtual bool OnReconnect();
 
     // False (and OnError "SMTPホスト名が正しくありません:" + host) for an
     // invalid host. Port 0 is the "mail" service's port; port 465 means
@@ -131,10 +135,10 @@ private:
     // false when it cannot be had (reported as by Connect, Ehlo and
     // Authenticate).
     bool Reconnect();
-    // After a hold: a connection the server closed meanwhile is made
-    // anew. False when it was closed and cannot be made again (or the
-    // session is told to end).
-    bool ReconnectIfClosed();
+    // After a wait or a hold: a connection the server closed meanwhile is
+    // made anew (Reopened). False when it was closed and cannot be made
+    // again (or the session is told to end).
+    bool ReconnectIfClosed(bool& Reopened);
     // Ends the dialogue after a failure before or during the mail loop:
     // no QUIT, the socket closed, state 0, OnFinished(true).
     void EndEarly();

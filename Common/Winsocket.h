@@ -114,6 +114,8 @@ public:
     // next bytes go out the session then looks whether the server closed
     // the connection (CheckAfterHold).
     void NoteHeld() { held_ = true; }
+    // A hold noted and not yet looked at (nothing sent since).
+    bool HoldNoted() const { return held_; }
     // The server closed the connection while a window held the session:
     // found before anything more was sent on it. Until the next Connect.
     bool ClosedWhileHeld() const { return closedWhileHeld_; }

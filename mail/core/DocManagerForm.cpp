@@ -15,6 +15,7 @@
 #include "Forms.h"
 #include "GroupDirectory.h"
 #include "MailEdit.h"
+#include "MainWindowLink.h"
 #include "MainPaths.h"
 #include "SysUtils.h"
 #include "TagEditorForm.h"
@@ -418,6 +419,57 @@ void TDocManager::DeleteMail(const AnsiString& Folder, int Record) {
     TStringList records;
     records.Add(IntToStr(Record));
     DeleteMails(Folder, &records);
+}
+
+bool TDocManager::MailSent(const AnsiString& GlobalID, const AnsiString& SentText, TStrings* SentRow) {
+    if (GlobalID.IsEmpty()) return true;
+    const int record = OpenTable(this, SendPostID)->GetRecordID("GlobalID", GlobalID);
+    // Trashed or deleted while it was being sent: it stays where it is.
+    if (record == -1) return true;
+    if (!SentText.IsEmpty() && !KeepSentText(record, GlobalID, SentText, SentRow)) return false;
+    const bool moved = MoveMail(record, SendPostID, SentID) != -1;
+    MainWindowLink()->RefreshMail();
+    return moved;
+}
+
+bool TDocManager::KeepSentText(int Record, const AnsiString& GlobalID, const AnsiString& SentText,
+                               TStrings* SentRow) {
+    const AnsiString now = GetMailText(GlobalID);
+    if (now == SentText) return true;
+    TStringList row;
+    ReadRecord(SendPostID, Record, &row);
+    if (row.Count != FieldList->Count) return false;
+    AnsiString copyID;
+    int copy = -1;
+    if (!now.IsEmpty()) {
+        // Saved over while it was being sent: the saved mail is kept as a
+        // mail of its own in the send post, its send time cleared so that
+        // the schedule never sends it unasked.
+        copyID = CreateGlobalID();
+        if (copyID.IsEmpty() || !MailTexts->SetText(copyID, now)) return false;
+        copy = AppendRecord(SendPostID, copyID, row.Strings[1], row.Strings[2], row.Strings[3], row.Strings[4],
+                            row.Strings[5] == "1", row.Strings[6], AnsiString(), row.Strings[8], row.Strings[9],
+                            StrToIntDef(row.Strings[10], 0));
+        if (copy == -1) {
+            DeleteMailText(copyID);
+            return false;
+        }
+    }
+    // The sent mail is what the members got: its text and its row as the
+    // send read them.
+    if (!MailTexts->SetText(GlobalID, SentText)) {
+        if (copy != -1 && DeleteRecord(SendPostID, copy)) DeleteMailText(copyID);
+        return false;
+    }
+    if (SentRow && SentRow->Count == FieldList->Count) {
+        Touched(SendPostID);
+        auto table = OpenTable(this, SendPostID);
+        for (int i = 1; i < FieldList->Count; ++i) {
+            const AnsiString field = FieldList->Strings[i].SubString(1, FieldList->Strings[i].Pos(",") - 1);
+            if (row.Strings[i] != SentRow->Strings[i]) table->SetFieldData(Record, field, SentRow->Strings[i]);
+        }
+    }
+    return true;
 }
 
 bool TDocManager::DeleteRow(const Change& C) {

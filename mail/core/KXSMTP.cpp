@@ -24,6 +24,7 @@ void TKXSMTP::Detach() {
     RecipientNumber = nullptr;
     OnOutcome = nullptr;
     OnStatusText = nullptr;
+    BeforeReconnect = nullptr;
     OnFinished = nullptr;
     OnGetNextMail = nullptr;
     OnComposeMail = nullptr;
@@ -148,7 +149,10 @@ void TKXSMTP::OnSendCancel() { Sound->Play(TKXSound::SoundPause); }
 
 void TKXSMTP::OnSendComplete() { Sound->Play(TKXSound::SoundEnd); }
 
-void TKXSMTP::OnReconnect() { Log("サーバーが接続を切断していたため、接続し直します"); }
+bool TKXSMTP::OnReconnect() {
+    Log("サーバーが接続を切断していたため、接続し直します");
+    return !BeforeReconnect || BeforeReconnect();
+}
 
 void TKXSMTP::OnStatus(AnsiString text) {
     if (OnStatusText) OnStatusText(text);

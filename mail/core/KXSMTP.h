@@ -40,7 +40,7 @@ public:
     void OnSendCancel() override;
     void OnSendComplete() override;
     void OnStatus(AnsiString text) override;
-    void OnReconnect() override;
+    bool OnReconnect() override;
 
     // The failure reason text of a code ("Error:RCPT TO:" + reply...).
     static AnsiString FailureReason(int code, const char* reply);
@@ -61,6 +61,9 @@ public:
     // The outcome of the mail handed over: sent (250 to its end of data),
     // or failed; lost: the connection is gone with it.
     std::function<void(bool Sent, bool Lost)> OnOutcome;
+    // Runs before the session connects anew after a wait (POP before
+    // SMTP where the account uses it); false: no new connection.
+    std::function<bool()> BeforeReconnect;
     // The send window's status bar text.
     std::function<void(const AnsiString& Text)> OnStatusText;
     // The last error text of the session ("" when none), for the engine's

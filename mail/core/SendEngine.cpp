@@ -47,6 +47,9 @@ std::string LowerAscii(const std::string& s) {
 // Why a task stopped when the program ended.
 const char* const kExitLine = "プログラムを終了するため送信を停止しました";
 const char* const kStopLine = "送信を中断しました";
+const char* const kPopFailure =
+    "POP before SMTPを実行するために、POPサーバーに接続しようとしましたが、認証に失敗しました。\n"
+    "ユーザーIDとパスワードを再度ご検討願います。\n送信を中断します。";
 // A finished task some of whose lines the log did not take.
 const char* const kFinishedLogFailure =
     "送信は終わりましたが、送信ログの一部を書き込めませんでした。書き込めなかった行は次に書き込めるときに書き込みます。"
@@ -506,7 +509,17 @@ void TSendEngine::BeginTask(int Task) {
     if (position_ > recipientCount_) position_ = recipientCount_;
     TaskList->SetData(Task, position_);
 
+    // The text the members get, read once: the sent folder keeps this one
+    // whatever is saved over the mail while it is being sent. A stored
+    // mail always has its header lines; an empty text is one the store
+    // could not read, and nothing of it goes out.
     const AnsiString mailText = DocManager->GetMailText(globalID_);
+    if (mailText.IsEmpty()) {
+        FailTask("メールの内容を読み込めないため、送信できません。メールを開いて確かめてください（" + globalID_ + "）");
+        return;
+    }
+    sentText_ = mailText;
+    DocManager->ReadRecord(send, Task, &sentRow_);
     account_ = accounts.GetAccount(accountID);
     if (account_.SMTP.IsEmpty()) {
         FailTask("KXエラー：SMTPアドレスが入力されていません。\nメールサーバーの名前(ホスト名)かIPアドレスを指定してください");
@@ -546,8 +559,7 @@ void TSendEngine::BeginTask(int Task) {
     if (useSnapshot) AddLog(dateLine, false);
 
     if (account_.PopBeforeSmtp == "yes" && !PopBeforeSmtp(account_)) {
-        FailTask("POP before SMTPを実行するために、POPサーバーに接続しようとしましたが、認証に失敗しました。\n"
-                 "ユーザーIDとパスワードを再度ご検討願います。\n送信を中断します。");
+        FailTask(kPopFailure);
         return;
     }
 
@@ -633,6 +645,13 @@ bool TSendEngine::StartSession() {
     // Each mail is made while the server reads its MAIL FROM (or, where the
     // server takes commands in a group, just before the group goes out).
     session->OnComposeMail = [this](TStringList* h, TStringList* b) { return ComposeMail(h, b); };
+    // A connection the server closed during a wait is made anew as the
+    // first one was: POP before SMTP first where the account uses it.
+    session->BeforeReconnect = [this, session] {
+        if (account_.PopBeforeSmtp != "yes" || PopBeforeSmtp(account_, true)) return true;
+        session->StopReason = kPopFailure;
+        return false;
+    };
     session->OnTerminate = [this](TObject*) {
         // On the main thread after the session's work: it is deleted once
         // this call has returned to the session's thread.
@@ -656,13 +675,16 @@ bool TSendEngine::StartSession() {
     return true;
 }
 
-bool TSendEngine::PopBeforeSmtp(const AccountParams& Acc) {
+bool TSendEngine::PopBeforeSmtp(const AccountParams& Acc, bool InSession) {
     TKXPOP pop([this](const AnsiString& text, bool show) { AddLog(text, show); });
     pop.CAFile = CAFile;
     pop.AllowPlainTextLogin = Acc.PlainTextLogin == "yes";
+    // Inside the SMTP session's dialogue (its connection made anew) the
+    // dialogue goes on: the POP session's end is not the dialogue's.
+    TSessionFinishedEvent finished = [this](bool ok) { SessionFinished(ok); };
+    if (InSession) finished = [](bool) {};
     bool result = pop.SetServer(Acc.POP.c_str(), static_cast<WORD>(Acc.POPPort), Acc.POPUserID.c_str(),
-                                Acc.POPPass.c_str(), [this](bool ok) { SessionFinished(ok); },
-                                [](int, MailMessage*) { return false; });
+                                Acc.POPPass.c_str(), std::move(finished), [](int, MailMessage*) { return false; });
     AddLog("POP before SMTP:Connecting...", true);
     const bool connected = result && pop.Connect();
     if (!connected) result = false;
@@ -953,12 +975,20 @@ void TSendEngine::TaskFinished(int Task) {
     // Finished: a line that cannot be written now pauses nothing.
     outcome_ = Outcome::Finished;
     StoreKeptLog();
-    TaskList->Remove(Task);
+    // The task's own entry: the record may have been given to another
+    // mail since (this one trashed or deleted, a new one posted).
+    for (int i = TaskList->Count() - 1; i >= 0; --i) {
+        if (TaskList->Entry(i).ID == Task && TaskList->Entry(i).GlobalID == globalID_) {
+            TaskList->RemoveAt(i);
+            break;
+        }
+    }
     processed_.erase(Task);
     if (pausedTask_ == Task) pausedTask_ = -1;
     SetTaskState(Task, tsDone);
-    DocManager->MailSent(Task, true);
-    if (DocManager->GetMailField(DocManager->SendPostID, Task, "GlobalID") == globalID_) {
+    // Only this mail moves, wherever its row is now; one trashed or
+    // deleted meanwhile stays where the user put it.
+    if (!DocManager->MailSent(globalID_, sentText_, &sentRow_)) {
         // Still in the send post: its progress stays at the end of the
         // list, so sending it again sends nothing twice.
         AddLog("送信済みフォルダへ移動できませんでした", true);

@@ -229,7 +229,9 @@ private:
     void LogFor(const AnsiString& GlobalID, const AnsiString& Line);
     // Starts the task's session; false (the task failed) when it cannot.
     bool StartSession();
-    bool PopBeforeSmtp(const AccountParams& Acc);
+    // InSession: run from inside the session's dialogue (its connection
+    // made anew after a wait), whose beginning and end it leaves alone.
+    bool PopBeforeSmtp(const AccountParams& Acc, bool InSession = false);
     void TaskFinished(int Task);
     // Status: the window's status text ("" for the paused one).
     void PauseTask(int Task, int Pos, const AnsiString& Status = AnsiString());
@@ -305,6 +307,10 @@ private:
     bool isGroupTask_ = false;
     AnsiString globalID_;
     AnsiString subjectTemplate_;
+    // The mail as the task read it at its start: its text and its row of
+    // the send post (what the sent folder keeps).
+    AnsiString sentText_;
+    TStringList sentRow_;
     AccountParams account_;
     int position_ = 0;
     TStringList recipientKeys_;

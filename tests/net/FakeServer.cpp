@@ -79,17 +79,22 @@ bool FakeServer::ReadLine(std::string& line) {
     }
 }
 
-void FakeServer::Run() {
+bool FakeServer::AcceptNext() {
     while (!stop_) {
         pollfd p{listen_, POLLIN, 0};
         if (::poll(&p, 1, 20) > 0) {
             conn_ = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            break;
+            return conn_ >= 0;
         }
     }
-    if (conn_ < 0) return;
+    return false;
+}
+
+void FakeServer::Run() {
+    if (!AcceptNext()) return;
     std::string line;
-    for (const Step& step : script_) {
+    for (size_t at = 0; at < script_.size(); ++at) {
+        const Step& step = script_[at];
         switch (step.kind) {
         case Step::Say:
             heardSinceSay_ = false;
@@ -136,7 +141,15 @@ void FakeServer::Run() {
         case Step::Close:
             ::shutdown(conn_, SHUT_RDWR);
             closed_ = true;
-            return;
+            if (at + 1 == script_.size() || script_[at + 1].kind != Step::Accept) return;
+            break;
+        case Step::Accept:
+            ::close(conn_);
+            conn_ = -1;
+            pending_.clear();
+            if (!AcceptNext()) return;
+            closed_ = false;
+            break;
         }
     }
     // The script is over: listen without a word until the client leaves.

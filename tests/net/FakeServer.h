@@ -1,8 +1,9 @@
 // A scripted server on a loopback port for what real servers do not do on
 // demand: replies in pieces, odd replies, silence, a closed connection.
-// It accepts one connection and plays its script on its own thread; after
-// the script it keeps reading (and recording) without answering until the
-// client closes the connection.
+// It accepts one connection and plays its script on its own thread (an
+// Accept step takes the client's next connection); after the script it
+// keeps reading (and recording) without answering until the client closes
+// the connection.
 #pragma once
 #include <atomic>
 #include <mutex>
@@ -15,7 +16,7 @@
 class FakeServer {
 public:
     struct Step {
-        enum Kind { Say, Hear, HearData, Pause, Close, Trickle } kind;
+        enum Kind { Say, Hear, HearData, Pause, Close, Trickle, Accept } kind;
         std::string text;
         int ms = 0;
     };
@@ -27,8 +28,12 @@ public:
     static Step Pause(int ms) { return {Step::Pause, "", ms}; }
     // Sends the text one byte at a time, ms milliseconds apart.
     static Step Trickle(const std::string& text, int ms) { return {Step::Trickle, text, ms}; }
-    // Closes the connection at once.
+    // Closes the connection at once (the script ends there unless an
+    // Accept follows).
     static Step Close() { return {Step::Close, "", 0}; }
+    // Takes the client's next connection (the one before closed): the
+    // steps after it play on that one.
+    static Step Accept() { return {Step::Accept, "", 0}; }
 
     explicit FakeServer(std::vector<Step> script);
     // Stops (closing the connection if the client has not) and joins.
@@ -54,6 +59,8 @@ public:
 
 private:
     void Run();
+    // Waits for the next connection; false when the server is stopping.
+    bool AcceptNext();
     bool ReadLine(std::string& line);
 
     std::vector<Step> script_;

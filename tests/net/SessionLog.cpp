@@ -1,5 +1,7 @@
 #include "SessionLog.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -100,6 +102,15 @@ void LoggingSMTP::OnAuthorizationSucceed() { Line("AuthorizationSucceed"); }
 void LoggingSMTP::OnSendCancel() { Line("[cancel]"); }
 void LoggingSMTP::OnSendComplete() { Line("[complete]"); }
 void LoggingSMTP::OnStatus(AnsiString text) { log_.statuses.push_back(text.std()); }
+bool LoggingSMTP::OnReconnect() {
+    Line("[reconnect]");
+    return true;
+}
+
+bool LoggingSMTP::PeerClosed(int timeoutMs) {
+    pollfd p{static_cast<int>(Socket), POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, timeoutMs) > 0;
+}
 
 // ---- LoggingPOP ----
 

@@ -73,6 +73,10 @@ public:
     void OnSendCancel() override;
     void OnSendComplete() override;
     void OnStatus(AnsiString text) override;
+    bool OnReconnect() override;
+    // Waits until the connection's end from the server's side has reached
+    // the session's socket; false after timeoutMs.
+    bool PeerClosed(int timeoutMs);
 
 private:
     void Line(const std::string& s);

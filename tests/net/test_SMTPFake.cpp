@@ -385,6 +385,86 @@ TEST(SMTPFake, TerminateDuringThePauseCancelsBeforeTheNextStep) {
     EXPECT_EQ(server.Heard(), (std::vector<std::string>{"EHLO 127.0.0.1", "QUIT"}));
 }
 
+// A server whose idle time-out is shorter than the wait before a mail:
+// it closes the connection during the wait, or answers the first command
+// after it with 421. The session connects anew once for that wait and
+// sends the mail, with no failure for it; a second refusal on the new
+// connection is the mail's failure, and the session ends as before.
+TEST(SMTPFake, AConnectionTheServerClosedDuringTheWaitIsMadeAnewOncePerWait) {
+    struct ReopenCase {
+        const char* name;
+        std::vector<F::Step> script;
+        std::vector<TestMail> mails;
+        int closedAtSleep;  // the sleep step that waits for the server's close (0: none)
+        std::vector<std::string> log;
+        std::vector<std::string> heard;
+    };
+    const std::vector<F::Step> idle421 = {F::Hear(), F::Say("421 4.4.2 Idle time-out\r\n"), F::Close(), F::Accept()};
+    const std::vector<F::Step> closed = {F::Close(), F::Accept()};
+    const std::vector<std::string> again = {"[reconnect]", "Host Resolved:" + H, "Connecting..." + H,
+                                            "Connected:" + H};
+    auto lines = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const std::vector<std::string> ehlo = {"EHLO 127.0.0.1"};
+    const std::vector<std::string> one = {"MAIL FROM: <from@example.com>", "RCPT TO: <one@example.com>", "DATA",
+                                          "Subject: 1", "", "body 1", "."};
+    const std::vector<std::string> two = {"MAIL FROM: <from@example.com>", "RCPT TO: <two@example.com>", "DATA",
+                                          "Subject: 2", "", "body 2", "."};
+    const std::vector<std::string> from2 = {"MAIL FROM: <from@example.com>"};
+    const std::vector<std::string> quit = {"QUIT"};
+    const std::vector<ReopenCase> cases = {
+        {"ClosedInTheWaitBeforeTheSecondMail", Join({Greeting(), Accept(), closed, Greeting(), Accept(), Quit()}),
+         {mail1, mail2}, 4,
+         lines({opened, {"Success:(1)one@example.com"}, again,
+                {"Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}}),
+         lines({ehlo, one, ehlo, two, quit})},
+        {"ClosedInTheWaitBeforeTheFirstMail", Join({Greeting(), closed, Greeting(), Accept(), Quit()}), {mail1}, 1,
+         lines({opened, again, {"Success:(1)one@example.com", "Disconnected:" + H, "[complete]"}}),
+         lines({ehlo, ehlo, one, quit})},
+        {"Refused421AfterTheWait", Join({Greeting(), Accept(), idle421, Greeting(), Accept(), Quit()}),
+         {mail1, mail2}, 0,
+         lines({opened, {"Success:(1)one@example.com", "recv:421 4.4.2 Idle time-out"}, again,
+                {"Success:(2)two@example.com", "Disconnected:" + H, "[complete]"}}),
+         lines({ehlo, one, from2, ehlo, two, quit})},
+        {"Refused421AgainOnTheNewConnection",
+         Join({Greeting(), Accept(), idle421, Greeting(), {F::Hear(), F::Say("421 4.3.2 shutting down\r\n")}}),
+         {mail1, mail2}, 0,
+         lines({opened, {"Success:(1)one@example.com", "recv:421 4.4.2 Idle time-out"}, again,
+                {"recv:421 4.3.2 shutting down",
+                 "Failure:(2)two@example.com -Error:MAIL FROM:421 4.3.2 shutting down", "Disconnected:" + H}}),
+         lines({ehlo, one, from2, ehlo, from2})},
+        {"ClosedInTheWaitThenRefused421",
+         Join({Greeting(), Accept(), closed, Greeting(), {F::Hear(), F::Say("421 4.3.2 shutting down\r\n")}}),
+         {mail1, mail2}, 4,
+         lines({opened, {"Success:(1)one@example.com"}, again,
+                {"recv:421 4.3.2 shutting down",
+                 "Failure:(2)two@example.com -Error:MAIL FROM:421 4.3.2 shutting down", "Disconnected:" + H}}),
+         lines({ehlo, one, ehlo, from2})},
+    };
+    for (const ReopenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server(c.script);
+        SessionLog log;
+        LoggingSMTP* s = new LoggingSMTP(log, c.mails, server.port());
+        bool seenClosed = c.closedAtSleep == 0;
+        RecordedSleeps clock([&](int steps) {
+            // The server's idle time-out passes in this step of the wait.
+            if (steps == c.closedAtSleep) seenClosed = server.WaitClosed(20000) && s->PeerClosed(20000);
+        });
+        s->Wait = 300;
+        s->SMTPProcedure();
+        delete s;
+        EXPECT_TRUE(seenClosed);
+        EXPECT_EQ(log.lines, c.log);
+        EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
+        ASSERT_TRUE(server.WaitClosed(20000));
+        EXPECT_EQ(server.Heard(), c.heard);
+    }
+}
+
 // Mails made apart from their envelope (OnComposeMail): the session asks
 // for a mail's lines once its MAIL FROM is out and before the reply is
 // read; nothing of a mail whose MAIL FROM or RCPT TO was refused, or that

@@ -100,6 +100,16 @@ std::string ReadFile(const std::string& path) {
     return data;
 }
 
+int CountLines(const std::string& text, const std::string& line) {
+    int n = 0;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        n += text.compare(start, end - start, line) == 0;
+        start = end + 1;
+    }
+    return n;
+}
+
 void WriteFile(const std::string& path, const std::string& data) {
     ASSERT_TRUE(winfs::WriteWholeFile(path, data)) << path;
 }

@@ -96,4 +96,6 @@ void WriteFile(const std::string& path, const std::string& data);
 // the whole content ("" when the file cannot be read), and a file created
 // or truncated with the bytes.
 std::string ReadNative(const std::string& native);
+// How many of the text's LF-ended lines are exactly line.
+int CountLines(const std::string& text, const std::string& line);
 void WriteNative(const std::string& native, const std::string& data);

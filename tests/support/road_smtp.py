@@ -25,6 +25,12 @@ test makes the file NAME in the folder, as a server closes a connection
 that has been idle too long: "421 4.4.2" and its end. It then removes the
 file; connections made later stay open.
 
+With --refuse-when NAME the server answers the next MAIL FROM, RSET or
+NOOP of every open connection with "421 4.4.2" and closes it once the test
+makes the file NAME, as a server whose idle time-out passed says so only
+when the client speaks again. It removes the file once every open
+connection is marked; connections made later are served as ever.
+
 AUTH PLAIN and LOGIN are offered; --user and --password give the one
 account that succeeds.
 """
@@ -95,6 +101,26 @@ class TrackedSMTP(SMTP):
             self.transport.write(b"421 4.4.2 Idle time-out, closing connection\r\n")
             self.transport.close()
 
+    async def _refused(self):
+        if not getattr(self, "_refuse_next", False):
+            return False
+        self._refuse_next = False
+        await self.push("421 4.4.2 Idle time-out, closing connection")
+        self.transport.close()
+        return True
+
+    async def smtp_MAIL(self, arg):
+        if not await self._refused():
+            await super().smtp_MAIL(arg)
+
+    async def smtp_RSET(self, arg):
+        if not await self._refused():
+            await super().smtp_RSET(arg)
+
+    async def smtp_NOOP(self, arg):
+        if not await self._refused():
+            await super().smtp_NOOP(arg)
+
     def eof_received(self):
         result = super().eof_received()
         self._end()
@@ -126,6 +152,18 @@ def close_when(folder, name):
         time.sleep(0.02)
 
 
+def refuse_when(folder, name):
+    """Marks every open connection to refuse its next command once the
+    file appears, then removes it."""
+    path = os.path.join(folder, name)
+    while True:
+        if os.path.exists(path):
+            for conn in list(TrackedSMTP.live):
+                conn._refuse_next = True
+            os.remove(path)
+        time.sleep(0.02)
+
+
 class TrackedController(Controller):
     def factory(self):
         return TrackedSMTP(self.handler, **self.SMTP_kwargs)
@@ -142,9 +180,12 @@ def main():
     parser.add_argument("--hold-seconds", type=float, default=30.0)
     parser.add_argument("--hold-until-release", action="store_true")
     parser.add_argument("--close-when", default="")
+    parser.add_argument("--refuse-when", default="")
     args = parser.parse_args()
     if args.close_when:
         threading.Thread(target=close_when, args=(args.dir, args.close_when), daemon=True).start()
+    if args.refuse_when:
+        threading.Thread(target=refuse_when, args=(args.dir, args.refuse_when), daemon=True).start()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = login_matches(auth_data, args.user, args.password)

@@ -561,14 +561,7 @@ TEST(WindowPaths, ASearchWindowClosesAtOnceWhileTheSendItStartedGoesOn) {
 
 // The number of lines of the server's sessions.log that say what.
 int SessionLines(const TempDir& serverDir, const char* what) {
-    const std::string log = ReadFile(serverDir.file("sessions.log"));
-    int n = 0;
-    size_t start = 0;
-    for (size_t end = log.find('\n'); end != std::string::npos; end = log.find('\n', start)) {
-        n += log.compare(start, end - start, what) == 0;
-        start = end + 1;
-    }
-    return n;
+    return CountLines(ReadFile(serverDir.file("sessions.log")), what);
 }
 
 // A send of three mails, one second apart. In the wait before the second

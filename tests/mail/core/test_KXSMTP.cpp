@@ -102,3 +102,29 @@ TEST(KXSound, EachSoundPlaysItsOptionsPathOnlyWhenSwitchedOn) {
     EXPECT_EQ(played, (std::vector<std::string>{"/s/start.wav", "", "/s/end.wav", ""}));
     EXPECT_FALSE(sndPlaySoundA("", SND_ASYNC));
 }
+
+// Before a connection made anew after a wait: the log says why, then the
+// engine's step before it (POP before SMTP) runs, and its refusal means no
+// new connection.
+TEST(KXSMTP, ReconnectingLogsWhyThenAsksTheStepBeforeTheNewConnection) {
+    struct Case {
+        const char* name;
+        int step;  // 0: no step; 1: the step succeeds; 2: it fails
+        bool goesOn;
+    } cases[] = {{"no step", 0, true}, {"step succeeds", 1, true}, {"step fails", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKXSMTP session;
+        std::vector<std::string> events;
+        session.OnLog = [&](const AnsiString& line) { events.push_back(line.std()); };
+        if (c.step != 0)
+            session.BeforeReconnect = [&] {
+                events.push_back("step");
+                return c.step == 1;
+            };
+        EXPECT_EQ(session.OnReconnect(), c.goesOn);
+        std::vector<std::string> want = {"サーバーが接続を切断していたため、接続し直します"};
+        if (c.step != 0) want.push_back("step");
+        EXPECT_EQ(events, want);
+    }
+}

@@ -47,6 +47,7 @@
 #include "TextConv.h"
 #include "UiSupport.h"
 #include "UnitTrayHint.h"
+#include "UnitTextDB.h"
 #include "UnitTrayIcon.h"
 #include "UnitMM.h"
 #include "WinInet.h"
@@ -1784,4 +1785,255 @@ TEST_F(SendMailTest, AStopThatLandsOnTheLastMailFinishesTheTask) {
         DropEngine();
         NewEngine();
     }
+}
+
+namespace {
+
+// Stands in for the clock of the session's waits while it lives: a wait
+// takes no time, and each of its 100 ms steps runs onStep (counted from
+// 1 over every wait).
+class WaitSteps {
+public:
+    explicit WaitSteps(std::function<void(int)> onStep) : onStep_(std::move(onStep)) {
+        SetSleepSource([this](unsigned) { onStep_(++steps); });
+    }
+    ~WaitSteps() { SetSleepSource(nullptr); }
+    int steps = 0;
+
+private:
+    std::function<void(int)> onStep_;
+};
+
+// Waits (without pumping: the caller is the session's wait) until done()
+// holds; false after 20 s.
+bool Await(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The account's interval (two minutes) is longer than the server's idle
+// time-out: the server closes the connection in the wait before the first
+// mail, and answers the first command after the wait before the second
+// with 421. Each time the session connects anew, POP before SMTP first as
+// the account asks, and the send goes on: every member once, no failure,
+// the mail in the sent folder. The waits take no time.
+TEST_F(SendMailTest, ASessionTheServerClosedOrRefusedDuringTheIntervalIsOpenedAgainAndTheSendGoesOn) {
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--close-when",
+                         "close", "--refuse-when", "refuse"},
+                        true);
+    ASSERT_GT(server.port(), 0);
+    PopServer pop({});
+    road::Account a;
+    a.smtpPort = server.port();
+    a.intervalMs = 120000;
+    a.popBeforeSmtp = true;
+    a.popPort = pop.port();
+    const AnsiString account = road::AddAccount(a);
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    ASSERT_GE(record, 0);
+    const AnsiString gid = Gid(store->SendPostID, record);
+    const std::string sessions = serverDir.file("sessions.log");
+    const int perWait = 120000 / 100;
+    // Connections made before the send (the server's start-up check).
+    const int opensBefore = CountLines(ReadFile(sessions), "open");
+    const int closedBefore = CountLines(ReadFile(sessions), "closed");
+    bool closed = false, refused = false;
+    WaitSteps clock([&](int step) {
+        if (step == 1) {
+            // The idle time-out passes in the wait before the first mail.
+            WriteFile(serverDir.file("close"), std::string());
+            closed = Await([&] { return CountLines(ReadFile(sessions), "closed") == closedBefore + 1; });
+        } else if (step == perWait + 1) {
+            // In the wait before the second: the server says so when the
+            // session speaks again.
+            WriteFile(serverDir.file("refuse"), std::string());
+            refused = Await([&] { return ::access(serverDir.file("refuse").c_str(), F_OK) != 0; });
+        }
+    });
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1)) << ::testing::PrintToString(road::ReadLog(gid));
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(clock.steps, 3 * perWait);
+    EXPECT_EQ(ReadFile(serverDir.file("data.log")), "m0001@example.jp\nm0002@example.jp\nm0003@example.jp\n");
+    EXPECT_EQ(CountLines(ReadFile(sessions), "open"), opensBefore + 3);
+    EXPECT_EQ(store->GetMailCount(store->SendPostID), 0);
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_EQ(Picked(log, {"Success", "Failure", "サーバーが接続を切断", "POP before SMTP:Connected", "recv:421",
+                           "送信を中断"}),
+              (std::vector<std::string>{"POP before SMTP:Connected", "サーバーが接続を切断していたため、接続し直します",
+                                        "POP before SMTP:Connected", "Success:(1)m0001@example.jp",
+                                        "recv:421 4.4.2 Idle time-out, closing connection",
+                                        "サーバーが接続を切断していたため、接続し直します",
+                                        "POP before SMTP:Connected", "Success:(2)m0002@example.jp",
+                                        "Success:(3)m0003@example.jp"}))
+        << ::testing::PrintToString(log);
+    EXPECT_TRUE(TSendProgress().List().empty());
+}
+
+// A mail whose stored text cannot be read (its entry damaged) is sent to
+// nobody: its task pauses with the reason, and it stays in the send post.
+TEST_F(SendMailTest, AMailWhoseTextCannotBeReadIsPausedUnsentAndStaysInTheSendPost) {
+    SmtpServer server;
+    Group("G1", 2);
+    const int record = Store(Account(server.port()), "G1");
+    ASSERT_GE(record, 0);
+    const AnsiString gid = Gid(store->SendPostID, record);
+    long long start = 0, size = 0;
+    ASSERT_TRUE(store->MailTexts->GetTextInfo(gid, start, size));
+    const std::string data = MainPaths->DataPath.std() + "Mails.tdb";
+    std::string bytes = ReadNative(data);
+    ASSERT_GT(bytes.size(), static_cast<size_t>(start));
+    bytes[static_cast<size_t>(start)] = 'X';
+    WriteNative(data, bytes);
+    std::vector<std::string> boxes;
+    Dialogs().OnShow = [&](const ShownMessageBox& box) { boxes.push_back(box.text.std()); };
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3; }, 30000));
+    ASSERT_TRUE(Idle());
+    Dialogs().OnShow = nullptr;
+    const char* reason = "メールの内容を読み込めないため、送信できません。";
+    EXPECT_TRUE(server.Messages().empty());
+    EXPECT_EQ(Gid(store->SendPostID, record), gid);
+    EXPECT_EQ(store->GetMailCount(store->SentID), 0);
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_TRUE(Picked(log, {"Success", "Failure", "Connect"}).empty()) << ::testing::PrintToString(log);
+    EXPECT_EQ(Picked(log, {reason}).size(), 1u) << ::testing::PrintToString(log);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().rfind(reason, 0), 0u) << boxes.back();
+}
+
+// The mail being sent is trashed (or deleted) from the send post in the
+// wait before its second member, and a new mail is posted, taking its
+// record. The send goes on to its members; at its end the new mail stays
+// in the send post unsent, and the trashed one stays in the trash.
+TEST_F(SendMailTest, TheEndOfASendMovesOnlyItsOwnMailWhenItsRecordWasGivenToANewOne) {
+    struct Case {
+        const char* name;
+        std::function<bool(TDocManager*, int)> remove;  // as the main window's commands do
+        int inTrash;
+    };
+    const std::vector<Case> cases = {
+        {"trashed",
+         [](TDocManager* s, int r) {
+             TStringList records;
+             records.Add(IntToStr(r));
+             return s->MoveMails(&records, s->SendPostID, s->TrashID);
+         },
+         1},
+        {"deleted",
+         [](TDocManager* s, int r) {
+             TStringList records;
+             records.Add(IntToStr(r));
+             return s->DeleteMails(s->SendPostID, &records);
+         },
+         0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        const AnsiString account = Account(server.port(), 1000);
+        const std::string group = "GT" + std::to_string(++n);
+        Group(group.c_str(), 3);
+        const int record = Store(account, AnsiString(group), "送信中のメール", "送信中の本文\r\n");
+        ASSERT_GE(record, 0);
+        const AnsiString gid = Gid(store->SendPostID, record);
+        const int trashBefore = store->GetMailCount(store->TrashID);
+        int posted = -1;
+        AnsiString postedID;
+        WaitSteps clock([&](int step) {
+            if (step != 11) return;
+            // In the wait before the second member.
+            ASSERT_TRUE(c.remove(store.get(), record));
+            posted = Store(account, AnsiString(group), "新しいメール", "新しい本文\r\n");
+            postedID = Gid(store->SendPostID, posted);
+        });
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        ASSERT_TRUE(road::PumpUntil(
+            [&] { return posted >= 0 && !engine->IsSessionRunning() && !engine->TaskList->Contains(record); }, 30000));
+        ASSERT_TRUE(Idle());
+        ASSERT_GE(posted, 0);
+        // The record is the old one's: what the end of the send found there.
+        EXPECT_EQ(posted, record);
+        EXPECT_EQ(Recipients(server).size(), 3u);
+        EXPECT_EQ(store->GetMailCount(store->SentID), 0);
+        EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
+        EXPECT_EQ(Gid(store->SendPostID, posted), postedID);
+        EXPECT_EQ(store->GetMailBody(postedID).std().rfind("新しい本文", 0), 0u);
+        EXPECT_EQ(store->GetMailCount(store->TrashID), trashBefore + c.inTrash);
+        EXPECT_FALSE(engine->TaskList->Contains(record));
+        EXPECT_EQ(Picked(road::ReadLog(gid), {"Success"}).size(), 3u);
+        EXPECT_TRUE(road::ReadLog(postedID).empty());
+        store->DeleteMail(store->SendPostID, posted);
+        DropEngine();
+        NewEngine();
+    }
+}
+
+// The mail being sent is edited and saved (as the editor saves it) in the
+// wait before its second member. Every member gets the text the send
+// began with, and so does the sent folder; the saved edit stays in the
+// send post as a mail of its own, with no send time.
+TEST_F(SendMailTest, TheSentFolderKeepsWhatTheMembersGotWhenTheMailWasSavedDuringItsSend) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 1000);
+    Group("G1", 3);
+    const int record = Store(account, "G1", "Old subject", "old body line\r\n");
+    ASSERT_GE(record, 0);
+    const AnsiString gid = Gid(store->SendPostID, record);
+    const AnsiString when = "2026/12/14 10:00:00";
+    store->SetMailField(store->SendPostID, record, "SendTime", when);
+    WaitSteps clock([&](int step) {
+        if (step != 11) return;
+        TStringList none;
+        ASSERT_TRUE(store->UpdateMailText(gid, "2026/12/14 11:00:00", account, "G1", false, "New subject",
+                                          "new body line\r\n", &none));
+        store->UpdateMail(store->SendPostID, record, "2026/12/14 11:00:00", account, "山田商店", "G1", false, "会員",
+                          when, "New subject", 1);
+    });
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    const std::vector<SmtpServer::Message> got = server.Messages();
+    ASSERT_EQ(got.size(), 3u);
+    for (const SmtpServer::Message& m : got) {
+        EXPECT_NE(m.data.find("old body line"), std::string::npos);
+        EXPECT_EQ(m.data.find("new body line"), std::string::npos);
+    }
+    // The sent folder: the mail as it was sent, under its own identifier
+    // (its log goes with it).
+    TStringList sent;
+    store->GetMailIDList(store->SentID, &sent);
+    ASSERT_EQ(sent.Count, 1);
+    const int sentRecord = StrToIntDef(sent.Strings[0], -1);
+    EXPECT_EQ(Gid(store->SentID, sentRecord), gid);
+    EXPECT_EQ(store->GetMailBody(gid).std(), "old body line\r\n");
+    EXPECT_EQ(store->GetMailField(store->SentID, sentRecord, "Subject").std(), "Old subject");
+    EXPECT_EQ(store->GetMailField(store->SentID, sentRecord, "SendTime"), when);
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"Success"}).size(), 3u);
+    // The edit: a mail of its own in the send post, unsent.
+    TStringList kept;
+    store->GetMailIDList(store->SendPostID, &kept);
+    ASSERT_EQ(kept.Count, 1);
+    const int keptRecord = StrToIntDef(kept.Strings[0], -1);
+    const AnsiString keptID = Gid(store->SendPostID, keptRecord);
+    EXPECT_NE(keptID, gid);
+    EXPECT_EQ(store->GetMailBody(keptID).std(), "new body line\r\n");
+    EXPECT_EQ(store->GetMailField(store->SendPostID, keptRecord, "Subject").std(), "New subject");
+    EXPECT_EQ(store->GetMailField(store->SendPostID, keptRecord, "SendTime"), "");
+    EXPECT_TRUE(TSendProgress().List().empty());
 }
