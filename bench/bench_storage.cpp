@@ -268,14 +268,20 @@ void BM_AddRecord_100k(benchmark::State& state) {
     for (auto _ : state) {
         double op = 1e9, unlocked = 1e9, floor = 1e9, opCpu = 1e9, unlockedCpu = 1e9, floorCpu = 1e9;
         for (int round = 0; round < kRounds; ++round) {
-            op = std::min(op, FillTable("members.gml", kMembers));
-            opCpu = std::min(opCpu, g_cpu);
-            CheckFilled("members.gml", kMembers);
-            QDBSetAppendLock(false);
-            unlocked = std::min(unlocked, FillTable("unlocked.gml", kMembers));
-            unlockedCpu = std::min(unlockedCpu, g_cpu);
-            QDBSetAppendLock(true);
-            CheckFilled("unlocked.gml", kMembers);
+            // The two adds take turns at going first.
+            for (int k = 0; k < 2; ++k) {
+                if ((k + round) % 2 == 0) {
+                    op = std::min(op, FillTable("members.gml", kMembers));
+                    opCpu = std::min(opCpu, g_cpu);
+                    CheckFilled("members.gml", kMembers);
+                } else {
+                    QDBSetAppendLock(false);
+                    unlocked = std::min(unlocked, FillTable("unlocked.gml", kMembers));
+                    unlockedCpu = std::min(unlockedCpu, g_cpu);
+                    QDBSetAppendLock(true);
+                    CheckFilled("unlocked.gml", kMembers);
+                }
+            }
             bench::Check(SameBytes("members.gml", "unlocked.gml"), "the two adds wrote different tables");
             floor = std::min(floor, FloorWrite("floor.dat", kMembers, kRecordSize));
             floorCpu = std::min(floorCpu, g_cpu);
