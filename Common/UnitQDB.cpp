@@ -623,7 +623,8 @@ void TQuickDB::EncodeInto(std::string& rec, int ID, TStrings* Values) const {
             AnsiString copied;
             if (!plain) copied = Values->Strings[i];
             const AnsiString& value = plain ? plain->LineAt(i) : copied;
-            const size_t n = strnlen(value.data(), std::min<size_t>(static_cast<size_t>(value.Length()), static_cast<size_t>(width)));
+            const size_t room = std::min<size_t>(static_cast<size_t>(value.Length()), static_cast<size_t>(width));
+            const size_t n = strnlen(value.data(), room);
             std::memcpy(&rec[pos], value.data(), n);
         }
         pos += static_cast<size_t>(width + TermSize);
