@@ -29,6 +29,9 @@ using qdbcache::TableCache;
 const char* const kUnit = "..\\Common\\UnitQDB";
 // Bytes read at once when a pass walks the whole file.
 constexpr size_t kChunkBytes = 1 << 20;
+// Whether an append outside a batch locks the whole file (see
+// QDBSetAppendLock).
+bool g_appendLock = true;
 
 void PutId(char* p, int32_t id) {
     uint32_t v = static_cast<uint32_t>(id);
@@ -165,6 +168,7 @@ public:
     // a deadlock the system found) the work goes on as single steps do:
     // Whole() is 0.
     bool OpenLocked(Access access, bool exclusive) {
+        if (LockLastFile(access == Write, exclusive)) return true;
         for (;;) {
             if (!Open(access)) return false;
             const int held = cache && file ? cache->HeldOn(st) : 0;
@@ -296,6 +300,40 @@ public:
     std::shared_ptr<TableCache> cache;
 
 private:
+    // OpenLocked on the file of the table's last operation: the lock is
+    // taken first, then the path is looked at once. When it still names
+    // the file locked, what stat tells is that file as it stands under
+    // the lock, so no second look at the file itself is needed. Otherwise
+    // the lock goes again and false leaves the work to OpenLocked's whole
+    // way, as it does where this process's batch covers the file or the
+    // system gives no lock.
+    bool LockLastFile(bool write, bool exclusive) {
+        std::shared_ptr<FileHandle> h;
+        int held = 0;
+        {
+            std::lock_guard<std::mutex> guard(cache->mu);
+            h = cache->handle;
+            if (!h || ((write || exclusive) && !h->writable)) return false;
+            held = cache->HeldOn(h->id);
+        }
+        if (held == 2 || (held == 1 && !exclusive)) return false;
+        if (!h->file.Lock(0, 0, exclusive)) return false;
+        winfs::FileStatus named;
+        if (!winfs::NativeStatusOf(native_, named) || !named.SameFile(h->id)) {
+            // (A batch's shared lock that this made exclusive stays.)
+            if (held) (void)h->file.Lock(0, 0, false);
+            else h->file.Unlock(0, 0);
+            return false;
+        }
+        Close();
+        handle_ = std::move(h);
+        file = &handle_->file;
+        st = named;
+        whole_ = exclusive ? 2 : 1;
+        restore_ = held;
+        return true;
+    }
+
     // The ID column in one pass: whole pieces of the file for short
     // records, one 4-byte read per record for long ones.
     bool ReadIds(std::vector<int32_t>& ids) const {
@@ -565,15 +603,32 @@ int TQuickDB::GetFieldSize(const AnsiString& FieldName) const {
 }
 
 std::string TQuickDB::EncodeRecord(int ID, TStrings* Values) const {
-    std::string rec(static_cast<size_t>(std::max(RecordSize, 4)), '\0');
-    PutId(&rec[0], ID);
-    size_t pos = 4;
-    for (int i = 0; i < FieldCount && i < Values->Count; ++i) {
-        if (FieldSize[i] > 0 && pos + static_cast<size_t>(FieldSize[i]) <= rec.size())
-            PutText(&rec[pos], FieldSize[i], Values->Strings[i]);
-        pos += static_cast<size_t>(FieldSize[i] + TermSize);
-    }
+    std::string rec;
+    EncodeInto(rec, ID, Values);
     return rec;
+}
+
+void TQuickDB::EncodeInto(std::string& rec, int ID, TStrings* Values) const {
+    rec.assign(static_cast<size_t>(std::max(RecordSize, 4)), '\0');
+    PutId(&rec[0], ID);
+    // The lines of a plain list are read where they lie, not copied out.
+    // Each field's text is cut as PutText cuts it; the rest of the record
+    // is NUL already.
+    const TStringList* plain = typeid(*Values) == typeid(TStringList) ? static_cast<TStringList*>(Values) : nullptr;
+    const int count = std::min<int>(FieldCount, Values->Count);
+    size_t pos = 4;
+    for (int i = 0; i < count; ++i) {
+        const int width = FieldSize[i];
+        if (width > 0 && pos + static_cast<size_t>(width) <= rec.size()) {
+            AnsiString copied;
+            if (!plain) copied = Values->Strings[i];
+            const AnsiString& value = plain ? plain->LineAt(i) : copied;
+            const size_t room = std::min<size_t>(static_cast<size_t>(value.Length()), static_cast<size_t>(width));
+            const size_t n = strnlen(value.data(), room);
+            std::memcpy(&rec[pos], value.data(), n);
+        }
+        pos += static_cast<size_t>(width + TermSize);
+    }
 }
 
 bool TQuickDB::PutField(std::string& Record, const AnsiString& FieldName, const AnsiString& Value) const {
@@ -711,9 +766,13 @@ void TQuickDB::FillValues(const std::string& rec, TStrings* Values) {
     if (typeid(*Values) == typeid(TStringList) && Values->Count == FieldCount) {
         auto* list = static_cast<TStringList*>(Values);
         if (!list->Sorted && !list->OnChange && !list->OnChanging) {
+            // Each field goes straight into its line's storage: once the
+            // lines are long enough, a record costs no allocation.
             for (int i = 0; i < FieldCount; ++i) {
                 int f = NameTarget[i];
-                list->Strings[i] = TextAt(rec.data() + FieldPos[f], FieldSize[f] + 1);
+                const char* src = rec.data() + FieldPos[f];
+                const int width = FieldSize[f] + 1;
+                list->SetLine(i, src, width > 0 ? strnlen(src, static_cast<size_t>(width)) : 0);
                 list->Objects[i] = nullptr;
             }
             return;
@@ -791,14 +850,16 @@ void TQuickDB::GetRecord(int ID, TStrings* Values) {
     bool opened = t.Open(OpenTable::Read) && t.Sync();
     int idx = opened ? t.cache->IndexOf(ID) : -1;
     t.Unlock();
+    // (The record's buffer keeps its size from call to call: the read
+    // fills it whole.)
     std::string& rec = scratch_;
-    rec.clear();
+    bool read = false;
     if (idx >= 0) {
         rec.resize(static_cast<size_t>(RecordSize));
-        if (!t.ReadAt(&rec[0], rec.size(), static_cast<long long>(idx) * RecordSize)) rec.clear();
+        read = t.ReadAt(&rec[0], rec.size(), static_cast<long long>(idx) * RecordSize);
     }
     t.Close();
-    if (!rec.empty()) {
+    if (read) {
         FillValues(rec, Values);
         return;
     }
@@ -881,7 +942,7 @@ int TQuickDB::AddRecord(TStrings* Values) {
     BatchState* b = BatchTable(true);
     OpenTable own(NativeName(), RecordSize, Cache());
     OpenTable& t = b ? *b->table : own;
-    if (!b && !t.OpenLocked(OpenTable::Write, true)) {
+    if (!b && !(g_appendLock ? t.OpenLocked(OpenTable::Write, true) : t.Open(OpenTable::Write))) {
         if (!t.Open(OpenTable::Read)) {
             CantOpen("TQuickDB::GetNewID", DBFileName);
             return -1;
@@ -901,7 +962,8 @@ int TQuickDB::AddRecord(TStrings* Values) {
     } unlocker{t};
     int id = t.cache->LowestFree(std::min(kIdTableSize, IDLimit));
     if (id < 0) return -1;  // every ID is taken: nothing is written
-    std::string rec = EncodeRecord(id, Values);
+    std::string& rec = record_;
+    EncodeInto(rec, id, Values);
 
     // The record goes right after the last complete record. The bytes of an
     // incomplete one at the end are not a record; they are kept aside and
@@ -1245,3 +1307,5 @@ void TQuickDB::UpdateDB() {
     cache->Clear();
     cache->handle.reset();
 }
+
+void QDBSetAppendLock(bool On) { g_appendLock = On; }

@@ -167,6 +167,8 @@ private:
     void CreateDBFile();
     int LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record, int* position);
     void FillValues(const std::string& record, TStrings* Values);
+    // EncodeRecord into a buffer the caller keeps.
+    void EncodeInto(std::string& record, int ID, TStrings* Values) const;
     void SetFieldInfo(TStrings* FieldInfo);
     // Where a Shift_JIS text goes into a field: cut at the width (or at an
     // embedded NUL), NUL-padded to the width.
@@ -193,6 +195,7 @@ private:
     AnsiString nativeFor_;
     std::string native_;
     std::string scratch_;  // a record read by GetRecord
+    std::string record_;   // a record on its way into the file (AddRecord)
     std::shared_ptr<void> cache_;
     // The batch in progress (see Batch).
     struct BatchState;
@@ -210,3 +213,10 @@ private:
 // whose own time stamps are coarse, where a write may leave what stat
 // tells unchanged.
 void QDBSetTimeResolution(long long Nanoseconds);
+
+// The benchmark's reference for the cost of an append: with false, an
+// append outside a batch works as appends did before they locked the
+// whole file (the end and the free ID taken without a lock, only the
+// record's own bytes locked while it is written), which lets appends of
+// two processes at once meet. True unless set; the programs never set it.
+void QDBSetAppendLock(bool On);

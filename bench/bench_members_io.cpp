@@ -27,10 +27,10 @@
 // The import is told the file's first record names the columns
 // ("先頭レコードはインポートしない"), so it takes exactly the file's members.
 // Before it prints a figure it checks the work was done: every member
-// imported (the count and the table's size) and exported (the count); the
-// first and the last member of the file, read from the CSV by this
-// program's own reader, equal field for field to the first and the last
-// record of the table and of the export (a line break inside a field
+// imported (the count and the table's size) and exported (the count);
+// each member of the file, read from the CSV by this program's own
+// reader, equal field for field to its record of the table and of the
+// export, every one in the file's order (a line break inside a field
 // alike as CR LF or LF); the export equal byte for byte
 // to Python's export of the same table; no message box but the two
 // wizards' reports of success; the wizards freed; Python's runs ended
@@ -313,6 +313,12 @@ void BM_MemberImportExport(benchmark::State& state) {
         return fields;
     };
     const std::string table = dir + "/data/" + kGroup + ".gml";
+    // Member n of the file, as the table or the export holds it.
+    const auto checkMember = [&source](const char* where, size_t n, const std::vector<std::string>& fields) {
+        if (Lines(fields) == Lines(source[n])) return;
+        bench::Fail("member " + std::to_string(n + 1) + " of " + where + " is " + Shown(fields) + ", the file's is " +
+                    Shown(source[n]));
+    };
 
     double importBest = 1e9, exportBest = 1e9, write = 0;
     int count = 0;
@@ -359,10 +365,8 @@ void BM_MemberImportExport(benchmark::State& state) {
         {
             std::string records;
             bench::Check(winfs::ReadWholeFile(table, records), "cannot read " + table);
-            for (size_t n : {size_t(0), size_t(kRows - 1)})
-                bench::Check(Lines(recordFields(records, n)) == Lines(source[n]),
-                             "member " + std::to_string(n + 1) + " of the table is " +
-                                 Shown(recordFields(records, n)) + ", the file's is " + Shown(source[n]));
+            for (size_t n = 0; n < source.size(); ++n)
+                checkMember("the table", n, recordFields(records, n));
         }
 
         // The export: group, the seven fields, comma separated, the file.
@@ -397,10 +401,7 @@ void BM_MemberImportExport(benchmark::State& state) {
             const std::vector<std::vector<std::string>> exportedRecords = CsvRecords(written);
             bench::Check(exportedRecords.size() == kRows, "the export holds " +
                                                               std::to_string(exportedRecords.size()) + " records");
-            for (size_t n : {size_t(0), size_t(kRows - 1)})
-                bench::Check(Lines(exportedRecords[n]) == Lines(source[n]), "member " + std::to_string(n + 1) +
-                                                                  " of the export is " + Shown(exportedRecords[n]) +
-                                                                  ", the file's is " + Shown(source[n]));
+            for (size_t n = 0; n < source.size(); ++n) checkMember("the export", n, exportedRecords[n]);
         }
         write = WriteSeconds(dir + "/plain.csv", written);
         bench::Check(write > 0, "the plain write failed");

@@ -6,6 +6,19 @@
 //   us_per_record     microseconds of the operation per record (or mail)
 // The _Batched variants do the same work in batches of 1,000 records
 // (TQuickDB::Batch), as the bulk paths do.
+// The single-step add and read by ID run three rounds, taking turns with
+// their floor (the add also with the add as it was before it locked the
+// whole file, QDBSetAppendLock(false)), each figure the best of its
+// rounds; the add also prints
+//   unlocked_s, unlocked_ratio   that earlier add, and it / the floor
+//   over_unlocked                op_s / unlocked_s (1 or less: no dearer)
+//   cpu_ratio, cpu_unlocked_ratio, cpu_over_unlocked
+//                                the same ratios of processor time (user
+//                                and system), which waits for a processor
+//                                on a loaded machine do not blur
+// Each checks its work before it prints: every record's ID and first
+// field where the add put them, the two adds' tables equal byte for byte,
+// the read's every record's first field.
 // Environment: CORVANE_BENCH_DIR (folder for the files; default $TMPDIR or
 // /tmp), CORVANE_BENCH_DELETE_TABLE (records in the table of the delete
 // benchmark; default 10000).
@@ -15,6 +28,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -22,6 +37,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchClock.h"
 #include "UnitQDB.h"
 #include "UnitTextDB.h"
@@ -38,6 +54,16 @@ constexpr int kMailBytes = 4096;
 
 using bench::Clock;
 using bench::Since;
+
+// Processor time of this process (user and system), seconds: on a loaded
+// machine it tells the work apart from the waits for a processor. Each
+// timed step below leaves its own in g_cpu.
+double CpuNow() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+double g_cpu = 0;
 
 // ---- files ----
 
@@ -91,6 +117,9 @@ void MemberValues(TStringList& values, int n) {
     }
 }
 
+// The name the fill gives record i's first field.
+AnsiString MemberName(int i) { return AnsiString("member ") + IntToStr(i); }
+
 std::unique_ptr<TQuickDB> OpenMembers(const std::string& name) {
     TStringList decl;
     MemberFields(decl);
@@ -103,11 +132,13 @@ double FillTable(const std::string& name, int n) {
     auto db = OpenMembers(name);
     TStringList values;
     MemberValues(values, 0);
+    const double cpu = CpuNow();
     auto t = Clock::now();
     for (int i = 0; i < n; ++i) {
-        values.Strings[0] = AnsiString("member ") + IntToStr(i);
+        values.Strings[0] = MemberName(i);
         if (db->AddRecord(&values) != i) std::abort();
     }
+    g_cpu = CpuNow() - cpu;
     return Since(t);
 }
 
@@ -139,11 +170,13 @@ void EnsureMembers() {
 // Floor: the same bytes written record by record into an open file.
 double FloorWrite(const std::string& name, int n, size_t recordBytes) {
     std::string rec(recordBytes, 'x');
+    const double cpu = CpuNow();
     auto t = Clock::now();
     int fd = ::open(PathOf(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (int i = 0; i < n; ++i) WriteAll(fd, rec.data(), rec.size());
     ::close(fd);
     double s = Since(t);
+    g_cpu = CpuNow() - cpu;
     ::unlink(PathOf(name).c_str());
     return s;
 }
@@ -151,11 +184,13 @@ double FloorWrite(const std::string& name, int n, size_t recordBytes) {
 // Floor: a file read piece by piece from an open descriptor.
 double FloorRead(const std::string& name, size_t pieceBytes) {
     std::string buf(pieceBytes, '\0');
+    const double cpu = CpuNow();
     auto t = Clock::now();
     int fd = ::open(PathOf(name).c_str(), O_RDONLY);
     while (ReadSome(fd, &buf[0], buf.size()) == buf.size()) {
     }
     ::close(fd);
+    g_cpu = CpuNow() - cpu;
     return Since(t);
 }
 
@@ -180,6 +215,45 @@ double FloorSafeCopy(const std::string& from, off_t bytes, const std::string& ta
     return Since(t);
 }
 
+// Rounds of the single-step add and read, taking turns with their peers.
+constexpr int kRounds = 3;
+
+// Checks a table that FillTable made: n records, record i with ID i and
+// its first field MemberName(i).
+void CheckFilled(const std::string& name, int n) {
+    std::string buf(size_t(1000) * kRecordSize, '\0');
+    int fd = ::open(PathOf(name).c_str(), O_RDONLY);
+    bench::Check(fd >= 0, "cannot read " + PathOf(name));
+    int seen = 0;
+    for (size_t got; (got = ReadSome(fd, &buf[0], buf.size())) > 0;) {
+        bench::Check(got % kRecordSize == 0, name + " ends in part of a record");
+        for (size_t at = 0; at < got; at += kRecordSize, ++seen) {
+            int32_t id;
+            std::memcpy(&id, buf.data() + at, 4);
+            const AnsiString expected = MemberName(seen);
+            bench::Check(id == seen && std::strncmp(buf.data() + at + 4, expected.c_str(), 69) == 0,
+                         name + ": record " + std::to_string(seen) + " is not the one added");
+        }
+    }
+    ::close(fd);
+    bench::Check(seen == n, name + " holds " + std::to_string(seen) + " records, not " + std::to_string(n));
+}
+
+// Whether two files hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
+    int fa = ::open(PathOf(a).c_str(), O_RDONLY), fb = ::open(PathOf(b).c_str(), O_RDONLY);
+    bool same = fa >= 0 && fb >= 0;
+    std::string x(1 << 20, '\0'), y(1 << 20, '\0');
+    while (same) {
+        size_t n = ReadSome(fa, &x[0], x.size()), m = ReadSome(fb, &y[0], y.size());
+        same = n == m && std::memcmp(x.data(), y.data(), n) == 0;
+        if (n == 0) break;
+    }
+    if (fa >= 0) ::close(fa);
+    if (fb >= 0) ::close(fb);
+    return same;
+}
+
 void Report(benchmark::State& state, double op, double floor, int records) {
     state.SetIterationTime(op);
     state.counters["op_s"] = op;
@@ -192,23 +266,61 @@ void Report(benchmark::State& state, double op, double floor, int records) {
 
 void BM_AddRecord_100k(benchmark::State& state) {
     for (auto _ : state) {
-        double op = FillTable("members.gml", kMembers);
-        double floor = FloorWrite("floor.dat", kMembers, kRecordSize);
+        double op = 1e9, unlocked = 1e9, floor = 1e9, opCpu = 1e9, unlockedCpu = 1e9, floorCpu = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            // The two adds take turns at going first.
+            for (int k = 0; k < 2; ++k) {
+                if ((k + round) % 2 == 0) {
+                    op = std::min(op, FillTable("members.gml", kMembers));
+                    opCpu = std::min(opCpu, g_cpu);
+                    CheckFilled("members.gml", kMembers);
+                } else {
+                    QDBSetAppendLock(false);
+                    unlocked = std::min(unlocked, FillTable("unlocked.gml", kMembers));
+                    unlockedCpu = std::min(unlockedCpu, g_cpu);
+                    QDBSetAppendLock(true);
+                    CheckFilled("unlocked.gml", kMembers);
+                }
+            }
+            bench::Check(SameBytes("members.gml", "unlocked.gml"), "the two adds wrote different tables");
+            floor = std::min(floor, FloorWrite("floor.dat", kMembers, kRecordSize));
+            floorCpu = std::min(floorCpu, g_cpu);
+        }
+        ::unlink(PathOf("unlocked.gml").c_str());
         Report(state, op, floor, kMembers);
+        state.counters["unlocked_s"] = unlocked;
+        state.counters["unlocked_ratio"] = unlocked / floor;
+        state.counters["over_unlocked"] = op / unlocked;
+        state.counters["cpu_ratio"] = opCpu / floorCpu;
+        state.counters["cpu_unlocked_ratio"] = unlockedCpu / floorCpu;
+        state.counters["cpu_over_unlocked"] = opCpu / unlockedCpu;
     }
 }
 
 void BM_GetRecord_All_100k(benchmark::State& state) {
     EnsureMembers();
+    std::vector<AnsiString> names;
+    for (int i = 0; i < kMembers; ++i) names.push_back(MemberName(i));
     for (auto _ : state) {
-        auto db = OpenMembers("members.gml");
-        TStringList values;
-        auto t = Clock::now();
-        for (int id = 0; id < kMembers; ++id) db->GetRecord(id, &values);
-        double op = Since(t);
-        if (values.Count != 45) std::abort();
-        double floor = FloorRead("members.gml", kRecordSize);
+        double op = 1e9, floor = 1e9, opCpu = 1e9, floorCpu = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            auto db = OpenMembers("members.gml");
+            TStringList values;
+            int wrong = 0;
+            const double cpu = CpuNow();
+            auto t = Clock::now();
+            for (int id = 0; id < kMembers; ++id) {
+                db->GetRecord(id, &values);
+                if (values.Count != 45 || values.LineAt(0) != names[size_t(id)]) ++wrong;
+            }
+            op = std::min(op, Since(t));
+            opCpu = std::min(opCpu, CpuNow() - cpu);
+            bench::Check(wrong == 0, std::to_string(wrong) + " records read wrong");
+            floor = std::min(floor, FloorRead("members.gml", kRecordSize));
+            floorCpu = std::min(floorCpu, g_cpu);
+        }
         Report(state, op, floor, kMembers);
+        state.counters["cpu_ratio"] = opCpu / floorCpu;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 #include "FileDescriptors.h"
@@ -323,6 +325,25 @@ int TStringList::Add(const AnsiString& s) {
     items_.insert(items_.begin() + index, Item{s, nullptr});
     Changed();
     return index;
+}
+
+const AnsiString& TStringList::LineAt(int index) const {
+    CheckIndex(index);
+    return items_[index].s;
+}
+
+void TStringList::SetLine(int index, const char* data, size_t length) {
+    CheckIndex(index);
+    Changing();
+    std::string& line = items_[index].s.std();
+    const char* begin = line.data();
+    if (length && std::less_equal<const char*>()(begin, data) && std::less<const char*>()(data, begin + line.size())) {
+        line.assign(data, length);  // a part of the line itself
+    } else {
+        line.resize(length);
+        if (length) std::memcpy(&line[0], data, length);
+    }
+    Changed();
 }
 
 void TStringList::Insert(int index, const AnsiString& s) {

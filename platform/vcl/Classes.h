@@ -154,6 +154,13 @@ public:
     bool Find(const AnsiString& s, int& index) const;
     virtual void Sort();
     void CustomSort(TStringListSortCompare compare);
+    // For code that moves many lines at once (a record table's fields):
+    // the line at index as the list holds it, without a copy; and
+    // Strings[index] = AnsiString(data, length) without the text in
+    // between (the line's storage is reused). Both throw EStringListError
+    // outside 0..Count-1, as Strings[index] does.
+    const AnsiString& LineAt(int index) const;
+    void SetLine(int index, const char* data, size_t length);
 
     bool GetSorted() const { return sorted_; }
     void SetSorted(const bool& v);

@@ -356,6 +356,47 @@ TEST_F(QDBTest, ChangesByAnotherProcessOrByHandAreSeen) {
     EXPECT_EQ(db->GetNewID(), 0);
 }
 
+// An append goes into the file the path names when it writes, also when
+// the file this process used last was replaced (renamed over) or removed
+// since: the file it still holds open is left as it was, whatever lock
+// it took there.
+TEST_F(QDBTest, AnAppendAfterTheTableWasReplacedOrRemovedGoesIntoTheFileThePathNames) {
+    const std::string path = dir_.file("t.qdb");
+    auto db = Table();
+    ASSERT_EQ(Add(*db, "a", "x"), 0);
+    ASSERT_EQ(Add(*db, "b", "y"), 1);
+    const std::string before = ReadFile(path);
+
+    // Replaced by a copy whose first record has ID 5: ID 0 is free there.
+    std::string bytes = before;
+    bytes[0] = 5;
+    WriteFile(dir_.file("other"), bytes);
+    int old = winfs::Open(path, O_RDONLY);  // the replaced file, to look at afterwards
+    ASSERT_GE(old, 0);
+    ASSERT_TRUE(winfs::Rename(dir_.file("other"), path, true));
+    EXPECT_EQ(Add(*db, "c", "z"), 0);
+    const std::string now = ReadFile(path);
+    ASSERT_EQ(now.size(), 3u * 14);
+    EXPECT_EQ(now.substr(0, 28), bytes.substr(0, 28));
+    EXPECT_EQ(now.substr(28, 10), std::string("\0\0\0\0c\0\0\0\0\0", 10));
+    std::string kept(64, '\0');
+    kept.resize(static_cast<size_t>(pread(old, &kept[0], kept.size(), 0)));
+    close(old);
+    EXPECT_EQ(kept, before);
+
+    // Removed: nothing is written anywhere, and the next file of that
+    // name is the one written.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_EQ(Add(*db, "d", ""), -1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"TQuickDB::GetNewID Can't open \n : " + path});
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+    WriteFile(path, "");
+    EXPECT_EQ(Add(*db, "e", ""), 0);
+    EXPECT_EQ(ReadFile(path).size(), 14u);
+    EXPECT_EQ(Dialogs().Count(), 1u);
+}
+
 // Random work on one file through two objects, checked after every step
 // against a plain model of the table.
 TEST_F(QDBTest, RandomWorkMatchesAModel) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "FakeServer.h"
 #include "Forms.h"
@@ -268,13 +268,42 @@ TEST(TWinsock, TheRestOfAReplyAlreadyThereWhenAWindowHeldTheSessionPastItsTimeOu
     // A window opened from the pump after the first line of a reply came
     // holds the session until its time-out has passed; meanwhile the rest
     // of the reply arrives. That rest is the server's answer, not a
-    // silence. The server is played from the pump, in step with the
-    // session: the greeting at the first pump; the first line of the
-    // reply at the next, which then lets the pump interval pass so that
-    // the session pumps again as soon as that line is in; the rest of the
-    // reply at that pump, whose window keeps the clock past the time-out.
+    // silence. The server is played in step with the session: connected,
+    // it says nothing (the greeting is not read here); once the command
+    // is sent, the first line of the reply, in the socket before the
+    // session reads it. So the session reads that line without a wait and
+    // pumps for the first time right after it is in (a session's first
+    // pump is due at once). That pump is the window: the rest of the reply
+    // comes, and the clock is past the time-out when it closes. A pump
+    // before (the connection made only after a wait, on a loaded machine)
+    // makes that one not due: the rest then comes at the next pump, while
+    // the session waits in time, and the run is done again with a new
+    // session.
     struct Session : BaseSession {
+        int server = -1;
+        int listener = -1;
         int socket() const { return Socket; }
+        bool Connect(int port) {
+            std::strcpy(Host, "127.0.0.1");
+            State = StateConnecting;
+            if (!ResolveHost() || !OpenSocket() || !ConnectSocket(port)) return false;
+            server = accept(listener, nullptr, nullptr);
+            return server >= 0;
+        }
+        // The command in, then the first line of its reply.
+        void OnSend(bool sent, AnsiString line) override {
+            BaseSession::OnSend(sent, line);
+            char command[16];
+            pollfd heard{server, POLLIN, 0};
+            if (poll(&heard, 1, 30000) == 1) (void)recv(server, command, sizeof(command), 0);
+            Say("250-first\r\n");
+        }
+        // Text from the server, there for the session to read.
+        void Say(const char* text) {
+            ASSERT_EQ(send(server, text, std::strlen(text), MSG_NOSIGNAL), static_cast<ssize_t>(std::strlen(text)));
+            pollfd in{Socket, POLLIN, 0};
+            ASSERT_EQ(poll(&in, 1, 30000), 1);
+        }
     };
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
@@ -285,55 +314,44 @@ TEST(TWinsock, TheRestOfAReplyAlreadyThereWhenAWindowHeldTheSessionPastItsTimeOu
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(listen(listener, 1), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    Session s;
-    s.Timeout = 60000;
-    int server = -1;
-    enum { Greet, FirstLine, Rest, Done } step = Greet;
-    const auto say = [&](const char* text) {
-        ASSERT_EQ(send(server, text, std::strlen(text), MSG_NOSIGNAL), static_cast<ssize_t>(std::strlen(text)));
-    };
-    Application->MessagePump = [&] {
-        switch (step) {
-        case Greet:
-            server = accept(listener, nullptr, nullptr);
-            say(greeting.c_str());
-            step = FirstLine;
-            break;
-        case FirstLine: {
-            // Only once the command is in (the pumps of the greeting's
-            // wait do not count).
-            char line[16];
-            if (recv(server, line, sizeof(line), MSG_PEEK | MSG_DONTWAIT) <= 0) break;
-            say("250-first\r\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            step = Rest;
-            break;
-        }
-        case Rest: {
-            say("250 last\r\n");
-            // The window: the rest is in, and the time-out has passed when
-            // it closes.
-            pollfd in{s.socket(), POLLIN, 0};
-            EXPECT_EQ(poll(&in, 1, 30000), 1);
+    bool inStep = false;
+    for (int run = 0; run < 20 && !inStep; ++run) {
+        Session s;
+        s.listener = listener;
+        s.Timeout = 60000;
+        int pumps = 0;
+        bool said = false, held = false;
+        Application->MessagePump = [&] {
+            ++pumps;
+            // The first pump once the first line is read: the rest comes,
+            // and when that is the session's first pump, the window holds
+            // it past its time-out.
+            int unread = -1;
+            if (said || s.sent_.empty() || ioctl(s.socket(), FIONREAD, &unread) != 0 || unread != 0) return;
+            s.Say("250 last\r\n");
+            said = true;
+            if (pumps > 1) return;
             const winsock::TimePoint closed = std::chrono::steady_clock::now() + std::chrono::hours(1);
             winsock::SetClock([closed] { return closed; });
-            step = Done;
-            break;
+            held = true;
+        };
+        const bool open = s.Connect(ntohs(address.sin_port));
+        const bool answered = open && s.SendCommand("NOOP");
+        Application->MessagePump = nullptr;
+        winsock::SetClock(nullptr);
+        if (s.server >= 0) close(s.server);
+        ASSERT_TRUE(open);
+        if (!held) {
+            // Not in step: a pump came before the first line.
+            EXPECT_TRUE(said && answered);
+            continue;
         }
-        case Done:
-            break;
-        }
-    };
-    const bool open = s.Open(ntohs(address.sin_port));
-    const bool answered = open && s.SendCommand("NOOP");
-    Application->MessagePump = nullptr;
-    winsock::SetClock(nullptr);
-    if (server >= 0) close(server);
+        inStep = true;
+        EXPECT_TRUE(answered);
+        EXPECT_STREQ(s.GetReply(), "250-first\r\n250 last\r\n");
+        EXPECT_TRUE(s.errors.empty()) << s.errors.front();
+        EXPECT_FALSE(s.IsConnectionLost());
+    }
     close(listener);
-    ASSERT_TRUE(open);
-    EXPECT_EQ(step, Done);
-    EXPECT_TRUE(answered);
-    EXPECT_STREQ(s.GetReply(), "250-first\r\n250 last\r\n");
-    EXPECT_TRUE(s.errors.empty()) << s.errors.front();
-    EXPECT_FALSE(s.IsConnectionLost());
+    EXPECT_TRUE(inStep) << "no run in step with the session";
 }

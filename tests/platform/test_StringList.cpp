@@ -238,3 +238,34 @@ TEST(TStringList, AFailedSaveLeavesTheOldFileWhole) {
     // A missing folder.
     EXPECT_THROW(l.SaveToFile(AnsiString(dir.file("none/Envi.set"))), EFCreateError);
 }
+
+TEST(TStringList, SetLineActsAsAssigningTheBytesAndLineAtIsTheLineItself) {
+    TStringList l;
+    l.Add("a line longer than a short string's own room");
+    l.Add("b");
+    int changes = 0;
+    l.OnChange = [&changes](TObject*) { ++changes; };
+    // Shorter, longer, empty, with a NUL inside, and a part of the line
+    // itself.
+    const std::string withNul("x\0y", 3);
+    const std::string longer(300, 'z');
+    l.SetLine(1, "short", 5);
+    EXPECT_EQ(l.Strings[1], "short");
+    l.SetLine(1, longer.data(), longer.size());
+    EXPECT_EQ(l.Strings[1].Get().std(), longer);
+    l.SetLine(1, "", 0);
+    EXPECT_EQ(l.Strings[1], "");
+    l.SetLine(1, withNul.data(), withNul.size());
+    EXPECT_EQ(l.Strings[1].Get().std(), withNul);
+    l.SetLine(0, l.LineAt(0).data() + 2, 4);
+    EXPECT_EQ(l.Strings[0], "line");
+    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(l.Count, 2);
+    // The line as the list holds it: a change shows through the reference.
+    const AnsiString& line = l.LineAt(1);
+    l.Strings[1] = "c";
+    EXPECT_EQ(line, "c");
+    EXPECT_THROW(l.LineAt(2), EStringListError);
+    EXPECT_THROW(l.SetLine(-1, "x", 1), EStringListError);
+    EXPECT_EQ(changes, 6);
+}

@@ -156,15 +156,17 @@ int main(int argc, char** argv) {
         watch.start(5);
         // Until the send post is empty, or the program is told to end
         // (the loop's end comes once the send's dialogue has returned).
-        road::PumpUntil(
+        const bool ended = road::PumpUntil(
             [&] {
                 return Application->Terminated ||
                        (waitKill.empty() && DocManager->GetMailCount(DocManager->SendPostID) == 0);
             },
             timeoutSeconds * 1000);
         empty = DocManager->GetMailCount(DocManager->SendPostID) == 0;
-        // The engine's last lines (the session's end) before everything goes.
-        road::PumpUntil([] { return false; }, 200);
+        // The engine's last lines (the session's end) before everything
+        // goes: until the last session has ended and been deleted (not
+        // after the time-out, where no orderly end is to come).
+        if (ended) road::PumpUntil([] { return !SendMail->IsSessionRunning(); }, timeoutSeconds * 1000);
     }
     UnloadTallyrec();
     MainPaths = nullptr;
