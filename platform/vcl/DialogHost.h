@@ -96,8 +96,9 @@ void SetDialogHost(DialogHost* host);
 int DefaultAnswer(UINT flags);
 // The button a box gives for Esc or its window's close box: キャンセル
 // where the box has one, OK for a box with OK alone. 0 for a box that
-// cannot be closed so (はい/いいえ, 中止/再試行/無視): Esc does nothing,
-// its window has no close box, and it stays until a button is chosen.
+// cannot be closed so (はい/いいえ, 中止/再試行/無視): Esc and a close
+// do nothing (its window asks the window manager for no close box), and
+// it stays until a button is chosen.
 int EscapeAnswer(UINT flags);
 // True when id (ID*) is one of the buttons of a box of flags.
 bool HasButton(UINT flags, int id);
