@@ -23,29 +23,70 @@ DialogHost& CurrentDialogHost() { return currentHost ? *currentHost : fallbackHo
 
 void SetDialogHost(DialogHost* host) { currentHost = host; }
 
-int DefaultAnswer(UINT flags) {
-    static const int buttons[][3] = {
-        {IDOK, IDOK, IDOK},              // MB_OK
-        {IDOK, IDCANCEL, IDCANCEL},      // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},    // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},         // MB_YESNOCANCEL
-        {IDYES, IDNO, IDNO},             // MB_YESNO
-        {IDRETRY, IDCANCEL, IDCANCEL},   // MB_RETRYCANCEL
+namespace {
+
+// The buttons of each kind of box, left to right (0: none), and the one
+// Esc and the close box give (0: the box cannot be closed so).
+struct BoxKind {
+    int buttons[3];
+    int escape;
+};
+
+const BoxKind& kindOf(UINT flags) {
+    static const BoxKind kinds[] = {
+        {{IDOK, 0, 0}, IDOK},                           // MB_OK
+        {{IDOK, IDCANCEL, 0}, IDCANCEL},                // MB_OKCANCEL
+        {{IDABORT, IDRETRY, IDIGNORE}, 0},              // MB_ABORTRETRYIGNORE
+        {{IDYES, IDNO, IDCANCEL}, IDCANCEL},            // MB_YESNOCANCEL
+        {{IDYES, IDNO, 0}, 0},                          // MB_YESNO
+        {{IDRETRY, IDCANCEL, 0}, IDCANCEL},             // MB_RETRYCANCEL
     };
     UINT type = flags & MB_TYPEMASK;
     if (type > MB_RETRYCANCEL) type = MB_OK;
+    return kinds[type];
+}
+
+}  // namespace
+
+int DefaultAnswer(UINT flags) {
+    const BoxKind& kind = kindOf(flags);
     UINT def = (flags & MB_DEFMASK) >> 8;
-    if (def > 2) def = 0;
-    return buttons[type][def];
+    // A default past the last button is the last.
+    if (def > 2) def = 2;
+    while (def > 0 && kind.buttons[def] == 0) --def;
+    return kind.buttons[def];
+}
+
+int EscapeAnswer(UINT flags) { return kindOf(flags).escape; }
+
+bool HasButton(UINT flags, int id) {
+    for (int b : kindOf(flags).buttons)
+        if (b != 0 && b == id) return true;
+    return false;
 }
 
 int ScriptedDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) {
-    int answer = DefaultAnswer(flags);
-    if (!answers_.empty()) {
-        answer = answers_.front();
-        answers_.pop_front();
+    ShownMessageBox shown{text, caption, flags, 0};
+    int answer = 0;
+    while (answer == 0) {
+        if (answers_.empty()) {
+            answer = DefaultAnswer(flags);
+        } else {
+            answer = answers_.front();
+            answers_.pop_front();
+        }
+        if (answer == EscapeKey) {
+            answer = EscapeAnswer(flags);
+            if (answer == 0) ++shown.refusedCloses;
+        } else if (!HasButton(flags, answer)) {
+            if (OnWrongAnswer)
+                OnWrongAnswer("the answer " + std::to_string(answer) + " is no button of the box \"" +
+                              cp932::toUtf8(text.std()) + "\" (flags " + std::to_string(flags) + ")");
+            answer = DefaultAnswer(flags);
+        }
     }
-    shown_.push_back(ShownMessageBox{text, caption, flags, answer});
+    shown.answer = answer;
+    shown_.push_back(shown);
     if (OnShow) OnShow(shown_.back());
     return answer;
 }

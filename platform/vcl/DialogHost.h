@@ -4,6 +4,7 @@
 #pragma once
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "AnsiString.h"
@@ -93,12 +94,22 @@ void SetDialogHost(DialogHost* host);
 
 // The button a box gives when it is closed with Enter: its default button.
 int DefaultAnswer(UINT flags);
+// The button a box gives for Esc or its window's close box: キャンセル
+// where the box has one, OK for a box with OK alone. 0 for a box that
+// cannot be closed so (はい/いいえ, 中止/再試行/無視): Esc and a close
+// do nothing (its window asks the window manager for no close box), and
+// it stays until a button is chosen.
+int EscapeAnswer(UINT flags);
+// True when id (ID*) is one of the buttons of a box of flags.
+bool HasButton(UINT flags, int id);
 
 struct ShownMessageBox {
     AnsiString text;
     AnsiString caption;
     UINT flags;
     int answer;
+    // Esc or close boxes that the box refused (it has no escape answer).
+    int refusedCloses = 0;
 };
 
 class ScriptedDialogHost : public DialogHost {
@@ -106,8 +117,14 @@ public:
     int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override;
 
     // Queues the answer for the next box; a box with no queued answer gets
-    // its default button.
+    // its default button. An answer that is no button of its box is
+    // reported to OnWrongAnswer, and the box gives its default button.
     void Answer(int id) { answers_.push_back(id); }
+    // Queues Esc (or the window's close box) for the next box: it gives
+    // the box's EscapeAnswer; a box that has none stays (the refusal is
+    // counted in refusedCloses) and takes the next answer queued.
+    void AnswerEscape() { answers_.push_back(EscapeKey); }
+    std::function<void(const std::string& why)> OnWrongAnswer;
     // Called for every box before it is answered (for asserting state at
     // the moment a box appears).
     std::function<void(const ShownMessageBox&)> OnShow;
@@ -198,6 +215,7 @@ public:
     }
 
 private:
+    static constexpr int EscapeKey = -1;
     std::deque<int> answers_;
     std::vector<ShownMessageBox> shown_;
     std::deque<std::pair<bool, AnsiString>> folderAnswers_;

@@ -1,7 +1,9 @@
 #include "QtDialogHost.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -40,10 +42,44 @@ std::vector<ButtonSpec> buttonsFor(UINT type) {
     }
 }
 
+// A message box as the class library shows one: Esc and the window's
+// close box give the box's escape answer, and where it has none (はい/
+// いいえ) they do nothing. (Left to itself Qt makes いいえ the escape
+// button.)
+class LayerMessageBox : public QMessageBox {
+public:
+    explicit LayerMessageBox(bool closable) : closable_(closable) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!closable_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!closable_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool closable_;
+};
+
 }  // namespace
 
 int QtDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) {
-    QMessageBox box;
+    const int escape = EscapeAnswer(flags);
+    LayerMessageBox box(escape != 0);
+    // A box that cannot be closed has no close box on its window.
+    if (escape == 0) {
+        box.setWindowFlag(Qt::CustomizeWindowHint, true);
+        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
     box.setWindowTitle(ToQString(caption));
     box.setText(ToQString(text));
     switch (flags & MB_ICONMASK) {
@@ -69,13 +105,14 @@ int QtDialogHost::MessageBox(const AnsiString& text, const AnsiString& caption, 
     box.setStandardButtons(set);
     size_t def = (flags & MB_DEFMASK) >> 8;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
-    // Closing the box without a button gives Cancel where there is one.
+    for (const ButtonSpec& b : buttons)
+        if (b.id == escape) box.setEscapeButton(b.button);
     int result = box.exec();
     for (const ButtonSpec& b : buttons)
         if (result == b.button) return b.id;
-    for (const ButtonSpec& b : buttons)
-        if (b.id == IDCANCEL) return IDCANCEL;
-    return buttons.size() == 1 ? buttons[0].id : DefaultAnswer(flags);
+    // Ended without a button (the program ends while it is up): its
+    // escape answer, else its default button.
+    return escape != 0 ? escape : DefaultAnswer(flags);
 }
 
 namespace {

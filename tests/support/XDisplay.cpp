@@ -190,3 +190,13 @@ void XClick(unsigned long window, int x, int y) {
              {}, out))
         ADD_FAILURE() << "xdotool click: " << out;
 }
+
+std::string XWindowProperty(unsigned long window, const char* name) {
+    std::string out;
+    if (!run({"xprop", "-id", std::to_string(window), "-notype", name}, {}, out)) return std::string();
+    const size_t at = out.find(" = ");
+    if (at == std::string::npos) return std::string();
+    std::string value = out.substr(at + 3);
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+}

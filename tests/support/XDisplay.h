@@ -69,3 +69,6 @@ void XKeys(const std::vector<std::string>& keys);
 // A left click at (x, y) of a window (its own coordinates), through the
 // X server.
 void XClick(unsigned long window, int x, int y);
+// A property of a window as xprop prints its value (what follows "= ";
+// atoms by name, separated by ", "); "" when the window has none.
+std::string XWindowProperty(unsigned long window, const char* name);

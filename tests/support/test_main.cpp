@@ -11,6 +11,8 @@ namespace {
 class DialogHostListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         host_ = std::make_unique<ScriptedDialogHost>();
+        // A test cannot answer a box with a button it does not have.
+        host_->OnWrongAnswer = [](const std::string& why) { ADD_FAILURE() << why; };
         SetDialogHost(host_.get());
         SetTestDialogs(host_.get());
     }

@@ -135,6 +135,11 @@ void UserKeyTo(QWindow* window, int qtKey, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(window, static_cast<Qt::Key>(qtKey), modifiers);
 }
 
+void UserCloseBox(QWindow* window) {
+    activate(window);
+    window->close();
+}
+
 void UserKey(TControl* control, int qtKey, Qt::KeyboardModifiers modifiers) {
     UserKeyTo(WindowOf(control), qtKey, modifiers);
 }

@@ -71,6 +71,10 @@ void ClickNode(TTreeView* tree, TTreeNode* node);
 void DragBar(TControl* bar, int dy);
 // The same for a window that is no form (a message box, a file dialog).
 void UserKeyTo(QWindow* window, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The close box of a window's title bar (or Alt+F4), as the window
+// manager asks for it: a close request through the window-system
+// interface (QWindow::close hands it to QWindowSystemInterface).
+void UserCloseBox(QWindow* window);
 
 // A user's script run from the event loop while modal loops run: each
 // step waits (polling every 20 ms, at most timeoutMs) until its condition

@@ -95,6 +95,25 @@ bool BoxSays(const char16_t* text) { return Box() && Box()->text().contains(QStr
 // Answers the open message box with a key (its button's letter).
 void AnswerBox(int key) { UserKeyTo(Box()->windowHandle(), key); }
 
+// Esc, then its window's close box, on the open message box: "" when
+// the box stayed up for both (a question of はい and いいえ has no answer
+// for them), else what happened.
+std::string BoxStaysForEscAndCloseBox() {
+    QPointer<QMessageBox> box = Box();
+    if (!box) return "no box";
+    auto gone = [&]() -> std::string {
+        if (!box) return "the box is gone";
+        if (!box->isVisible()) return "the box closed";
+        if (Box() != box) return "another window is modal";
+        return std::string();
+    };
+    AnswerBox(Qt::Key_Escape);
+    if (!gone().empty()) return "Esc: " + gone();
+    UserCloseBox(box->windowHandle());
+    if (!gone().empty()) return "the close box: " + gone();
+    return std::string();
+}
+
 // The open popup menu gets a key (a menu item's letter).
 void MenuKey(int key) {
     QWidget* popup = QApplication::activePopupWidget();
@@ -160,6 +179,7 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
     TImportMember* wizard = nullptr;
     AnsiString group;
     bool hangupBefore = false;
+    bool escAndClose = false;
     std::string storedSubject, searched;
     int imported = -1;
 
@@ -184,7 +204,14 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   UserType(editor->Editor->RichEdit, " world");
                   UserKey(editor, Qt::Key_Escape);
               })
-        .Then("yes, save", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        // Esc or the close box would throw the typed template away.
+        // (The next step waits for this one: the keys let the events run.)
+        .Then("Esc and the close box on the question", [] { return BoxSays(u"保存しますか"); },
+              [&] {
+                  EXPECT_EQ(BoxStaysForEscAndCloseBox(), "");
+                  escAndClose = true;
+              })
+        .Then("yes, save", [&] { return escAndClose && BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
         .Then("the template's name", [] { return IsShown<TInputStrQuery>(); },
               [] {
                   UserType(Shown<TInputStrQuery>()->Edit, "T1");
@@ -334,7 +361,9 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
               [&] { UserKey(wizard, Qt::Key_E, Qt::AltModifier); })
         .Then("the import's end", [] { return BoxSays(u"インポート処理が完了しました"); },
               [] { AnswerBox(Qt::Key_Return); })
-        .Then("the wizard (modal over the manager) closes", [] { return !Box(); },
+        // The import ends once its run is back from the box (until then a
+        // close asks whether to stop it).
+        .Then("the wizard (modal over the manager) closes", [&] { return !Box() && !wizard->Importing; },
               [&] { UserKey(wizard, Qt::Key_Escape); })
         .Then("the member search (Ctrl+F)",
               [&] {
@@ -686,8 +715,9 @@ TEST(WindowPaths, AWindowOpenedDuringASendHoldsItAndTheSendGoesOnWhenItCloses) {
 
 // A send that stopped part-way: the start-up offer answered いいえ, then
 // the mail sent from the send post (送信 ▼, 選択送信) through the real
-// boxes: the question where it begins, Enter (its default: はい) goes on
-// at the stopped position, and the mail's log says so.
+// boxes: the question where it begins stays up for Esc and for its close
+// box, Enter (its default: はい) goes on at the stopped position, and the
+// mail's log says so.
 TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItStopped) {
     TempDir dir;
     ScopedEnv env;
@@ -716,6 +746,7 @@ TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItSto
     int record = -1;
     AnsiString globalID;
     std::string question;
+    bool escAndClose = false;
     UserScript user(15000);
     user.Then("the main window is up",
               []() -> bool { return Main && Main->Visible && DocManager && DocManager->ScheduleReady && SendMail; },
@@ -746,11 +777,17 @@ TEST(WindowPaths, SendingAStoppedMailFromTheSendPostAsksAndEnterGoesOnWhereItSto
                   UserClick(Main->TBSend);
               })
         .Then("選択送信", [] { return QApplication::activePopupWidget() != nullptr; }, [] { MenuKey(Qt::Key_S); })
-        .Then("where it begins: Enter", [] { return BoxSays(u"停止した位置から再開しますか"); },
+        // Esc or the close box would send it again from the first address.
+        .Then("where it begins: Esc and the close box", [] { return BoxSays(u"停止した位置から再開しますか"); },
               [&] {
                   question = Box()->text().toStdString();
-                  AnswerBox(Qt::Key_Return);
+                  EXPECT_EQ(BoxStaysForEscAndCloseBox(), "");
+                  escAndClose = true;
               })
+        // (Once the step before has ended: its keys let the events run.)
+        .Then("the question is still up: Enter",
+              [&] { return escAndClose && BoxSays(u"停止した位置から再開しますか"); },
+              [&] { AnswerBox(Qt::Key_Return); })
         .Then("the send ends",
               [] {
                   return !Box() && DocManager->GetMailCount(DocManager->SendPostID) == 0 &&

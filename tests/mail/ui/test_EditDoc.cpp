@@ -264,7 +264,7 @@ TEST_F(MailEditor, PostChecksInOrderAndTellsOnlyTheFirstFailure) {
         if (c.noAccount) e->CBAccouunt->ItemIndex = -1;
         if (std::string(c.name).find("subgroups") != std::string::npos) e->SubGroup = true;
         SetSendTime(e, c.sendTime);
-        Dialogs().Answer(IDNO);  // the subject question, when it comes
+        if (c.shown == std::vector<std::string>{noSubject}) Dialogs().Answer(IDNO);  // the subject question
         e->mPost->Click();
         EXPECT_EQ(ShownTexts(), c.shown);
         EXPECT_TRUE(IsOpen(e));
