@@ -47,6 +47,12 @@ TPanel* MakePanel(TComponent* owner, TWinControl* parent, const char* name, TAli
     return p;
 }
 
+// A label takes a text only when it differs: the same text again would
+// still measure the label and paint it anew.
+void ShowCaption(TLabel* label, const AnsiString& text) {
+    if (AnsiString(label->Caption) != text) label->Caption = text;
+}
+
 }  // namespace
 
 TSendMail::TSendMail(TComponent* AOwner)
@@ -385,11 +391,11 @@ void TSendMail::FlushScreen() {
     if (statusPending_) {
         statusPending_ = false;
         shownStatus_ = pendingStatus_;
-        LabelStatus->Caption = pendingStatus_;
+        ShowCaption(LabelStatus, pendingStatus_);
         MainWindowLink()->SetStatusText(pendingStatus_);
     }
     if (pendingPos_ >= 0) {
-        LabelStatus2->Caption = IntToStr(pendingPos_) + " / " + IntToStr(pendingTotal_) + " 通目を送信";
+        ShowCaption(LabelStatus2, IntToStr(pendingPos_) + " / " + IntToStr(pendingTotal_) + " 通目を送信");
         ProgressBarTotal->Max = pendingTotal_;
         ProgressBarTotal->Position = pendingPos_;
         pendingPos_ = -1;
