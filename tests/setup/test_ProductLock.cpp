@@ -261,7 +261,7 @@ TEST_F(ProductLockTest, AnInstallIsRefusedWhileAnUninstallHoldsTheProduct) {
 TEST_F(ProductLockTest, AnInstallIsRefusedUntilTheUninstallsRemoverHasEnded) {
     InstallWhole();
     // The remover Setup starts waits at a gate this test holds, then runs
-    // as the remover of the build.
+    // as the remover.
     std::string remover;
     for (const auto& e : fs::recursive_directory_iterator(home()))
         if (e.path().filename() == "unwinder.exe") remover = e.path().string();
@@ -270,8 +270,12 @@ TEST_F(ProductLockTest, AnInstallIsRefusedUntilTheUninstallsRemoverHasEnded) {
     const int gateFd = ::open(gate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(gateFd, 0);
     ASSERT_EQ(::flock(gateFd, LOCK_EX), 0);
+    // A copy of the build's remover: it removes its own file at the end.
+    const std::string real = root() + "/remover/unwinder.exe";
+    fs::create_directories(root() + "/remover");
+    fs::copy_file(CORVANE_UNWINDER_EXE, real);
     fs::remove(remover);
-    WriteFile(remover, "#!/bin/sh\nflock '" + gate + "' true\nexec '" + CORVANE_UNWINDER_EXE + "' \"$@\"\n");
+    WriteFile(remover, "#!/bin/sh\nflock '" + gate + "' true\nexec '" + real + "' \"$@\"\n");
     fs::permissions(remover, fs::perms::owner_all, fs::perm_options::replace);
 
     LineProcess* u = Uninstall();
