@@ -47,7 +47,10 @@ TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
 TMain::~TMain() { BeforeDestruction(); }
 
 AnsiString TMain::InstallLockName(const AnsiString& Product) {
-    return AnsiString("Tarrow Install ") + AnsiString(winfs::NativePath(Product.std()));
+    return AnsiString(winfs::NativePath(InstallLockTitle(Product).std()));
+}
+
+AnsiString TMain::InstallLockTitle(const AnsiString& Product) { return AnsiString("Tarrow Install ") + Product;
 }
 
 void TMain::FormCreate(TObject*) {
@@ -276,6 +279,10 @@ void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
     UninstallWizard->CompanyName = SoftInfoValueList->GetValue(TSoftInfoValueList::CompanyNameID);
     UninstallWizard->SetOnClose([this] { OnWizardClose(); });
     UninstallWizard->TakeLock = [this, product] { return TakeProductLock(product, true); };
+    UninstallWizard->LockName = InstallLockTitle(product);
+    UninstallWizard->HandOnLock = [this](bool on) {
+        if (InstallLock) InstallLock->HandOn(on);
+    };
     UninstallWizard->WizardProcedure(UninstallWizardStepList);
     if (!UninstallWizard->Visible) Close();
 }

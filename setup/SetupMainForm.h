@@ -11,7 +11,8 @@
 // or deleted; the folders a killed Setup left are removed by the next run.
 // An install or an uninstall holds the product's lock (InstallLockName)
 // from its first change (the install's [インストール], the uninstall's
-// [実行]) until Setup ends. Another Setup that reaches its own first
+// [実行]) until Setup ends, and an uninstall's until the remover it starts
+// for the information folder has ended too. Another Setup that reaches its own first
 // change meanwhile (an install or an uninstall of the product) is refused
 // with a box and changes nothing; an uninstall's wizard also warns at its
 // opening. A lock file that no live Setup holds (a killed one's) is
@@ -65,6 +66,8 @@ public:
     static constexpr const char* UnpackStem = "Setup.unpack";
     // The name of the lock an install of the product holds (a named mutex).
     static AnsiString InstallLockName(const AnsiString& Product);
+    // The same name in Shift_JIS, as Setup hands it to the remover.
+    static AnsiString InstallLockTitle(const AnsiString& Product);
     // Held from the first change of the install or uninstall until Setup
     // ends.
     std::unique_ptr<winfs::NamedMutex> InstallLock;

@@ -34,12 +34,14 @@ bool TUninstallExe::CreateUninstaExeFile() const {
 }
 
 bool TUninstallExe::StartRemover(const AnsiString& path, const std::vector<AnsiString>& roots, bool parentToo,
-                                 bool removeSelf, const std::vector<AnsiString>& emptied) const {
+                                 bool removeSelf, const std::vector<AnsiString>& emptied,
+                                 const AnsiString& lock) const {
     if (path.IsEmpty() || path.Pos("\"") > 0) return false;
     for (const AnsiString& root : roots)
         if (root.IsEmpty() || root.Pos("\"") > 0) return false;
     for (const AnsiString& folder : emptied)
         if (folder.IsEmpty() || folder.Pos("\"") > 0) return false;
+    if (lock.Pos("\"") > 0) return false;
     const AnsiString remover = GetUninstallExePath();
     if (remover.IsEmpty()) return false;
     AnsiString parameters = "\"" + path + "\" " + DelayOption;
@@ -47,6 +49,7 @@ bool TUninstallExe::StartRemover(const AnsiString& path, const std::vector<AnsiS
     if (parentToo) parameters += " -p";
     if (removeSelf) parameters += " -s";
     for (const AnsiString& folder : emptied) parameters += " -e\"" + folder + "\"";
+    if (!lock.IsEmpty()) parameters += " -l\"" + lock + "\"";
     return ShellExecute(nullptr, "open", remover.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL) > 32;
 }
 
@@ -58,7 +61,8 @@ void TUninstallExe::RemoveSetupFiles() const {
 }
 
 void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders,
-                                       bool programFilesMade, const std::vector<AnsiString>& Emptied) const {
+                                       bool programFilesMade, const std::vector<AnsiString>& Emptied,
+                                       const AnsiString& Lock) const {
     if (recordPath.IsEmpty()) return;
     // Only an information folder is Setup's to remove: a record anywhere
     // else would hand over a folder of the user's.
@@ -88,5 +92,5 @@ void TUninstallExe::RemoveRecordFolder(const AnsiString& recordPath, const TTWDi
         }
     }
     StartRemover(folder, {folders.GetProgramRoot(), folders.GetInformationRoot()},
-                 programFilesMade && folder == folders.GetProgramRoot(), last, Emptied);
+                 programFilesMade && folder == folders.GetProgramRoot(), last, Emptied, Lock);
 }

@@ -49,17 +49,20 @@ public:
     // Emptied: the folders the install made that are still there (deepest
     // first), handed over to go once empty; when this product is the last
     // one, the remover also removes its own file (so that nothing the
-    // installs made is left).
+    // installs made is left). Lock: the name of the lock Setup hands on to
+    // the remover ("-l"), which it lets go of at its end ("": none).
     void RemoveRecordFolder(const AnsiString& recordPath, const TTWDirectory& folders,
-                            bool programFilesMade = false, const std::vector<AnsiString>& Emptied = {}) const;
+                            bool programFilesMade = false, const std::vector<AnsiString>& Emptied = {},
+                            const AnsiString& Lock = AnsiString()) const;
 
     // Starts the remover with the path, quoted, the delay, each root as
     // "-r" and the quoted root, and "-p" when the emptied parent may go
     // too. False (and nothing started) for an empty path, a path or root
     // holding a double quote (it could not be quoted) or a remover that
     // could not be started.
-    // Then "-s" with removeSelf and "-e" with each of emptied, quoted.
+    // Then "-s" with removeSelf, "-e" with each of emptied, quoted, and
+    // "-l" with the lock, quoted, when there is one.
     bool StartRemover(const AnsiString& path, const std::vector<AnsiString>& roots = {},
                       bool parentToo = false, bool removeSelf = false,
-                      const std::vector<AnsiString>& emptied = {}) const;
+                      const std::vector<AnsiString>& emptied = {}, const AnsiString& lock = AnsiString()) const;
 };

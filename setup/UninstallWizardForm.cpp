@@ -151,6 +151,11 @@ void TUninstallWizard::OnFinished(WizardStep* Step) {
                 emptied.push_back(path);
         }
     }
-    remover.RemoveRecordFolder(RecordPath, folders, programFilesMade, emptied);
+    // The remover of the information folder holds the product with Setup,
+    // and on after Setup has ended until that folder is gone: an install
+    // meanwhile is refused as during the uninstall.
+    if (HandOnLock) HandOnLock(true);
+    remover.RemoveRecordFolder(RecordPath, folders, programFilesMade, emptied, HandOnLock ? LockName : AnsiString());
+    if (HandOnLock) HandOnLock(false);
     remover.RemoveSetupFiles();
 }

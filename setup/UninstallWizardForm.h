@@ -44,6 +44,12 @@ public:
     // false when it may not go on, which the hook has said in a box.
     // None: no check.
     std::function<bool()> TakeLock;
+    // Hands the lock taken through TakeLock on to the programs started
+    // while on (the remover of the information folder holds the product
+    // until it has removed it), or not. None: nothing to hand on.
+    std::function<void(bool)> HandOnLock;
+    // The name of that lock (Shift_JIS), for the remover to let go of.
+    AnsiString LockName;
 
     TTabSheet* PID_START;
     TLabel* LabelUninstall;

@@ -3,7 +3,7 @@
 // milliseconds. It waits that long (so that Setup has ended and its files
 // are free), then deletes the file, or the folder with everything in it.
 //
-//   unwinder.exe PATH [-dMILLISECONDS] [-rROOT]... [-p] [-s] [-eFOLDER]...
+//   unwinder.exe PATH [-dMILLISECONDS] [-rROOT]... [-p] [-s] [-eFOLDER]... [-lLOCK]
 //
 // A missing delay option, "-d" alone or "-d" with no number means no
 // delay; a missing path, or one that does not exist, means nothing to
@@ -16,7 +16,9 @@
 // parent is then empty. Then "-s" removes the remover's own file (the last
 // product's uninstall is over: nothing needs it any more), and each folder
 // handed with "-e" (the folders an install made, deepest first) is removed
-// when it is empty then, never through a link. Symbolic links are removed as links, never
+// when it is empty then, never through a link. "-l" names the lock
+// (NamedMutex) Setup handed on to the remover: it is held to the end and
+// let go then, its file removed when nobody else holds it. Symbolic links are removed as links, never
 // followed, so nothing outside the tree is touched. Failures inside the
 // tree (a file that cannot go) are passed over; the program ends with 0,
 // or 2 when it refused the path (with a line on standard error). Setup
@@ -33,6 +35,7 @@
 #include "Cp932.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
+#include "NamedMutex.h"
 #include "SpecialFolders.h"
 
 namespace {
@@ -105,11 +108,13 @@ int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "";
     const std::string option = argc > 2 ? argv[2] : "";
     std::vector<std::string> roots, emptied;
+    std::string lock;
     bool parentToo = false, self = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.compare(0, 2, "-r") == 0 && a.size() > 2) roots.push_back(a.substr(2));
         else if (a.compare(0, 2, "-e") == 0 && a.size() > 2) emptied.push_back(a.substr(2));
+        else if (a.compare(0, 2, "-l") == 0 && a.size() > 2) lock = a.substr(2);
         else if (a == "-p") parentToo = true;
         else if (a == "-s") self = true;
     }
@@ -129,6 +134,8 @@ int main(int argc, char** argv) {
         const std::string cp932Folder = cp932::fromUtf8(folder);
         if (winfs::LinkStatusOf(cp932Folder, st) && st.isFolder && !st.isLink) winfs::RemoveFolder(cp932Folder);
     }
+    // The lock Setup handed on is let go only now, all removed.
+    if (!lock.empty()) winfs::NamedMutex::LetGoInherited(lock);
     return status;
 }
 

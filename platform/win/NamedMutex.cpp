@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace winfs {
 
@@ -74,8 +77,41 @@ NamedMutex::NamedMutex(const std::string& name) {
     error_ = path_ + ": the lock file was replaced again and again";
 }
 
+bool NamedMutex::HandOn(bool on) {
+    if (fd_ < 0 || ::fcntl(fd_, F_SETFD, on ? 0 : FD_CLOEXEC) != 0) return false;
+    if (on) handedOn_ = true;
+    return true;
+}
+
+void NamedMutex::LetGoInherited(const std::string& name) {
+    const std::string folder = RuntimeFolder();
+    if (folder.empty()) return;
+    struct stat named {};
+    if (::stat((folder + "/" + name + ".lock").c_str(), &named) != 0) return;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return;
+    std::vector<int> held;
+    while (const dirent* e = ::readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        struct stat st {};
+        if (end == e->d_name || *end != '\0' || fd < 3 || fd == ::dirfd(fds)) continue;
+        if (::fstat(static_cast<int>(fd), &st) == 0 && st.st_ino == named.st_ino && st.st_dev == named.st_dev)
+            held.push_back(static_cast<int>(fd));
+    }
+    ::closedir(fds);
+    for (int fd : held) ::close(fd);
+    // Taken and let go at once: the file goes, unless another holds it.
+    NamedMutex again(name);
+}
+
 NamedMutex::~NamedMutex() {
     if (fd_ < 0) return;
+    if (handedOn_) {
+        // A program started meanwhile may hold it still: its file stays.
+        ::close(fd_);
+        return;
+    }
     // Removed while still held: nothing of the lock is left behind.
     ::unlink(path_.c_str());
     ::close(fd_);

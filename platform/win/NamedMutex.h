@@ -34,10 +34,21 @@ public:
     const std::string& Error() const { return error_; }
     // The runtime folder the lock lives in ("" when there is none).
     const std::string& Folder() const { return folder_; }
+    // While on, the programs this process starts hold the lock with it
+    // (they inherit it), and it lasts until the last holder has ended.
+    // Once handed on, letting go here leaves the lock file to them; the
+    // next taker takes it when none of them is left. False when not owned
+    // or the change failed.
+    bool HandOn(bool on);
+    // In a program started with a lock handed on: lets go of the lock of
+    // the name as this process inherited it, and removes the lock file
+    // when nobody holds it then.
+    static void LetGoInherited(const std::string& name);
 
 private:
     int fd_ = -1;
     bool existed_ = false;
+    bool handedOn_ = false;
     std::string folder_;
     std::string path_;
     std::string error_;

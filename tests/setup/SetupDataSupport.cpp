@@ -4,9 +4,13 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "FileSystem.h"
+#include "GZipLibrary.h"
 #include "TestSupport.h"
 
 std::string SetupFixture(const std::string& name) {
@@ -75,4 +79,25 @@ std::map<std::string, std::string> DistributionFiles(const std::string& buildDir
         if (tab != std::string::npos) files[line.substr(0, tab)] = line.substr(tab + 1);
     }
     return files;
+}
+
+std::string CopyDistribution(const std::string& to) {
+    const std::string shared = CORVANE_SHARED_DIST;
+    if (!std::filesystem::exists(shared + "/Install.gzl")) {
+        // The script puts the folder together aside and renames it in, so
+        // test processes making it at once each leave a whole folder.
+        TempDir log;
+        const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" +
+                                    CORVANE_SOURCE_DIR + "/scripts/make-dist.sh' '" + shared + "' > '" +
+                                    log.file("log") + "' 2>&1";
+        if (std::system(command.c_str()) != 0) return "make-dist.sh: " + ReadFile(log.file("log"));
+    }
+    std::error_code error;
+    std::filesystem::copy(shared, to, std::filesystem::copy_options::recursive, error);
+    if (error) return shared + " -> " + to + ": " + error.message();
+    TGZipLibrary gzip;
+    if (!gzip.Load(to)) return "gzip.dll: " + gzip.Error();
+    if (!gzip.Decompress(to + "/Setup.gz", to + "/Setup.exe") || !winfs::SetPermissions(to + "/Setup.exe", 0755))
+        return to + "/Setup.gz: not unpacked";
+    return "";
 }

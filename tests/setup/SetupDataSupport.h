@@ -16,3 +16,12 @@ int RunSetupData(const std::string& json, const std::string& outFolder, std::str
 // The program's own files that scripts/make-dist.sh packs for a build
 // folder: path in the program folder -> the file it is taken from.
 std::map<std::string, std::string> DistributionFiles(const std::string& buildDir);
+
+// Copies the distribution this build makes (scripts/make-dist.sh) to the
+// folder `to` (which must not exist yet), with Setup.exe unpacked from
+// its Setup.gz as the launcher unpacks it. The distribution is made once
+// for a test run into the build folder by the test "SetupDistribution"
+// (the tests that use it require it) and only read from there; a run
+// without it makes it here when it is missing. "" on success, else what
+// went wrong.
+std::string CopyDistribution(const std::string& to);

@@ -14,6 +14,25 @@ if(TARGET corvane_setup)
     # The distribution script runs on this build's programs.
     add_dependencies(test_setup setup_program launch_program gzlwrite corvane_program help_viewer)
     target_compile_definitions(test_setup PRIVATE CORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    # The distribution is made once for a test run, by the test
+    # SetupDistribution, and only read by the tests that install from it
+    # (each copies it). A post-discovery script names them as requiring it.
+    set(CORVANE_SHARED_DIST "${CMAKE_BINARY_DIR}/tests/setup-dist")
+    target_compile_definitions(test_setup PRIVATE CORVANE_SHARED_DIST="${CORVANE_SHARED_DIST}")
+    add_test(NAME SetupDistribution
+      COMMAND ${CMAKE_COMMAND} -E env BUILD_DIR=${CMAKE_BINARY_DIR}
+        bash ${CMAKE_SOURCE_DIR}/scripts/make-dist.sh ${CORVANE_SHARED_DIST})
+    set_tests_properties(SetupDistribution PROPERTIES FIXTURES_SETUP SetupDist)
+    set(uses_dist "${CMAKE_CURRENT_BINARY_DIR}/test_setup_uses_dist.cmake")
+    file(WRITE "${uses_dist}" [=[
+foreach(t IN LISTS test_setup_TESTS)
+  if(t MATCHES "^(ProductLockTest[.]|RoundTrip[.]|SetupStartDist[.]DistributionInstallsFromItsOwnFolder$)")
+    set_tests_properties("${t}" PROPERTIES FIXTURES_REQUIRED SetupDist)
+  endif()
+endforeach()
+]=])
+    # After the include file of the discovered tests (appended above).
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${uses_dist}")
   endif()
 endif()
 # Setup as processes of their own, driven through their wizards by the

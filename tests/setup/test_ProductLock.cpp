@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +20,7 @@
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "LineProcess.h"
+#include "SetupDataSupport.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -38,14 +44,7 @@ class ProductLockTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         distRoot_ = new TempDir;
-        const std::string dist = distRoot_->file("dist");
-        const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" +
-                                    CORVANE_SOURCE_DIR + "/scripts/make-dist.sh' '" + dist + "' > '" +
-                                    distRoot_->file("log") + "' 2>&1";
-        distMade_ = std::system(command.c_str()) == 0;
-        TGZipLibrary gzip;
-        distMade_ = distMade_ && gzip.Load(dist) && gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe") &&
-                    winfs::SetPermissions(dist + "/Setup.exe", 0755);
+        distError_ = CopyDistribution(distRoot_->file("dist"));
     }
     static void TearDownTestSuite() {
         delete distRoot_;
@@ -53,7 +52,7 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_TRUE(distMade_) << ReadFile(distRoot_->file("log"));
+        ASSERT_EQ(distError_, "");
         fs::create_directories(home());
         fs::create_directories(root() + "/temp");
         fs::create_directories(root() + "/run");
@@ -68,6 +67,28 @@ protected:
     std::string record() const { return info() + "Setup.utk"; }
     std::string program() const { return home() + "/.local/share/corvane/program-files/Corvane/Corvane"; }
     std::string lockFile() const { return root() + "/run/corvane/Tarrow Install Corvane.lock"; }
+
+    // Waits for the lock file to go: its last holder (the uninstall's
+    // remover) has let go of it. False when it is still there after two
+    // minutes.
+    bool WaitForLockFileToGo() const {
+        const int events = ::inotify_init1(IN_CLOEXEC);
+        if (events < 0) return false;
+        // Watched first, then looked at: no removal is missed.
+        ::inotify_add_watch(events, (root() + "/run/corvane").c_str(), IN_DELETE | IN_DELETE_SELF | IN_MOVED_FROM);
+        bool gone = true;
+        while (fs::exists(lockFile())) {
+            pollfd p{events, POLLIN, 0};
+            if (::poll(&p, 1, 120000) <= 0) {
+                gone = false;
+                break;
+            }
+            char buffer[4096];
+            if (::read(events, buffer, sizeof buffer) < 0) break;
+        }
+        ::close(events);
+        return gone;
+    }
 
     // A Setup started in a distribution folder of its own (an install
     // that succeeds removes its archive), or on the product's record.
@@ -135,11 +156,11 @@ protected:
     int dists_ = 0;
     std::vector<std::unique_ptr<LineProcess>> processes_;
     static TempDir* distRoot_;
-    static bool distMade_;
+    static std::string distError_;
 };
 
 TempDir* ProductLockTest::distRoot_ = nullptr;
-bool ProductLockTest::distMade_ = false;
+std::string ProductLockTest::distError_;
 
 // The uninstall's wizard is opened first; an install then runs to its
 // icon page; the uninstall's [実行] is refused and removes nothing; the
@@ -233,6 +254,59 @@ TEST_F(ProductLockTest, AnInstallIsRefusedWhileAnUninstallHoldsTheProduct) {
     EXPECT_EQ(u->Wait(), 0);
 }
 
+// The uninstall's remover takes the information folder a while after
+// Setup has ended, and holds the product until it has: an install's
+// [インストール] meanwhile is refused and writes nothing; one after the
+// remover has ended goes on.
+TEST_F(ProductLockTest, AnInstallIsRefusedUntilTheUninstallsRemoverHasEnded) {
+    InstallWhole();
+    // The remover Setup starts waits at a gate this test holds, then runs
+    // as the remover.
+    std::string remover;
+    for (const auto& e : fs::recursive_directory_iterator(home()))
+        if (e.path().filename() == "unwinder.exe") remover = e.path().string();
+    ASSERT_NE(remover, "");
+    const std::string gate = root() + "/gate";
+    const int gateFd = ::open(gate.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(gateFd, 0);
+    ASSERT_EQ(::flock(gateFd, LOCK_EX), 0);
+    // A copy of the build's remover: it removes its own file at the end.
+    const std::string real = root() + "/remover/unwinder.exe";
+    fs::create_directories(root() + "/remover");
+    fs::copy_file(CORVANE_UNWINDER_EXE, real);
+    fs::remove(remover);
+    WriteFile(remover, "#!/bin/sh\nflock '" + gate + "' true\nexec '" + real + "' \"$@\"\n");
+    fs::permissions(remover, fs::perms::owner_all, fs::perm_options::replace);
+
+    LineProcess* u = Uninstall();
+    ASSERT_EQ(Read(u).page, "PID_START");
+    ASSERT_EQ(Do(u, "next").page, "PID_COMPLETE");
+    EXPECT_EQ(Do(u, "close").page, "ended");
+    EXPECT_EQ(u->Wait(), 0);
+    EXPECT_FALSE(fs::exists(program()));
+    ASSERT_TRUE(fs::exists(record()));
+
+    LineProcess* i = Install();
+    ToStartPage(i);
+    const Seen refused = Do(i, "next");
+    EXPECT_EQ(refused.page, "PID_START");
+    EXPECT_EQ(refused.boxes, std::vector<std::string>{InstallRefused});
+    const Seen left = Do(i, "close");
+    EXPECT_EQ(left.page, "ended");
+    EXPECT_EQ(i->Wait(), 0);
+    EXPECT_FALSE(fs::exists(program()));
+    EXPECT_FALSE(fs::exists(home() + "/.local/share/applications/Corvane.desktop"));
+    EXPECT_TRUE(fs::exists(record()));
+
+    // The gate opens; the product is free once the remover has ended,
+    // with the information folder gone.
+    ::close(gateFd);
+    ASSERT_TRUE(WaitForLockFileToGo());
+    EXPECT_FALSE(fs::exists(info()));
+    InstallWhole();
+    EXPECT_TRUE(fs::exists(program()));
+}
+
 // A Setup killed while it holds the product leaves its lock file; the next
 // start of an install, and of an uninstall, removes it and goes on.
 TEST_F(ProductLockTest, AKilledSetupsLockGoesAtTheNextStart) {
@@ -259,7 +333,8 @@ TEST_F(ProductLockTest, AKilledSetupsLockGoesAtTheNextStart) {
     EXPECT_EQ(Do(u, "next").page, "PID_COMPLETE");
     EXPECT_EQ(Do(u, "close").page, "ended");
     EXPECT_EQ(u->Wait(), 0);
-    EXPECT_FALSE(fs::exists(lockFile()));
+    // The uninstall's remover holds the lock on to its end, and removes it.
+    EXPECT_TRUE(WaitForLockFileToGo());
 }
 
 }  // namespace

@@ -118,14 +118,7 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
 
     // The distribution, and the Setup the launcher would unpack from it.
     const std::string dist = root + "/dist";
-    const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" + CORVANE_SOURCE_DIR +
-                                "/scripts/make-dist.sh' '" + dist + "' > '" + root + "/log' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root + "/log");
-    {
-        TGZipLibrary gzip;
-        ASSERT_TRUE(gzip.Load(dist)) << gzip.Error();
-        ASSERT_TRUE(gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe"));
-    }
+    ASSERT_EQ(CopyDistribution(dist), "");
     // The program's own files, as the distribution takes them.
     const std::map<std::string, std::string> sources = DistributionFiles(CORVANE_BUILD_DIR);
     std::set<std::string> program;
@@ -455,15 +448,7 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     restore.pump = savedPump;
 
     const std::string dist = root + "/dist";
-    const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" + CORVANE_SOURCE_DIR +
-                                "/scripts/make-dist.sh' '" + dist + "' > '" + root + "/temp/log' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root + "/temp/log");
-    winfs::RemoveFile(root + "/temp/log");
-    {
-        TGZipLibrary gzip;
-        ASSERT_TRUE(gzip.Load(dist)) << gzip.Error();
-        ASSERT_TRUE(gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe"));
-    }
+    ASSERT_EQ(CopyDistribution(dist), "");
     const std::set<std::string> distBefore = SandboxListing(dist, "");
     const std::set<std::string> before = SandboxListing(root, "dist");
     ASSERT_FALSE(fs::exists(home + "/.local"));

@@ -41,21 +41,16 @@ namespace {
 TEST(SetupStartDist, DistributionInstallsFromItsOwnFolder) {
     TempDir dir;
     const std::string dist = dir.file("dist");
-    const std::string command = std::string("BUILD_DIR='") + CORVANE_BUILD_DIR + "' bash '" + CORVANE_SOURCE_DIR +
-                                "/scripts/make-dist.sh' '" + dist + "' > '" + dir.file("log") + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir.file("log"));
-
+    // The copy holds what the script made, and Setup.exe unpacked.
+    ASSERT_EQ(CopyDistribution(dist), "");
     std::vector<std::string> names, files;
     winfs::ListFolder(dist, names);
     for (const std::string& n : names)
         if (n != "." && n != "..") files.push_back(n);
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"Install.gzl", "Launch.exe", "Setup.gz", "gzip.dll"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"Install.gzl", "Launch.exe", "Setup.exe", "Setup.gz", "gzip.dll"}));
 
     // The packed Setup is the build's Setup, as the launcher unpacks it.
-    TGZipLibrary gzip;
-    ASSERT_TRUE(gzip.Load(dist)) << gzip.Error();
-    ASSERT_TRUE(gzip.Decompress(dist + "/Setup.gz", dist + "/Setup.exe"));
     EXPECT_TRUE(ReadFile(dist + "/Setup.exe") == ReadFile(std::string(CORVANE_BUILD_DIR) + "/setup/Setup.exe"));
 
     // Setup started in the folder: the archive is unpacked and the task

@@ -111,6 +111,8 @@ TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootsOnlyForTheLastProduc
     // One of two: only its own information folder.
     winfs::MakeFolder(info + "/Other");
     exe.RemoveRecordFolder(record, folders);
+    // With the lock Setup hands on, named for the remover to let go of.
+    exe.RemoveRecordFolder(record, folders, false, {}, "Tarrow Install Corvane");
     // No record on the command line: nothing.
     exe.RemoveRecordFolder("", folders);
     // Each start hands over the two roots, the only folders it may take.
@@ -119,7 +121,9 @@ TEST_F(UninstallExeTest, RemoveRecordFolderHandsOverTheRootsOnlyForTheLastProduc
               (std::vector<Started>{{Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots + " -s"},
                                     {Remover(), "\"" + dir_.file("pf/Tarrow") + "/\" -d3000" + roots + " -p -s"},
                                     {Remover(), "\"" + info + "/\" -d3000" + roots + " -s"},
-                                    {Remover(), "\"" + info + "/Corvane/\" -d3000" + roots}}));
+                                    {Remover(), "\"" + info + "/Corvane/\" -d3000" + roots},
+                                    {Remover(), "\"" + info + "/Corvane/\" -d3000" + roots +
+                                                    " -l\"Tarrow Install Corvane\""}}));
     EXPECT_TRUE(Dialogs().Shown().empty());
 }
 
@@ -161,6 +165,7 @@ TEST_F(UninstallExeTest, APathThatCannotBeQuotedOrIsEmptyStartsNothing) {
     TUninstallExe exe;
     EXPECT_FALSE(exe.StartRemover(""));
     EXPECT_FALSE(exe.StartRemover(AnsiString(dir_.file("a\" /tmp \"b"))));
+    EXPECT_FALSE(exe.StartRemover(AnsiString(dir_.file("d")), {}, false, false, {}, "a\" /tmp \"b"));
     EXPECT_TRUE(exe.StartRemover(AnsiString(dir_.file("c"))));
     EXPECT_EQ(started_, (std::vector<Started>{{Remover(), "\"" + dir_.file("c") + "\" -d3000"}}));
 }

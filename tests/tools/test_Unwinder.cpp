@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "NamedMutex.h"
 #include "TestSupport.h"
 #include "ToolsTestSupport.h"
 
@@ -263,3 +264,25 @@ TEST_F(UnwinderTest, TheRootFolderIsRefused) {
 }
 
 }  // namespace
+
+// "-l" names a lock Setup handed on: the remover lets go of it at its end
+// and removes its file, but never a lock file another process holds.
+TEST_F(UnwinderTest, ALockHeldByAnotherIsLeftAtTheEnd) {
+    winfs::MakeFolder(dir_.file("run"));
+    ::chmod(dir_.file("run").c_str(), 0700);
+    ScopedEnv env;
+    env.Set("XDG_RUNTIME_DIR", dir_.file("run"));
+    {
+        winfs::NamedMutex held("Tarrow Install Product");
+        ASSERT_TRUE(held.Owned()) << held.Error();
+        Process run{CORVANE_UNWINDER_EXE, {dir_.file("missing"), "-lTarrow Install Product"}, dir_.path(), {}};
+        run.env.push_back({"HOME", dir_.file("home")});
+        run.env.push_back({"XDG_RUNTIME_DIR", dir_.file("run")});
+        const Result r = RunProgram(run);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(Exists(dir_.file("run/corvane/Tarrow Install Product.lock")));
+        winfs::NamedMutex again("Tarrow Install Product");
+        EXPECT_TRUE(again.AlreadyExisted());
+    }
+    EXPECT_FALSE(Exists(dir_.file("run/corvane/Tarrow Install Product.lock")));
+}
