@@ -120,12 +120,21 @@ QWindow* WindowOf(TControl* control) {
 
 namespace {
 
+// The loop level at which a window is being brought to the front, or -1.
+// A user does one thing at a time: the next step of a script waits until
+// the window is in front, rather than running inside the events that put
+// it there.
+int gActivatingLevel = -1;
+
 // The user brings the window to the front (the window manager activates
 // it) before typing into it or clicking in it.
 void activate(QWindow* window) {
     if (QGuiApplication::focusWindow() == window) return;
+    const int saved = gActivatingLevel;
+    gActivatingLevel = QThread::currentThread()->loopLevel();
     window->requestActivate();
     QCoreApplication::processEvents();
+    gActivatingLevel = saved;
 }
 
 }  // namespace
@@ -202,6 +211,10 @@ void UserScript::later() {
 
 void UserScript::poll() {
     if (Done() || !failed_.empty()) return;
+    if (gActivatingLevel >= 0 && QThread::currentThread()->loopLevel() <= gActivatingLevel) {
+        later();
+        return;
+    }
     Step& step = steps_[next_];
     if (!step.ready()) {
         waited_ += 20;
