@@ -164,6 +164,8 @@ public:
     AnsiString DBFileName;
 
 private:
+    // The index of the field a lookup of the name finds; -1 when none.
+    int FieldOf(const AnsiString& FieldName) const;
     void CreateDBFile();
     int LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record, int* position);
     void FillValues(const std::string& record, TStrings* Values);

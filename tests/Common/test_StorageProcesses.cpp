@@ -697,3 +697,151 @@ TEST_F(StorageProcesses, ATextStoredWhileAnotherProcessOptimisesIsKept) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(db.GetText(AnsiString(TextId(0, i))).std(), TextOf(0, i, i == 3 ? 1 : 0)) << i;
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
+
+namespace {
+
+// A table of two records (IDs 0 and 1), whose Name fields are the text
+// given, written to path as bytes.
+void WriteVersion(TQuickDB& proto, const std::string& path, const std::string& name) {
+    std::string bytes;
+    for (int id = 0; id < 2; ++id) {
+        TStringList v;
+        Fill(&v, {(name + std::to_string(id)).c_str(), "body"});
+        bytes += proto.EncodeRecord(id, &v);
+    }
+    WriteFile(path, bytes);
+}
+
+// Another process's rewrite as this process stages it: the table held
+// exclusively (as a rewrite holds it while it copies the table aside)
+// until the child is blocked on it; then the new version takes the
+// table's name and the old file is let go of. False when the child never
+// came to wait.
+bool SwitchInWhileItWaits(pid_t child, std::unique_ptr<winfs::File>& held, const std::string& next,
+                          const std::string& path) {
+    winfs::FileStatus st;
+    if (!held->Status(st)) return false;
+    for (;;) {
+        if (lockwaits::Blocked(child, st.inode)) break;
+        if (::waitpid(child, nullptr, WNOHANG) == child) return false;
+        ::usleep(500);
+    }
+    if (!winfs::Rename(next, path, true)) return false;
+    held.reset();
+    return true;
+}
+
+}  // namespace
+
+// A read by ID in one process that waits for its lock while another
+// process holds the table for a rewrite and then switches the new table
+// in: it reads the new table, never the file the name no longer names,
+// whether it had the table's IDs already (a read that takes the file it
+// used last) or reads them then.
+TEST_F(StorageProcesses, AReadByIdThatWaitedForARewriteReadsTheTableSwitchedIn) {
+    if (!lockwaits::LockTableReadable()) GTEST_SKIP() << "no lock table to watch here";
+    const std::string path = dir_.file("g.gml"), next = dir_.file("next.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,8", "Body,10"});
+    TQuickDB proto(AnsiString(dir_.file("proto.gml")), &decl);
+    for (bool warm : {true, false}) {
+        for (bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(warm ? "IDs known" : "IDs read then") + (whole ? ", GetRecord" : ", GetFieldData"));
+            WriteVersion(proto, path, "old");
+            WriteVersion(proto, next, "new");
+            int ready[2], go[2], result[2];
+            for (int* p : {ready, go, result}) ASSERT_EQ(::pipe(p), 0);
+            fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                TQuickDB db(AnsiString(path), &decl);
+                if (warm && db.GetFieldData(1, "Name").std() != "old1") _exit(2);
+                char c = 0;
+                if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(1);
+                std::string got;
+                if (whole) {
+                    TStringList rec;
+                    db.GetRecord(1, &rec);
+                    got = rec.Count == 2 ? rec.Strings[0].std() : "?";
+                } else {
+                    got = db.GetFieldData(1, "Name").std();
+                }
+                _exit(::write(result[1], got.data(), got.size()) == static_cast<ssize_t>(got.size()) ? 0 : 1);
+            }
+            ::close(result[1]);
+            char c = 0;
+            ASSERT_EQ(::read(ready[0], &c, 1), 1);
+            auto held = std::make_unique<winfs::File>();
+            ASSERT_TRUE(held->Open(path, winfs::File::ReadWrite));
+            ASSERT_TRUE(held->Lock(0, 0, true));
+            ASSERT_EQ(::write(go[1], "g", 1), 1);
+            EXPECT_TRUE(SwitchInWhileItWaits(pid, held, next, path));
+            held.reset();
+            std::string got;
+            char buf[64];
+            for (ssize_t n; (n = ::read(result[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+            EXPECT_EQ(ExitCode(pid), 0);
+            EXPECT_EQ(got, "new1");
+            for (int fd : {ready[0], ready[1], go[0], go[1], result[0]}) ::close(fd);
+        }
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// A field written in place by one process that waits for the field's
+// lock while another process holds the table for a rewrite and then
+// switches the new table in: the write goes into the new table (it would
+// otherwise be lost with the old file), and a write by position refuses
+// when the record there is not the one its lookup found.
+TEST_F(StorageProcesses, AFieldWrittenWhileAnotherProcessSwitchesARewriteInIsInTheNewTable) {
+    if (!lockwaits::LockTableReadable()) GTEST_SKIP() << "no lock table to watch here";
+    const std::string path = dir_.file("g.gml"), next = dir_.file("next.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,8", "Body,10"});
+    TQuickDB proto(AnsiString(dir_.file("proto.gml")), &decl);
+    struct Case {
+        int position;     // -1: by ID
+        int inNext;       // the ID the new table holds at position 1
+        bool written;     // what SetFieldDataAt tells
+    } cases[] = {{-1, 1, true}, {1, 1, true}, {1, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("position " + std::to_string(k.position) + ", new table's ID there " + std::to_string(k.inNext));
+        WriteVersion(proto, path, "old");
+        {
+            // The new table: the same records, in the order of the case.
+            std::string bytes;
+            for (int id : {1 - k.inNext, k.inNext}) {
+                TStringList v;
+                Fill(&v, {("new" + std::to_string(id)).c_str(), "body"});
+                bytes += proto.EncodeRecord(id, &v);
+            }
+            WriteFile(next, bytes);
+        }
+        int ready[2], go[2];
+        for (int* p : {ready, go}) ASSERT_EQ(::pipe(p), 0);
+        fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TQuickDB db(AnsiString(path), &decl);
+            if (db.GetRecordIndex(1) != 1) _exit(2);  // the table's IDs known
+            char c = 0;
+            if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(1);
+            const bool written = db.SetFieldDataAt(k.position, 1, "Body", "written");
+            _exit(written == k.written ? 0 : 3);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        auto held = std::make_unique<winfs::File>();
+        ASSERT_TRUE(held->Open(path, winfs::File::ReadWrite));
+        ASSERT_TRUE(held->Lock(0, 0, true));
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        EXPECT_TRUE(SwitchInWhileItWaits(pid, held, next, path));
+        EXPECT_EQ(ExitCode(pid), 0);
+        TQuickDB db(AnsiString(path), &decl);
+        EXPECT_EQ(db.GetFieldData(1, "Name").std(), "new1");
+        EXPECT_EQ(db.GetFieldData(1, "Body").std(), k.written ? "written" : "body");
+        EXPECT_EQ(db.GetFieldData(0, "Body").std(), "body");
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
