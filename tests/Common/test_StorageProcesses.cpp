@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <random>
@@ -712,23 +713,49 @@ void WriteVersion(TQuickDB& proto, const std::string& path, const std::string& n
     WriteFile(path, bytes);
 }
 
-// Another process's rewrite as this process stages it: the table held
-// exclusively (as a rewrite holds it while it copies the table aside)
-// until the child is blocked on it; then the new version takes the
-// table's name and the old file is let go of. False when the child never
-// came to wait.
-bool SwitchInWhileItWaits(pid_t child, std::unique_ptr<winfs::File>& held, const std::string& next,
-                          const std::string& path) {
+// Another process's rewrite as this process stages it, around a step of a
+// child process: the child runs prepare() (false: exit status 2), then
+// this process holds the table exclusively (as a rewrite holds it while
+// it copies the table aside), lets the child run step() and waits until
+// the child is blocked on the table; then next takes the table's name
+// and the old file is let go of. The child's exit status (step()'s
+// result), or -1 when the child never came to wait.
+int RunAcrossASwitch(const std::string& path, const std::string& next, const std::function<bool()>& prepare,
+                     const std::function<int()>& step) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
+    fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char c = 0;
+        if (!prepare()) _exit(2);
+        if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(1);
+        _exit(step());
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    auto held = std::make_unique<winfs::File>();
     winfs::FileStatus st;
-    if (!held->Status(st)) return false;
-    for (;;) {
-        if (lockwaits::Blocked(child, st.inode)) break;
-        if (::waitpid(child, nullptr, WNOHANG) == child) return false;
+    bool reaped = false;
+    bool waited = ::read(ready[0], &c, 1) == 1 && held->Open(path, winfs::File::ReadWrite) &&
+                  held->Lock(0, 0, true) && held->Status(st) && ::write(go[1], "g", 1) == 1;
+    while (waited && !lockwaits::Blocked(pid, st.inode)) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            waited = false;
+            reaped = true;
+        }
         ::usleep(500);
     }
-    if (!winfs::Rename(next, path, true)) return false;
+    waited = waited && winfs::Rename(next, path, true);
     held.reset();
-    return true;
+    ::close(ready[0]);
+    ::close(go[1]);
+    if (!waited) {
+        if (!reaped) Kill(pid);
+        return -1;
+    }
+    return ExitCode(pid);
 }
 
 }  // namespace
@@ -749,40 +776,31 @@ TEST_F(StorageProcesses, AReadByIdThatWaitedForARewriteReadsTheTableSwitchedIn) 
             SCOPED_TRACE(std::string(warm ? "IDs known" : "IDs read then") + (whole ? ", GetRecord" : ", GetFieldData"));
             WriteVersion(proto, path, "old");
             WriteVersion(proto, next, "new");
-            int ready[2], go[2], result[2];
-            for (int* p : {ready, go, result}) ASSERT_EQ(::pipe(p), 0);
-            fflush(nullptr);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                TQuickDB db(AnsiString(path), &decl);
-                if (warm && db.GetFieldData(1, "Name").std() != "old1") _exit(2);
-                char c = 0;
-                if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(1);
+            int result[2];
+            ASSERT_EQ(::pipe(result), 0);
+            std::unique_ptr<TQuickDB> db;
+            auto prepare = [&] {
+                db = std::make_unique<TQuickDB>(AnsiString(path), &decl);
+                return !warm || db->GetFieldData(1, "Name").std() == "old1";
+            };
+            auto step = [&] {
                 std::string got;
                 if (whole) {
                     TStringList rec;
-                    db.GetRecord(1, &rec);
+                    db->GetRecord(1, &rec);
                     got = rec.Count == 2 ? rec.Strings[0].std() : "?";
                 } else {
-                    got = db.GetFieldData(1, "Name").std();
+                    got = db->GetFieldData(1, "Name").std();
                 }
-                _exit(::write(result[1], got.data(), got.size()) == static_cast<ssize_t>(got.size()) ? 0 : 1);
-            }
+                return ::write(result[1], got.data(), got.size()) == static_cast<ssize_t>(got.size()) ? 0 : 1;
+            };
+            EXPECT_EQ(RunAcrossASwitch(path, next, prepare, step), 0);
             ::close(result[1]);
-            char c = 0;
-            ASSERT_EQ(::read(ready[0], &c, 1), 1);
-            auto held = std::make_unique<winfs::File>();
-            ASSERT_TRUE(held->Open(path, winfs::File::ReadWrite));
-            ASSERT_TRUE(held->Lock(0, 0, true));
-            ASSERT_EQ(::write(go[1], "g", 1), 1);
-            EXPECT_TRUE(SwitchInWhileItWaits(pid, held, next, path));
-            held.reset();
             std::string got;
             char buf[64];
             for (ssize_t n; (n = ::read(result[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-            EXPECT_EQ(ExitCode(pid), 0);
+            ::close(result[0]);
             EXPECT_EQ(got, "new1");
-            for (int fd : {ready[0], ready[1], go[0], go[1], result[0]}) ::close(fd);
         }
     }
     EXPECT_EQ(Dialogs().Count(), 0u);
@@ -800,9 +818,9 @@ TEST_F(StorageProcesses, AFieldWrittenWhileAnotherProcessSwitchesARewriteInIsInT
     Fill(&decl, {"Name,8", "Body,10"});
     TQuickDB proto(AnsiString(dir_.file("proto.gml")), &decl);
     struct Case {
-        int position;     // -1: by ID
-        int inNext;       // the ID the new table holds at position 1
-        bool written;     // what SetFieldDataAt tells
+        int position;  // -1: by ID
+        int inNext;    // the ID the new table holds at position 1
+        bool written;  // what SetFieldDataAt tells
     } cases[] = {{-1, 1, true}, {1, 1, true}, {1, 0, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE("position " + std::to_string(k.position) + ", new table's ID there " + std::to_string(k.inNext));
@@ -817,31 +835,17 @@ TEST_F(StorageProcesses, AFieldWrittenWhileAnotherProcessSwitchesARewriteInIsInT
             }
             WriteFile(next, bytes);
         }
-        int ready[2], go[2];
-        for (int* p : {ready, go}) ASSERT_EQ(::pipe(p), 0);
-        fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            TQuickDB db(AnsiString(path), &decl);
-            if (db.GetRecordIndex(1) != 1) _exit(2);  // the table's IDs known
-            char c = 0;
-            if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(1);
-            const bool written = db.SetFieldDataAt(k.position, 1, "Body", "written");
-            _exit(written == k.written ? 0 : 3);
-        }
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        auto held = std::make_unique<winfs::File>();
-        ASSERT_TRUE(held->Open(path, winfs::File::ReadWrite));
-        ASSERT_TRUE(held->Lock(0, 0, true));
-        ASSERT_EQ(::write(go[1], "g", 1), 1);
-        EXPECT_TRUE(SwitchInWhileItWaits(pid, held, next, path));
-        EXPECT_EQ(ExitCode(pid), 0);
+        std::unique_ptr<TQuickDB> writer;
+        auto prepare = [&] {
+            writer = std::make_unique<TQuickDB>(AnsiString(path), &decl);
+            return writer->GetRecordIndex(1) == 1;  // the table's IDs known
+        };
+        auto step = [&] { return writer->SetFieldDataAt(k.position, 1, "Body", "written") == k.written ? 0 : 3; };
+        EXPECT_EQ(RunAcrossASwitch(path, next, prepare, step), 0);
         TQuickDB db(AnsiString(path), &decl);
         EXPECT_EQ(db.GetFieldData(1, "Name").std(), "new1");
         EXPECT_EQ(db.GetFieldData(1, "Body").std(), k.written ? "written" : "body");
         EXPECT_EQ(db.GetFieldData(0, "Body").std(), "body");
-        for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
     }
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
