@@ -71,6 +71,8 @@ public:
     }
     StepLock(const StepLock&) = delete;
     StepLock& operator=(const StepLock&) = delete;
+    // Whether this step took a lock of its own (not within a batch's).
+    bool Locked() const { return locked_; }
 
 private:
     const winfs::File& f_;
@@ -109,7 +111,8 @@ class OpenTable {
 public:
     enum Access { Read, Write };
 
-    OpenTable(const std::string& native, int recordSize, std::shared_ptr<void> tableCache)
+    // native: the table's on-disk name, which must outlive the object.
+    OpenTable(const std::string& native, int recordSize, const std::shared_ptr<void>& tableCache)
         : cache(GetCache(tableCache)), native_(native), r_(recordSize) {}
     ~OpenTable() { Close(); }
     OpenTable(const OpenTable&) = delete;
@@ -349,12 +352,73 @@ private:
         return true;
     }
 
-    std::string native_;
+    const std::string& native_;
     int r_;
     std::unique_lock<std::mutex> lock_;
     std::shared_ptr<FileHandle> handle_;
     int whole_ = 0, restore_ = 0;
 };
+
+// A read by ID, for the bytes [offset, offset + len) of the ID's first
+// record, in the file the cache holds open and by the cache's index,
+// without opening anything: the bytes are locked first (shared), and the
+// path is looked at only then. While the lock is held, no other process
+// writes these bytes (its writes lock them exclusively) nor switches a
+// rewritten table in (a rewrite holds the whole file exclusively until
+// its new file has the name), so when the path still names the file
+// held and what stat tells is what the cache was read at, the index
+// holds for the file, and the bytes read are whole and the table's own.
+// False, with nothing read, when any of that is not so, or where the
+// step goes the whole way (ReadById): a batch of this process holds the
+// file, no record locks, no index, the ID not in it.
+bool QuickRead(TableCache& c, const std::string& native, int recordSize, int id, int offset, size_t len, char* buf) {
+    if (len == 0) return false;  // (an empty range would lock the whole file)
+    std::shared_ptr<FileHandle> h;
+    FileSig sig;
+    long long at = 0;
+    {
+        std::lock_guard<std::mutex> guard(c.mu);
+        if (!c.valid || !c.handle || c.HeldOn(c.handle->id)) return false;
+        const int index = c.IndexOf(id);
+        if (index < 0) return false;
+        h = c.handle;
+        sig = c.sig;
+        at = static_cast<long long>(index) * recordSize + offset;
+    }
+    const long long n = static_cast<long long>(len);
+    if (!h->file.Lock(at, n, false)) return false;
+    winfs::FileStatus named;
+    const bool read = winfs::NativeStatusOf(native, named) && named.SameFile(h->id) && FileSig::Of(named) == sig &&
+                      h->file.ReadAt(buf, len, at);
+    h->file.Unlock(at, n);
+    return read;
+}
+
+// A read by ID the whole way: the table opened and its IDs read where
+// they changed, the bytes locked (as single steps lock them), and then,
+// as in QuickRead, the path looked at: when it names another file now (a
+// rewrite was switched in while this waited for the lock), again from
+// the opening. The index is the one just read from the file locked,
+// whose records keep their places (other processes append at the end and
+// write fields in place; anything else they do replaces the file).
+// opened: whether the IDs could be had; read: whether the bytes were.
+// The ID's index, -1 when none (nothing read).
+int ReadById(OpenTable& t, const std::string& native, int recordSize, int id, int offset, size_t len, char* buf,
+             bool& opened, bool& read) {
+    read = false;
+    for (;;) {
+        opened = t.Open(OpenTable::Read) && t.Sync();
+        const int idx = opened ? t.cache->IndexOf(id) : -1;
+        t.Unlock();
+        if (idx < 0) return idx;
+        const long long at = static_cast<long long>(idx) * recordSize + offset;
+        StepLock lock(*t.file, at, static_cast<long long>(len), false, t.Held());
+        winfs::FileStatus named;
+        if (lock.Locked() && (!winfs::NativeStatusOf(native, named) || !named.SameFile(t.st))) continue;
+        read = t.file->ReadAt(buf, len, at);
+        return idx;
+    }
+}
 
 // Copies len bytes of the table at `at` to the end of `out`.
 bool CopyRange(const OpenTable& in, long long at, long long len, winfs::ReplacementFile& out) {
@@ -413,6 +477,8 @@ int RecordAt(const TableCache& c, int position, int id) {
 
 struct TQuickDB::BatchState {
     bool write = false;
+    // The table's on-disk name as the batch began (its table's name).
+    std::string native;
     std::unique_ptr<OpenTable> table;
     // Records appended by this batch: the cache's signature is taken anew
     // at the end.
@@ -458,7 +524,9 @@ bool TQuickDB::Batch::Held() const { return db_.batch_ && db_.batch_->table; }
 bool TQuickDB::BeginBatch(bool write) {
     BatchState& b = *batch_;
     b.table.reset();
-    auto t = std::make_unique<OpenTable>(NativeName(), RecordSize, Cache());
+    std::shared_ptr<void> cache = Cache();
+    b.native = NativeName();
+    auto t = std::make_unique<OpenTable>(b.native, RecordSize, cache);
     if (!t->OpenLocked(write ? OpenTable::Write : OpenTable::Read, write) || t->Whole() == 0) return false;
     // The file is looked at once: its IDs as it is now, under the lock.
     if (!t->Sync()) return false;
@@ -592,13 +660,15 @@ void TQuickDB::Report(int line, const AnsiString& text) const {
     }
 }
 
+int TQuickDB::FieldOf(const AnsiString& FieldName) const { return FieldNames->IndexOf(FieldName); }
+
 int TQuickDB::GetFieldPos(const AnsiString& FieldName) const {
-    int index = FieldNames->IndexOf(FieldName);
+    int index = FieldOf(FieldName);
     return index < 0 ? -1 : FieldPos[index];
 }
 
 int TQuickDB::GetFieldSize(const AnsiString& FieldName) const {
-    int index = FieldNames->IndexOf(FieldName);
+    int index = FieldOf(FieldName);
     return index < 0 ? -1 : FieldSize[index];
 }
 
@@ -790,9 +860,10 @@ void TQuickDB::FillValues(const std::string& rec, TStrings* Values) {
 // ---- reading ----
 
 AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
+    const int field = FieldOf(FieldName);
     if (BatchState* b = BatchTable(false)) {
         OpenTable& t = *b->table;
-        int idx, pos = GetFieldPos(FieldName), width = GetFieldSize(FieldName);
+        int idx, pos = field < 0 ? -1 : FieldPos[field], width = field < 0 ? -1 : FieldSize[field];
         {
             std::lock_guard<std::mutex> guard(t.cache->mu);
             idx = t.cache->IndexOf(ID);
@@ -802,27 +873,29 @@ AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
             return TextAt(buf.data(), width + 1);
         // Not found or not read: as outside the batch, with its message.
     }
-    OpenTable t(NativeName(), RecordSize, Cache());
-    int idx = -1;
-    if (!t.Open(OpenTable::Read) || !t.Sync()) {
+    std::shared_ptr<void> cache = Cache();
+    const int pos = field < 0 ? 0 : FieldPos[field], width = field < 0 ? -1 : FieldSize[field];
+    std::string& buf = scratch_;
+    buf.resize(static_cast<size_t>(width + 1));
+    if (QuickRead(*static_cast<TableCache*>(cache.get()), NativeName(), RecordSize, ID, pos, buf.size(), &buf[0]))
+        return TextAt(buf.data(), width + 1);
+    OpenTable t(NativeName(), RecordSize, cache);
+    bool opened = false, read = false;
+    // (An undeclared field reads nothing: its message comes after the ID's.)
+    const int idx = ReadById(t, NativeName(), RecordSize, ID, pos, buf.size(), &buf[0], opened, read);
+    if (!opened) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
-    } else {
-        idx = t.cache->IndexOf(ID);
-        t.Unlock();
     }
     if (idx < 0) {
         InfoBox("TQuickDB::GetFieldData ID(" + IntToStr(ID) + ")に該当するデータが見つかりません。");
         return AnsiString();
     }
-    int pos = GetFieldPos(FieldName);
-    if (pos < 0) {
+    if (field < 0) {
         InfoBox("TQuickDB::GetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
         return AnsiString();
     }
-    int width = GetFieldSize(FieldName);
-    std::string buf(static_cast<size_t>(width) + 1, '\0');
-    if (!t.ReadAt(&buf[0], buf.size(), static_cast<long long>(idx) * RecordSize + pos)) {
+    if (!read) {
         t.Close();
         CantOpen("TQuickDB::GetFieldData", DBFileName);
         return AnsiString();
@@ -846,18 +919,18 @@ void TQuickDB::GetRecord(int ID, TStrings* Values) {
         }
         // Not found or not read: as outside the batch, with its message.
     }
-    OpenTable t(NativeName(), RecordSize, Cache());
-    bool opened = t.Open(OpenTable::Read) && t.Sync();
-    int idx = opened ? t.cache->IndexOf(ID) : -1;
-    t.Unlock();
     // (The record's buffer keeps its size from call to call: the read
     // fills it whole.)
     std::string& rec = scratch_;
-    bool read = false;
-    if (idx >= 0) {
-        rec.resize(static_cast<size_t>(RecordSize));
-        read = t.ReadAt(&rec[0], rec.size(), static_cast<long long>(idx) * RecordSize);
+    rec.resize(static_cast<size_t>(std::max(RecordSize, 0)));
+    std::shared_ptr<void> cache = Cache();
+    if (QuickRead(*static_cast<TableCache*>(cache.get()), NativeName(), RecordSize, ID, 0, rec.size(), &rec[0])) {
+        FillValues(rec, Values);
+        return;
     }
+    OpenTable t(NativeName(), RecordSize, cache);
+    bool opened = false, read = false;
+    const int idx = ReadById(t, NativeName(), RecordSize, ID, 0, rec.size(), &rec[0], opened, read);
     t.Close();
     if (read) {
         FillValues(rec, Values);
@@ -1032,40 +1105,51 @@ void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiStrin
 
 bool TQuickDB::SetFieldDataAt(int Position, int ID, const AnsiString& FieldName, const AnsiString& Value) {
     OpenTable t(NativeName(), RecordSize, Cache());
-    bool writable = t.Open(OpenTable::Write);
-    if ((!writable && !t.Open(OpenTable::Read)) || !t.Sync()) {
-        t.Close();
-        CantOpen("TQuickDB::GetRecordIndex", DBFileName);
-        return false;
-    }
-    int idx = RecordAt(*t.cache, Position, ID);
-    t.Unlock();
-    if (idx < 0) return false;
-    int pos = GetFieldPos(FieldName);
-    if (pos < 0) {
-        InfoBox("TQuickDB->SetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
-        return false;
-    }
-    if (!writable) {
-        t.Close();
-        CantOpen("TQuickDB::SetFieldData", DBFileName);
-        return false;
-    }
-    int width = GetFieldSize(FieldName);
-    std::string buf(static_cast<size_t>(std::max(width, 0)), '\0');
-    if (!buf.empty()) PutText(&buf[0], width, Value);
-    const long long at = static_cast<long long>(idx) * RecordSize + pos;
-    size_t done = 0;
-    int failed = 0;
-    winfs::File& f = t.Writable();
-    {
+    int pos = -1, width = 0, failed = 0;
+    // Again from the opening when another process switched a rewritten
+    // table in while this waited for the field's lock: the write would
+    // otherwise go into the file that the table's name no longer names,
+    // and be lost with it.
+    for (bool again = true; again;) {
+        again = false;
+        bool writable = t.Open(OpenTable::Write);
+        if ((!writable && !t.Open(OpenTable::Read)) || !t.Sync()) {
+            t.Close();
+            CantOpen("TQuickDB::GetRecordIndex", DBFileName);
+            return false;
+        }
+        int idx = RecordAt(*t.cache, Position, ID);
+        t.Unlock();
+        if (idx < 0) return false;
+        pos = GetFieldPos(FieldName);
+        if (pos < 0) {
+            InfoBox("TQuickDB->SetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
+            return false;
+        }
+        if (!writable) {
+            t.Close();
+            CantOpen("TQuickDB::SetFieldData", DBFileName);
+            return false;
+        }
+        width = GetFieldSize(FieldName);
+        std::string buf(static_cast<size_t>(std::max(width, 0)), '\0');
+        if (!buf.empty()) PutText(&buf[0], width, Value);
+        const long long at = static_cast<long long>(idx) * RecordSize + pos;
+        size_t done = 0;
+        winfs::File& f = t.Writable();
         StepLock lock(f, at, static_cast<long long>(buf.size()), true, t.Held());
+        winfs::FileStatus named;
+        if (lock.Locked() && (!winfs::NativeStatusOf(NativeName(), named) || !named.SameFile(t.st))) {
+            again = true;
+            continue;
+        }
         if (!f.WriteAt(buf.data(), buf.size(), at, &done)) {
             // Byte by byte from where it stopped, as a character writer would.
             for (size_t i = done; i < buf.size(); ++i)
                 if (!f.WriteAt(&buf[i], 1, at + static_cast<long long>(i))) ++failed;
         }
     }
+    winfs::File& f = t.Writable();
     StampWrite(f, t.st);
     {
         std::lock_guard<std::mutex> lock(t.cache->mu);

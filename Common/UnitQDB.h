@@ -19,7 +19,13 @@
 // of a record or field an exclusive one, so a reader in another process
 // never sees a field half-written; an append holds the whole file
 // exclusively from before it takes the file's size and the free ID until
-// its record is written, so appends of two processes never meet.
+// its record is written, so appends of two processes never meet. A
+// rewrite (DeleteRecord, ReplaceRecord, RenumberRepeatedIDs) holds the
+// whole file exclusively until its new file has the table's name, so a
+// read by ID (GetRecord, GetFieldData) and a field written in place
+// (SetFieldData) look at the path once they hold their lock, and begin
+// again on the new file when the name has gone to it meanwhile: neither
+// reads nor writes a file that the table's name no longer names.
 //
 // Main thread only.
 #pragma once
@@ -164,6 +170,8 @@ public:
     AnsiString DBFileName;
 
 private:
+    // The index of the field a lookup of the name finds; -1 when none.
+    int FieldOf(const AnsiString& FieldName) const;
     void CreateDBFile();
     int LocateRecord(const AnsiString& FieldName, const AnsiString& Value, std::string* record, int* position);
     void FillValues(const std::string& record, TStrings* Values);

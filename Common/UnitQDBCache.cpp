@@ -33,28 +33,40 @@ FileSig FileSig::Of(const winfs::FileStatus& st) {
 void TableCache::Clear() {
     valid = false;
     ids.clear();
-    first.clear();
+    firstOf.clear();
+    firstOther.clear();
     std::fill(used.begin(), used.end(), 0);
     freeHint = 0;
     fields.clear();
 }
 
 void TableCache::Mark(int32_t id, int index) {
-    first.emplace(id, index);
-    if (id >= 0 && id < kIdTableSize) used[static_cast<size_t>(id >> 6)] |= 1ULL << (id & 63);
+    if (id < 0 || id >= kIdTableSize) {
+        firstOther.emplace(id, index);
+        return;
+    }
+    const size_t at = static_cast<size_t>(id);
+    if (at >= firstOf.size())
+        firstOf.resize(std::min(std::max(at + 1, firstOf.size() * 2), static_cast<size_t>(kIdTableSize)), -1);
+    if (firstOf[at] < 0) firstOf[at] = index;
+    used[at >> 6] |= 1ULL << (id & 63);
 }
 
 void TableCache::IndexIds() {
-    first.clear();
-    first.reserve(ids.size());
+    firstOf.clear();
+    firstOther.clear();
     std::fill(used.begin(), used.end(), 0);
     freeHint = 0;
     for (size_t i = 0; i < ids.size(); ++i) Mark(ids[i], static_cast<int>(i));
 }
 
 int TableCache::IndexOf(int32_t id) const {
-    auto it = first.find(id);
-    return it == first.end() ? -1 : it->second;
+    if (id >= 0 && id < kIdTableSize) {
+        const size_t at = static_cast<size_t>(id);
+        return at < firstOf.size() ? firstOf[at] : -1;
+    }
+    auto it = firstOther.find(id);
+    return it == firstOther.end() ? -1 : it->second;
 }
 
 int TableCache::LowestFree(int limit) {

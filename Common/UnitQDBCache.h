@@ -62,8 +62,11 @@ struct TableCache {
     bool valid = false;
     FileSig sig;
     std::vector<int32_t> ids;
-    // ID -> index of its first record.
-    std::unordered_map<int32_t, int> first;
+    // ID -> index of its first record: the IDs handed out (0 up to
+    // kIdTableSize) in a plain table, grown to the largest one seen (-1
+    // where none), any other ID (damage) in a map.
+    std::vector<int32_t> firstOf;
+    std::unordered_map<int32_t, int> firstOther;
     std::vector<uint64_t> used = std::vector<uint64_t>((kIdTableSize + 63) / 64);
     int freeHint = 0;
     // (field position, width) -> lower-cased value -> index of its first

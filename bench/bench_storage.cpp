@@ -16,6 +16,13 @@
 //                                the same ratios of processor time (user
 //                                and system), which waits for a processor
 //                                on a loaded machine do not blur
+// and both print
+//   bare_s, cpu_bare_ratio, cpu_over_bare
+//                                the system calls that a sound single step
+//                                makes (BareAdds, BareReads) made bare on
+//                                the same bytes: their time, their
+//                                processor time / the floor's, and the
+//                                step's processor time / theirs
 // Each checks its work before it prints: every record's ID and first
 // field where the add put them, the two adds' tables equal byte for byte,
 // the read's every record's first field.
@@ -194,6 +201,66 @@ double FloorRead(const std::string& name, size_t pieceBytes) {
     return Since(t);
 }
 
+// The system calls that a sound single step makes, made bare on the same
+// file with nothing around them: the step's cost in the system alone,
+// below which the step cannot go. An add: the whole file locked, the
+// path's status (the file the name names, its size), the record written
+// at the end, the file's status (the size and times the write left), the
+// lock let go of. A read by ID: the record's bytes locked (shared), the
+// path's status (the file neither replaced nor changed), the record read,
+// the lock let go of. Each leaves its processor time in g_cpu.
+bool LockRange(int fd, short type, off_t at, off_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = len;
+    return ::fcntl(fd, F_SETLKW, &fl) == 0;
+}
+
+double BareAdds(const std::string& name, int n, size_t recordBytes) {
+    const std::string path = PathOf(name);
+    std::string rec(recordBytes, 'x');
+    ::unlink(path.c_str());
+    const double cpu = CpuNow();
+    auto t = Clock::now();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    for (int i = 0; i < n; ++i) {
+        struct stat named, now;
+        bool ok = LockRange(fd, F_WRLCK, 0, 0) && ::stat(path.c_str(), &named) == 0 &&
+                  ::pwrite(fd, rec.data(), rec.size(), named.st_size) == static_cast<ssize_t>(rec.size()) &&
+                  ::fstat(fd, &now) == 0 && LockRange(fd, F_UNLCK, 0, 0);
+        bench::Check(ok, "the bare add failed");
+    }
+    ::close(fd);
+    double s = Since(t);
+    g_cpu = CpuNow() - cpu;
+    struct stat st;
+    bench::Check(::stat(path.c_str(), &st) == 0 && st.st_size == off_t(n) * off_t(recordBytes),
+                 "the bare adds wrote short");
+    ::unlink(path.c_str());
+    return s;
+}
+
+double BareReads(const std::string& name, int n, size_t recordBytes) {
+    const std::string path = PathOf(name);
+    std::string buf(recordBytes, '\0');
+    const double cpu = CpuNow();
+    auto t = Clock::now();
+    int fd = ::open(path.c_str(), O_RDWR);
+    for (int i = 0; i < n; ++i) {
+        const off_t at = off_t(i) * off_t(recordBytes), len = off_t(recordBytes);
+        struct stat named;
+        bool ok = LockRange(fd, F_RDLCK, at, len) && ::stat(path.c_str(), &named) == 0 &&
+                  ::pread(fd, &buf[0], buf.size(), at) == static_cast<ssize_t>(buf.size()) &&
+                  LockRange(fd, F_UNLCK, at, len);
+        bench::Check(ok, "the bare read failed");
+    }
+    ::close(fd);
+    g_cpu = CpuNow() - cpu;
+    return Since(t);
+}
+
 // Floor of a safe rewrite: the first `bytes` of a file copied to a new
 // file, flushed to disk and renamed over a target.
 double FloorSafeCopy(const std::string& from, off_t bytes, const std::string& target) {
@@ -266,7 +333,8 @@ void Report(benchmark::State& state, double op, double floor, int records) {
 
 void BM_AddRecord_100k(benchmark::State& state) {
     for (auto _ : state) {
-        double op = 1e9, unlocked = 1e9, floor = 1e9, opCpu = 1e9, unlockedCpu = 1e9, floorCpu = 1e9;
+        double op = 1e9, unlocked = 1e9, floor = 1e9, opCpu = 1e9, unlockedCpu = 1e9, floorCpu = 1e9, bare = 1e9,
+               bareCpu = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             // The two adds take turns at going first.
             for (int k = 0; k < 2; ++k) {
@@ -285,6 +353,8 @@ void BM_AddRecord_100k(benchmark::State& state) {
             bench::Check(SameBytes("members.gml", "unlocked.gml"), "the two adds wrote different tables");
             floor = std::min(floor, FloorWrite("floor.dat", kMembers, kRecordSize));
             floorCpu = std::min(floorCpu, g_cpu);
+            bare = std::min(bare, BareAdds("bare.dat", kMembers, kRecordSize));
+            bareCpu = std::min(bareCpu, g_cpu);
         }
         ::unlink(PathOf("unlocked.gml").c_str());
         Report(state, op, floor, kMembers);
@@ -294,6 +364,9 @@ void BM_AddRecord_100k(benchmark::State& state) {
         state.counters["cpu_ratio"] = opCpu / floorCpu;
         state.counters["cpu_unlocked_ratio"] = unlockedCpu / floorCpu;
         state.counters["cpu_over_unlocked"] = opCpu / unlockedCpu;
+        state.counters["bare_s"] = bare;
+        state.counters["cpu_bare_ratio"] = bareCpu / floorCpu;
+        state.counters["cpu_over_bare"] = opCpu / bareCpu;
     }
 }
 
@@ -302,7 +375,7 @@ void BM_GetRecord_All_100k(benchmark::State& state) {
     std::vector<AnsiString> names;
     for (int i = 0; i < kMembers; ++i) names.push_back(MemberName(i));
     for (auto _ : state) {
-        double op = 1e9, floor = 1e9, opCpu = 1e9, floorCpu = 1e9;
+        double op = 1e9, floor = 1e9, opCpu = 1e9, floorCpu = 1e9, bare = 1e9, bareCpu = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             auto db = OpenMembers("members.gml");
             TStringList values;
@@ -318,9 +391,14 @@ void BM_GetRecord_All_100k(benchmark::State& state) {
             bench::Check(wrong == 0, std::to_string(wrong) + " records read wrong");
             floor = std::min(floor, FloorRead("members.gml", kRecordSize));
             floorCpu = std::min(floorCpu, g_cpu);
+            bare = std::min(bare, BareReads("members.gml", kMembers, kRecordSize));
+            bareCpu = std::min(bareCpu, g_cpu);
         }
         Report(state, op, floor, kMembers);
         state.counters["cpu_ratio"] = opCpu / floorCpu;
+        state.counters["bare_s"] = bare;
+        state.counters["cpu_bare_ratio"] = bareCpu / floorCpu;
+        state.counters["cpu_over_bare"] = opCpu / bareCpu;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <random>
@@ -695,5 +696,156 @@ TEST_F(StorageProcesses, ATextStoredWhileAnotherProcessOptimisesIsKept) {
     }
     EXPECT_EQ(db.GetText(AnsiString(TextId(1, 0))).std(), TextOf(1, 0, 0));
     for (int i = 0; i < 20; ++i) EXPECT_EQ(db.GetText(AnsiString(TextId(0, i))).std(), TextOf(0, i, i == 3 ? 1 : 0)) << i;
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+namespace {
+
+// A table of two records (IDs 0 and 1), whose Name fields are the text
+// given, written to path as bytes.
+void WriteVersion(TQuickDB& proto, const std::string& path, const std::string& name) {
+    std::string bytes;
+    for (int id = 0; id < 2; ++id) {
+        TStringList v;
+        Fill(&v, {(name + std::to_string(id)).c_str(), "body"});
+        bytes += proto.EncodeRecord(id, &v);
+    }
+    WriteFile(path, bytes);
+}
+
+// Another process's rewrite as this process stages it, around a step of a
+// child process: the child runs prepare() (false: exit status 2), then
+// this process holds the table exclusively (as a rewrite holds it while
+// it copies the table aside), lets the child run step() and waits until
+// the child is blocked on the table; then next takes the table's name
+// and the old file is let go of. The child's exit status (step()'s
+// result), or -1 when the child never came to wait.
+int RunAcrossASwitch(const std::string& path, const std::string& next, const std::function<bool()>& prepare,
+                     const std::function<int()>& step) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
+    fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char c = 0;
+        if (!prepare()) _exit(2);
+        if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) _exit(1);
+        _exit(step());
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    auto held = std::make_unique<winfs::File>();
+    winfs::FileStatus st;
+    bool reaped = false;
+    bool waited = ::read(ready[0], &c, 1) == 1 && held->Open(path, winfs::File::ReadWrite) &&
+                  held->Lock(0, 0, true) && held->Status(st) && ::write(go[1], "g", 1) == 1;
+    while (waited && !lockwaits::Blocked(pid, st.inode)) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            waited = false;
+            reaped = true;
+        }
+        ::usleep(500);
+    }
+    waited = waited && winfs::Rename(next, path, true);
+    held.reset();
+    ::close(ready[0]);
+    ::close(go[1]);
+    if (!waited) {
+        if (!reaped) Kill(pid);
+        return -1;
+    }
+    return ExitCode(pid);
+}
+
+}  // namespace
+
+// A read by ID in one process that waits for its lock while another
+// process holds the table for a rewrite and then switches the new table
+// in: it reads the new table, never the file the name no longer names,
+// whether it had the table's IDs already (a read that takes the file it
+// used last) or reads them then.
+TEST_F(StorageProcesses, AReadByIdThatWaitedForARewriteReadsTheTableSwitchedIn) {
+    if (!lockwaits::LockTableReadable()) GTEST_SKIP() << "no lock table to watch here";
+    const std::string path = dir_.file("g.gml"), next = dir_.file("next.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,8", "Body,10"});
+    TQuickDB proto(AnsiString(dir_.file("proto.gml")), &decl);
+    for (bool warm : {true, false}) {
+        for (bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(warm ? "IDs known" : "IDs read then") + (whole ? ", GetRecord" : ", GetFieldData"));
+            WriteVersion(proto, path, "old");
+            WriteVersion(proto, next, "new");
+            int result[2];
+            ASSERT_EQ(::pipe(result), 0);
+            std::unique_ptr<TQuickDB> db;
+            auto prepare = [&] {
+                db = std::make_unique<TQuickDB>(AnsiString(path), &decl);
+                return !warm || db->GetFieldData(1, "Name").std() == "old1";
+            };
+            auto step = [&] {
+                std::string got;
+                if (whole) {
+                    TStringList rec;
+                    db->GetRecord(1, &rec);
+                    got = rec.Count == 2 ? rec.Strings[0].std() : "?";
+                } else {
+                    got = db->GetFieldData(1, "Name").std();
+                }
+                return ::write(result[1], got.data(), got.size()) == static_cast<ssize_t>(got.size()) ? 0 : 1;
+            };
+            EXPECT_EQ(RunAcrossASwitch(path, next, prepare, step), 0);
+            ::close(result[1]);
+            std::string got;
+            char buf[64];
+            for (ssize_t n; (n = ::read(result[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+            ::close(result[0]);
+            EXPECT_EQ(got, "new1");
+        }
+    }
+    EXPECT_EQ(Dialogs().Count(), 0u);
+}
+
+// A field written in place by one process that waits for the field's
+// lock while another process holds the table for a rewrite and then
+// switches the new table in: the write goes into the new table (it would
+// otherwise be lost with the old file), and a write by position refuses
+// when the record there is not the one its lookup found.
+TEST_F(StorageProcesses, AFieldWrittenWhileAnotherProcessSwitchesARewriteInIsInTheNewTable) {
+    if (!lockwaits::LockTableReadable()) GTEST_SKIP() << "no lock table to watch here";
+    const std::string path = dir_.file("g.gml"), next = dir_.file("next.gml");
+    TStringList decl;
+    Fill(&decl, {"Name,8", "Body,10"});
+    TQuickDB proto(AnsiString(dir_.file("proto.gml")), &decl);
+    struct Case {
+        int position;  // -1: by ID
+        int inNext;    // the ID the new table holds at position 1
+        bool written;  // what SetFieldDataAt tells
+    } cases[] = {{-1, 1, true}, {1, 1, true}, {1, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("position " + std::to_string(k.position) + ", new table's ID there " + std::to_string(k.inNext));
+        WriteVersion(proto, path, "old");
+        {
+            // The new table: the same records, in the order of the case.
+            std::string bytes;
+            for (int id : {1 - k.inNext, k.inNext}) {
+                TStringList v;
+                Fill(&v, {("new" + std::to_string(id)).c_str(), "body"});
+                bytes += proto.EncodeRecord(id, &v);
+            }
+            WriteFile(next, bytes);
+        }
+        std::unique_ptr<TQuickDB> writer;
+        auto prepare = [&] {
+            writer = std::make_unique<TQuickDB>(AnsiString(path), &decl);
+            return writer->GetRecordIndex(1) == 1;  // the table's IDs known
+        };
+        auto step = [&] { return writer->SetFieldDataAt(k.position, 1, "Body", "written") == k.written ? 0 : 3; };
+        EXPECT_EQ(RunAcrossASwitch(path, next, prepare, step), 0);
+        TQuickDB db(AnsiString(path), &decl);
+        EXPECT_EQ(db.GetFieldData(1, "Name").std(), "new1");
+        EXPECT_EQ(db.GetFieldData(1, "Body").std(), k.written ? "written" : "body");
+        EXPECT_EQ(db.GetFieldData(0, "Body").std(), "body");
+    }
     EXPECT_EQ(Dialogs().Count(), 0u);
 }
