@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -1050,6 +1051,13 @@ struct HeldSend {
     // server, after the mail's own.
     bool twinAccount = false;
 
+    // The user's acts that have returned. An act's keys and clicks let the
+    // events run, and the next step is polled in them: a step that needs
+    // the act before it to be over waits for its mark here (one that works
+    // in a window the act opened modally does not).
+    std::set<std::string> done;
+    bool Done(const char* act) const { return done.count(act) > 0; }
+
     // Once the main window is up.
     AnsiString account, twin;  // the mail's account, the second one
     AnsiString globalID;
@@ -1060,13 +1068,13 @@ struct HeldSend {
     // Once the send has ended.
     std::vector<StoredMail> sendPost, sent, trash;
     bool rowKept = false;  // a row of a folder still holds the mail
-    std::string arrived;    // the server's data.log: a recipient a line
+    std::string arrived;   // the server's data.log: a recipient a line
     std::vector<std::string> messages;  // what the server took, each message
     std::vector<std::string> log;       // the mail's send log
 };
 
-// Runs the send; During adds the user's steps to the script, which begin
-// with the send post shown and the mail selected.
+// Runs the send; During adds the user's steps to the script. They begin
+// once run.Done("selected"): the send post shown, the mail selected.
 void RunHeldSend(HeldSend& run, const std::function<void(UserScript&)>& During) {
     TempDir dir;
     ScopedEnv env;
@@ -1114,12 +1122,19 @@ void RunHeldSend(HeldSend& run, const std::function<void(UserScript&)>& During) 
                   DocManager->SendAll();
               })
         .Then("the server holds its reply to the first address: the send post", holding,
-              [] { ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("S_SENDPOST")); })
+              [&] {
+                  ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("S_SENDPOST"));
+                  run.done.insert("folder");
+              })
         .Then("a click on the mail",
-              [] { return Main->GetSelectedFolderID() == "S_SENDPOST" && Main->LVDocuments->Items->Count == 1; },
-              [] {
+              [&] {
+                  return run.Done("folder") && Main->GetSelectedFolderID() == "S_SENDPOST" &&
+                         Main->LVDocuments->Items->Count == 1;
+              },
+              [&] {
                   ClickRow(Main->LVDocuments, 0);
                   SaveFormShot(Main, "Paths_SendPostDuringASend");
+                  run.done.insert("selected");
               });
     During(user);
     user.Then("the server lets its reply go",
@@ -1176,10 +1191,15 @@ TEST(WindowPaths, AMailTrashedFromTheMainWindowDuringItsSendStaysInTheTrash) {
     HeldSend run;
     std::string boxSeen;
     RunHeldSend(run, [&](UserScript& user) {
-        user.Then("a right click on the mail", [] { ClickRow(Main->LVDocuments, 0, Qt::RightButton); })
+        // (The menu runs inside the click, and the trashing too.)
+        user.Then("a right click on the mail", [&] { return run.Done("selected"); },
+                  [&] {
+                      ClickRow(Main->LVDocuments, 0, Qt::RightButton);
+                      run.done.insert("right click");
+                  })
             .Then("削除(&D)", [] { return QApplication::activePopupWidget() != nullptr; }, [] { MenuKey(Qt::Key_D); })
             .Then("the mail went to the trash",
-                  [] { return Box() || DocManager->GetMailCount(DocManager->SendPostID) == 0; },
+                  [&] { return Box() || (run.Done("right click") && DocManager->GetMailCount(DocManager->SendPostID) == 0); },
                   [&] {
                       if (Box()) {
                           boxSeen = Box()->text().toStdString();
@@ -1204,7 +1224,11 @@ TEST(WindowPaths, AMailDeletedFromTheMainWindowDuringItsSendIsGoneAndTheSendGoes
     HeldSend run;
     bool escAndClose = false;
     RunHeldSend(run, [&](UserScript& user) {
-        user.Then("Shift+Delete on the mail", [] { UserKey(Main, Qt::Key_Delete, Qt::ShiftModifier); })
+        user.Then("Shift+Delete on the mail", [&] { return run.Done("selected"); },
+                  [&] {
+                      UserKey(Main, Qt::Key_Delete, Qt::ShiftModifier);
+                      run.done.insert("delete");
+                  })
             .Then("the question: Esc and the close box", [] { return BoxSays(u"選択されたメールを完全に削除します"); },
                   [&] {
                       EXPECT_EQ(BoxStaysForEscAndCloseBox(), "");
@@ -1213,7 +1237,10 @@ TEST(WindowPaths, AMailDeletedFromTheMainWindowDuringItsSendIsGoneAndTheSendGoes
             .Then("はい (Y)", [&] { return escAndClose && BoxSays(u"選択されたメールを完全に削除します"); },
                   [] { AnswerBox(Qt::Key_Y); })
             .Then("the mail is gone",
-                  [] { return !Box() && DocManager->GetMailCount(DocManager->SendPostID) == 0; }, [] {});
+                  [&] {
+                      return run.Done("delete") && !Box() && DocManager->GetMailCount(DocManager->SendPostID) == 0;
+                  },
+                  [] {});
     });
     ExpectEachAddressGotTheMailOnce(run);
     EXPECT_TRUE(run.sendPost.empty());
@@ -1222,21 +1249,46 @@ TEST(WindowPaths, AMailDeletedFromTheMainWindowDuringItsSendIsGoneAndTheSendGoes
     EXPECT_FALSE(run.rowKept);
 }
 
+// The sent folder holds the mail as the send began with it (its row and
+// its text), and the send post one mail of its own with no send time:
+// what the user saved. That one; nullptr when it is not so.
+const StoredMail* ExpectSentAsBegunAndTheSaveKept(const HeldSend& run) {
+    EXPECT_EQ(run.sent.size(), 1u);
+    for (const StoredMail& sent : run.sent) {
+        EXPECT_EQ(sent.row, run.sending.row);
+        EXPECT_EQ(sent.text, run.sending.text);
+    }
+    EXPECT_EQ(run.sendPost.size(), 1u);
+    if (run.sendPost.size() != 1 || run.sendPost[0].row.size() != run.sending.row.size()) return nullptr;
+    const StoredMail& kept = run.sendPost[0];
+    EXPECT_NE(kept.row[kGlobalID], run.globalID.std());
+    EXPECT_EQ(kept.row[kSendTime], "");
+    return &kept;
+}
+
 // The user's steps in the mail editor during the send: Enter on the
-// selected mail opens it, Edit's steps change it (the first waits for the
-// editor), Esc closes it and はい (Y) to the question saves it. SavedText:
-// the mail's stored text once saved.
-void EditDuringTheSend(UserScript& user, const char* shot, const std::function<void(UserScript&)>& Edit,
+// selected mail opens it; Edit's steps change it, the first once
+// run.Done("opened"), the last marking run.done "edited"; Esc closes it
+// and はい (Y) to the question saves it. SavedText: the mail's stored text
+// once saved.
+void EditDuringTheSend(HeldSend& run, UserScript& user, const char* shot, const std::function<void(UserScript&)>& Edit,
                        std::string& SavedText) {
-    user.Then("Enter on the mail", [] { UserKey(Main, Qt::Key_Return); });
+    user.Then("Enter on the mail", [&run] { return run.Done("selected"); },
+              [&run] {
+                  UserKey(Main, Qt::Key_Return);
+                  run.done.insert("opened");
+              });
     Edit(user);
-    user.Then("Esc", [] { return !QApplication::activePopupWidget() && IsShown<TEditDocument>(); },
-              [shot] {
+    // (The question runs inside Esc, and the save too.)
+    user.Then("Esc", [&run] { return run.Done("edited") && IsShown<TEditDocument>(); },
+              [&run, shot] {
                   SaveFormShot(Shown<TEditDocument>(), shot);
                   UserKey(Shown<TEditDocument>(), Qt::Key_Escape);
+                  run.done.insert("closed");
               })
         .Then("保存しますか: はい (Y)", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
-        .Then("the editor is closed, the mail saved", [] { return !Box() && !IsShown<TEditDocument>(); },
+        .Then("the editor is closed, the mail saved",
+              [&run] { return run.Done("closed") && !Box() && !IsShown<TEditDocument>(); },
               [&SavedText] {
                   const std::vector<StoredMail> post = FolderMails(DocManager->SendPostID);
                   if (post.size() == 1) SavedText = post[0].text;
@@ -1253,29 +1305,25 @@ TEST(WindowPaths, AMailSavedInTheEditorDuringItsSendStaysInTheSendPostAndTheSent
     std::string savedText;
     RunHeldSend(run, [&](UserScript& user) {
         EditDuringTheSend(
-            user, "Paths_EditorDuringASend",
-            [](UserScript& steps) {
-                steps.Then("the editor: a new body", [] { return IsShown<TEditDocument>(); }, [] {
-                    TEditDocument* editor = Shown<TEditDocument>();
-                    UserClick(editor->BodyEditor->RichEdit);
-                    UserKey(editor, Qt::Key_A, Qt::ControlModifier);
-                    UserType(editor, "new body line");
-                });
+            run, user, "Paths_EditorDuringASend",
+            [&](UserScript& steps) {
+                steps.Then("the editor: a new body", [&] { return run.Done("opened") && IsShown<TEditDocument>(); },
+                           [&] {
+                               TEditDocument* editor = Shown<TEditDocument>();
+                               UserClick(editor->BodyEditor->RichEdit);
+                               UserKey(editor, Qt::Key_A, Qt::ControlModifier);
+                               UserType(editor, "new body line");
+                               run.done.insert("edited");
+                           });
             },
             savedText);
     });
     ExpectEachAddressGotTheMailOnce(run);
     EXPECT_NE(savedText.find("new body line"), std::string::npos) << savedText;
-    ASSERT_EQ(run.sent.size(), 1u);
-    EXPECT_EQ(run.sent[0].row, run.sending.row);
-    EXPECT_EQ(run.sent[0].text, run.sending.text);
-    ASSERT_EQ(run.sendPost.size(), 1u);
-    const StoredMail& kept = run.sendPost[0];
-    ASSERT_EQ(kept.row.size(), run.sending.row.size());
-    EXPECT_NE(kept.row[kGlobalID], run.globalID.std());
-    EXPECT_EQ(kept.row[kSendTime], "");
-    EXPECT_EQ(kept.text, savedText);
-    EXPECT_EQ(kept.text.find("old body line"), std::string::npos) << kept.text;
+    const StoredMail* kept = ExpectSentAsBegunAndTheSaveKept(run);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text, savedText);
+    EXPECT_EQ(kept->text.find("old body line"), std::string::npos) << kept->text;
 }
 
 // During the send the user opens the mail and changes only its account,
@@ -1289,21 +1337,28 @@ TEST(WindowPaths, AMailWhoseAccountWasChangedDuringItsSendIsSentWithItsOwnAndThe
     std::string savedText, chosen;
     RunHeldSend(run, [&](UserScript& user) {
         EditDuringTheSend(
-            user, "Paths_AccountChangedDuringASend",
+            run, user, "Paths_AccountChangedDuringASend",
             [&](UserScript& steps) {
-                steps.Then("the editor: its account box", [] { return IsShown<TEditDocument>(); },
-                           [] { UserClick(Shown<TEditDocument>()->CBAccouunt); })
-                    .Then("Down, Enter in the box's list", [] { return QApplication::activePopupWidget() != nullptr; },
-                          [] {
+                steps.Then("the editor: its account box", [&] { return run.Done("opened") && IsShown<TEditDocument>(); },
+                           [&] {
+                               UserClick(Shown<TEditDocument>()->CBAccouunt);
+                               run.done.insert("account box");
+                           })
+                    .Then("Down, Enter in the box's list",
+                          [&] { return run.Done("account box") && QApplication::activePopupWidget() != nullptr; },
+                          [&] {
                               QWindow* list = QApplication::activePopupWidget()->windowHandle();
                               UserKeyTo(list, Qt::Key_Down);
                               UserKeyTo(list, Qt::Key_Return);
+                              run.done.insert("account keys");
                           })
-                    .Then("the account chosen", [] { return !QApplication::activePopupWidget(); },
+                    .Then("the account chosen",
+                          [&] { return run.Done("account keys") && !QApplication::activePopupWidget(); },
                           [&] {
                               TEditDocument* editor = Shown<TEditDocument>();
                               const int i = editor->CBAccouunt->ItemIndex;
                               if (i >= 0 && i < editor->AccountIDs->Count) chosen = editor->AccountIDs->Strings[i].std();
+                              run.done.insert("edited");
                           });
             },
             savedText);
@@ -1312,15 +1367,9 @@ TEST(WindowPaths, AMailWhoseAccountWasChangedDuringItsSendIsSentWithItsOwnAndThe
     EXPECT_EQ(chosen, run.twin.std());
     // Only the row changed.
     EXPECT_EQ(savedText, run.sending.text);
-    ASSERT_EQ(run.sent.size(), 1u);
-    EXPECT_EQ(run.sent[0].row, run.sending.row);
-    EXPECT_EQ(run.sent[0].text, run.sending.text);
-    ASSERT_EQ(run.sendPost.size(), 1u);
-    const StoredMail& kept = run.sendPost[0];
-    ASSERT_EQ(kept.row.size(), run.sending.row.size());
-    EXPECT_NE(kept.row[kGlobalID], run.globalID.std());
-    EXPECT_EQ(kept.row[kFromAccountID], run.twin.std());
-    EXPECT_EQ(kept.row[kSendTime], "");
-    EXPECT_EQ(kept.text, run.sending.text);
+    const StoredMail* kept = ExpectSentAsBegunAndTheSaveKept(run);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->row[kFromAccountID], run.twin.std());
+    EXPECT_EQ(kept->text, run.sending.text);
 }
 }  // namespace
