@@ -434,11 +434,19 @@ bool TDocManager::MailSent(const AnsiString& GlobalID, const AnsiString& SentTex
 
 bool TDocManager::KeepSentText(int Record, const AnsiString& GlobalID, const AnsiString& SentText,
                                TStrings* SentRow) {
-    const AnsiString now = GetMailText(GlobalID);
-    if (now == SentText) return true;
     TStringList row;
     ReadRecord(SendPostID, Record, &row);
     if (row.Count != FieldList->Count) return false;
+    const AnsiString now = GetMailText(GlobalID);
+    // The send itself writes nothing into the row (its state, position and
+    // counts are the engine's own, and the row moves only after this): a
+    // field that differs from the row the send read was saved over, as
+    // much as a text that differs.
+    const bool sentRow = SentRow && SentRow->Count == FieldList->Count;
+    bool rowSaved = false;
+    for (int i = 1; sentRow && i < FieldList->Count && !rowSaved; ++i)
+        rowSaved = row.Strings[i] != SentRow->Strings[i];
+    if (now == SentText && !rowSaved) return true;
     AnsiString copyID;
     int copy = -1;
     if (!now.IsEmpty()) {
@@ -457,11 +465,11 @@ bool TDocManager::KeepSentText(int Record, const AnsiString& GlobalID, const Ans
     }
     // The sent mail is what the members got: its text and its row as the
     // send read them.
-    if (!MailTexts->SetText(GlobalID, SentText)) {
+    if (now != SentText && !MailTexts->SetText(GlobalID, SentText)) {
         if (copy != -1 && DeleteRecord(SendPostID, copy)) DeleteMailText(copyID);
         return false;
     }
-    if (SentRow && SentRow->Count == FieldList->Count) {
+    if (sentRow) {
         Touched(SendPostID);
         auto table = OpenTable(this, SendPostID);
         for (int i = 1; i < FieldList->Count; ++i) {

@@ -202,11 +202,11 @@ public:
     // from the send post to the sent folder, whatever its record is now;
     // a mail trashed or deleted meanwhile stays where it is (true). With
     // SentText (and SentRow, its row as the send read it), the sent folder
-    // keeps what the members got: a mail saved over during the send is
-    // kept as a new mail of the send post with its send time cleared, and
-    // the sent mail gets back the text and row it was sent with. False
-    // when the mail is still in the send post (a step failed; what was
-    // saved over is kept).
+    // keeps what the members got: a mail saved over during the send (its
+    // text, or any field of its row) is kept as a new mail of the send
+    // post with its send time cleared, and the sent mail gets back the
+    // text and row it was sent with. False when the mail is still in the
+    // send post (a step failed; what was saved over is kept).
     bool MailSent(const AnsiString& GlobalID, const AnsiString& SentText, TStrings* SentRow);
 
     // A subject as it fits a 256-byte field: cut at the last character
@@ -263,8 +263,9 @@ private:
     // target, -1 when it holds none (the source then untouched). Appended:
     // the row was appended now; SourceLeft: the row is still in the source.
     int MoveRow(const Change& C, bool& Appended, bool& SourceLeft);
-    // MailSent's part for a mail saved over during its send: false when
-    // the text sent cannot be put back (the mail then as it was).
+    // MailSent's part for a mail saved over during its send (its text or
+    // its row no longer the ones sent): false when what was sent cannot
+    // be put back (the mail then as it was).
     bool KeepSentText(int Record, const AnsiString& GlobalID, const AnsiString& SentText, TStrings* SentRow);
     // Deletes the row when it is still there; true when it is gone.
     bool DeleteRow(const Change& C);

@@ -12,6 +12,10 @@ flushed as it happens:
             ended (the client's end seen, or the connection lost): once a
             connection's "closed" is there, nothing more of it reaches
             data.log
+With --messages each message's bytes as received (dots undoubled) are
+written to NNNN.eml in the folder (counted from 0001), whole before its
+data.log line.
+
 With --hold N the reply to the N-th message (counted from 1 over the
 server's life) waits --hold-seconds seconds; when its data.log line is
 written and the wait begins, the file "holding" appears in the folder
@@ -50,8 +54,9 @@ from smtp_serve import login_matches, serve
 
 
 class Recorder:
-    def __init__(self, folder, hold, hold_seconds, until_release):
+    def __init__(self, folder, hold, hold_seconds, until_release, messages=False):
         self.folder = folder
+        self.messages = messages
         self.hold = hold
         self.hold_seconds = hold_seconds
         self.until_release = until_release
@@ -67,6 +72,11 @@ class Recorder:
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
+        if self.messages:
+            base = os.path.join(self.folder, "%04d" % self.count)
+            with open(base + ".tmp", "wb") as f:
+                f.write(envelope.original_content)
+            os.rename(base + ".tmp", base + ".eml")
         self.data_log.write(",".join(envelope.rcpt_tos) + "\n")
         self.data_log.flush()
         if self.count == self.hold:
@@ -179,6 +189,7 @@ def main():
     parser.add_argument("--hold", type=int, default=0)
     parser.add_argument("--hold-seconds", type=float, default=30.0)
     parser.add_argument("--hold-until-release", action="store_true")
+    parser.add_argument("--messages", action="store_true")
     parser.add_argument("--close-when", default="")
     parser.add_argument("--refuse-when", default="")
     args = parser.parse_args()
@@ -191,7 +202,7 @@ def main():
         ok = login_matches(auth_data, args.user, args.password)
         return AuthResult(success=ok, handled=False, auth_data=auth_data)
 
-    handler = Recorder(args.dir, args.hold, args.hold_seconds, args.hold_until_release)
+    handler = Recorder(args.dir, args.hold, args.hold_seconds, args.hold_until_release, args.messages)
     TrackedSMTP.sessions_log = open(os.path.join(args.dir, "sessions.log"), "a")
     return serve(handler, controller_class=TrackedController, authenticator=authenticator,
                  auth_require_tls=False, data_size_limit=0)

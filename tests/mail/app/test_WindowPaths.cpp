@@ -16,13 +16,16 @@
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "AccountSetFile.h"
 #include "AppTestSupport.h"
+#include "BodyEditorForm.h"
 #include "CSVImport2Form.h"
 #include "DocManagerForm.h"
 #include "EditDoc.h"
@@ -122,14 +125,14 @@ void MenuKey(int key) {
 }
 
 // A click on a row of a list, through its window.
-void ClickRow(TControl* list, int row) {
+void ClickRow(TControl* list, int row, Qt::MouseButton button = Qt::LeftButton) {
     auto* view = qobject_cast<QAbstractItemView*>(list->Widget());
     ASSERT_NE(view, nullptr);
     const QRect r = view->visualRect(view->model()->index(row, 0));
     const QPoint at = view->viewport()->mapTo(view->window(), r.center());
     QWindow* window = view->window()->windowHandle();
     window->requestActivate();
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(window, button, Qt::NoModifier, at);
 }
 
 AnsiString PageOf(TWizard* w) { return w->CurrentStep ? w->CurrentStep->Id : AnsiString(); }
@@ -1012,4 +1015,361 @@ TEST(WindowPaths, ADisabledMenusAcceleratorLeavesTheKeysToTheWindow) {
     EXPECT_EQ(boxSeen, "");
 }
 
+// ---- The mail being sent, trashed, deleted or saved over by the user ----
+
+// A mail as the store holds it: its row's fields and its text.
+struct StoredMail {
+    std::vector<std::string> row;
+    std::string text;
+};
+
+// Every mail of a folder of the running program's store, in table order.
+std::vector<StoredMail> FolderMails(const AnsiString& folder) {
+    std::vector<StoredMail> mails;
+    TStringList records;
+    DocManager->GetMailIDList(folder, &records);
+    for (int i = 0; i < records.Count; ++i) {
+        TStringList row;
+        DocManager->ReadRecord(folder, StrToIntDef(records.Strings[i], -1), &row);
+        StoredMail mail;
+        for (int f = 0; f < row.Count; ++f) mail.row.push_back(row.Strings[f].std());
+        if (row.Count > 0) mail.text = DocManager->GetMailText(row.Strings[0]).std();
+        mails.push_back(mail);
+    }
+    return mails;
+}
+
+// The fields of a mail's row the tests look at.
+enum { kGlobalID = 0, kFromAccountID = 2, kSendTime = 7 };
+
+// One send of a mail to three addresses from the send post, the program
+// started as a user starts it. The server holds its reply to the first
+// address until the user's steps are done, so they certainly come while
+// the send is on; then it lets the reply go, and the send ends.
+struct HeldSend {
+    // A second account of the same sender (name and address) on the same
+    // server, after the mail's own.
+    bool twinAccount = false;
+
+    // The user's acts that have returned. An act's keys and clicks let the
+    // events run, and the next step is polled in them: a step that needs
+    // the act before it to be over waits for its mark here (one that works
+    // in a window the act opened modally does not).
+    std::set<std::string> done;
+    bool Done(const char* act) const { return done.count(act) > 0; }
+
+    // Once the main window is up.
+    AnsiString account, twin;  // the mail's account, the second one
+    AnsiString globalID;
+    StoredMail sending;  // the mail as the send began with it
+    // When the server let its reply go.
+    std::string arrivedAtRelease;
+    bool sendingAtRelease = false;
+    // Once the send has ended.
+    std::vector<StoredMail> sendPost, sent, trash;
+    bool rowKept = false;  // a row of a folder still holds the mail
+    std::string arrived;   // the server's data.log: a recipient a line
+    std::vector<std::string> messages;  // what the server took, each message
+    std::vector<std::string> log;       // the mail's send log
+};
+
+// Runs the send; During adds the user's steps to the script. They begin
+// once run.Done("selected"): the send post shown, the mail selected.
+void RunHeldSend(HeldSend& run, const std::function<void(UserScript&)>& During) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string prog = FreshHome(dir, env);
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold", "1",
+                         "--hold-until-release", "--messages"},
+                        true);
+    ASSERT_GT(server.port(), 0);
+    const AccountParams a = ServerAccount(server.port());
+    AnsiString error;
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+    {
+        TAccountSetFile accounts;
+        const AnsiString path = data + "AccountList.dat";
+        accounts.LoadFromFile(path);
+        TStringList ids;
+        accounts.GetSectionNames(&ids);
+        ASSERT_EQ(ids.Count, 1);
+        run.account = ids.Strings[0];
+        if (run.twinAccount) {
+            AccountParams b = a;
+            b.Name = "支店";
+            run.twin = accounts.AddAccount(b);
+            accounts.SaveToFile(path);
+        }
+    }
+    ProgramApplication program(prog);
+    InstallQtPlatform();
+
+    auto arrived = [&] { return ReadFile(serverDir.file("data.log")); };
+    auto holding = [&] { return ::access(serverDir.file("holding").c_str(), F_OK) == 0; };
+    UserScript user(20000);
+    user.Then("the main window is up",
+              []() -> bool { return Main && Main->Visible && DocManager && DocManager->ScheduleReady && SendMail; },
+              [&] {
+                  TStringList none;
+                  const char* const to = "a@example.jp,b@example.jp,c@example.jp";
+                  const int record = DocManager->AddMail(DocManager->SendPostID, "2026/12/14 10:00:00", run.account,
+                                                         "本社", to, false, to, "", "held", "old body line\r\n", &none, 1);
+                  ASSERT_GE(record, 0);
+                  run.globalID = DocManager->GetMailField(DocManager->SendPostID, record, "GlobalID");
+                  run.sending = FolderMails(DocManager->SendPostID).at(0);
+                  DocManager->SendAll();
+              })
+        .Then("the server holds its reply to the first address: the send post", holding,
+              [&] {
+                  ClickNode(Main->TVFolders, Main->FolderTree->GetIDNode("S_SENDPOST"));
+                  run.done.insert("folder");
+              })
+        .Then("a click on the mail",
+              [&] {
+                  return run.Done("folder") && Main->GetSelectedFolderID() == "S_SENDPOST" &&
+                         Main->LVDocuments->Items->Count == 1;
+              },
+              [&] {
+                  ClickRow(Main->LVDocuments, 0);
+                  SaveFormShot(Main, "Paths_SendPostDuringASend");
+                  run.done.insert("selected");
+              });
+    During(user);
+    user.Then("the server lets its reply go",
+              [] { return !Box() && !QApplication::activePopupWidget() && !QApplication::activeModalWidget(); },
+              [&] {
+                  run.arrivedAtRelease = arrived();
+                  run.sendingAtRelease = holding() && SendMail->Engine()->InDialogue();
+                  WriteFile(serverDir.file("release"), std::string());
+              })
+        .Then("the send ends",
+              [] { return !SendMail->Engine()->IsBusy() && !SendMail->Engine()->IsSessionRunning(); },
+              [&] {
+                  run.sendPost = FolderMails(DocManager->SendPostID);
+                  run.sent = FolderMails(DocManager->SentID);
+                  run.trash = FolderMails(DocManager->TrashID);
+                  run.rowKept = DocManager->IsGlobalIDUsed(run.globalID);
+                  Application->Terminate();
+              });
+    RunScripted(user);
+    program.Restore();
+    ASSERT_TRUE(user.Done()) << user.Failed();
+    run.arrived = arrived();
+    for (int i = 1;; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04d.eml", i);
+        if (::access(serverDir.file(name).c_str(), F_OK) != 0) break;
+        run.messages.push_back(ReadFile(serverDir.file(name)));
+    }
+    run.log = StoredLog(data, run.globalID);
+}
+
+// What the user did came while the server held the first address's
+// reply; then every address got the mail once, as the send began with
+// it, and the log says so.
+void ExpectEachAddressGotTheMailOnce(const HeldSend& run) {
+    EXPECT_EQ(run.arrivedAtRelease, "a@example.jp\n");
+    EXPECT_TRUE(run.sendingAtRelease);
+    EXPECT_EQ(run.arrived, "a@example.jp\nb@example.jp\nc@example.jp\n");
+    ASSERT_EQ(run.messages.size(), 3u);
+    for (const std::string& m : run.messages) {
+        EXPECT_NE(m.find("old body line"), std::string::npos) << m;
+        EXPECT_EQ(m.find("new body line"), std::string::npos) << m;
+    }
+    int successes = 0;
+    for (const std::string& l : run.log) successes += StartsWith(l, "Success:(");
+    EXPECT_EQ(successes, 3) << ::testing::PrintToString(run.log);
+}
+
+// During the send the user trashes the mail from the main window: a right
+// click on it in the send post, 削除(&D) by its key (no question: the
+// trash keeps it). The send goes on to every address; the mail stays in
+// the trash, as it was sent, and the sent folder gets nothing.
+TEST(WindowPaths, AMailTrashedFromTheMainWindowDuringItsSendStaysInTheTrash) {
+    HeldSend run;
+    std::string boxSeen;
+    RunHeldSend(run, [&](UserScript& user) {
+        // (The menu runs inside the click, and the trashing too.)
+        user.Then("a right click on the mail", [&] { return run.Done("selected"); },
+                  [&] {
+                      ClickRow(Main->LVDocuments, 0, Qt::RightButton);
+                      run.done.insert("right click");
+                  })
+            .Then("削除(&D)", [] { return QApplication::activePopupWidget() != nullptr; }, [] { MenuKey(Qt::Key_D); })
+            .Then("the mail went to the trash",
+                  [&] { return Box() || (run.Done("right click") && DocManager->GetMailCount(DocManager->SendPostID) == 0); },
+                  [&] {
+                      if (Box()) {
+                          boxSeen = Box()->text().toStdString();
+                          AnswerBox(Qt::Key_Return);
+                      }
+                  });
+    });
+    EXPECT_EQ(boxSeen, "");
+    ExpectEachAddressGotTheMailOnce(run);
+    EXPECT_TRUE(run.sendPost.empty());
+    EXPECT_TRUE(run.sent.empty());
+    ASSERT_EQ(run.trash.size(), 1u);
+    EXPECT_EQ(run.trash[0].row, run.sending.row);
+    EXPECT_EQ(run.trash[0].text, run.sending.text);
+}
+
+// During the send the user deletes the mail for good from the main window
+// (Shift+Delete): the question stays up for Esc and for its close box,
+// and はい (Y) deletes it. The send goes on to every address; the mail is
+// in no folder, and its log keeps the send.
+TEST(WindowPaths, AMailDeletedFromTheMainWindowDuringItsSendIsGoneAndTheSendGoesOn) {
+    HeldSend run;
+    bool escAndClose = false;
+    RunHeldSend(run, [&](UserScript& user) {
+        user.Then("Shift+Delete on the mail", [&] { return run.Done("selected"); },
+                  [&] {
+                      UserKey(Main, Qt::Key_Delete, Qt::ShiftModifier);
+                      run.done.insert("delete");
+                  })
+            .Then("the question: Esc and the close box", [] { return BoxSays(u"選択されたメールを完全に削除します"); },
+                  [&] {
+                      EXPECT_EQ(BoxStaysForEscAndCloseBox(), "");
+                      escAndClose = true;
+                  })
+            .Then("はい (Y)", [&] { return escAndClose && BoxSays(u"選択されたメールを完全に削除します"); },
+                  [] { AnswerBox(Qt::Key_Y); })
+            .Then("the mail is gone",
+                  [&] {
+                      return run.Done("delete") && !Box() && DocManager->GetMailCount(DocManager->SendPostID) == 0;
+                  },
+                  [] {});
+    });
+    ExpectEachAddressGotTheMailOnce(run);
+    EXPECT_TRUE(run.sendPost.empty());
+    EXPECT_TRUE(run.sent.empty());
+    EXPECT_TRUE(run.trash.empty());
+    EXPECT_FALSE(run.rowKept);
+}
+
+// The sent folder holds the mail as the send began with it (its row and
+// its text), and the send post one mail of its own with no send time:
+// what the user saved. That one; nullptr when it is not so.
+const StoredMail* ExpectSentAsBegunAndTheSaveKept(const HeldSend& run) {
+    EXPECT_EQ(run.sent.size(), 1u);
+    for (const StoredMail& sent : run.sent) {
+        EXPECT_EQ(sent.row, run.sending.row);
+        EXPECT_EQ(sent.text, run.sending.text);
+    }
+    EXPECT_EQ(run.sendPost.size(), 1u);
+    if (run.sendPost.size() != 1 || run.sendPost[0].row.size() != run.sending.row.size()) return nullptr;
+    const StoredMail& kept = run.sendPost[0];
+    EXPECT_NE(kept.row[kGlobalID], run.globalID.std());
+    EXPECT_EQ(kept.row[kSendTime], "");
+    return &kept;
+}
+
+// The user's steps in the mail editor during the send: Enter on the
+// selected mail opens it; Edit's steps change it, the first once
+// run.Done("opened"), the last marking run.done "edited"; Esc closes it
+// and はい (Y) to the question saves it. SavedText: the mail's stored text
+// once saved.
+void EditDuringTheSend(HeldSend& run, UserScript& user, const char* shot, const std::function<void(UserScript&)>& Edit,
+                       std::string& SavedText) {
+    user.Then("Enter on the mail", [&run] { return run.Done("selected"); },
+              [&run] {
+                  UserKey(Main, Qt::Key_Return);
+                  run.done.insert("opened");
+              });
+    Edit(user);
+    // (The question runs inside Esc, and the save too.)
+    user.Then("Esc", [&run] { return run.Done("edited") && IsShown<TEditDocument>(); },
+              [&run, shot] {
+                  SaveFormShot(Shown<TEditDocument>(), shot);
+                  UserKey(Shown<TEditDocument>(), Qt::Key_Escape);
+                  run.done.insert("closed");
+              })
+        .Then("保存しますか: はい (Y)", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        .Then("the editor is closed, the mail saved",
+              [&run] { return run.Done("closed") && !Box() && !IsShown<TEditDocument>(); },
+              [&SavedText] {
+                  const std::vector<StoredMail> post = FolderMails(DocManager->SendPostID);
+                  if (post.size() == 1) SavedText = post[0].text;
+              });
+}
+
+// During the send the user opens the mail from the send post and writes a
+// new text over its body, then saves it with the keyboard. Every address
+// gets the text the send began with, and so does the sent folder (text
+// and row); the saved mail stays in the send post as a mail of its own,
+// unsent, with no send time.
+TEST(WindowPaths, AMailSavedInTheEditorDuringItsSendStaysInTheSendPostAndTheSentFolderKeepsWhatWasSent) {
+    HeldSend run;
+    std::string savedText;
+    RunHeldSend(run, [&](UserScript& user) {
+        EditDuringTheSend(
+            run, user, "Paths_EditorDuringASend",
+            [&](UserScript& steps) {
+                steps.Then("the editor: a new body", [&] { return run.Done("opened") && IsShown<TEditDocument>(); },
+                           [&] {
+                               TEditDocument* editor = Shown<TEditDocument>();
+                               UserClick(editor->BodyEditor->RichEdit);
+                               UserKey(editor, Qt::Key_A, Qt::ControlModifier);
+                               UserType(editor, "new body line");
+                               run.done.insert("edited");
+                           });
+            },
+            savedText);
+    });
+    ExpectEachAddressGotTheMailOnce(run);
+    EXPECT_NE(savedText.find("new body line"), std::string::npos) << savedText;
+    const StoredMail* kept = ExpectSentAsBegunAndTheSaveKept(run);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text, savedText);
+    EXPECT_EQ(kept->text.find("old body line"), std::string::npos) << kept->text;
+}
+
+// During the send the user opens the mail and changes only its account,
+// to another account of the same sender (so its text stays as it was),
+// then saves it with the keyboard. The sent folder keeps the row the
+// members got (the mail's own account); the saved row stays in the send
+// post as a mail of its own, unsent, with no send time.
+TEST(WindowPaths, AMailWhoseAccountWasChangedDuringItsSendIsSentWithItsOwnAndTheChangeStaysInTheSendPost) {
+    HeldSend run;
+    run.twinAccount = true;
+    std::string savedText, chosen;
+    RunHeldSend(run, [&](UserScript& user) {
+        EditDuringTheSend(
+            run, user, "Paths_AccountChangedDuringASend",
+            [&](UserScript& steps) {
+                steps.Then("the editor: its account box", [&] { return run.Done("opened") && IsShown<TEditDocument>(); },
+                           [&] {
+                               UserClick(Shown<TEditDocument>()->CBAccouunt);
+                               run.done.insert("account box");
+                           })
+                    .Then("Down, Enter in the box's list",
+                          [&] { return run.Done("account box") && QApplication::activePopupWidget() != nullptr; },
+                          [&] {
+                              QWindow* list = QApplication::activePopupWidget()->windowHandle();
+                              UserKeyTo(list, Qt::Key_Down);
+                              UserKeyTo(list, Qt::Key_Return);
+                              run.done.insert("account keys");
+                          })
+                    .Then("the account chosen",
+                          [&] { return run.Done("account keys") && !QApplication::activePopupWidget(); },
+                          [&] {
+                              TEditDocument* editor = Shown<TEditDocument>();
+                              const int i = editor->CBAccouunt->ItemIndex;
+                              if (i >= 0 && i < editor->AccountIDs->Count) chosen = editor->AccountIDs->Strings[i].std();
+                              run.done.insert("edited");
+                          });
+            },
+            savedText);
+    });
+    ExpectEachAddressGotTheMailOnce(run);
+    EXPECT_EQ(chosen, run.twin.std());
+    // Only the row changed.
+    EXPECT_EQ(savedText, run.sending.text);
+    const StoredMail* kept = ExpectSentAsBegunAndTheSaveKept(run);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->row[kFromAccountID], run.twin.std());
+    EXPECT_EQ(kept->text, run.sending.text);
+}
 }  // namespace

@@ -2037,3 +2037,132 @@ TEST_F(SendMailTest, TheSentFolderKeepsWhatTheMembersGotWhenTheMailWasSavedDurin
     EXPECT_EQ(store->GetMailField(store->SendPostID, keptRecord, "SendTime"), "");
     EXPECT_TRUE(TSendProgress().List().empty());
 }
+
+// The mail being sent is saved over in the wait before its second member,
+// as the editor saves it (its text composed again, then its row), one way
+// per case. Whatever the save changed, the text or only a field of the row
+// (another account of the same sender, a group of the same name, a send
+// time...), both members get what the send began with, the sent folder
+// keeps that text and that row under the mail's GlobalID, and what was
+// saved stays in the send post as a mail of its own with no send time. A
+// save that changed nothing, like no save at all, leaves no copy: the send
+// itself writes nothing into the row that could count as a change.
+TEST_F(SendMailTest, TheSentFolderKeepsTheRowAndTextTheMembersGotWhateverASaveDuringTheSendChanged) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 1000);
+    const AnsiString twin = Account(server.port(), 1000);  // the same sender, another account
+    groups.names["G1"] = "会員";
+    groups.names["G2"] = "会員";
+    Group("G1", 2);
+    Group("G2", 1, 3);
+    const AnsiString when = "2026/12/14 10:00:00";
+    // What the editor hands the store, as the mail was stored.
+    struct Save {
+        AnsiString account, dispFrom = "山田商店", to = "G1";
+        bool subGroup = false;
+        AnsiString dispTo = "会員", sendTime, subject = "Old subject", body = "old body line\r\n";
+        int image = 1;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Save&)> change;  // none: nothing is saved
+        bool text;  // the save changes the text
+        bool row;   // and the row
+    };
+    const std::vector<Case> cases = {
+        {"nothing saved", nullptr, false, false},
+        {"saved unchanged", [](Save&) {}, false, false},
+        {"the text", [](Save& s) { s.body = "new body line\r\n"; }, true, false},
+        {"the account, of the same sender", [&](Save& s) { s.account = twin; }, false, true},
+        {"the account's name shown", [](Save& s) { s.dispFrom = "支店"; }, false, true},
+        {"the group, of the same name", [](Save& s) { s.to = "G2"; }, false, true},
+        {"the recipients shown", [](Save& s) { s.dispTo = "会員ほか"; }, false, true},
+        {"the send time", [](Save& s) { s.sendTime = "2026/12/24 09:00:00"; }, false, true},
+        {"incomplete", [](Save& s) { s.image = 0; }, false, true},
+        {"the subject", [](Save& s) { s.subject = "New subject"; }, true, true},
+        {"with the sub groups", [](Save& s) { s.subGroup = true; }, true, true},
+        {"the text and the send time",
+         [](Save& s) {
+             s.body = "new body line\r\n";
+             s.sendTime = "";
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool copied = c.text || c.row;
+        const size_t before = server.Messages().size();
+        Save save;
+        save.account = account;
+        save.sendTime = when;
+        const int record = Store(account, "G1", "Old subject", "old body line\r\n");
+        ASSERT_GE(record, 0);
+        store->SetMailField(store->SendPostID, record, "SendTime", when);
+        const AnsiString gid = Gid(store->SendPostID, record);
+        const AnsiString sentText = store->GetMailText(gid);
+        TStringList sentRow;
+        store->ReadRecord(store->SendPostID, record, &sentRow);
+        AnsiString savedText;
+        TStringList savedRow;
+        WaitSteps clock([&](int step) {
+            if (step != 11 || !c.change) return;
+            // In the wait before the second member.
+            c.change(save);
+            TStringList none;
+            ASSERT_TRUE(store->UpdateMailText(gid, "2026/12/14 10:00:00", save.account, save.to, save.subGroup,
+                                              save.subject, save.body, &none));
+            store->UpdateMail(store->SendPostID, record, "2026/12/14 10:00:00", save.account, save.dispFrom, save.to,
+                              save.subGroup, save.dispTo, save.sendTime, save.subject, save.image);
+            savedText = store->GetMailText(gid);
+            store->ReadRecord(store->SendPostID, record, &savedRow);
+        });
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        ASSERT_TRUE(road::PumpUntil([&] { return !engine->TaskList->Contains(record); }, 30000));
+        ASSERT_TRUE(Idle());
+        if (c.change) {
+            ASSERT_EQ(savedRow.Count, sentRow.Count);
+            EXPECT_EQ(savedText != sentText, c.text);
+            EXPECT_EQ(savedRow.Text != sentRow.Text, c.row);
+        }
+        // Each member once, the text the send began with.
+        const std::vector<SmtpServer::Message> got = server.Messages();
+        ASSERT_EQ(got.size(), before + 2);
+        std::vector<std::string> to;
+        for (size_t i = before; i < got.size(); ++i) {
+            to.insert(to.end(), got[i].to.begin(), got[i].to.end());
+            EXPECT_NE(got[i].data.find("old body line"), std::string::npos);
+            EXPECT_EQ(got[i].data.find("new body line"), std::string::npos);
+        }
+        EXPECT_EQ(to, (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp"}));
+        // The sent folder: the text and the row the send read.
+        TStringList sentIDs;
+        store->GetMailIDList(store->SentID, &sentIDs);
+        int sent = -1;
+        for (int i = 0; i < sentIDs.Count; ++i)
+            if (Gid(store->SentID, StrToIntDef(sentIDs.Strings[i], -1)) == gid) sent = StrToIntDef(sentIDs.Strings[i], -1);
+        ASSERT_GE(sent, 0);
+        TStringList sentNow;
+        store->ReadRecord(store->SentID, sent, &sentNow);
+        EXPECT_EQ(sentNow.Text, sentRow.Text);
+        EXPECT_EQ(store->GetMailText(gid), sentText);
+        // The send post: what was saved, as a mail of its own, or nothing.
+        TStringList left;
+        store->GetMailIDList(store->SendPostID, &left);
+        ASSERT_EQ(left.Count, copied ? 1 : 0);
+        if (copied) {
+            const int copy = StrToIntDef(left.Strings[0], -1);
+            TStringList copyRow;
+            store->ReadRecord(store->SendPostID, copy, &copyRow);
+            ASSERT_EQ(copyRow.Count, savedRow.Count);
+            EXPECT_NE(copyRow.Strings[0], gid);
+            for (int i = 1; i < copyRow.Count; ++i)
+                EXPECT_EQ(copyRow.Strings[i], i == 7 ? AnsiString() : AnsiString(savedRow.Strings[i])) << i;
+            EXPECT_EQ(store->GetMailText(copyRow.Strings[0]), savedText);
+            store->DeleteMail(store->SendPostID, copy);
+        }
+        EXPECT_TRUE(TSendProgress().List().empty());
+        DropEngine();
+        NewEngine();
+    }
+}
