@@ -26,7 +26,9 @@
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
 // which scripts/bench.sh installs without configuring a mail server) and
 // Debian's /usr/bin/python3 with python3-aiosmtpd. Usage:
-//   bench_engine [members [distant members]]   (10000 and 1000 by default)
+//   bench_engine [members [distant members]] [--only=N[,N...]]
+// (10000 and 1000 members by default; --only runs the lines numbered N,
+// 1 to 4 in the order they print, and all four without it).
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -174,8 +176,12 @@ void Print(const char* where, int count, const Line& l, bool targets) {
 int main(int argc, char** argv) {
     const int kDelayUs = 1000;
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] >= '1' && argv[i][0] <= '9') counts.push_back(std::atoi(argv[i]));
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--only=", 0) == 0) only = "," + arg.substr(7) + ",";
+        else if (arg[0] >= '1' && arg[0] <= '9') counts.push_back(std::atoi(argv[i]));
+    }
     const int members = counts.size() > 0 ? counts[0] : 10000;
     const int distantMembers = counts.size() > 1 ? counts[1] : 1000;
     if (!bench::HavePostfixTools()) {
@@ -262,7 +268,10 @@ int main(int argc, char** argv) {
         {"through a relay delaying 1 ms each way, the server without PIPELINING", plainSink, farPlainID, "G_FAR",
          distantMembers, plainRelay.Port()},
     };
+    int number = 0;
     for (auto& l : lines) {
+        ++number;
+        if (!only.empty() && only.find("," + std::to_string(number) + ",") == std::string::npos) continue;
         Line line;
         if (!Compare(program, l.sink, l.account, l.group, l.count, l.port, crlfFile, lfFile, line)) {
             UnloadTallyrec();
