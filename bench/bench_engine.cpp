@@ -18,10 +18,11 @@
 // sink counts the mails it received: a round whose count is not the
 // task's fails the benchmark. Targets, against the sink that offers
 // PIPELINING: >= 1.1 of smtplib's rate, and processor time per mail
-// within 1.5x of smtp-source's (the median of three runs); without it
-// the engine dialogues as the peers do, and the figures are printed
-// without targets. Run in the normal scheduling class, as users run the
-// program.
+// within 1.5x of smtp-source's (the median of three runs); against the
+// one that does not (the engine then dialogues as the peers do): >= 1.0
+// of smtplib's rate on loopback, and processor time per mail within 1.5x
+// of smtp-source's at 1 ms each way. Run in the normal scheduling class,
+// as users run the program.
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
 // which scripts/bench.sh installs without configuring a mail server) and
@@ -160,15 +161,19 @@ bool Compare(Program& program, const bench::Sink& sink, const AnsiString& accoun
     return true;
 }
 
-void Print(const char* where, int count, const Line& l, bool targets) {
+// rateTarget and cpuTarget: the line's targets (0: none).
+void Print(const char* where, int count, const Line& l, double rateTarget, double cpuTarget) {
+    char rate[32] = "", cpu[32] = "";
+    if (rateTarget > 0) std::snprintf(rate, sizeof(rate), " (target %.2f)", rateTarget);
+    if (cpuTarget > 0) std::snprintf(cpu, sizeof(cpu), " (target %.2f at most)", cpuTarget);
     std::printf("  %s, %d mails\n", where, count);
     std::printf("    Corvane send engine (whole task)  %8.1f mails/s   %6.1f us processor time per mail\n",
                 l.engine.rate, l.engine.cpuUs);
     std::printf("    Postfix smtp-source -d -s 1       %8.1f mails/s   %6.1f us\n", l.source.rate, l.source.cpuUs);
     std::printf("    Python smtplib                    %8.1f mails/s   %6.1f us\n", l.smtplib.rate, l.smtplib.cpuUs);
     std::printf("    rate: %5.2fx smtplib%s, %5.2fx smtp-source;   processor time per mail: %5.2fx smtp-source%s\n",
-                l.engine.rate / l.smtplib.rate, targets ? " (target 1.10)" : "", l.engine.rate / l.source.rate,
-                l.engine.cpuUs / l.source.cpuUs, targets ? " (target 1.50 at most)" : "");
+                l.engine.rate / l.smtplib.rate, rate, l.engine.rate / l.source.rate, l.engine.cpuUs / l.source.cpuUs,
+                cpu);
 }
 
 }  // namespace
@@ -277,7 +282,8 @@ int main(int argc, char** argv) {
             UnloadTallyrec();
             return 1;
         }
-        Print(l.where, l.count, line, &l.sink == &sink);
+        const bool pipelining = &l.sink == &sink, distant = l.port != l.sink.Port();
+        Print(l.where, l.count, line, pipelining ? 1.1 : distant ? 0 : 1.0, pipelining || distant ? 1.5 : 0);
         std::fflush(stdout);
     }
     UnloadTallyrec();
