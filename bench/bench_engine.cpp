@@ -18,15 +18,18 @@
 // sink counts the mails it received: a round whose count is not the
 // task's fails the benchmark. Targets, against the sink that offers
 // PIPELINING: >= 1.1 of smtplib's rate, and processor time per mail
-// within 1.5x of smtp-source's (the median of three runs); without it
-// the engine dialogues as the peers do, and the figures are printed
-// without targets. Run in the normal scheduling class, as users run the
-// program.
+// within 1.5x of smtp-source's (the median of three runs); against the
+// one that does not (the engine then dialogues as the peers do): >= 1.0
+// of smtplib's rate on loopback, and processor time per mail within 1.5x
+// of smtp-source's at 1 ms each way. Run in the normal scheduling class,
+// as users run the program.
 //
 // Needs /usr/sbin/smtp-sink and /usr/sbin/smtp-source (package postfix,
 // which scripts/bench.sh installs without configuring a mail server) and
 // Debian's /usr/bin/python3 with python3-aiosmtpd. Usage:
-//   bench_engine [members [distant members]]   (10000 and 1000 by default)
+//   bench_engine [members [distant members]] [--only=N[,N...]]
+// (10000 and 1000 members by default; --only runs the lines numbered N,
+// 1 to 4 in the order they print, and all four without it).
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -158,15 +161,19 @@ bool Compare(Program& program, const bench::Sink& sink, const AnsiString& accoun
     return true;
 }
 
-void Print(const char* where, int count, const Line& l, bool targets) {
+// rateTarget and cpuTarget: the line's targets (0: none).
+void Print(const char* where, int count, const Line& l, double rateTarget, double cpuTarget) {
+    char rate[32] = "", cpu[32] = "";
+    if (rateTarget > 0) std::snprintf(rate, sizeof(rate), " (target %.2f)", rateTarget);
+    if (cpuTarget > 0) std::snprintf(cpu, sizeof(cpu), " (target %.2f at most)", cpuTarget);
     std::printf("  %s, %d mails\n", where, count);
     std::printf("    Corvane send engine (whole task)  %8.1f mails/s   %6.1f us processor time per mail\n",
                 l.engine.rate, l.engine.cpuUs);
     std::printf("    Postfix smtp-source -d -s 1       %8.1f mails/s   %6.1f us\n", l.source.rate, l.source.cpuUs);
     std::printf("    Python smtplib                    %8.1f mails/s   %6.1f us\n", l.smtplib.rate, l.smtplib.cpuUs);
     std::printf("    rate: %5.2fx smtplib%s, %5.2fx smtp-source;   processor time per mail: %5.2fx smtp-source%s\n",
-                l.engine.rate / l.smtplib.rate, targets ? " (target 1.10)" : "", l.engine.rate / l.source.rate,
-                l.engine.cpuUs / l.source.cpuUs, targets ? " (target 1.50 at most)" : "");
+                l.engine.rate / l.smtplib.rate, rate, l.engine.rate / l.source.rate, l.engine.cpuUs / l.source.cpuUs,
+                cpu);
 }
 
 }  // namespace
@@ -174,8 +181,12 @@ void Print(const char* where, int count, const Line& l, bool targets) {
 int main(int argc, char** argv) {
     const int kDelayUs = 1000;
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] >= '1' && argv[i][0] <= '9') counts.push_back(std::atoi(argv[i]));
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--only=", 0) == 0) only = "," + arg.substr(7) + ",";
+        else if (arg[0] >= '1' && arg[0] <= '9') counts.push_back(std::atoi(argv[i]));
+    }
     const int members = counts.size() > 0 ? counts[0] : 10000;
     const int distantMembers = counts.size() > 1 ? counts[1] : 1000;
     if (!bench::HavePostfixTools()) {
@@ -262,13 +273,17 @@ int main(int argc, char** argv) {
         {"through a relay delaying 1 ms each way, the server without PIPELINING", plainSink, farPlainID, "G_FAR",
          distantMembers, plainRelay.Port()},
     };
+    int number = 0;
     for (auto& l : lines) {
+        ++number;
+        if (!only.empty() && only.find("," + std::to_string(number) + ",") == std::string::npos) continue;
         Line line;
         if (!Compare(program, l.sink, l.account, l.group, l.count, l.port, crlfFile, lfFile, line)) {
             UnloadTallyrec();
             return 1;
         }
-        Print(l.where, l.count, line, &l.sink == &sink);
+        const bool pipelining = &l.sink == &sink, distant = l.port != l.sink.Port();
+        Print(l.where, l.count, line, pipelining ? 1.1 : distant ? 0 : 1.0, pipelining || distant ? 1.5 : 0);
         std::fflush(stdout);
     }
     UnloadTallyrec();

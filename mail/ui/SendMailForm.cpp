@@ -19,8 +19,13 @@ TSendMail* SendMail = nullptr;
 
 namespace {
 
-// The least time between two updates of the window while a session runs.
-const int kScreenIntervalMs = 100;
+// The least time between two updates of the window's content while a
+// session runs (four a second): each lays out and paints the log, the
+// labels and the progress bar, some milliseconds of processor time.
+const int kScreenIntervalMs = 250;
+// The least time between two runs of the windows that the window asks for
+// while a session runs: a click is answered as soon as before.
+const int kPumpIntervalMs = 100;
 
 // The engine's task states are the task list's images.
 static_assert(int(TSendEngine::tsWaiting) == int(TIDLVSendMail::tsWaiting) &&
@@ -165,7 +170,13 @@ void TSendMail::FormCreate(TObject*) {
     e.OnAllStopped = [this] { TaskListView->SetAllTaskStates(TIDLVSendMail::tsStopped, TIDLVSendMail::tsDone); };
     e.OnSessionFinished = [this](bool ok) { SessionFinished(ok); };
     e.OnTaskFailed = [this](const AnsiString& reason, bool box) { TaskFailed(reason, box); };
-    e.OnSessionStatus = [this](const AnsiString& text) { StatusBar->SimpleText = text; };
+    e.OnSessionStatus = [this](const AnsiString& text) {
+        StatusBar->SimpleText = text;
+        // The session waits between mails (the account's interval): the
+        // window shows at once what a send at full speed shows at most
+        // four times a second.
+        FlushScreen();
+    };
     e.OnHeld = [this](bool held) { SessionHeld(held); };
     e.OnMailComposed = [this] { UpdateScreenIfDue(1); };
     e.OnQueueFinished = [this](bool allDone) { QueueFinished(allDone); };
@@ -356,21 +367,20 @@ void TSendMail::QueueFinished(bool AllDone) {
 
 // ---------------------------------------------------------------- screen
 
-bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last, int Intervals) {
+bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last, int Ms) {
     // Outside a session's dialogue the window follows every line; inside
-    // it, at most as often as the session lets the windows run while it
-    // waits (every 100 ms), so a fast send does not lay out and paint per
+    // it, at most every Ms, so a fast send does not lay out and paint per
     // mail.
     const auto now = std::chrono::steady_clock::now();
-    if (engine_->InDialogue() && now - Last < std::chrono::milliseconds(kScreenIntervalMs * Intervals)) return false;
+    if (engine_->InDialogue() && now - Last < std::chrono::milliseconds(Ms)) return false;
     Last = now;
     return true;
 }
 
 void TSendMail::UpdateScreenIfDue(int Intervals) {
-    if (ScreenDue(lastFlush_, Intervals)) FlushScreen();
+    if (ScreenDue(lastFlush_, kScreenIntervalMs * Intervals)) FlushScreen();
     else TimerScreen->Enabled = true;
-    if (ScreenDue(lastPump_, Intervals)) Application->ProcessMessages();
+    if (ScreenDue(lastPump_, kPumpIntervalMs * Intervals)) Application->ProcessMessages();
 }
 
 void TSendMail::FlushScreen() {
@@ -435,6 +445,6 @@ void TSendMail::SessionHeld(bool Held) {
 void TSendMail::ShowProgress(int Pos, int Total) {
     pendingPos_ = Pos;
     pendingTotal_ = Total;
-    if (ScreenDue(lastFlush_, 2)) FlushScreen();
+    if (ScreenDue(lastFlush_, kScreenIntervalMs * 2)) FlushScreen();
     else TimerScreen->Enabled = true;
 }

@@ -150,10 +150,11 @@ private:
     // Brings the log lines, the status and the progress waiting for the
     // window onto it.
     void FlushScreen();
-    // True (and Last now) when Intervals screen intervals have passed
-    // since Last, or outside a session's dialogue.
-    bool ScreenDue(std::chrono::steady_clock::time_point& Last, int Intervals = 1);
-    // Flushes the pending lines and lets the windows run when due.
+    // True (and Last now) when Ms milliseconds have passed since Last, or
+    // outside a session's dialogue.
+    bool ScreenDue(std::chrono::steady_clock::time_point& Last, int Ms);
+    // Flushes the pending lines and lets the windows run when due (each
+    // after Intervals of its own intervals).
     void UpdateScreenIfDue(int Intervals);
     // The tray icon was clicked: the program and this window come back.
     void RestoreFromTray();

@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 
 #include "FormsUI.h"
@@ -381,6 +382,9 @@ public:
         QTextCursor c(doc);
         c.beginEditBlock();
         bool breaks = false;
+        // The first paragraph the lines make (the empty last one, or the
+        // one after it).
+        const int firstNew = doc->lastBlock().length() == 1 ? doc->blockCount() - 1 : doc->blockCount();
         if (!lines.empty()) {
             QString text;
             for (size_t i = 0; i < lines.size(); ++i) {
@@ -397,6 +401,11 @@ public:
                 c.insertText('\n' + text);
             }
             for (const AnsiString& l : lines) items_.push_back(Item{l, nullptr});
+            // A new line keeps its shaped glyphs once laid out: the view
+            // lays it out to place the scroll bar and would shape it again
+            // for every paint.
+            for (QTextBlock b = doc->findBlockByNumber(firstNew); b.isValid(); b = b.next())
+                if (b.layout()) b.layout()->setCacheEnabled(true);
         }
         if (breaks) {
             // The mirror follows the paragraphs the text now has.
