@@ -47,14 +47,7 @@ void TWinsock::OnHostResolved() {}
 void TWinsock::OnDisconnected() {}
 bool TWinsock::CheckResponse(const char*) { return false; }
 
-void TWinsock::Pump() { Application->ProcessMessages(); }
-
-void TWinsock::PumpIfDue() {
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastPump_ < pumpInterval) return;
-    lastPump_ = now;
-    Pump();
-}
+void TWinsock::PumpIfDue() { Application->ProcessMessagesIfDue(pumpInterval); }
 
 AnsiString TWinsock::SentText(const char* line) const {
     if (!secret_) return AnsiString(line);

@@ -164,9 +164,8 @@ protected:
     // server that closes). The connection is lost then, ClosedWhileHeld
     // holds, and nothing is reported. Without a hold: false, nothing read.
     bool CheckAfterHold();
-    // Lets the windows run (Application->ProcessMessages).
-    static void Pump();
-    // Pumps when 100 ms have passed since the last pump of this session.
+    // Lets the windows run when they have not run for 100 ms (whoever ran
+    // them last: this session or the window it reports to).
     void PumpIfDue();
     // The text the send hooks see for line.
     AnsiString SentText(const char* line) const;
@@ -190,7 +189,6 @@ private:
 
     std::unique_ptr<winsock::TlsChannel> tls_;
     std::string pending_;  // bytes received beyond the last reply
-    std::chrono::steady_clock::time_point lastPump_;
     bool connectionLost_ = false;
     bool connected_ = false;
     bool held_ = false;

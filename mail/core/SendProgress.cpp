@@ -225,9 +225,20 @@ bool TSendProgress::Advance(int Position, bool Sent) {
     if (!journal_.IsOpen()) return false;
     position_ = Position;
     sent_ = Sent;
-    if (!WriteLine(PositionLine(Position, Sent))) return false;
+    // The mark, and the line kept for the next outcome after it, in one
+    // write: a send makes one write per mail. A reservation the disk has
+    // no room for is taken back and tried again by the next Reserve,
+    // which then reports it; the mark stands once its line is whole.
+    const std::string lines = PositionLine(Position, Sent) + kReservedLine;
+    size_t done = 0;
+    const bool both = journal_.WriteAt(lines.data(), lines.size(), end_, &done);
+    if (!both && done < kLineSize) {
+        if (!reserved_) journal_.Truncate(end_);
+        return false;
+    }
     end_ += static_cast<long long>(kLineSize);
-    reserved_ = false;
+    if (!both) journal_.Truncate(end_);
+    reserved_ = both;
     written_ = Position;
     return true;
 }

@@ -20,9 +20,9 @@ TSendMail* SendMail = nullptr;
 namespace {
 
 // The least time between two updates of the window's content while a
-// session runs (four a second): each lays out and paints the log, the
+// session runs (twice a second): each lays out and paints the log, the
 // labels and the progress bar, some milliseconds of processor time.
-const int kScreenIntervalMs = 250;
+const int kScreenIntervalMs = 500;
 // The least time between two runs of the windows that the window asks for
 // while a session runs: a click is answered as soon as before.
 const int kPumpIntervalMs = 100;
@@ -174,7 +174,7 @@ void TSendMail::FormCreate(TObject*) {
         StatusBar->SimpleText = text;
         // The session waits between mails (the account's interval): the
         // window shows at once what a send at full speed shows at most
-        // four times a second.
+        // twice a second.
         FlushScreen();
     };
     e.OnHeld = [this](bool held) { SessionHeld(held); };
@@ -380,7 +380,10 @@ bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last, int Ms) {
 void TSendMail::UpdateScreenIfDue(int Intervals) {
     if (ScreenDue(lastFlush_, kScreenIntervalMs * Intervals)) FlushScreen();
     else TimerScreen->Enabled = true;
-    if (ScreenDue(lastPump_, kPumpIntervalMs * Intervals)) Application->ProcessMessages();
+    // Outside a dialogue the windows run at once; inside it, when neither
+    // this window nor the session's reads have run them for the interval.
+    if (!engine_->InDialogue()) Application->ProcessMessages();
+    else Application->ProcessMessagesIfDue(std::chrono::milliseconds(kPumpIntervalMs * Intervals));
 }
 
 void TSendMail::FlushScreen() {

@@ -175,7 +175,7 @@ private:
     bool statusPending_ = false;
     int pendingPos_ = -1;
     int pendingTotal_ = 0;
-    std::chrono::steady_clock::time_point lastFlush_{}, lastPump_{};
+    std::chrono::steady_clock::time_point lastFlush_{};
 };
 
 // The program's one send window.

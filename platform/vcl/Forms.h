@@ -1,5 +1,6 @@
 // The application object and the free dialog functions.
 #pragma once
+#include <chrono>
 #include <functional>
 
 #include "AnsiString.h"
@@ -44,6 +45,10 @@ public:
     AnsiString Title;
     AnsiString ExeName;
     std::function<void()> MessagePump;
+    // Runs the windows when they have not run for at least interval: a
+    // session's reads and its window ask on their own clocks, and the
+    // windows then run once for both.
+    void ProcessMessagesIfDue(std::chrono::milliseconds interval);
     // How deep the running event loops nest (the program's own, a modal
     // window's, a menu's): work that runs from one loop is held by any
     // loop deeper than it. The window layer installs the hook; 0 without.
@@ -61,6 +66,7 @@ public:
 
 private:
     bool terminated_ = false;
+    std::chrono::steady_clock::time_point lastPump_{};
 };
 
 extern TApplication* Application;

@@ -548,6 +548,11 @@ void TCustomMemo::SetWordWrap(const bool& v) {
 
 void TCustomMemo::SetReadOnly(const bool& v) {
     readOnly_ = v;
+    // The user edits nothing here, so there is nothing of theirs to undo;
+    // without this, every line the program puts in and takes out stays in
+    // the document's history (a log that keeps its last lines would grow
+    // for as long as it is written to).
+    doc_->setUndoRedoEnabled(!v);
     if (auto* p = qobject_cast<QPlainTextEdit*>(widget_))
         p->setReadOnly(v);
     else

@@ -257,6 +257,21 @@ private:
 };
 }  // namespace
 
+// A session's reads and its window ask for the windows on their own
+// clocks: a run by either counts for both.
+TEST(TApplicationPump, TheWindowsRunWhenDueOnlyIfNobodyRanThemForTheInterval) {
+    int pumps = 0;
+    const auto saved = Application->MessagePump;
+    Application->MessagePump = [&] { ++pumps; };
+    Application->ProcessMessages();
+    EXPECT_EQ(pumps, 1);
+    Application->ProcessMessagesIfDue(std::chrono::hours(1));
+    EXPECT_EQ(pumps, 1);
+    Application->ProcessMessagesIfDue(std::chrono::milliseconds(0));
+    EXPECT_EQ(pumps, 2);
+    Application->MessagePump = saved;
+}
+
 TEST(TApplicationRun, ClosingTheMainFormEndsRunWhichDeletesTheFormsLastFirst) {
     OwnApplication own;
     std::vector<std::string> log;

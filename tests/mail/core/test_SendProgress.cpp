@@ -26,8 +26,9 @@ TEST(SendProgress, ASnapshotAndItsPositionsComeBackAfterTheWriterIsGone) {
         ASSERT_TRUE(progress.Begin(kID, 12, true, &keys, 0, error)) << error.c_str();
         ASSERT_TRUE(progress.Advance(1));
         ASSERT_TRUE(progress.Advance(2));
-        // One fixed line per outcome, appended.
-        EXPECT_EQ(Journal(data), "P0000000000\r\nP0000000001\r\nP0000000002\r\n");
+        // One fixed line per outcome, appended, and the line kept for the
+        // next outcome after the last.
+        EXPECT_EQ(Journal(data), "P0000000000\r\nP0000000001\r\nP0000000002\r\nR----------\r\n");
         // No Close: as if the process had died here.
         TSendProgress other;
         TStringList back;
@@ -115,7 +116,7 @@ TEST(SendProgress, ASnapshotKnowsWhomItWasTakenOfAndTheJournalWhetherTheLastMail
     of.SubGroup = true;
     ASSERT_TRUE(progress.Begin(kID, 4, true, &keys, 0, error, of)) << error.c_str();
     ASSERT_TRUE(progress.Advance(1, true));  // the server accepted recipient 1's mail
-    EXPECT_EQ(Journal(data), "P0000000000\r\nS0000000001\r\n");
+    EXPECT_EQ(Journal(data), "P0000000000\r\nS0000000001\r\nR----------\r\n");
     TSendProgress::Target back;
     bool isGroup = false, lastSent = false;
     int record = -1, position = -1;
