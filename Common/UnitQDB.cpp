@@ -190,6 +190,12 @@ public:
         }
     }
     int Whole() const { return whole_; }
+    // Whether the table's name no longer names the file open (another
+    // process switched a rewritten table in), or names nothing.
+    bool NameMoved() const {
+        winfs::FileStatus named;
+        return !winfs::NativeStatusOf(native_, named) || !named.SameFile(st);
+    }
     // The lock a batch of this process holds over this file (0 none, 1
     // shared, 2 exclusive).
     int Held() const {
@@ -403,8 +409,7 @@ bool QuickRead(TableCache& c, const std::string& native, int recordSize, int id,
 // write fields in place; anything else they do replaces the file).
 // opened: whether the IDs could be had; read: whether the bytes were.
 // The ID's index, -1 when none (nothing read).
-int ReadById(OpenTable& t, const std::string& native, int recordSize, int id, int offset, size_t len, char* buf,
-             bool& opened, bool& read) {
+int ReadById(OpenTable& t, int recordSize, int id, int offset, size_t len, char* buf, bool& opened, bool& read) {
     read = false;
     for (;;) {
         opened = t.Open(OpenTable::Read) && t.Sync();
@@ -413,8 +418,7 @@ int ReadById(OpenTable& t, const std::string& native, int recordSize, int id, in
         if (idx < 0) return idx;
         const long long at = static_cast<long long>(idx) * recordSize + offset;
         StepLock lock(*t.file, at, static_cast<long long>(len), false, t.Held());
-        winfs::FileStatus named;
-        if (lock.Locked() && (!winfs::NativeStatusOf(native, named) || !named.SameFile(t.st))) continue;
+        if (lock.Locked() && t.NameMoved()) continue;
         read = t.file->ReadAt(buf, len, at);
         return idx;
     }
@@ -882,7 +886,7 @@ AnsiString TQuickDB::GetFieldData(int ID, const AnsiString& FieldName) {
     OpenTable t(NativeName(), RecordSize, cache);
     bool opened = false, read = false;
     // (An undeclared field reads nothing: its message comes after the ID's.)
-    const int idx = ReadById(t, NativeName(), RecordSize, ID, pos, buf.size(), &buf[0], opened, read);
+    const int idx = ReadById(t, RecordSize, ID, pos, buf.size(), &buf[0], opened, read);
     if (!opened) {
         t.Close();
         CantOpen("TQuickDB::GetRecordIndex", DBFileName);
@@ -930,7 +934,7 @@ void TQuickDB::GetRecord(int ID, TStrings* Values) {
     }
     OpenTable t(NativeName(), RecordSize, cache);
     bool opened = false, read = false;
-    const int idx = ReadById(t, NativeName(), RecordSize, ID, 0, rec.size(), &rec[0], opened, read);
+    const int idx = ReadById(t, RecordSize, ID, 0, rec.size(), &rec[0], opened, read);
     t.Close();
     if (read) {
         FillValues(rec, Values);
@@ -1104,14 +1108,17 @@ void TQuickDB::SetFieldData(int ID, const AnsiString& FieldName, const AnsiStrin
 }
 
 bool TQuickDB::SetFieldDataAt(int Position, int ID, const AnsiString& FieldName, const AnsiString& Value) {
+    const int field = FieldOf(FieldName);
+    const int pos = field < 0 ? -1 : FieldPos[field], width = field < 0 ? 0 : FieldSize[field];
+    std::string buf(static_cast<size_t>(std::max(width, 0)), '\0');
+    if (!buf.empty()) PutText(&buf[0], width, Value);
     OpenTable t(NativeName(), RecordSize, Cache());
-    int pos = -1, width = 0, failed = 0;
+    int failed = 0;
     // Again from the opening when another process switched a rewritten
     // table in while this waited for the field's lock: the write would
     // otherwise go into the file that the table's name no longer names,
     // and be lost with it.
-    for (bool again = true; again;) {
-        again = false;
+    for (;;) {
         bool writable = t.Open(OpenTable::Write);
         if ((!writable && !t.Open(OpenTable::Read)) || !t.Sync()) {
             t.Close();
@@ -1121,8 +1128,7 @@ bool TQuickDB::SetFieldDataAt(int Position, int ID, const AnsiString& FieldName,
         int idx = RecordAt(*t.cache, Position, ID);
         t.Unlock();
         if (idx < 0) return false;
-        pos = GetFieldPos(FieldName);
-        if (pos < 0) {
+        if (field < 0) {
             InfoBox("TQuickDB->SetFieldData 指定されたフィールドが見つかりません。 : " + FieldName);
             return false;
         }
@@ -1131,26 +1137,19 @@ bool TQuickDB::SetFieldDataAt(int Position, int ID, const AnsiString& FieldName,
             CantOpen("TQuickDB::SetFieldData", DBFileName);
             return false;
         }
-        width = GetFieldSize(FieldName);
-        std::string buf(static_cast<size_t>(std::max(width, 0)), '\0');
-        if (!buf.empty()) PutText(&buf[0], width, Value);
         const long long at = static_cast<long long>(idx) * RecordSize + pos;
-        size_t done = 0;
         winfs::File& f = t.Writable();
         StepLock lock(f, at, static_cast<long long>(buf.size()), true, t.Held());
-        winfs::FileStatus named;
-        if (lock.Locked() && (!winfs::NativeStatusOf(NativeName(), named) || !named.SameFile(t.st))) {
-            again = true;
-            continue;
-        }
+        if (lock.Locked() && t.NameMoved()) continue;
+        size_t done = 0;
         if (!f.WriteAt(buf.data(), buf.size(), at, &done)) {
             // Byte by byte from where it stopped, as a character writer would.
             for (size_t i = done; i < buf.size(); ++i)
                 if (!f.WriteAt(&buf[i], 1, at + static_cast<long long>(i))) ++failed;
         }
+        break;
     }
-    winfs::File& f = t.Writable();
-    StampWrite(f, t.st);
+    StampWrite(t.Writable(), t.st);
     {
         std::lock_guard<std::mutex> lock(t.cache->mu);
         t.cache->DropFields(pos, width);
