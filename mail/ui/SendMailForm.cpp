@@ -367,18 +367,15 @@ void TSendMail::QueueFinished(bool AllDone) {
 
 // ---------------------------------------------------------------- screen
 
-bool TSendMail::ScreenDue(std::chrono::steady_clock::time_point& Last, int Ms) {
+bool TSendMail::ScreenDue(int Ms) const {
     // Outside a session's dialogue the window follows every line; inside
     // it, at most every Ms, so a fast send does not lay out and paint per
     // mail.
-    const auto now = std::chrono::steady_clock::now();
-    if (engine_->InDialogue() && now - Last < std::chrono::milliseconds(Ms)) return false;
-    Last = now;
-    return true;
+    return !engine_->InDialogue() || std::chrono::steady_clock::now() - lastFlush_ >= std::chrono::milliseconds(Ms);
 }
 
 void TSendMail::UpdateScreenIfDue(int Intervals) {
-    if (ScreenDue(lastFlush_, kScreenIntervalMs * Intervals)) FlushScreen();
+    if (ScreenDue(kScreenIntervalMs * Intervals)) FlushScreen();
     else TimerScreen->Enabled = true;
     // Outside a dialogue the windows run at once; inside it, when neither
     // this window nor the session's reads have run them for the interval.
@@ -448,6 +445,6 @@ void TSendMail::SessionHeld(bool Held) {
 void TSendMail::ShowProgress(int Pos, int Total) {
     pendingPos_ = Pos;
     pendingTotal_ = Total;
-    if (ScreenDue(lastFlush_, kScreenIntervalMs * 2)) FlushScreen();
+    if (ScreenDue(kScreenIntervalMs * 2)) FlushScreen();
     else TimerScreen->Enabled = true;
 }

@@ -150,9 +150,9 @@ private:
     // Brings the log lines, the status and the progress waiting for the
     // window onto it.
     void FlushScreen();
-    // True (and Last now) when Ms milliseconds have passed since Last, or
+    // True when Ms milliseconds have passed since the last FlushScreen, or
     // outside a session's dialogue.
-    bool ScreenDue(std::chrono::steady_clock::time_point& Last, int Ms);
+    bool ScreenDue(int Ms) const;
     // Flushes the pending lines and lets the windows run when due (each
     // after Intervals of its own intervals).
     void UpdateScreenIfDue(int Intervals);
