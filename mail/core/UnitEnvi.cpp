@@ -170,6 +170,8 @@ void TEnvironment::CBAutoParaClick(TObject* Sender) {
 
 void TEnvironment::EDLineCharCountKeyPress(TObject* Sender, char& Key) {
     (void)Sender;
+    // Backspace, Ctrl+A and the other control keys keep their work.
+    if (static_cast<unsigned char>(Key) < 0x20) return;
     if (Key < '0' || Key > '9') Key = 0;
 }
 

@@ -337,10 +337,14 @@ void TEditAccount::CBPopBeforeSmtpClick(TObject* Sender) {
 
 void TEditAccount::EDSMTPPortKeyPress(TObject* Sender, char& Key) {
     (void)Sender;
+    // Backspace, Ctrl+A and the other control keys keep their work.
+    if (static_cast<unsigned char>(Key) < 0x20) return;
     if (Key < '0' || Key > '9') Key = 0;
 }
 
 void TEditAccount::EDIntervalKeyPress(TObject* Sender, char& Key) {
     (void)Sender;
+    // Backspace, Ctrl+A and the other control keys keep their work.
+    if (static_cast<unsigned char>(Key) < 0x20) return;
     if ((Key < '0' || Key > '9') && Key != '.') Key = 0;
 }

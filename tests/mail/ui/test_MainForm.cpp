@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuKeys.h"
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
@@ -755,4 +756,11 @@ TEST_F(MainWindowTest, SavingAStoredMailShowsItsNewBodyUnderTheKeptRow) {
     MainWindowLink()->RefreshMailRow("S_SENDPOST", second);
     ProcessEvents();
     EXPECT_NE(main->BodyViewer->GetText().Pos("新しい本文です。"), 0);
+}
+
+// Each item of the main window's menus and popups has a letter of its own
+// and does what it says.
+TEST_F(MainWindowTest, EveryMenuItemHasALetterOfItsOwnAndDoesSomething) {
+    create();
+    EXPECT_EQ(MenuFaultsOf(main), std::vector<std::string>{});
 }
