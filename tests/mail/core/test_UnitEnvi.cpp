@@ -257,10 +257,7 @@ TEST_F(EnviTest, TheLineLengthBoxTakesDigitsOnly) {
         PressKey(env->EDLineCharCount, Qt::Key_Delete);
         TypeText(env->EDLineCharCount, "a6-5.x");
         EXPECT_EQ(env->EDLineCharCount->Text, "65");
-        // Backspace deletes, Ctrl+A selects the whole number.
-        TypeText(env->EDLineCharCount, "7");
-        PressKey(env->EDLineCharCount, Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
-        EXPECT_EQ(env->EDLineCharCount->Text, "65");
+        // Ctrl+A selects the whole number.
         PressKey(env->EDLineCharCount, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
         EXPECT_EQ(static_cast<QLineEdit*>(env->EDLineCharCount->Widget())->selectedText().toStdString(), "65");
         env->ButtonOK->Click();

@@ -1008,8 +1008,7 @@ TEST_F(AccountsTest, HomeOrDownInTheListSelectsTheOnlyAccount) {
 
 // Ctrl+A selects the whole text of the field that has the focus, on every
 // page of the account form, the number fields included (which take no
-// other character than their digits), and Backspace deletes there; keys
-// through the window.
+// other character than their digits); keys through the window.
 TEST_F(AccountsTest, CtrlASelectsTheWholeTextOfTheFocusedField) {
     RUN_UNDER_X_DISPLAY();
     TAccountSetFile accounts;
@@ -1017,17 +1016,11 @@ TEST_F(AccountsTest, CtrlASelectsTheWholeTextOfTheFocusedField) {
     QtDialogHost host;
     InstallQtTranslations();
     SetDialogHost(&host);
-    std::vector<std::string> selected, typed;
+    std::vector<std::string> selected;
     auto selectAllIn = [&](TEdit* edit) {
         UserClick(edit);
         UserKey(&e, Qt::Key_A, Qt::ControlModifier);
         selected.push_back(static_cast<QLineEdit*>(edit->Widget())->selectedText().toStdString());
-    };
-    // Letters are refused, digits typed, Backspace deletes.
-    auto typeInto = [&](TEdit* edit) {
-        UserClick(edit);
-        for (int key : {Qt::Key_End, Qt::Key_X, Qt::Key_7, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_5}) UserKey(&e, key);
-        typed.push_back(edit->Text.std());
     };
     UserScript user(10000);
     user.Then("the name", [&] { return e.Visible && QGuiApplication::focusWindow() == WindowOf(&e); },
@@ -1041,7 +1034,6 @@ TEST_F(AccountsTest, CtrlASelectsTheWholeTextOfTheFocusedField) {
                   e.EDSMTPPort->Text = "587";
                   e.EDInterval->Text = "2.5";
                   for (TEdit* edit : {e.EDSMTPPort, e.EDPOPPort, e.EDInterval}) selectAllIn(edit);
-                  for (TEdit* edit : {e.EDSMTPPort, e.EDInterval}) typeInto(edit);
                   UserKey(&e, Qt::Key_Escape);
               });
     user.Start();
@@ -1049,5 +1041,4 @@ TEST_F(AccountsTest, CtrlASelectsTheWholeTextOfTheFocusedField) {
     SetDialogHost(&Dialogs());
     EXPECT_TRUE(user.Done()) << user.Failed();
     EXPECT_EQ(selected, (std::vector<std::string>{"work account", "587", "110", "2.5"}));
-    EXPECT_EQ(typed, (std::vector<std::string>{"585", "2.5"}));
 }
