@@ -1439,6 +1439,52 @@ TEST(WindowPaths, SendInTheEditorOfTheMailBeingSentSaysSoAndKeepsTheChangesUnsen
     EXPECT_NE(kept->text.find("new body line"), std::string::npos) << kept->text;
 }
 
+// During the send, with four more mails waiting behind it, the user ends
+// the program from its menu: the question says a mail is being sent and
+// names it, names three of the mails waiting and counts the rest; it
+// stays up for Esc and its close box, and いいえ (N) lets the program run
+// on: the send goes on, and the mails waiting go after it.
+TEST(WindowPaths, EndingTheProgramDuringASendNamesTheMailsItStopsAndNoLetsThemGoOn) {
+    HeldSend run;
+    std::u16string question;
+    std::string escAndClose = "no box";
+    RunHeldSend(run, [&](UserScript& user) {
+        user.Then("four more mails queued; ファイル(&F)", [&] { return run.Done("selected"); },
+                  [&] {
+                      TStringList none;
+                      for (const char* subject : {"w1", "w2", "w3", "w4"})
+                          ASSERT_GE(DocManager->AddMail(DocManager->SendPostID, "2026/12/14 10:00:00", run.account,
+                                                        "本社", "d@example.jp", false, "d@example.jp", "", subject,
+                                                        "waiting body\r\n", &none, 1),
+                                    0);
+                      DocManager->SendAll();
+                      UserKey(Main, Qt::Key_F, Qt::AltModifier);
+                      run.done.insert("menu");
+                  })
+            .Then("終了(&X)", [&] { return run.Done("menu") && QApplication::activePopupWidget() != nullptr; },
+                  [] { MenuKey(Qt::Key_X); })
+            .Then("the question: Esc, its close box, いいえ (N)", [] { return BoxSays(u"Corvaneを終了します"); },
+                  [&] {
+                      question = Box()->text().toStdU16String();
+                      escAndClose = BoxStaysForEscAndCloseBox();
+                      AnswerBox(Qt::Key_N);
+                      run.done.insert("answered");
+                  })
+            .Then("the program runs on", [&] { return run.Done("answered") && !Box() && Main->Visible; }, [] {});
+    });
+    EXPECT_EQ(question,
+              u"メールを送信中です。終了すると、送信を停止します。\n"
+              u"\n送信中：「held」"
+              u"\n送信待ち（4 通）：「w1」、「w2」、「w3」 ほか 1 通"
+              u"\n\nCorvaneを終了します。よろしいですか？");
+    EXPECT_EQ(escAndClose, "");
+    EXPECT_EQ(run.arrivedAtRelease, "a@example.jp\n");
+    EXPECT_EQ(run.arrived, "a@example.jp\nb@example.jp\nc@example.jp\n"
+                           "d@example.jp\nd@example.jp\nd@example.jp\nd@example.jp\n");
+    EXPECT_TRUE(run.sendPost.empty());
+    EXPECT_EQ(run.sent.size(), 5u);
+}
+
 // Every mail of every folder of the running program's store.
 std::vector<StoredMail> AllMails() {
     std::vector<StoredMail> all;
