@@ -885,6 +885,7 @@ TEST_F(MainWindowTest, TheQuitQuestionNamesTheSendsItStopsAndNoneBeginsWhileItIs
 }
 
 }  // namespace
+
 // Each item of the main window's menus and popups has a letter of its own
 // and does what it says.
 TEST_F(MainWindowTest, EveryMenuItemHasALetterOfItsOwnAndDoesSomething) {
