@@ -1,15 +1,15 @@
 #include "DeadList.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "ErrorText.h"
 #include "FileHandle.h"
 #include "FileSystem.h"
 #include "MainPaths.h"
 
 namespace {
 
-AnsiString SystemError(int err) { return AnsiString(std::strerror(err)); }
+AnsiString SystemError(int err) { return AnsiString(winerr::Text(err)); }
 
 // The file's bytes for a list: every line followed by CR LF.
 std::string ListBytes(TStrings* List) {

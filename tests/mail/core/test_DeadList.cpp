@@ -86,7 +86,8 @@ TEST_F(DeadListTest, AFolderInPlaceOfTheFileIsReported) {
     Fill(&list, {"kept@example.jp"});
     AnsiString error;
     EXPECT_FALSE(LoadDeadList(&list, error));
-    EXPECT_NE(error, "");
+    // The reason in the message's own language.
+    EXPECT_EQ(error.std(), "デッドメールリスト " + ListFile() + " を読み込めません（フォルダです）");
     EXPECT_EQ(list.Count, 1);
     // Saving over it fails and says so; the folder stays.
     EXPECT_FALSE(SaveDeadList(&list, error));
