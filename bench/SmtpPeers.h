@@ -84,12 +84,12 @@ public:
 
 private:
     static std::atomic<pid_t> (&Slots())[64] {
-        static std::atomic<pid_t> slots[64];
-        return slots;
+        static std::atomic<pid_t> pids[64];
+        return pids;
     }
     static const int (&Signals())[9] {
-        static const int signals[9] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-        return signals;
+        static const int fatal[9] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+        return fatal;
     }
     static void OnSignal(int signal) {
         EndAll();
