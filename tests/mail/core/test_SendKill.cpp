@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -487,6 +488,54 @@ private:
     std::string why_;
 };
 
+// A small btrfs file system (a file system that copies on write: writing
+// over bytes a file holds needs new room) in an image file, mounted on a
+// folder for the test's time; not where mkfs.btrfs, loop devices or
+// mounting are missing.
+class SmallBtrfs {
+public:
+    explicit SmallBtrfs(const std::string& folder) : folder_(folder) {
+        ::mkdir(folder.c_str(), 0700);
+        const std::string image = images_.file("btrfs.img");
+        if (::access("/usr/sbin/mkfs.btrfs", X_OK) != 0 && ::access("/sbin/mkfs.btrfs", X_OK) != 0) {
+            why_ = "no mkfs.btrfs";
+            return;
+        }
+        const std::string make = "truncate -s 24M '" + image + "' && mkfs.btrfs -q -f -M '" + image +
+                                 "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + folder + "' 2>/dev/null";
+        mounted_ = std::system(make.c_str()) == 0;
+        if (!mounted_) why_ = "mkfs.btrfs or mount -o loop failed";
+        else ::chmod(folder.c_str(), 0700);
+    }
+    ~SmallBtrfs() {
+        if (mounted_) std::system(("umount -l '" + folder_ + "'").c_str());
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    // Writes a file until the file system takes no byte more.
+    void Fill() {
+        const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        for (size_t size : {size_t(1) << 20, size_t(4096), size_t(1)}) {
+            const std::string block(size, 'x');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+        }
+        ::close(fd);
+    }
+    // The filler goes, and the transaction that frees its room is made.
+    void MakeRoom() {
+        ::unlink((folder_ + "/filler").c_str());
+        ::sync();
+    }
+
+private:
+    TempDir images_;
+    std::string folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 // A mail of the send post to a new group of numbered members (the dead
 // ones on the dead-address list), from an account on the test server.
 struct PreparedSend {
@@ -849,6 +898,65 @@ TEST(SendKillTest, AFullDiskAfterTheServersAnswerSendsNoMemberTwiceWhereverTheLo
                 EXPECT_TRUE(TSendProgress().List().empty());
             }
         }
+    }
+}
+
+// The whole data folder on a small btrfs file system, which fills while
+// the server holds its reply to a mail: the mail's mark, written over the
+// line that said it was in flight, needs new room there, and so do the log
+// store's lines. The mail is recorded as sent all the same (the flag of
+// the mails in flight goes), the task pauses saying so, and after a quit
+// or a kill before room returns, the next start sends every member the
+// mail once and logs one success line each.
+TEST(SendKillTest, AFullCopyOnWriteDiskAfterTheServersAnswerSendsNoMemberTwice) {
+    const int members = 5, hold = 3;
+    for (bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "quit");
+        TempDir serverDir;
+        ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                             std::to_string(hold), "--hold-until-release"},
+                            true);
+        auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+        auto release = [&] { WriteNative(serverDir.file("release"), ""); };
+
+        DataFolder data;
+        SmallBtrfs small(winfs::NativePath(MainPaths->DataPath.std()));
+        if (!small.Mounted()) {
+            std::printf("[ SKIPPED  ] no small btrfs file system here (%s)\n", small.Why().c_str());
+            return;
+        }
+        PreparedSend send;
+        ASSERT_NO_FATAL_FAILURE(PrepareSend(server.port(), "G_COW", members, 0, send));
+        if (kill) {
+            ASSERT_NO_FATAL_FAILURE(KillWhenStoppedAndRunAgain(
+                send, serverDir.path(), {}, [&] { return Exists(serverDir.file("holding")); },
+                [&] {
+                    small.Fill();
+                    release();
+                },
+                [&] { small.MakeRoom(); }));
+        } else {
+            ProgramHere here;
+            here.Send(send.record, [&] { return Exists(serverDir.file("holding")); },
+                      [&] {
+                          small.Fill();
+                          release();
+                      });
+            ASSERT_TRUE(road::PumpUntil([&] { return here.Stopped(send.record, false); }, 120000));
+            EXPECT_EQ(static_cast<int>(received().size()), hold);
+            std::vector<std::string> boxes;
+            for (const ShownMessageBox& b : Dialogs().Shown()) boxes.push_back(b.text.std());
+            EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                                    [](const std::string& b) {
+                                        return b.rfind("送信位置を記録できないため、送信を停止しました。", 0) == 0;
+                                    }),
+                      1)
+                << ::testing::PrintToString(boxes);
+            ASSERT_NO_FATAL_FAILURE(here.EndAndStartAgain([&] { small.MakeRoom(); }));
+        }
+        ExpectEachMemberOnce(received(), members);
+        ExpectOneSuccessLineEach(send.gid, members);
+        EXPECT_TRUE(TSendProgress().List().empty());
     }
 }
 
