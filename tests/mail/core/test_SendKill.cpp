@@ -526,7 +526,11 @@ public:
     // The filler goes, and the transaction that frees its room is made.
     void MakeRoom() {
         ::unlink((folder_ + "/filler").c_str());
-        ::sync();
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
     }
 
 private:
