@@ -32,7 +32,8 @@
 //                   server accepted the mail in flight and its mark could
 //                   not be written (a full disk: on a file system that
 //                   copies on write, even writing over the reserved line
-//                   needs new space); a removal needs none.
+//                   needs new space); a removal is what a full disk
+//                   still allows.
 //
 // Appending one short line costs the same whatever the group's size. A
 // line cut short by a crash, and a reserved line, are ignored (the line
@@ -41,7 +42,9 @@
 // flag that line counts as the mark of the mail: the server accepted it,
 // and it is not sent again. The reservation is what lets a mail's mark be
 // written in place on a full disk; where that still fails, the flag's
-// removal records the mail as sent.
+// removal records the mail as sent. The lines are not flushed to the
+// disk: they outlast the program's end, a kill or a crash of it, not a
+// power loss or a crash of the system.
 // A finished task's files are removed.
 #pragma once
 #include <string>
