@@ -21,12 +21,14 @@
 #include "BenchPython.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -43,6 +45,76 @@ constexpr const char* kSmtpSource = "/usr/sbin/smtp-source";
 // The source tree, as the build names it (__FILE__ may be relative to the
 // build folder when a compiler cache rewrites paths).
 inline std::string SourceDir() { return CORVANE_SOURCE_DIR; }
+
+// The children still running (the sinks, the relays, the peers), ended
+// on every way out of the benchmark: the objects' destructors on a normal
+// return; exit() (a failed check), std::terminate (an exception nobody
+// caught) and a fatal or terminating signal skip them, so an atexit
+// handler, a terminate handler and signal handlers end what is left. The
+// children's own parent-death signal does not cover smtp-sink: it drops
+// its rights to "nobody" when run as root, which clears that signal.
+class Children {
+public:
+    static void Add(pid_t pid) {
+        Install();
+        for (auto& slot : Slots()) {
+            pid_t free = 0;
+            if (slot.compare_exchange_strong(free, pid)) return;
+        }
+    }
+    static void Remove(pid_t pid) {
+        for (auto& slot : Slots()) {
+            pid_t mine = pid;
+            if (slot.compare_exchange_strong(mine, 0)) return;
+        }
+    }
+    // In a child forked that runs on without exec (a relay): its parent's
+    // children are not its own to end.
+    static void Forget() {
+        for (auto& slot : Slots()) slot.store(0);
+        for (int signal : Signals()) ::signal(signal, SIG_DFL);
+    }
+    // Kills every child left (async-signal-safe).
+    static void EndAll() {
+        for (auto& slot : Slots()) {
+            const pid_t pid = slot.exchange(0);
+            if (pid > 0) kill(pid, SIGKILL);
+        }
+    }
+
+private:
+    static std::atomic<pid_t> (&Slots())[64] {
+        static std::atomic<pid_t> pids[64];
+        return pids;
+    }
+    static const int (&Signals())[9] {
+        static const int fatal[9] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+        return fatal;
+    }
+    static void OnSignal(int signal) {
+        EndAll();
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+    }
+    static void Install() {
+        static bool installed = false;
+        if (installed) return;
+        installed = true;
+        std::atexit(EndAll);
+        static std::terminate_handler next = std::set_terminate([] {
+            EndAll();
+            if (next) next();
+            std::abort();
+        });
+        for (int signal : Signals()) {
+            struct sigaction now {}, before {};
+            if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_DFL) continue;
+            now.sa_handler = OnSignal;
+            sigemptyset(&now.sa_mask);
+            sigaction(signal, &now, nullptr);
+        }
+    }
+};
 
 // Processor seconds (user and system) of this process (RUSAGE_SELF) or of
 // its waited-for children (RUSAGE_CHILDREN) so far.
@@ -77,6 +149,7 @@ struct Child {
             execv(args[0], args.data());
             _exit(127);
         }
+        if (pid > 0) Children::Add(pid);
         close(o[1]);
         close(i[0]);
         out = o[0];
@@ -103,6 +176,7 @@ struct Child {
     int Wait() {
         int status = 0;
         waitpid(pid, &status, 0);
+        Children::Remove(pid);
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -112,6 +186,7 @@ struct Child {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
+            Children::Remove(pid);
         }
     }
 };
@@ -232,12 +307,14 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
+            Children::Forget();
             // The delays are kept to the microsecond, not to the default
             // 50 us of timer slack.
             prctl(PR_SET_TIMERSLACK, 1UL);
             Run(listener_, serverPort, delayUs);
             _exit(0);
         }
+        if (pid_ > 0) Children::Add(pid_);
         close(listener_);
     }
     DelayRelay(const DelayRelay&) = delete;
@@ -246,6 +323,7 @@ public:
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
+            Children::Remove(pid_);
         }
     }
     int Port() const { return port_; }

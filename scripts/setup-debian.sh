@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-noto-cjk qt6-translations-l10n
   poppler-utils
   python3-aiosmtpd dovecot-pop3d
+  btrfs-progs
   xvfb openbox xdotool x11-utils
   nodejs
   python3 tzdata

@@ -472,9 +472,21 @@ bool TDocManager::KeepSentText(int Record, const AnsiString& GlobalID, const Ans
     if (sentRow) {
         Touched(SendPostID);
         auto table = OpenTable(this, SendPostID);
+        auto fieldName = [this](int i) {
+            return FieldList->Strings[i].SubString(1, FieldList->Strings[i].Pos(",") - 1);
+        };
         for (int i = 1; i < FieldList->Count; ++i) {
-            const AnsiString field = FieldList->Strings[i].SubString(1, FieldList->Strings[i].Pos(",") - 1);
-            if (row.Strings[i] != SentRow->Strings[i]) table->SetFieldData(Record, field, SentRow->Strings[i]);
+            if (row.Strings[i] == SentRow->Strings[i] ||
+                table->SetFieldDataAt(-1, Record, fieldName(i), SentRow->Strings[i]))
+                continue;
+            // The row as the send read it could not be restored: the mail
+            // stays in the send post as it was saved (as far as the file
+            // takes it back), and no copy of it is kept.
+            for (int j = 1; j < i; ++j)
+                if (row.Strings[j] != SentRow->Strings[j]) table->SetFieldDataAt(-1, Record, fieldName(j), row.Strings[j]);
+            if (now != SentText) MailTexts->SetText(GlobalID, now);
+            if (copy != -1 && DeleteRecord(SendPostID, copy)) DeleteMailText(copyID);
+            return false;
         }
     }
     return true;

@@ -842,8 +842,9 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
             send = false;
         }
         // The mark of its acceptance must be recordable whatever room is
-        // left then: without it, the mail does not go.
-        if (send && !record_->ReserveMark()) return false;
+        // left then (the journal says the mail is in flight, over the line
+        // reserved for its mark): without it, the mail does not go.
+        if (send && !record_->InFlight(position_ + 1)) return false;
         Processed& processed = processed_[currentTask_];
         processed.Addresses.push_back(address);
         processed.Index.push_back(position_);

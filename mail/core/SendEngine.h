@@ -27,8 +27,10 @@
 // mail's log says which.
 //
 // What was sent is recorded by TSendRecord: before a mail goes, room for
-// the mark of its acceptance is taken in the journal (no room: the mail
-// does not go, and the task pauses); the mark comes first, then the
+// the mark of its acceptance is taken in the journal, where the mail then
+// stands in flight (no room: the mail does not go, and the task pauses;
+// a mark that still cannot be written records the mail as sent all the
+// same, TSendProgress); the mark comes first, then the
 // success line, then any line of a pause. A line the log store did not
 // take, or a position the journal did not, is kept and written again at
 // the next chance (the next line, a resume, another task, the program's

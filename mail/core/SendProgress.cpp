@@ -13,15 +13,17 @@ namespace {
 
 const char kHeader1[] = "CORVANE SNAPSHOT 1";
 const char kHeader[] = "CORVANE SNAPSHOT 2";
-const size_t kLineSize = 13;  // "P" (or "S") + 10 digits + CR LF
+const size_t kLineSize = 13;  // "P" (or "S", "F") + 10 digits + CR LF
 // A line kept for the next outcome: no position.
 const char kReservedLine[] = "R----------\r\n";
 
-std::string PositionLine(int position, bool sent) {
+std::string Line(char kind, int position) {
     char line[32];
-    std::snprintf(line, sizeof(line), "%c%010d\r\n", sent ? 'S' : 'P', position < 0 ? 0 : position);
+    std::snprintf(line, sizeof(line), "%c%010d\r\n", kind, position < 0 ? 0 : position);
     return line;
 }
+
+std::string PositionLine(int position, bool sent) { return Line(sent ? 'S' : 'P', position); }
 
 // A value kept on one line of the snapshot.
 std::string OneLine(const std::string& text) {
@@ -76,20 +78,32 @@ bool TSendProgress::IsUsableID(const AnsiString& GlobalID) {
 
 AnsiString TSendProgress::SnapshotPath(const AnsiString& GlobalID) { return Folder() + GlobalID + ".snp"; }
 AnsiString TSendProgress::JournalPath(const AnsiString& GlobalID) { return Folder() + GlobalID + ".pos"; }
+AnsiString TSendProgress::FlightPath(const AnsiString& GlobalID) { return Folder() + GlobalID + ".fly"; }
+
+bool TSendProgress::AnswerKnown(const AnsiString& GlobalID) {
+    winfs::FileStatus st;
+    return !winfs::StatusOf(FlightPath(GlobalID).std(), st) && errno == ENOENT;
+}
 
 bool TSendProgress::ReadPosition(const AnsiString& GlobalID, int& Position, bool& Sent) {
     std::string bytes;
     if (!winfs::ReadWholeFile(JournalPath(GlobalID).std(), bytes)) return false;
-    // The last whole line; a line cut short at the end is skipped.
+    // The last whole line; a line cut short at the end is skipped, and
+    // so is a mail in flight, unless the server's 250 to it is what took
+    // the flag away.
     size_t end = bytes.size();
     while (end >= kLineSize) {
         const size_t start = end - kLineSize;
-        if ((bytes[start] == 'P' || bytes[start] == 'S') && bytes[end - 2] == '\r' && bytes[end - 1] == '\n') {
+        const char kind = bytes[start];
+        if ((kind == 'P' || kind == 'S' || kind == 'F') && bytes[end - 2] == '\r' &&
+            bytes[end - 1] == '\n') {
             int value = 0;
             if (ToInt(bytes.substr(start + 1, 10), value)) {
-                Position = value;
-                Sent = bytes[start] == 'S';
-                return true;
+                if (kind != 'F' || AnswerKnown(GlobalID)) {
+                    Position = value;
+                    Sent = kind != 'P';
+                    return true;
+                }
             }
         }
         // Not a line boundary: look for the last CR LF before it.
@@ -189,6 +203,15 @@ bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, 
                 AnsiString(std::strerror(errno)) + "）";
         return false;
     }
+    // The flag of the mails in flight, after the journal holds none.
+    {
+        winfs::File flag;
+        if (!flag.Open(FlightPath(GlobalID).std(), winfs::File::ReadWriteCreate, 0600)) {
+            Error = "送信の進み具合を " + FlightPath(GlobalID) + " に記録できません（" +
+                    AnsiString(std::strerror(errno)) + "）";
+            return false;
+        }
+    }
     // Written at offsets (a file opened for appending would put every
     // write at its end, the reserved line's too).
     if (!journal_.Open(JournalPath(GlobalID).std(), winfs::File::ReadWrite) || journal_.Size() < 0) {
@@ -203,6 +226,7 @@ bool TSendProgress::Begin(const AnsiString& GlobalID, int Record, bool IsGroup, 
     written_ = Position;
     end_ = journal_.Size();
     reserved_ = false;
+    flying_ = false;
     return true;
 }
 
@@ -221,19 +245,43 @@ bool TSendProgress::Reserve() {
     return reserved_;
 }
 
+bool TSendProgress::InFlight(int Number) {
+    if (!journal_.IsOpen()) return false;
+    // Over the reserved line (its place stays reserved whatever becomes of
+    // this write), else appended.
+    if (!WriteLine(Line('F', Number))) return false;
+    reserved_ = true;
+    flying_ = true;
+    return true;
+}
+
 bool TSendProgress::Advance(int Position, bool Sent) {
     if (!journal_.IsOpen()) return false;
     position_ = Position;
     sent_ = Sent;
+    const bool flying = flying_;
+    flying_ = false;
     // The mark, and the line kept for the next outcome after it, in one
-    // write: a send makes one write per mail. A reservation the disk has
-    // no room for is taken back and tried again by the next Reserve,
-    // which then reports it; the mark stands once its line is whole.
-    const std::string lines = PositionLine(Position, Sent) + kReservedLine;
+    // write. A reservation the disk has no room for is taken back and
+    // tried again by the next Reserve, which then reports it; the mark
+    // stands once its line is whole.
+    const std::string mark = PositionLine(Position, Sent);
+    const std::string lines = mark + kReservedLine;
     size_t done = 0;
-    const bool both = journal_.WriteAt(lines.data(), lines.size(), end_, &done);
+    bool both = journal_.WriteAt(lines.data(), lines.size(), end_, &done);
+    // Where writing over the reserved line needs new room too (a file
+    // system that copies on write), the mark alone may still get in.
+    if (!both && done < kLineSize && reserved_ && journal_.WriteAt(mark.data(), mark.size(), end_)) done = kLineSize;
     if (!both && done < kLineSize) {
         if (!reserved_) journal_.Truncate(end_);
+        // The mail in flight was accepted and its mark has no room: the
+        // flag of the mails in flight goes instead (a removal takes no
+        // room), so its line, which stays, now records the mail as sent.
+        if (flying && Sent && winfs::RemoveFile(FlightPath(current_).std())) {
+            reserved_ = false;
+            end_ += static_cast<long long>(kLineSize);
+            written_ = Position;
+        }
         return false;
     }
     end_ += static_cast<long long>(kLineSize);
@@ -248,6 +296,7 @@ bool TSendProgress::Close(bool Compact) {
     // A reserved line no outcome took goes (it frees what it held).
     if (reserved_) journal_.Truncate(end_);
     reserved_ = false;
+    flying_ = false;
     journal_.Close();
     // One line instead of one per recipient; the journal stays as it was
     // when this fails.
@@ -280,6 +329,11 @@ std::vector<int> TSendProgress::SentMarks(const AnsiString& GlobalID) {
         int value = 0;
         if (bytes[start] == 'S' && ToInt(bytes.substr(start + 1, 10), value)) marks.push_back(value);
     }
+    // A mail in flight whose flag its 250 took away (ReadPosition).
+    int position = 0;
+    bool sent = false;
+    if (ReadPosition(GlobalID, position, sent) && sent && (marks.empty() || marks.back() != position))
+        marks.push_back(position);
     return marks;
 }
 
@@ -292,6 +346,7 @@ void TSendProgress::Finish(const AnsiString& GlobalID) {
     // The snapshot first: a journal without a snapshot is no task.
     winfs::RemoveFile(SnapshotPath(GlobalID).std());
     winfs::RemoveFile(JournalPath(GlobalID).std());
+    winfs::RemoveFile(FlightPath(GlobalID).std());
 }
 
 bool TSendProgress::HasSnapshot(const AnsiString& GlobalID) {

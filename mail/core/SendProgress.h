@@ -20,16 +20,31 @@
 //                   index of the next recipient. While a task runs, the
 //                   line of its next outcome may stand reserved at the end
 //                   ("R" + 10 "-" + CR LF, no position), written over in
-//                   place when the outcome comes. Compacted to one line
-//                   when the task stops (unless its caller keeps the
-//                   marks), and begun anew when a send of the mail begins;
-//                   a position set while no send runs is appended, so the
-//                   marks stay.
+//                   place: before a mail goes, by the line of the mail in
+//                   flight ("F" + the recipient's number, from 1, the
+//                   digits its mark will hold), and by the outcome when it
+//                   comes. Compacted to one line when the task stops
+//                   (unless its caller keeps the marks), and begun anew
+//                   when a send of the mail begins; a position set while
+//                   no send runs is appended, so the marks stay.
+//   <GlobalID>.fly  the flag of the mails in flight: an empty file, made
+//                   when a send of the mail begins. Removed when the
+//                   server accepted the mail in flight and its mark could
+//                   not be written (a full disk: on a file system that
+//                   copies on write, even writing over the reserved line
+//                   needs new space); a removal is what a full disk
+//                   still allows.
 //
 // Appending one short line costs the same whatever the group's size. A
 // line cut short by a crash, and a reserved line, are ignored (the line
-// before them holds). The reservation is what makes a mail's acceptance
-// recordable on a full disk: its mark then needs no new space.
+// before them holds). So is the line of a mail in flight while the flag
+// is there: a mail whose answer never came is sent again. Without the
+// flag that line counts as the mark of the mail: the server accepted it,
+// and it is not sent again. The reservation is what lets a mail's mark be
+// written in place on a full disk; where that still fails, the flag's
+// removal records the mail as sent. The lines are not flushed to the
+// disk: they outlast the program's end, a kill or a crash of it, not a
+// power loss or a crash of the system.
 // A finished task's files are removed.
 #pragma once
 #include <string>
@@ -81,10 +96,17 @@ public:
     // writes in place and needs no new space. False when the journal has
     // no room for it (the journal stays as it was).
     bool Reserve();
+    // The mail to the recipient Number (from 1; the next Advance's
+    // position) goes now: its line stands in flight over the reserved one
+    // (appended when none is reserved). False when it could not be
+    // written: the mail must not go.
+    bool InFlight(int Number);
     // One recipient's outcome: the next recipient is Position; Sent when
     // the outcome was a mail the server accepted. Written over the
-    // reserved line, else appended. False when the line could not be
-    // written (the journal stays as it was).
+    // reserved line (the mail in flight's), else appended. False when the
+    // line could not be written: the journal stays as it was, but that a
+    // mail in flight that the server accepted takes the flag away (its
+    // line then records it as sent).
     bool Advance(int Position, bool Sent = false);
     // The running task stops (pause, failure, end of the run): the journal
     // is closed, and with Compact compacted to its last position. False
@@ -111,6 +133,10 @@ public:
 private:
     static AnsiString SnapshotPath(const AnsiString& GlobalID);
     static AnsiString JournalPath(const AnsiString& GlobalID);
+    static AnsiString FlightPath(const AnsiString& GlobalID);
+    // Whether the flag of the mails in flight is gone: the line of a mail
+    // in flight then records a mail the server accepted.
+    static bool AnswerKnown(const AnsiString& GlobalID);
     static bool ReadPosition(const AnsiString& GlobalID, int& Position, bool& Sent);
     static bool WriteJournal(const AnsiString& GlobalID, int Position, bool Sent = false);
 
@@ -127,4 +153,6 @@ private:
     // Where its next line goes, and whether a reserved line stands there.
     long long end_ = 0;
     bool reserved_ = false;
+    // The line there is that of a mail in flight.
+    bool flying_ = false;
 };

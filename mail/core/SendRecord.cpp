@@ -101,6 +101,12 @@ bool TSendRecord::ReserveMark() {
     return false;
 }
 
+bool TSendRecord::InFlight(int Number) {
+    if (progress_.InFlight(Number)) return true;
+    if (OnFailed) OnFailed(JournalFailure());
+    return false;
+}
+
 void TSendRecord::Outcome(const AnsiString& GlobalID, int Position, bool Sent) {
     if (progress_.Advance(Position, Sent)) return;
     if (TSendProgress::HasSnapshot(GlobalID)) unrecorded_[GlobalID.std()].emplace_back(Position, Sent);

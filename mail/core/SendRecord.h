@@ -2,10 +2,12 @@
 // (TMailLog) and its journal (TSendProgress), for the send engine.
 //
 // The order of a mail the server accepted is fixed here: first its mark in
-// the journal (written over the line reserved before the mail went, so it
-// needs no new space on a full disk), then its success line, then any line
-// that says why the task pauses. A mark that could not be written pauses
-// the task only after the success line (SuccessLine).
+// the journal (written over the line that said it was in flight, reserved
+// before the mail went, so it needs no new space on a full disk; where it
+// still cannot be written, the journal's flag of mails in flight goes, and
+// that line records the mail as sent), then its success line, then any
+// line that says why the task pauses. A mark that could not be written
+// pauses the task only after the success line (SuccessLine).
 //
 // What the store or the journal did not take is kept and written again at
 // the next chance (Retry), in its order: the log's lines first, then the
@@ -61,6 +63,10 @@ public:
     // Before a mail is handed to the session: room for its mark. False
     // (OnFailed) when there is none: the mail must not go.
     bool ReserveMark();
+    // The mail to the recipient Number (from 1) is handed to the session:
+    // the journal says it is in flight. False (OnFailed) when it cannot:
+    // the mail must not go.
+    bool InFlight(int Number);
     // The outcome of the running task's recipient before Position (Sent:
     // a mail the server accepted). A mark not written is kept to write
     // again; the task pauses (after the success line for an accepted mail).

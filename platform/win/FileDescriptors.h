@@ -28,6 +28,14 @@ bool ReadAt(int fd, char* buf, size_t len, off_t at);
 // made it, also on failure.
 bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done = nullptr);
 
+// For the tests: a fault the writes above (and so every write of File and
+// of the whole-file calls) run into. Called before each write with the
+// descriptor, the offset (-1: at the descriptor's offset) and the length;
+// a result other than 0 fails the write with that errno, nothing written.
+// nullptr (the default) for none.
+using WriteFault = int (*)(int fd, off_t at, size_t len);
+void SetWriteFault(WriteFault fault);
+
 // open(2) on the on-disk name (close-on-exec added); -1 and errno on failure.
 int Open(std::string_view cp932Path, int flags, int mode = 0666);
 // fopen(3) on the on-disk name; nullptr on failure.

@@ -2,6 +2,7 @@
 #include "FileDescriptors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,24 @@ bool ReadToEnd(int fd, std::string& out) {
     }
 }
 
+namespace {
+std::atomic<WriteFault> writeFault{nullptr};
+
+// The fault set for the tests: true (errno set) when it fails this write.
+bool Faulted(int fd, off_t at, size_t len) {
+    const WriteFault fault = writeFault.load(std::memory_order_relaxed);
+    if (!fault) return false;
+    const int error = fault(fd, at, len);
+    if (error == 0) return false;
+    errno = error;
+    return true;
+}
+}  // namespace
+
+void SetWriteFault(WriteFault fault) { writeFault.store(fault); }
+
 bool WriteAll(int fd, std::string_view data) {
+    if (Faulted(fd, -1, data.size())) return false;
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
@@ -86,6 +104,10 @@ bool ReadAt(int fd, char* buf, size_t len, off_t at) {
 }
 
 bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done) {
+    if (Faulted(fd, at, len)) {
+        if (done) *done = 0;
+        return false;
+    }
     size_t total = 0;
     bool ok = true;
     while (total < len) {

@@ -7,7 +7,7 @@
 //
 //   send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD]
 //               [--timeout SECONDS] [--as-program 1]
-//               [--full-when-held SERVER_FOLDER --room BYTES] [--wait-kill FOLDER]
+//               [--full-when-held SERVER_FOLDER --room BYTES [--copies 1]] [--wait-kill FOLDER]
 //               [--pad-log-when-held SERVER_FOLDER --log-room BYTES]
 //
 // With --as-program 1 it ends as the program does: SIGTERM and SIGINT end
@@ -20,7 +20,9 @@
 // With --full-when-held, once the server (road_smtp.py) holds its reply
 // to a mail (the file "holding" in SERVER_FOLDER), no file of the driver
 // can grow past the task's journal and BYTES more (a full disk), and the
-// server is let go (the file "release"). With --pad-log-when-held, once
+// server is let go (the file "release"); with --copies 1 as well, the
+// journal's folder then takes no write at all, not even over bytes a file
+// holds (a full disk that copies on write). With --pad-log-when-held, once
 // the server holds its reply, the log store's last page is left with
 // BYTES of room (road::PadLogPage) and the file "padded" is made in
 // SERVER_FOLDER (the test fills the disk and lets the server go). With
@@ -57,6 +59,7 @@
 #include "Tallyrec.h"
 #include "TerminateSignal.h"
 #include "UnitDM.h"
+#include "../../Common/WriteFaultSupport.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
     long long room = 0;
     std::string padFolder;
     long long logRoom = 0;
+    bool copies = false;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--queue") queue = std::atoi(argv[i + 1]);
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
         else if (option == "--wait-kill") waitKill = argv[i + 1];
         else if (option == "--pad-log-when-held") padFolder = argv[i + 1];
         else if (option == "--log-room") logRoom = std::atoll(argv[i + 1]);
+        else if (option == "--copies") copies = std::atoi(argv[i + 1]) != 0;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -123,6 +128,7 @@ int main(int argc, char** argv) {
         SendMail->StartSending();
         QTimer watch;
         bool full = false, stopped = false, padded = false;
+        std::unique_ptr<write_fault::WriteFaults> faults;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             struct stat st {};
             if (!serverFolder.empty() && !full && ::stat((serverFolder + "/holding").c_str(), &st) == 0) {
@@ -137,6 +143,7 @@ int main(int argc, char** argv) {
                 ::getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = static_cast<rlim_t>(journal.st_size + room);
                 ::setrlimit(RLIMIT_FSIZE, &limit);
+                if (copies) faults = std::make_unique<write_fault::WriteFaults>("/SendTasks/");
                 std::ofstream(serverFolder + "/release").flush();
             }
             if (!padFolder.empty() && !padded && ::stat((padFolder + "/holding").c_str(), &st) == 0) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../../Common/WriteFaultSupport.h"
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AccountSetFile.h"
 #include "Cp932.h"
@@ -180,6 +181,38 @@ TEST_F(DocManagerTest, DeletingARowKeepsATextAnotherRowStillUses) {
     EXPECT_FALSE(store->IsGlobalIDUsed(id));
     TTextDB texts(store->MailsBasePath);
     EXPECT_FALSE(texts.DeleteText(id));  // nothing left under it
+}
+
+// A mail saved over while it was being sent goes to the sent folder with
+// the row the send read, its saved form kept as a mail of its own. When
+// that row cannot be written back (the table takes no write in place),
+// the mail stays in the send post as it was saved, no copy is left, and
+// the caller is told.
+TEST_F(DocManagerTest, ASentRowThatCannotBeRestoredKeepsTheMailInTheSendPost) {
+    const int r = add("S_SENDPOST", "G1", "件名");
+    const AnsiString id = store->GetMailField("S_SENDPOST", r, "GlobalID");
+    const AnsiString sentText = store->GetMailText(id);
+    TStringList sentRow;
+    store->ReadRecord("S_SENDPOST", r, &sentRow);
+    store->SetMailField("S_SENDPOST", r, "DispTo", "保存後の宛先");
+    TStringList savedRow;
+    store->ReadRecord("S_SENDPOST", r, &savedRow);
+    ASSERT_NE(savedRow.Text, sentRow.Text);
+    {
+        write_fault::WriteFaults full("S_SENDPOST.fdl", write_fault::WriteFaults::InPlaceOnly);
+        EXPECT_FALSE(store->MailSent(id, sentText, &sentRow));
+        EXPECT_GT(full.FailedWrites(), 0);
+    }
+    EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 1);
+    EXPECT_EQ(store->GetMailCount("S_SENDED"), 0);
+    TStringList row;
+    store->ReadRecord("S_SENDPOST", r, &row);
+    EXPECT_EQ(row.Text, savedRow.Text);
+    EXPECT_EQ(store->GetMailText(id), sentText);
+    // With room again, the same call does it.
+    EXPECT_TRUE(store->MailSent(id, sentText, &sentRow));
+    EXPECT_EQ(store->GetMailCount("S_SENDED"), 1);
+    EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 1);  // the saved form, a mail of its own
 }
 
 TEST_F(DocManagerTest, AMoveThatCannotAppendLeavesTheMailInItsFolder) {

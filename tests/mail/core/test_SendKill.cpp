@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "../../Common/StorageTestSupport.h"
+#include "../../Common/WriteFaultSupport.h"
 #include "../../net/NetServers.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
@@ -486,6 +488,58 @@ private:
     std::string why_;
 };
 
+// A small btrfs file system (a file system that copies on write: writing
+// over bytes a file holds needs new room) in an image file, mounted on a
+// folder for the test's time; not where mkfs.btrfs, loop devices or
+// mounting are missing.
+class SmallBtrfs {
+public:
+    explicit SmallBtrfs(const std::string& folder) : folder_(folder) {
+        ::mkdir(folder.c_str(), 0700);
+        const std::string image = images_.file("btrfs.img");
+        if (::access("/usr/sbin/mkfs.btrfs", X_OK) != 0 && ::access("/sbin/mkfs.btrfs", X_OK) != 0) {
+            why_ = "no mkfs.btrfs";
+            return;
+        }
+        const std::string make = "truncate -s 24M '" + image + "' && mkfs.btrfs -q -f -M '" + image +
+                                 "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + folder + "' 2>/dev/null";
+        mounted_ = std::system(make.c_str()) == 0;
+        if (!mounted_) why_ = "mkfs.btrfs or mount -o loop failed";
+        else ::chmod(folder.c_str(), 0700);
+    }
+    ~SmallBtrfs() {
+        if (mounted_) std::system(("umount -l '" + folder_ + "'").c_str());
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Why() const { return why_; }
+    // Writes a file until the file system takes no byte more.
+    void Fill() {
+        const int fd = ::open((folder_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        for (size_t size : {size_t(1) << 20, size_t(4096), size_t(1)}) {
+            const std::string block(size, 'x');
+            while (::write(fd, block.data(), block.size()) > 0) {
+            }
+        }
+        ::close(fd);
+    }
+    // The filler goes, and the transaction that frees its room is made.
+    void MakeRoom() {
+        ::unlink((folder_ + "/filler").c_str());
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+
+private:
+    TempDir images_;
+    std::string folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 // A mail of the send post to a new group of numbered members (the dead
 // ones on the dead-address list), from an account on the test server.
 struct PreparedSend {
@@ -629,6 +683,9 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
         long long room;  // bytes the journal may still grow by; -1: a small file system fills
         int intervalMs;
         bool finishes;  // the task finishes instead of pausing
+        // The journal takes no write at all then, not even over its
+        // reserved line (a full disk that copies on write).
+        bool copies = false;
     };
     // The journal's lines (13 bytes) that fill one page of the small file
     // system: the line after them needs a page of its own.
@@ -643,6 +700,9 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
         // The journal's folder on a small file system: its page is full
         // after the 315th line (of 4,096 bytes), part of a line gets in.
         {"the journal on a small file system", pageLines + 5, pageLines - 5, -1, 0, false},
+        // The held mail's mark cannot be written in place: the line that
+        // said it was in flight records it as sent.
+        {"the journal on a disk that copies on write", 4, 3, 64, 0, false, true},
     };
     enum class Then { Resume, Quit, Kill };
     const std::vector<std::pair<Then, const char*>> thens = {
@@ -673,6 +733,7 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
             const std::string journal = winfs::NativePath((TSendProgress::Folder() + send.gid + ".pos").std());
             // The full disk, in this process.
             std::unique_ptr<storage_test::FileSizeLimit> limit;
+            std::unique_ptr<write_fault::WriteFaults> faults;
             auto fill = [&] {
                 if (small) {
                     small->Fill();
@@ -681,15 +742,18 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
                 struct stat st {};
                 ASSERT_EQ(::stat(journal.c_str(), &st), 0);
                 limit = std::make_unique<storage_test::FileSizeLimit>(static_cast<rlim_t>(st.st_size + p.room));
+                if (p.copies) faults = std::make_unique<write_fault::WriteFaults>("/SendTasks/");
             };
             auto makeRoom = [&] {
                 limit.reset();
+                faults.reset();
                 if (small) small->MakeRoom();
             };
 
             if (then.first == Then::Kill) {
                 std::vector<std::string> extra;
                 if (!small) extra = {"--full-when-held", serverDir.path(), "--room", std::to_string(p.room)};
+                if (p.copies) extra.insert(extra.end(), {"--copies", "1"});
                 ASSERT_NO_FATAL_FAILURE(KillWhenStoppedAndRunAgain(
                     send, serverDir.path(), extra, small ? std::function<bool()>(holding) : nullptr,
                     [&] {
@@ -711,7 +775,7 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
                 std::vector<std::string> boxes;
                 for (const ShownMessageBox& b : Dialogs().Shown()) boxes.push_back(b.text.std());
                 const std::string engineBox = p.finishes ? "送信は終わりましたが、送信ログの一部を書き込めませんでした。"
-                                                         : p.room < 0 ? "送信位置を記録できないため、送信を停止しました。"
+                                                         : p.room < 0 || p.copies ? "送信位置を記録できないため、送信を停止しました。"
                                                                       : "送信ログを書き込めないため、送信を停止しました。";
                 EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
                                         [&](const std::string& b) { return b.rfind(engineBox, 0) == 0; }),
@@ -750,69 +814,153 @@ TEST(SendKillTest, AFullDiskLosesNoSuccessLineAndSendsNoMemberTwice) {
 }
 
 // The whole data folder on one small file system, which fills while the
-// server holds its reply to a mail: the journal's page is full just then
-// (the mail's mark is the first line that needs the journal's next page),
-// and the log store's last page has room for some bytes, a placement of
-// its end before, inside or after the lines that mail and the pause leave
-// to write. The program then ends before room returns (it quits, or it is
-// killed) and starts again with room: every member has the mail once and
-// the log one success line each.
+// server holds its reply to a mail, at the end of the journal's first
+// page: the write after that mail's answer (its mark and the line reserved
+// after it) is the first to need the journal's next page, or the mail's
+// mark is the first line there (the page the journal reserved ahead of it).
+// The log store's last page has room for some bytes, a placement of its
+// end before, inside or after the lines that mail and the pause leave to
+// write. So the journal fails (the next mail's room) or the log does, the
+// pause telling which. The program then ends before room returns (it
+// quits, or it is killed) and starts again with room: every member has the
+// mail once and the log one success line each.
 TEST(SendKillTest, AFullDiskAfterTheServersAnswerSendsNoMemberTwiceWhereverTheLogsPageEnds) {
-    // The journal's first line and one line per mail before the held one
-    // fill its first page.
-    const int hold = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
-    const int members = hold + 6;
+    // The journal's first line and one line per mail up to the held one,
+    // with the line reserved after it (13 bytes each).
+    const int pageLines = static_cast<int>(::sysconf(_SC_PAGESIZE) / 13);
+    struct Hold {
+        int mail;
+        const char* box;  // the first write that fails, as the box tells it
+    };
+    const std::vector<Hold> holds = {
+        // Its mark fills the first page; the line reserved after it, the
+        // next mail's room, does not get in.
+        {pageLines - 1, "送信位置を記録できないため、送信を停止しました。"},
+        // Its mark is the first line of the next page, which the line
+        // reserved before it already took: the log is what fails.
+        {pageLines, "送信ログを書き込めないため、送信を停止しました。"},
+    };
     // Bytes left in the log's last page: a success line takes 53, the
     // line of the pause about 130.
     const std::vector<long long> rooms = {0, 30, 60, 110, 160, 230};
-    for (long long room : rooms) {
-        for (bool kill : {false, true}) {
-            SCOPED_TRACE("log room " + std::to_string(room) + (kill ? ", killed" : ", quit"));
-            TempDir serverDir;
-            ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
-                                 std::to_string(hold), "--hold-until-release"},
-                                true);
-            auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
-            auto release = [&] { WriteNative(serverDir.file("release"), ""); };
+    for (const Hold& h : holds) {
+        for (long long room : rooms) {
+            for (bool kill : {false, true}) {
+                const int hold = h.mail;
+                const int members = hold + 6;
+                SCOPED_TRACE("mail " + std::to_string(hold) + " held, log room " + std::to_string(room) +
+                             (kill ? ", killed" : ", quit"));
+                TempDir serverDir;
+                ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(),
+                                     "--hold", std::to_string(hold), "--hold-until-release"},
+                                    true);
+                auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+                auto release = [&] { WriteNative(serverDir.file("release"), ""); };
 
-            DataFolder data;
-            SmallFileSystem small(winfs::NativePath(MainPaths->DataPath.std()), "8m");
-            if (!small.Mounted()) {
-                std::printf("[ SKIPPED  ] no small file system here (mount: %s)\n", small.Why().c_str());
-                return;
+                DataFolder data;
+                SmallFileSystem small(winfs::NativePath(MainPaths->DataPath.std()), "8m");
+                if (!small.Mounted()) {
+                    std::printf("[ SKIPPED  ] no small file system here (mount: %s)\n", small.Why().c_str());
+                    return;
+                }
+                PreparedSend send;
+                ASSERT_NO_FATAL_FAILURE(PrepareSend(server.port(), "G_PAGE", members, 0, send));
+                if (kill) {
+                    // The driver leaves the log's page room once the server
+                    // holds its reply; the disk fills then.
+                    ASSERT_NO_FATAL_FAILURE(KillWhenStoppedAndRunAgain(
+                        send, serverDir.path(),
+                        {"--pad-log-when-held", serverDir.path(), "--log-room", std::to_string(room)},
+                        [&] { return Exists(serverDir.file("padded")); },
+                        [&] {
+                            small.Fill();
+                            release();
+                        },
+                        [&] { small.MakeRoom(); }));
+                } else {
+                    ProgramHere here;
+                    here.Send(send.record, [&] { return Exists(serverDir.file("holding")); },
+                              [&] {
+                                  EXPECT_TRUE(road::PadLogPage(room));
+                                  small.Fill();
+                                  release();
+                              });
+                    ASSERT_TRUE(road::PumpUntil([&] { return here.Stopped(send.record, true); }, 120000));
+                    // The task stopped short of its end: it is taken up again.
+                    EXPECT_LT(static_cast<int>(received().size()), members);
+                    std::vector<std::string> boxes;
+                    for (const ShownMessageBox& b : Dialogs().Shown()) boxes.push_back(b.text.std());
+                    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                                            [&](const std::string& b) { return b.rfind(h.box, 0) == 0; }),
+                              1)
+                        << ::testing::PrintToString(boxes);
+                    // The program ends on the full disk; it starts again with room.
+                    ASSERT_NO_FATAL_FAILURE(here.EndAndStartAgain([&] { small.MakeRoom(); }));
+                }
+                ExpectEachMemberOnce(received(), members);
+                ExpectOneSuccessLineEach(send.gid, members);
+                EXPECT_TRUE(TSendProgress().List().empty());
             }
-            PreparedSend send;
-            ASSERT_NO_FATAL_FAILURE(PrepareSend(server.port(), "G_PAGE", members, 0, send));
-            if (kill) {
-                // The driver leaves the log's page room once the server
-                // holds its reply; the disk fills then.
-                ASSERT_NO_FATAL_FAILURE(KillWhenStoppedAndRunAgain(
-                    send, serverDir.path(),
-                    {"--pad-log-when-held", serverDir.path(), "--log-room", std::to_string(room)},
-                    [&] { return Exists(serverDir.file("padded")); },
-                    [&] {
-                        small.Fill();
-                        release();
-                    },
-                    [&] { small.MakeRoom(); }));
-            } else {
-                ProgramHere here;
-                here.Send(send.record, [&] { return Exists(serverDir.file("holding")); },
-                          [&] {
-                              EXPECT_TRUE(road::PadLogPage(room));
-                              small.Fill();
-                              release();
-                          });
-                ASSERT_TRUE(road::PumpUntil([&] { return here.Stopped(send.record, true); }, 120000));
-                // The task stopped short of its end: it is taken up again.
-                EXPECT_LT(static_cast<int>(received().size()), members);
-                // The program ends on the full disk; it starts again with room.
-                ASSERT_NO_FATAL_FAILURE(here.EndAndStartAgain([&] { small.MakeRoom(); }));
-            }
-            ExpectEachMemberOnce(received(), members);
-            ExpectOneSuccessLineEach(send.gid, members);
-            EXPECT_TRUE(TSendProgress().List().empty());
         }
+    }
+}
+
+// The whole data folder on a small btrfs file system, which fills while
+// the server holds its reply to a mail: the mail's mark, written over the
+// line that said it was in flight, needs new room there, and so do the log
+// store's lines. The mail is recorded as sent all the same (the flag of
+// the mails in flight goes), the task pauses saying so, and after a quit
+// or a kill before room returns, the next start sends every member the
+// mail once and logs one success line each.
+TEST(SendKillTest, AFullCopyOnWriteDiskAfterTheServersAnswerSendsNoMemberTwice) {
+    const int members = 5, hold = 3;
+    for (bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "quit");
+        TempDir serverDir;
+        ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                             std::to_string(hold), "--hold-until-release"},
+                            true);
+        auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+        auto release = [&] { WriteNative(serverDir.file("release"), ""); };
+
+        DataFolder data;
+        SmallBtrfs small(winfs::NativePath(MainPaths->DataPath.std()));
+        if (!small.Mounted()) {
+            std::printf("[ SKIPPED  ] no small btrfs file system here (%s)\n", small.Why().c_str());
+            return;
+        }
+        PreparedSend send;
+        ASSERT_NO_FATAL_FAILURE(PrepareSend(server.port(), "G_COW", members, 0, send));
+        if (kill) {
+            ASSERT_NO_FATAL_FAILURE(KillWhenStoppedAndRunAgain(
+                send, serverDir.path(), {}, [&] { return Exists(serverDir.file("holding")); },
+                [&] {
+                    small.Fill();
+                    release();
+                },
+                [&] { small.MakeRoom(); }));
+        } else {
+            ProgramHere here;
+            here.Send(send.record, [&] { return Exists(serverDir.file("holding")); },
+                      [&] {
+                          small.Fill();
+                          release();
+                      });
+            ASSERT_TRUE(road::PumpUntil([&] { return here.Stopped(send.record, false); }, 120000));
+            EXPECT_EQ(static_cast<int>(received().size()), hold);
+            std::vector<std::string> boxes;
+            for (const ShownMessageBox& b : Dialogs().Shown()) boxes.push_back(b.text.std());
+            EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(),
+                                    [](const std::string& b) {
+                                        return b.rfind("送信位置を記録できないため、送信を停止しました。", 0) == 0;
+                                    }),
+                      1)
+                << ::testing::PrintToString(boxes);
+            ASSERT_NO_FATAL_FAILURE(here.EndAndStartAgain([&] { small.MakeRoom(); }));
+        }
+        ExpectEachMemberOnce(received(), members);
+        ExpectOneSuccessLineEach(send.gid, members);
+        EXPECT_TRUE(TSendProgress().List().empty());
     }
 }
 

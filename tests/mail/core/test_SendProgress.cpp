@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "../../Common/StorageTestSupport.h"
+#include "../../Common/WriteFaultSupport.h"
 #include "MemberTestSupport.h"
 #include "SendProgress.h"
 #include "TestSupport.h"
@@ -11,6 +13,8 @@
 namespace {
 
 const char kID[] = "20261214100000123";
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string Journal(DataFolder& data) { return ReadFile(data.file("SendTasks/" + std::string(kID) + ".pos")); }
 
@@ -185,4 +189,111 @@ TEST(SendProgress, AMarkWrittenOverItsReservedLineNeedsNoNewSpace) {
     EXPECT_EQ(position(), 2);
     ASSERT_TRUE(progress.Close(false));
     EXPECT_EQ(Journal(data), "P0000000000\r\nS0000000001\r\nP0000000002\r\n");
+}
+
+// A mail in flight: its line stands over the reserved one before it goes.
+// Its outcome is written over that line; a mail whose answer never came
+// (a kill) is sent again. When the server accepted it and its mark cannot
+// be written, not even in place (a full disk that copies on write), the
+// flag of the mails in flight goes, and the line in flight counts as the
+// mail's mark: the member is not sent again, the next start restores its
+// success line, and a mark appended later agrees with it.
+TEST(SendProgress, AMailInFlightWhoseMarkCannotBeWrittenCountsAsSentOnlyWhenItsAnswerCame) {
+    const std::string flag = "SendTasks/" + std::string(kID) + ".fly";
+    struct Case {
+        const char* name;
+        bool answered;  // an outcome came (else: killed in flight)
+        bool sent;      // the server accepted the mail
+        bool full;      // the journal refuses every write then
+        bool marked;    // Advance's result
+        int position;   // what a restart reads
+        bool lastSent;
+        std::vector<int> marks;
+        std::string journal;  // once the journal is closed without compaction
+    };
+    const std::vector<Case> cases = {
+        {"killed in flight", false, false, false, false, 1, false, {},
+         "P0000000000\r\nP0000000001\r\nF0000000002\r\n"},
+        {"accepted", true, true, false, true, 2, true, {2},
+         "P0000000000\r\nP0000000001\r\nS0000000002\r\n"},
+        {"refused", true, false, false, true, 2, false, {},
+         "P0000000000\r\nP0000000001\r\nP0000000002\r\n"},
+        {"accepted, no room for its mark", true, true, true, false, 2, true, {2},
+         "P0000000000\r\nP0000000001\r\nF0000000002\r\n"},
+        {"refused, no room for its mark", true, false, true, false, 1, false, {},
+         "P0000000000\r\nP0000000001\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder data;
+        TSendProgress progress;
+        TStringList keys;
+        Fill(&keys, {"G1,1", "G1,2", "G1,3"});
+        AnsiString error;
+        ASSERT_TRUE(progress.Begin(kID, 4, true, &keys, 0, error)) << error.c_str();
+        EXPECT_TRUE(Exists(data.file(flag)));
+        ASSERT_TRUE(progress.Advance(1));
+        ASSERT_TRUE(progress.InFlight(2));
+        EXPECT_EQ(Journal(data), "P0000000000\r\nP0000000001\r\nF0000000002\r\n");
+        if (c.answered) {
+            write_fault::WriteFaults full(c.full ? "/SendTasks/" : "/no such folder/");
+            EXPECT_EQ(progress.Advance(2, c.sent), c.marked);
+            EXPECT_EQ(full.FailedWrites() > 0, c.full);
+        }
+        auto restart = [&](int& position, bool& lastSent) {
+            TSendProgress other;
+            bool isGroup = false;
+            int record = -1;
+            ASSERT_TRUE(other.Load(kID, nullptr, isGroup, record, position, nullptr, &lastSent));
+        };
+        int position = -1;
+        bool lastSent = false;
+        restart(position, lastSent);
+        EXPECT_EQ(position, c.position);
+        EXPECT_EQ(lastSent, c.lastSent);
+        EXPECT_EQ(TSendProgress::SentMarks(kID), c.marks);
+        if (!c.answered) continue;
+        // The run stops (its marks kept): the line of the accepted mail
+        // stays, and counts as its mark.
+        ASSERT_TRUE(progress.Close(false));
+        EXPECT_EQ(Journal(data), c.journal);
+        restart(position, lastSent);
+        EXPECT_EQ(position, c.position);
+        // The mark written at the next chance.
+        if (c.full && c.sent) {
+            ASSERT_TRUE(progress.SetPosition(kID, 2, true));
+            restart(position, lastSent);
+            EXPECT_EQ(position, 2);
+            EXPECT_TRUE(lastSent);
+            EXPECT_EQ(TSendProgress::SentMarks(kID), std::vector<int>{2});
+        }
+        // A send begun again holds the flag again.
+        ASSERT_TRUE(progress.Begin(kID, 4, true, nullptr, position, error)) << error.c_str();
+        EXPECT_TRUE(Exists(data.file(flag)));
+        progress.Finish(kID);
+        EXPECT_FALSE(Exists(data.file(flag)));
+    }
+}
+
+// The line in flight cannot be written (no room for it, not even in
+// place): the mail must not go, and the journal stays as it was.
+TEST(SendProgress, AMailThatCannotStandInFlightDoesNotGo) {
+    DataFolder data;
+    TSendProgress progress;
+    TStringList keys;
+    Fill(&keys, {"G1,1", "G1,2"});
+    AnsiString error;
+    ASSERT_TRUE(progress.Begin(kID, 4, true, &keys, 0, error)) << error.c_str();
+    for (bool reserved : {false, true}) {
+        SCOPED_TRACE(reserved ? "over the reserved line" : "appended");
+        if (reserved) {
+            ASSERT_TRUE(progress.Reserve());
+        }
+        const std::string before = Journal(data);
+        {
+            write_fault::WriteFaults full("/SendTasks/");
+            EXPECT_FALSE(progress.InFlight(1));
+        }
+        EXPECT_EQ(Journal(data), before);
+    }
 }
