@@ -6,6 +6,7 @@
 // real mail store; the timers run on a test clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <QHeaderView>
 #include <QTest>
@@ -29,6 +30,10 @@
 #include "MainForm.h"
 #include "MainWindowLink.h"
 #include "ProcessArgs.h"
+#include "QtTrayIcon.h"
+#include "SendMailForm.h"
+#include "UiSupport.h"
+#include "UnitTrayIcon.h"
 #include "BodyViewerForm.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
@@ -657,8 +662,34 @@ TEST_F(MainWindowTest, GoingItHandsTheLogsOfTheRunToTheLogStore) {
     tallyrec_Delete(handle);
 }
 
+// The desktop's notification area as a test says it is (with the tray
+// icon's bitmap in the program's System folder or without it), and the
+// program's send window made on it; all as it was afterwards.
+class TrayAs {
+public:
+    TrayAs(const std::string& systemFolder, bool available, bool bitmap) : bitmap_(systemFolder + "KXTrayHint.bmp") {
+        TNotifyIcon::SetAvailableForTests(&available);
+        if (bitmap) WriteFile(bitmap_, ReadFile(std::string(CORVANE_SOURCE_DIR) + "/data/System/KXTrayHint.bmp"));
+        else std::remove(bitmap_.c_str());
+        send_.reset(new TSendMail(nullptr));
+        SendMail = send_.get();
+    }
+    ~TrayAs() {
+        SendMail = nullptr;
+        send_.reset();
+        std::remove(bitmap_.c_str());
+        TNotifyIcon::SetAvailableForTests(nullptr);
+    }
+    TSendMail* Send() const { return send_.get(); }
+
+private:
+    std::string bitmap_;
+    std::unique_ptr<TSendMail> send_;
+};
+
 TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
     createAndShow();
+    TrayAs tray(program.file("System") + "/", true, true);
     for (bool hide : {false, true}) {
         main->RestoreApplication();
         dm->HideMainWin = hide;
@@ -669,6 +700,59 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
     main->RestoreApplication();
     EXPECT_TRUE(main->Visible);
     EXPECT_EQ(main->WindowState, wsNormal);
+}
+
+// Hidden, the main window comes back only through the tray icon. Where the
+// desktop has no notification area (a window manager without a tray), or
+// the program has no tray icon, nothing hides itself: the send window's
+// 隠す (clicked through the window system) and minimising with HideMainWin
+// set minimise the main window, which stays on the task bar.
+TEST_F(MainWindowTest, OnlyWithTheTrayIconDoesTheMainWindowHideItself) {
+    struct Case {
+        bool tray;    // the desktop has a notification area
+        bool bitmap;  // the program's tray icon could be made
+        bool hides;
+    };
+    const Case cases[] = {{false, true, false}, {false, false, false}, {true, false, false}, {true, true, true}};
+    createAndShow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("tray ") + (c.tray ? "yes" : "no") + ", bitmap " + (c.bitmap ? "yes" : "no"));
+        TrayAs tray(program.file("System") + "/", c.tray, c.bitmap);
+        TSendMail* send = tray.Send();
+        ASSERT_EQ(send->GetTrayIcon() != nullptr, c.bitmap);
+        dm->HideMainWin = false;
+        main->RestoreApplication();
+        send->Show();
+        ProcessEvents();
+        // The button's hint says what it does.
+        EXPECT_EQ(AnsiString(send->TBIcon->Hint).Pos("最小化") != 0, !c.hides) << AnsiString(send->TBIcon->Hint).std();
+        UserClick(send->TBIcon);
+        ProcessEvents();
+        EXPECT_EQ(main->Visible, !c.hides);
+        if (c.hides) {
+            // The way back.
+            send->GetTrayIcon()->OnClick();
+            ProcessEvents();
+            EXPECT_TRUE(main->Visible);
+        } else {
+            EXPECT_EQ(main->WindowState, wsMinimized);
+        }
+        EXPECT_TRUE(send->Visible);
+        // Minimised by the user with the option set.
+        main->RestoreApplication();
+        ProcessEvents();
+        ASSERT_EQ(main->WindowState, wsNormal);
+        dm->HideMainWin = true;
+        main->WindowState = wsMinimized;
+        ProcessEvents();
+        EXPECT_EQ(main->Visible, !c.hides);
+        if (!c.hides) {
+            EXPECT_EQ(main->WindowState, wsMinimized);
+        }
+        send->Hide();
+    }
+    main->RestoreApplication();
+    EXPECT_TRUE(main->Visible);
 }
 
 }  // namespace
