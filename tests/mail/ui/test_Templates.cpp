@@ -188,6 +188,7 @@ TEST_F(Templates, ClosingChangedNewEditorAsksAndOnlyAStoredOrDroppedTextCloses) 
     Dialogs().Answer(IDYES);
     AnswerName(nullptr);
     CloseEditor(e);
+    ASSERT_FALSE(window.isNull());
     Dialogs().Answer(IDCANCEL);
     CloseEditor(e);
     ASSERT_FALSE(window.isNull());
