@@ -34,6 +34,7 @@
 #include "SendMailForm.h"
 #include "UiSupport.h"
 #include "UnitTrayIcon.h"
+#include "XDisplay.h"
 #include "BodyViewerForm.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
@@ -662,13 +663,15 @@ TEST_F(MainWindowTest, GoingItHandsTheLogsOfTheRunToTheLogStore) {
     tallyrec_Delete(handle);
 }
 
-// The desktop's notification area as a test says it is (with the tray
-// icon's bitmap in the program's System folder or without it), and the
-// program's send window made on it; all as it was afterwards.
+// The desktop's notification area as a test says it is (available null:
+// as the desktop says), with the tray icon's bitmap in the program's
+// System folder or without it, and the program's send window made on it;
+// all as it was afterwards.
 class TrayAs {
 public:
-    TrayAs(const std::string& systemFolder, bool available, bool bitmap) : bitmap_(systemFolder + "KXTrayHint.bmp") {
-        TNotifyIcon::SetAvailableForTests(&available);
+    TrayAs(const std::string& systemFolder, const bool* available, bool bitmap)
+        : bitmap_(systemFolder + "KXTrayHint.bmp") {
+        TNotifyIcon::SetAvailableForTests(available);
         if (bitmap) WriteFile(bitmap_, ReadFile(std::string(CORVANE_SOURCE_DIR) + "/data/System/KXTrayHint.bmp"));
         else std::remove(bitmap_.c_str());
         send_.reset(new TSendMail(nullptr));
@@ -689,7 +692,8 @@ private:
 
 TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
     createAndShow();
-    TrayAs tray(program.file("System") + "/", true, true);
+    const bool available = true;
+    TrayAs tray(program.file("System") + "/", &available, true);
     for (bool hide : {false, true}) {
         main->RestoreApplication();
         dm->HideMainWin = hide;
@@ -717,7 +721,7 @@ TEST_F(MainWindowTest, OnlyWithTheTrayIconDoesTheMainWindowHideItself) {
     createAndShow();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("tray ") + (c.tray ? "yes" : "no") + ", bitmap " + (c.bitmap ? "yes" : "no"));
-        TrayAs tray(program.file("System") + "/", c.tray, c.bitmap);
+        TrayAs tray(program.file("System") + "/", &c.tray, c.bitmap);
         TSendMail* send = tray.Send();
         ASSERT_EQ(send->GetTrayIcon() != nullptr, c.bitmap);
         dm->HideMainWin = false;
@@ -753,6 +757,42 @@ TEST_F(MainWindowTest, OnlyWithTheTrayIconDoesTheMainWindowHideItself) {
     }
     main->RestoreApplication();
     EXPECT_TRUE(main->Visible);
+}
+
+// Under a window manager without a tray (openbox on Xvfb), as the desktop
+// itself says: 隠す clicked through the X server, and the window manager's
+// minimise with HideMainWin set, leave the main window minimised by the
+// window manager, never withdrawn.
+TEST_F(MainWindowTest, UnderAWindowManagerWithoutATrayTheMainWindowIsOnlyMinimised) {
+    RUN_UNDER_X_DISPLAY();
+    ASSERT_FALSE(TNotifyIcon::Available());
+    createAndShow();
+    TrayAs tray(program.file("System") + "/", nullptr, true);
+    TSendMail* send = tray.Send();
+    ASSERT_NE(send->GetTrayIcon(), nullptr);
+    main->SetBounds(20, 20, 500, 400);
+    send->Show();
+    const unsigned long mainId = WindowOf(main)->winId();
+    const unsigned long sendId = WindowOf(send)->winId();
+    auto minimisedByTheWindowManager = [&] {
+        return XWindowProperty(mainId, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor([&] { return XActiveWindow() == sendId && WindowOf(send)->isExposed(); }));
+    QWidget* button = send->TBIcon->Widget();
+    const QPoint at = button->mapTo(button->window(), button->rect().center());
+    XClick(sendId, at.x(), at.y());
+    EXPECT_TRUE(WaitFor(minimisedByTheWindowManager));
+    EXPECT_TRUE(main->Visible);
+    EXPECT_EQ(main->WindowState, wsMinimized);
+
+    main->RestoreApplication();
+    ASSERT_TRUE(WaitFor([&] { return !minimisedByTheWindowManager() && WindowOf(main)->isExposed(); }));
+    dm->HideMainWin = true;
+    ASSERT_EQ(std::system(("xdotool windowminimize " + std::to_string(mainId)).c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return minimisedByTheWindowManager() && main->WindowState == wsMinimized; }));
+    ProcessEvents();
+    EXPECT_TRUE(main->Visible);
+    send->Hide();
 }
 
 }  // namespace
