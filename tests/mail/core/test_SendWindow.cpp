@@ -125,7 +125,9 @@ protected:
         Dialogs().Clear();
     }
     // A mail to a group of count members (m0001@example.jp...) through the
-    // server, the account waiting intervalMs between mails; its record.
+    // server, the account waiting intervalMs between mails (long enough
+    // for a step taken in the wait on a loaded machine: a pause ends the
+    // wait at once); its record.
     int Mail(const SmtpServer& server, int count, int intervalMs) {
         road::Account a;
         a.smtpPort = server.port();
@@ -150,7 +152,7 @@ protected:
 // window's status bar still say that the send was stopped.
 TEST_F(SendWindowTest, AfterStopTheStatusSaysTheSendWasStopped) {
     SmtpServer server;
-    const int record = Mail(server, 4, 400);
+    const int record = Mail(server, 4, 1500);
     ASSERT_TRUE(window->AddTask(record));
     window->StartSending();
     ASSERT_TRUE(window->Visible);
@@ -181,7 +183,7 @@ TEST_F(SendWindowTest, AfterStopTheStatusSaysTheSendWasStopped) {
 // window system, the box in the real modal loop.
 TEST_F(SendWindowTest, ReturnAfterAFullDiskPauseGoesOnWhereTheSendStoppedAndOpensNoDropDown) {
     SmtpServer server;
-    const int record = Mail(server, 4, 400);
+    const int record = Mail(server, 4, 1500);
     const AnsiString gid = store->GetMailField(store->SendPostID, record, "GlobalID");
     QtDialogHost host;
     InstallQtTranslations();
