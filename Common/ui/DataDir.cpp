@@ -10,6 +10,7 @@
 #include "FileHandle.h"
 #include "FileIO.h"
 #include "DialogButtons.h"
+#include "ErrorText.h"
 #include "FileSystem.h"
 #include "Forms.h"
 #include "Registry.h"
@@ -276,7 +277,7 @@ TDataDir::TFolderClaim TDataDir::ClaimFolder(const AnsiString& Dir, AnsiString& 
         heldFolders().push_back(std::move(lock));
         return fcHeld;
     }
-    Reason = AnsiString(std::strerror(lock->Error()));
+    Reason = AnsiString(winerr::Text(lock->Error()));
     if (result == winfs::ExclusiveFileLock::InUse) return fcInUse;
     if (result == winfs::ExclusiveFileLock::NoLocks) return fcNoLocks;
     return fcFailed;

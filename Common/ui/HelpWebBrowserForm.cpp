@@ -1,6 +1,7 @@
 #include "HelpWebBrowserForm.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -357,13 +358,36 @@ QPrinter* THelpWebBrowser::printer() {
     return printer_.get();
 }
 
+std::string DeclaringShiftJIS(const std::string& page) {
+    std::string lower(page);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (std::size_t meta = lower.find("<meta"); meta != std::string::npos; meta = lower.find("<meta", meta + 5)) {
+        const std::size_t end = lower.find('>', meta);
+        if (end == std::string::npos) break;
+        if (lower.substr(meta, end - meta).find("charset") != std::string::npos) return page;
+    }
+    const std::string declaration = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+    // After the opening of the head, else of the document, else first.
+    for (const char* tag : {"<head", "<html"}) {
+        const std::size_t at = lower.find(tag);
+        if (at == std::string::npos) continue;
+        const char next = at + std::strlen(tag) < lower.size() ? lower[at + std::strlen(tag)] : '>';
+        if (next != '>' && next != ' ' && next != '\t' && next != '\r' && next != '\n') continue;
+        const std::size_t close = lower.find('>', at);
+        if (close == std::string::npos) break;
+        return page.substr(0, close + 1) + "\r\n" + declaration + page.substr(close + 1);
+    }
+    return declaration + "\r\n" + page;
+}
+
 void THelpWebBrowser::SaveAs() {
     if (!CppWebBrowser || CppWebBrowser->GetLocationURL().IsEmpty()) return;
     AnsiString fileName = ExtractFileName(TopicPage);
     if (!CurrentDialogHost().SaveFile("名前をつけて保存", "HTML ファイル (*.htm;*.html)|*.htm;*.html|すべてのファイル (*.*)|*.*",
                                       "htm", "", true, fileName))
         return;
-    if (!winfs::ReplaceFileContents(fileName.std(), CppWebBrowser->DocumentSource().std()))
+    if (!winfs::ReplaceFileContents(fileName.std(), DeclaringShiftJIS(CppWebBrowser->DocumentSource().std())))
         InfoBox("ファイルを保存できません\n" + fileName);
 }
 

@@ -36,6 +36,12 @@ typedef std::function<void(bool CanGoBack, bool CanGoForward)> THistoryChangeEve
 typedef std::function<void(const AnsiString& Script)> TExecScriptEvent;
 typedef std::function<void(const AnsiString& Caption)> TTitleChangeEvent;
 
+// The pages are Shift_JIS: a page saved as a file gets the declaration
+// (after the opening of its head, else of the document, else first), so
+// that a browser opening it reads it as Shift_JIS rather than guessing. A
+// page that declares its character set itself is kept as it is.
+std::string DeclaringShiftJIS(const std::string& page);
+
 class THelpWebBrowser : public TForm {
 public:
     // PanelBase goes into APanelParent (in FormCreate); the tree into

@@ -24,19 +24,18 @@ TSoftInfo::TSoftInfo() {
     SupportAddress = "support@oxleyforge.example";
 }
 
-void TSoftInfo::OpenHomePage() {
-    ShellExecute(nullptr, "open", HomePage.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+bool TSoftInfo::OpenAddress(const AnsiString& Address, const AnsiString& What) {
+    if (ShellExecute(nullptr, "open", Address.c_str(), nullptr, nullptr, SW_SHOWNORMAL) > 32) return true;
+    Application->MessageBox((What + "を起動できませんでした。\n次のアドレスを" + What + "で開いてください。\n" + Address).c_str(),
+                            "", MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
-void TSoftInfo::OpenReportPage() {
-    AnsiString page = HomePage + "support/bugreport.htm";
-    ShellExecute(nullptr, "open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+bool TSoftInfo::OpenHomePage() { return OpenAddress(HomePage, "ブラウザ"); }
 
-void TSoftInfo::OpenMailTo() {
-    AnsiString mailto = AnsiString("mailto:") + SupportAddress;
-    ShellExecute(nullptr, "open", mailto.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+bool TSoftInfo::OpenReportPage() { return OpenAddress(HomePage + "support/bugreport.htm", "ブラウザ"); }
+
+bool TSoftInfo::OpenMailTo() { return OpenAddress(AnsiString("mailto:") + SupportAddress, "メールソフト"); }
 
 void TSoftInfo::ShowHelp(const AnsiString& TopicID) {
     AnsiString folder = programFolder();

@@ -403,7 +403,7 @@ void TSendEngine::TimerTaskTimer() {
     TimerTask->Enabled = false;
     // One task at a time: the next starts once the last session is gone
     // (SessionEnded starts the timer again then, whatever ended it).
-    if (session_ || ending_) return;
+    if (session_ || ending_ || startHolds_ > 0) return;
     const int task = TaskList->GetNextWaiting();
     if (task != -1) StartTask(task);
 }
@@ -425,6 +425,14 @@ void TSendEngine::StartTask(int Task) {
     }
     SetTaskState(Task, tsSending);
     BeginTask(Task);
+}
+
+void TSendEngine::HoldStarts(bool Hold) {
+    if (Hold) {
+        ++startHolds_;
+        return;
+    }
+    if (startHolds_ > 0 && --startHolds_ == 0) NextWaitingTask();
 }
 
 void TSendEngine::NextWaitingTask() {

@@ -124,6 +124,9 @@ public:
     bool AddTask(int Record, TKeptPosition Kept = TKeptPosition::Ask);
     // Lets the task timer start the waiting tasks (after OnStartSending).
     void StartSending();
+    // While held (holds count), no waiting task begins: the running one
+    // goes on as before. The last release lets the next one begin.
+    void HoldStarts(bool Hold);
     // At start-up: finds the tasks that an earlier run left unfinished
     // (their mail still in the send post), asks once whether to resume
     // them (with Ask; Yes also starts sending), and queues them at their
@@ -326,6 +329,8 @@ private:
     int resumeTask_ = -1;
     // The program ends (EndForExit).
     bool ending_ = false;
+    // HoldStarts's count.
+    int startHolds_ = 0;
     // The write that failed during the task ("" when none), and whether
     // its box is still to be shown (at the session's end).
     AnsiString storeFault_;

@@ -170,6 +170,9 @@ void TEnvironment::CBAutoParaClick(TObject* Sender) {
 
 void TEnvironment::EDLineCharCountKeyPress(TObject* Sender, char& Key) {
     (void)Sender;
+    // Ctrl+A, Ctrl+C, Ctrl+V and the other editing keys keep their work;
+    // Backspace is dropped as any character but the digits.
+    if (static_cast<unsigned char>(Key) < 0x20 && Key != '\b') return;
     if (Key < '0' || Key > '9') Key = 0;
 }
 

@@ -56,7 +56,7 @@ TButton* AccountButton(TAccountManager* form, const char* name, const char* capt
 }  // namespace
 
 TAccountManager::TAccountManager(TComponent* AOwner) : TForm(AOwner) {
-    Caption = "Account Manager";
+    Caption = "アカウント・マネージャ";
     Position = poScreenCenter;
     KeyPreview = true;
     ClientWidth = 540;

@@ -53,6 +53,18 @@ void reportNotStored() {
         MB_OK | MB_ICONEXCLAMATION);
 }
 
+// Whether a send of the mail runs now (its task begun and not yet ended).
+// It sends the text it read when it began, whatever is saved meanwhile.
+bool sendRunsFor(const AnsiString& globalID) {
+    TSendEngine* const engine = ProgramSendEngine();
+    if (!engine || globalID.IsEmpty()) return false;
+    for (int i = 0; i < engine->TaskList->Count(); ++i) {
+        const TMailTask& task = engine->TaskList->Entry(i);
+        if (task.GlobalID == globalID && task.State == TSendEngine::tsSending) return true;
+    }
+    return false;
+}
+
 AnsiString nowText() {
     TTimeEdit t;
     return t.DateTimeToString(Now());
@@ -612,6 +624,26 @@ void TEditDocument::setCommandsEnabled(TSpeedButton* button, TMenuItem* item, bo
 void TEditDocument::postOrSend(TStoreMode Mode, TSpeedButton* button, TMenuItem* item) {
     setCommandsEnabled(button, item, false);
     if (CheckToSend(Mode)) {
+        // The mail's send runs now with the text it began with: that send is
+        // the one asked for, and changes cannot join it. Unchanged, the
+        // window closes as after any send. Changed, the user is told:
+        // はい keeps the changes in the send post (as Post does), unsent;
+        // いいえ keeps them here.
+        if (Mode == smSend && Stored && sendRunsFor(GlobalID)) {
+            if (!IsChanged()) {
+                Closing = true;
+                Close();
+                return;
+            }
+            if (ask("このメールは現在送信中です。\n"
+                    "変更した内容は今回の送信には反映されず、未送信のメールとして送信ポストに残ります。\n"
+                    "宜しいですか？",
+                    "", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                setCommandsEnabled(button, item, true);
+                return;
+            }
+            Mode = smPost;
+        }
         Closing = true;
         if (StoreMail(Mode)) {
             Close();

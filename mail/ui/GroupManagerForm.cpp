@@ -73,7 +73,7 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     N11->Hint = "前のページへ移動します。";
     N12 = NewMenuItem(this, N10, "N12", "次へ(&N)", [this](TObject* s) { aNextExecute(s); });
     N12->Hint = "次のページへ移動します。";
-    N13 = NewMenuItem(this, N10, "N13", "ページ番号指定(&N)", [this](TObject* s) { N13Click(s); });
+    N13 = NewMenuItem(this, N10, "N13", "ページ番号指定(&G)", [this](TObject* s) { N13Click(s); });
     N13->Visible = false;
     Find2 = NewMenuItem(this, MainMenu1->Items, "Find2", "検索(&S)");
     F1 = NewMenuItem(this, Find2, "F1", "メンバーの検索(&F)", [this](TObject* s) { TBSearchClick(s); });
@@ -97,7 +97,7 @@ TGroupManager::TGroupManager(TComponent* AOwner) : TForm(AOwner) {
     pmDeleteGroup =
         NewMenuItem(this, PMGroups->Items, "pmDeleteGroup", "削除(&D)", [this](TObject* s) { DeleteGroupClick(s); });
     NewMenuItem(this, PMGroups->Items, "N7", "-");
-    pmGroupProperty = NewMenuItem(this, PMGroups->Items, "pmGroupProperty", "プロパティ(&R)",
+    pmGroupProperty = NewMenuItem(this, PMGroups->Items, "pmGroupProperty", "プロパティ(&P)",
                               [this](TObject* s) { GroupPropertyClick(s); });
 
     PMMembers = new TPopupMenu(this);

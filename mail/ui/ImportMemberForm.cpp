@@ -12,6 +12,8 @@ TImportMember::TImportMember(TComponent* AOwner) : TCSVImport(AOwner) {
     MemberManager = new TMemberManager;
     PersonalInfo = new TPersonalInfo(this, "");
     SelectGroup = new TSelectGroup(this, ID_SELTARGET, false, true, false, false, "S_KX", "");
+    // The page's 次へ(&N) keeps N: the chooser's new-group button takes G here.
+    SelectGroup->ButtonNew->Caption = "新規作成(&G)";
 
     StepList->AddStep("ID_FILENAME", "CSVファイルの選択",
                       "メンバーのデータがCSV形式で格納されているファイルを指定してください。", "", "次へ(&N)");

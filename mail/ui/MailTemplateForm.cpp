@@ -44,6 +44,9 @@ TMailTemplate::TMailTemplate(TComponent* AOwner, const AnsiString& AIndexPath, c
     NewMenuItem(this, File1, "N1", "-");
     MPrint = NewMenuItem(this, File1, "MPrint", "印刷(&P)...");
     MPrintSetup = NewMenuItem(this, File1, "MPrintSetup", "ページ設定(&R)...");
+    // Templates are not printed: the two items stay in their place, greyed.
+    MPrint->Enabled = false;
+    MPrintSetup->Enabled = false;
     NewMenuItem(this, File1, "N2", "-");
     MClose = NewMenuItem(this, File1, "MClose", "閉じる(&C)", [this](TObject* s) { MCloseClick(s); });
     Help1 = NewMenuItem(this, MainMenu1->Items, "Help1", "ヘルプ(&H)");

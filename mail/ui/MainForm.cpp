@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <vector>
 
 #include <QEvent>
 #include <QObject>
@@ -27,11 +28,13 @@
 #include "MainWindowLink.h"
 #include "ProcessArgs.h"
 #include "SearchMailForm.h"
+#include "SendEngine.h"
 #include "SendMailForm.h"
 #include "SoftInfo.h"
 #include "Str.h"
 #include "StrList.h"
 #include "SysUtils.h"
+#include "TagEditorForm.h"
 #include "Tallyrec.h"
 #include "UnitDM.h"
 #include "UnitDeadM.h"
@@ -444,11 +447,98 @@ void TMain::FormShow(TObject* Sender) {
     ShowFolder(DM && DM->OpenSendPost ? SendPostID : RootFolderID, -1);
 }
 
+namespace {
+
+// No send begins while the program's end is being asked: what the
+// questions say stays true until they are answered.
+class SendStartsHeld {
+public:
+    SendStartsHeld() : engine_(ProgramSendEngine()) {
+        if (engine_) engine_->HoldStarts(true);
+    }
+    ~SendStartsHeld() {
+        if (engine_ && engine_ == ProgramSendEngine()) engine_->HoldStarts(false);
+    }
+    SendStartsHeld(const SendStartsHeld&) = delete;
+    SendStartsHeld& operator=(const SendStartsHeld&) = delete;
+
+private:
+    TSendEngine* engine_;
+};
+
+// A subject as a line of a question names it: tag names for tags, cut
+// (whole characters) when long.
+AnsiString subjectForQuestion(const AnsiString& subjectWithIDs) {
+    AnsiString subject = subjectWithIDs;
+    if (DocManager && DocManager->TagEditor) subject = DocManager->TagEditor->TagIDsToNames(subject);
+    if (subject.IsEmpty()) return "（件名なし）";
+    const int width = 40;
+    if (subject.Length() <= width) return "「" + subject + "」";
+    int keep = width - 3;
+    if (subject.IsLeadByte(keep)) --keep;
+    return "「" + subject.SubString(1, keep) + "...」";
+}
+
+}  // namespace
+
+AnsiString TMain::QuitQuestion() {
+    const AnsiString general = "Corvaneを終了します。よろしいですか？";
+    TSendEngine* const engine = ProgramSendEngine();
+    if (!engine || !DocManager) return general;
+    AnsiString running;
+    std::vector<AnsiString> waiting;
+    for (int i = 0; i < engine->TaskList->Count(); ++i) {
+        const TMailTask& task = engine->TaskList->Entry(i);
+        if (task.State != TSendEngine::tsSending && task.State != TSendEngine::tsWaiting) continue;
+        // The row the task was queued for (the record may hold another
+        // mail by now: then the task will not send it).
+        if (DocManager->GetMailField(DocManager->SendPostID, task.ID, "GlobalID") != task.GlobalID) continue;
+        const AnsiString subject =
+            subjectForQuestion(DocManager->GetMailField(DocManager->SendPostID, task.ID, "Subject"));
+        if (task.State == TSendEngine::tsSending) running = subject;
+        else waiting.push_back(subject);
+    }
+    if (running.IsEmpty() && waiting.empty()) return general;
+    AnsiString text = running.IsEmpty() ? "送信を待っているメールがあります。" : "メールを送信中です。";
+    text += "終了すると、送信を停止します。\n";
+    if (!running.IsEmpty()) text += "\n送信中：" + running;
+    if (!waiting.empty()) {
+        const int named = 3;
+        const int count = static_cast<int>(waiting.size());
+        text += "\n送信待ち（" + IntToStr(count) + " 通）：";
+        for (int i = 0; i < count && i < named; ++i) text += AnsiString(i ? "、" : "") + waiting[i];
+        if (count > named) text += " ほか " + IntToStr(count - named) + " 通";
+    }
+    return text + "\n\n" + general;
+}
+
+bool TMain::CloseChangedEditors() {
+    const std::vector<TEditDocument*> editors = TEditDocument::OpenEditors();
+    auto isOpen = [](TEditDocument* editor) {
+        const std::vector<TEditDocument*>& open = TEditDocument::OpenEditors();
+        return std::find(open.begin(), open.end(), editor) != open.end();
+    };
+    for (TEditDocument* editor : editors) {
+        // (An earlier question ran the event loop: one may have gone.)
+        if (!isOpen(editor) || !editor->IsChanged()) continue;
+        editor->BringEditorToFront(nullptr);
+        editor->Close();
+        if (isOpen(editor)) return false;
+    }
+    return true;
+}
+
 void TMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
     (void)Sender;
-    if (DM && DM->EndQuery && !CloseUnasked)
-        CanClose = Application->MessageBox("Corvaneを終了します。よろしいですか？", "", MB_YESNO | MB_ICONQUESTION) ==
-                   IDYES;
+    CanClose = true;
+    if (CloseUnasked) return;
+    SendStartsHeld held;
+    if (DM && DM->EndQuery &&
+        Application->MessageBox(QuitQuestion().c_str(), "", MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        CanClose = false;
+        return;
+    }
+    CanClose = CloseChangedEditors();
 }
 
 void TMain::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift) {

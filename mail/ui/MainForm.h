@@ -78,7 +78,17 @@ public:
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void FormShow(TObject* Sender);
+    // Closing ends the program: with the option EndQuery it asks first
+    // (saying what a send under way or waiting loses), then every mail
+    // editor with changes asks its own question; a キャンセル there keeps the
+    // program running. No send begins while they ask.
     void FormCloseQuery(TObject* Sender, bool& CanClose);
+    // The question of the program's end: the sends it stops, then the
+    // general question.
+    AnsiString QuitQuestion();
+    // Asks every mail editor with changes to close (its own question);
+    // false when one stays open.
+    bool CloseChangedEditors();
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void TimerDelayTimer(TObject* Sender);
     void TimerCheckTimer(TObject* Sender);

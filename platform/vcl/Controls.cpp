@@ -1201,6 +1201,13 @@ bool TWinControl::handleKeyEvent(QObject* watched, QEvent* event) {
     QString text = ke->text();
     if (AltTypesNothing(ke)) return true;
     if (text.isEmpty() || (ke->modifiers() & Qt::AltModifier) || text == QString(QChar(0x7F))) return swallowed;
+    // Ctrl with a letter types its control character (Ctrl+A is 0x01), as
+    // the class library hands it to OnKeyPress, whatever text the platform
+    // gave the event: a field that takes digits only still lets Ctrl+A
+    // through to select its text.
+    if ((ke->modifiers() & Qt::ControlModifier) && text.size() == 1 && text[0].toUpper() >= QLatin1Char('A') &&
+        text[0].toUpper() <= QLatin1Char('Z'))
+        text = QString(QChar(text[0].toUpper().unicode() - 'A' + 1));
     std::string bytes = FromQString(text).std();
     bool changed = false;
     std::string out = filterTyped(this, bytes, changed);

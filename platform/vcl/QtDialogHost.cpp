@@ -1,10 +1,14 @@
 #include "QtDialogHost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -13,6 +17,8 @@
 #include <QThread>
 #include <QTranslator>
 #include <QWindow>
+
+#include <utility>
 
 #include "FileSystem.h"
 #include "Forms.h"
@@ -175,8 +181,42 @@ bool QtDialogHost::SaveFile(const AnsiString& title, const AnsiString& filter, c
     return runFileDialog(true, overwritePrompt, title, filter, defaultExt, initialDir, fileName);
 }
 
+namespace {
+
+// The texts of Qt's print dialog that its Japanese translation lacks (the
+// double-sided options and the page list), put in Japanese by their
+// English text.
+void completeJapanesePrintTexts(QWidget* dialog) {
+    static const std::pair<const char16_t*, const char16_t*> missing[] = {
+        {u"Double Sided Printing", u"両面印刷"},
+        {u"Off", u"片面"},
+        {u"Long side binding", u"長辺綴じ"},
+        {u"Short side binding", u"短辺綴じ"},
+        {u"Pages", u"ページ指定"},
+        {u"Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. "
+         u"E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+         u"印刷するページまたは範囲をカンマで区切って指定します。範囲は2つのページ番号をハイフンでつないで指定します。"
+         u"例: 3,5-7,9 と指定すると 3、5、6、7、9 ページを印刷します。"},
+    };
+    auto japanese = [](const QString& text) {
+        for (const auto& m : missing)
+            if (text == QString::fromUtf16(m.first)) return QString::fromUtf16(m.second);
+        return text;
+    };
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->toolTip().isEmpty()) w->setToolTip(japanese(w->toolTip()));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(japanese(b->text()));
+        if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(japanese(g->title()));
+        if (auto* l = qobject_cast<QLabel*>(w)) l->setText(japanese(l->text()));
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setPlaceholderText(japanese(e->placeholderText()));
+    }
+}
+
+}  // namespace
+
 bool QtDialogHost::PrintDialog(QPrinter* printer, PrintDialogChoice& choice) {
     QPrintDialog dialog(printer, QApplication::activeWindow());
+    completeJapanesePrintTexts(&dialog);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,11 @@
 namespace {
 
 ShellOpener installed;
+int openerWaitMs = 1500;
+
+// The opener's status, as the middle process reports it through the pipe.
+constexpr char kExecFailed = 1;
+constexpr char kOpenerFailed = 2;
 
 // A program file is started itself with the parameters as its arguments;
 // anything else goes to "xdg-open <file>". Started detached (a grandchild,
@@ -47,21 +54,46 @@ bool desktopOpen(const std::string& Operation, const std::string& File, const st
         close(pipefd[0]);
         setsid();
         pid_t grandchild = fork();
-        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
-        if (!dir.empty() && chdir(dir.c_str()) != 0) {
-            // The working folder is only a preference; the opener runs anyway.
+        if (grandchild < 0) _exit(1);
+        if (grandchild == 0) {
+            if (!dir.empty() && chdir(dir.c_str()) != 0) {
+                // The working folder is only a preference; the opener runs anyway.
+            }
+            execvp(argv[0], argv.data());
+            char failed = kExecFailed;
+            ssize_t n = write(pipefd[1], &failed, 1);
+            (void)n;
+            _exit(127);
         }
-        execvp(argv[0], argv.data());
-        char failed = 1;
-        ssize_t n = write(pipefd[1], &failed, 1);
-        (void)n;
-        _exit(127);
+        // The desktop's opener ends at once when it finds nothing to open
+        // the address with ("xdg-open" says so in its status); one that
+        // opened it ends at once too, or goes on as the browser itself.
+        // So its status is awaited for a moment, and an opener still
+        // running then is taken as having opened the address.
+        if (!program) {
+            struct timespec step = {0, 10 * 1000 * 1000};
+            for (int waited = 0; openerWaitMs < 0 || waited < openerWaitMs; waited += 10) {
+                int status = 0;
+                const pid_t done = waitpid(grandchild, &status, WNOHANG);
+                if (done == grandchild) {
+                    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                        char failed = kOpenerFailed;
+                        ssize_t n = write(pipefd[1], &failed, 1);
+                        (void)n;
+                    }
+                    break;
+                }
+                if (done < 0) break;
+                nanosleep(&step, nullptr);
+            }
+        }
+        _exit(0);
     }
     close(pipefd[1]);
     int status = 0;
     waitpid(child, &status, 0);
     // The pipe closes on a successful exec (close-on-exec) and carries a
-    // byte when the exec failed.
+    // byte when the exec failed or the opener said it opened nothing.
     char failed = 0;
     ssize_t n = read(pipefd[0], &failed, 1);
     close(pipefd[0]);
@@ -71,6 +103,8 @@ bool desktopOpen(const std::string& Operation, const std::string& File, const st
 }  // namespace
 
 void SetShellOpener(ShellOpener opener) { installed = std::move(opener); }
+
+void SetOpenerWait(int milliseconds) { openerWaitMs = milliseconds; }
 
 std::intptr_t ShellExecute(HWND Owner, const char* Operation, const char* File, const char* Parameters,
                            const char* Directory, int ShowCmd) {

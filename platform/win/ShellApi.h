@@ -23,8 +23,15 @@ typedef std::function<bool(const std::string& Operation, const std::string& File
 // Installs an opener; an empty one restores the desktop's ("xdg-open").
 void SetShellOpener(ShellOpener opener);
 
+// How long the desktop's opener is given to say that it found nothing to
+// open an address or document with (its exit status), in milliseconds; an
+// opener still running then counts as having opened it. A negative value
+// waits for its end (tests, whose openers end at once).
+void SetOpenerWait(int milliseconds);
+
 // As the Windows call: a value above 32 when the file was handed on,
-// 2 (file not found) when the opener could not be started. Operation
+// 2 (file not found) when the opener could not be started or said it
+// opened nothing. Operation
 // "open" or nullptr; the show state is taken as given.
 std::intptr_t ShellExecute(HWND Owner, const char* Operation, const char* File, const char* Parameters,
                            const char* Directory, int ShowCmd);

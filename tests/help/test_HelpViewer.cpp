@@ -387,7 +387,8 @@ TEST(HelpViewer, SaveAsWritesThePageOnDisplay) {
     main->Browser->CppWebBrowser->FollowLink("send.htm");
     Dialogs().AnswerFile(AnsiString(dir.file("saved.htm")));
     main->MSaveAs->Click();
-    EXPECT_EQ(ReadFile(dir.file("saved.htm")), ReadFile(main->Browser->TopicPage.std()));
+    EXPECT_EQ(ReadFile(dir.file("saved.htm")), DeclaringShiftJIS(ReadFile(main->Browser->TopicPage.std())));
+    EXPECT_NE(ReadFile(dir.file("saved.htm")).find("charset=Shift_JIS"), std::string::npos);
     EXPECT_NE(ReadFile(dir.file("saved.htm")).find("SMTP"), std::string::npos);
     // A folder that cannot be written: the failure is told.
     Dialogs().AnswerFile(AnsiString(dir.file("no/such/folder/x.htm")));

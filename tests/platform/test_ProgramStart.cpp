@@ -4,11 +4,15 @@
 // has ended.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "FileSystem.h"
 #include "ProgramStart.h"
+#include "ShellApi.h"
 #include "TestSupport.h"
 
 namespace {
@@ -72,4 +76,39 @@ TEST(ProgramStart, AProgramWaitedForHasEndedWhenTheCallReturns) {
     EXPECT_EQ(out, winfs::NativeResolvedPath(folder) + "\n");
     EXPECT_FALSE(winproc::RunProgramAndWait(winfs::NativePath(dir.file("missing")), {}, ""));
     EXPECT_FALSE(winproc::RunProgramAndWait("/bin/true", {}, winfs::NativePath(dir.file("no-such-folder"))));
+}
+
+// The desktop's opener ("xdg-open") ends with a failure status when it
+// finds no program for the address: that is a failure of the shell's
+// "open", as an opener that is missing altogether, so the caller can say
+// so; an opener that ends well is a success.
+TEST(ShellOpen, TheDesktopsOpenerThatOpensNothingIsAFailure) {
+    TempDir dir;
+    const char* saved = std::getenv("PATH");
+    const std::string oldPath = saved ? saved : "";
+    SetShellOpener(ShellOpener());
+    SetOpenerWait(-1);
+    struct Case {
+        const char* script;  // the opener's body, or nullptr for none on the PATH
+        bool opened;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"exit 0", true}, Case{"exit 3", false}, Case{"exit 4", false},
+                          Case{"kill -9 $$", false}, Case{nullptr, false}}) {
+        const std::string bin = dir.file("bin" + std::to_string(n++));
+        ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+        if (c.script) {
+            WriteFile(bin + "/xdg-open", std::string("#!/bin/sh\necho \"$1\" > '") + bin + "/asked'\n" + c.script + "\n");
+            ::chmod((bin + "/xdg-open").c_str(), 0755);
+        }
+        ::setenv("PATH", bin.c_str(), 1);
+        const std::intptr_t result =
+            ShellExecute(nullptr, "open", "https://www.example.com/page", nullptr, nullptr, SW_SHOWNORMAL);
+        ::setenv("PATH", oldPath.c_str(), 1);
+        EXPECT_EQ(result > 32, c.opened) << (c.script ? c.script : "no opener");
+        if (c.script) {
+            EXPECT_EQ(ReadFile(bin + "/asked"), "https://www.example.com/page\n");
+        }
+    }
+    SetOpenerWait(1500);
 }

@@ -71,6 +71,31 @@ TEST(SoftInfo, MakersAddresses) {
     EXPECT_EQ(shell.opened[2].file, "mailto:" + info.SupportAddress.std());
 }
 
+// Where no program takes the address (no browser, no mail program), the
+// user is told which address to open, instead of nothing happening.
+TEST(SoftInfo, AnAddressNoProgramTookIsNamedInABox) {
+    SetShellOpener([](const AnsiString&, const AnsiString&, const AnsiString&, const AnsiString&) { return false; });
+    Dialogs().Clear();
+    TSoftInfo info;
+    EXPECT_FALSE(info.OpenHomePage());
+    EXPECT_FALSE(info.OpenReportPage());
+    EXPECT_FALSE(info.OpenMailTo());
+    SetShellOpener(ShellOpener());
+    ASSERT_EQ(Dialogs().Shown().size(), 3u);
+    EXPECT_EQ(Dialogs().Shown()[0].text.std(), "ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いてください。\n" +
+                                                   info.HomePage.std());
+    EXPECT_EQ(Dialogs().Shown()[1].text.std(), "ブラウザを起動できませんでした。\n次のアドレスをブラウザで開いてください。\n" +
+                                                   info.HomePage.std() + "support/bugreport.htm");
+    EXPECT_EQ(Dialogs().Shown()[2].text.std(),
+              "メールソフトを起動できませんでした。\n次のアドレスをメールソフトで開いてください。\nmailto:" +
+                  info.SupportAddress.std());
+    // Taken: no box.
+    ShellRecorder shell;
+    Dialogs().Clear();
+    EXPECT_TRUE(info.OpenHomePage());
+    EXPECT_EQ(Dialogs().Shown().size(), 0u);
+}
+
 TEST(About, ShowsTheVersionBlockAndDeletesVerInfo) {
     TempDir dir;
     // A program file: some bytes, then a version block.

@@ -527,7 +527,11 @@ TEST_F(HelpBrowserTest, SaveAsWritesThePageShown) {
     browser->SaveAs();
     ASSERT_EQ(Dialogs().FilePickers().size(), 1u);
     EXPECT_TRUE(Dialogs().FilePickers()[0].save);
-    EXPECT_EQ(ReadFile(target), ReadFile(browser->TopicPage.std()));
+    // The page as shown, saying that it is Shift_JIS.
+    EXPECT_EQ(ReadFile(target), DeclaringShiftJIS(ReadFile(browser->TopicPage.std())));
+    EXPECT_EQ(ReadFile(target).find("<html><head>\r\n<meta http-equiv=\"Content-Type\" "
+                                    "content=\"text/html; charset=Shift_JIS\"><title>はじめに</title>"),
+              0u);
     EXPECT_NE(ReadFile(target).find("/lib/menu.js\""), std::string::npos);
     // Cancelled: nothing written; a place that cannot be written: a message.
     Dialogs().CancelFile();
@@ -536,6 +540,26 @@ TEST_F(HelpBrowserTest, SaveAsWritesThePageShown) {
     browser->SaveAs();
     ASSERT_EQ(Dialogs().Shown().size(), 1u);
     EXPECT_EQ(Dialogs().Shown()[0].text.std(), std::string("ファイルを保存できません\n") + dir.file("gone/saved.htm"));
+}
+
+TEST(HelpPageSave, ThePageSaysItIsShiftJISOnceWhereverItsHeadIs) {
+    const std::string decl = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">";
+    struct Case {
+        std::string page, saved;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<HTML><HEAD><TITLE>x</TITLE></HEAD></HTML>", "<HTML><HEAD>\r\n" + decl + "<TITLE>x</TITLE></HEAD></HTML>"},
+             {"<html lang=\"ja\"><head id=\"h\"><title>表</title>", "<html lang=\"ja\"><head id=\"h\">\r\n" + decl + "<title>表</title>"},
+             // <header> is no head; the document's opening takes it.
+             {"<html><body><header>見出し</header></body></html>",
+              "<html>\r\n" + decl + "<body><header>見出し</header></body></html>"},
+             {"<p>ソース</p>", decl + "\r\n<p>ソース</p>"},
+             // Declared by the page itself, in either form: kept byte for byte.
+             {"<html><head><meta charset=\"EUC-JP\"></head></html>", "<html><head><meta charset=\"EUC-JP\"></head></html>"},
+             {"<html><head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=x-sjis\"></head>",
+              "<html><head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=x-sjis\"></head>"},
+         })
+        EXPECT_EQ(DeclaringShiftJIS(c.page), c.saved) << c.page;
 }
 
 TEST_F(HelpBrowserTest, PrintGoesToThePrinterChosen) {

@@ -2,16 +2,28 @@
 // pdftotext: every line on the paper in order, the pages and their order.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QPrinter>
 #include <sstream>
 
 #include "Cp932.h"
 #include "FileDialogsModule.h"
 #include "FileSystem.h"
+#include "QtDialogHost.h"
 #include "SpecialFolders.h"
 #include "TestSupport.h"
 #include "SysUtils.h"
+#include "UiSupport.h"
 #include "UnitPrintout.h"
 
 namespace {
@@ -232,4 +244,62 @@ TEST(FileDialogs, SaveStartsWithAnEmptyNameAndAsksBeforeOverwriting) {
         EXPECT_EQ(picker.initialDir.std(), dir.file("Documents") + "/");
     }
     winfs::ResetFolders();
+}
+
+namespace {
+
+// The texts of a dialog that are English words of Qt's: every label,
+// button, group, tab, list item, placeholder and tip, shown or not (the
+// options part shows after "オプション").
+QStringList EnglishTexts(QWidget* d) {
+    QStringList texts;
+    for (QLabel* l : d->findChildren<QLabel*>()) texts << l->text() << l->toolTip();
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) texts << b->text() << b->toolTip();
+    for (QGroupBox* g : d->findChildren<QGroupBox*>()) texts << g->title();
+    for (QTabWidget* t : d->findChildren<QTabWidget*>())
+        for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+    for (QComboBox* c : d->findChildren<QComboBox*>())
+        if (c->objectName() != "printers" && c->objectName() != "pageSizeCombo" && c->objectName() != "paperSource")
+            for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+    for (QLineEdit* e : d->findChildren<QLineEdit*>()) texts << e->placeholderText() << e->toolTip();
+    texts << d->windowTitle();
+    // A word of three letters or more with a small one ("PDF" is a name,
+    // "mm" a unit).
+    static const QRegularExpression word("\\b(?=[A-Za-z]*[a-z])[A-Za-z]{3,}\\b");
+    QStringList english;
+    for (const QString& t : texts)
+        if (word.match(t).hasMatch()) english << t;
+    return english;
+}
+
+}  // namespace
+
+// The print dialog speaks Japanese: no text of it, its options included,
+// is an English word of Qt's.
+TEST(PrintDialogText, EveryTextOfTheDialogIsJapanese) {
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    QStringList english;
+    UserScript user(15000);
+    user.Then("the print dialog", [] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                  english = EnglishTexts(d);
+                  d->reject();
+              });
+    user.Start();
+    QPrinter printer;
+    PrintDialogChoice choice;
+    choice.MinPage = 1;
+    choice.MaxPage = 3;
+    choice.FromPage = 1;
+    choice.ToPage = 3;
+    CurrentDialogHost().PrintDialog(&printer, choice);
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(english.join(" | ").toStdString(), "");
+
+    QPageSetupDialog setup(&printer);
+    EXPECT_EQ(EnglishTexts(&setup).join(" | ").toStdString(), "");
 }

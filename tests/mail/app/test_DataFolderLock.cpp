@@ -256,7 +256,7 @@ TEST_F(DataFolderLockTest, WhereLocksAreRefusedTheStartSaysSoOnceAndGoesOn) {
     EXPECT_EQ(shown[0], std::string("データフォルダのあるファイルシステムがファイルのロックに対応していないため、"
                                     "別のCorvaneが同じデータフォルダを使用していても分かりません。\n"
                                     "同じデータフォルダでCorvaneを同時に起動しないでください。\n") +
-                            winfs::SystemPath(data) + " (" + std::strerror(ENOLCK) + ")");
+                            winfs::SystemPath(data) + " (ファイルシステムがロックに対応していません)");
     EXPECT_FALSE(LockedByAnother(lockFile));
 }
 
@@ -268,7 +268,7 @@ TEST_F(DataFolderLockTest, ALockFileThatCannotBeMadeEndsTheStartWithTheReason) {
     bool cameUp = false;
     EXPECT_EQ(StartHereAs("a", cameUp), std::vector<std::string>{
                                     std::string("データフォルダのロックファイルを作成できないため、起動できません。\n") +
-                                    winfs::SystemPath(data) + "KXData.lock (" + std::strerror(EISDIR) + ")"});
+                                    winfs::SystemPath(data) + "KXData.lock (フォルダです)"});
     EXPECT_FALSE(cameUp);
     EXPECT_EQ(FolderContents(data), before);
 }

@@ -63,6 +63,7 @@
 #include "TreeViews.h"
 #include "UiSupport.h"
 #include "WizardForm.h"
+#include "XDisplay.h"
 #include "sysio.h"
 
 namespace {
@@ -1374,4 +1375,308 @@ TEST(WindowPaths, AMailWhoseAccountWasChangedDuringItsSendIsSentWithItsOwnAndThe
     EXPECT_EQ(kept->row[kFromAccountID], run.twin.std());
     EXPECT_EQ(kept->text, run.sending.text);
 }
+
+// During the send the user opens the mail, writes a new body and presses
+// the editor's 送信. The box says the mail is being sent and what becomes
+// of the changes; it stays up for Esc and its close box, and いいえ (N)
+// leaves the editor open with its text. 送信 again and はい (Y): the
+// editor closes; every address gets the text the send began with, the
+// sent folder keeps it, and the changes stay in the send post as a mail
+// of its own, unsent, with no send time.
+TEST(WindowPaths, SendInTheEditorOfTheMailBeingSentSaysSoAndKeepsTheChangesUnsent) {
+    HeldSend run;
+    std::u16string boxText;
+    std::string escAndClose = "no box";
+    bool keptAfterNo = false;
+    const char16_t* const sending = u"このメールは現在送信中です";
+    RunHeldSend(run, [&](UserScript& user) {
+        user.Then("Enter on the mail", [&] { return run.Done("selected"); },
+                  [&] {
+                      UserKey(Main, Qt::Key_Return);
+                      run.done.insert("opened");
+                  })
+            .Then("the editor: a new body", [&] { return run.Done("opened") && IsShown<TEditDocument>(); },
+                  [&] {
+                      TEditDocument* editor = Shown<TEditDocument>();
+                      UserClick(editor->BodyEditor->RichEdit);
+                      UserKey(editor, Qt::Key_A, Qt::ControlModifier);
+                      UserType(editor, "new body line");
+                      run.done.insert("edited");
+                  })
+            // (The box runs inside the click.)
+            .Then("送信", [&] { return run.Done("edited"); },
+                  [&] {
+                      UserClick(Shown<TEditDocument>()->TBSend);
+                      run.done.insert("send");
+                  })
+            .Then("the box: Esc, its close box, いいえ (N)", [=] { return BoxSays(sending); },
+                  [&] {
+                      boxText = Box()->text().toStdU16String();
+                      escAndClose = BoxStaysForEscAndCloseBox();
+                      AnswerBox(Qt::Key_N);
+                  })
+            .Then("the editor is still open: 送信 again",
+                  [&] { return run.Done("send") && !Box() && IsShown<TEditDocument>(); },
+                  [&] {
+                      TEditDocument* editor = Shown<TEditDocument>();
+                      keptAfterNo = editor->BodyEditor->GetText().Pos("new body line") != 0;
+                      SaveFormShot(editor, "Paths_SendOnTheMailBeingSent");
+                      UserClick(editor->TBSend);
+                      run.done.insert("send again");
+                  })
+            .Then("the box: はい (Y)", [=] { return BoxSays(sending); }, [] { AnswerBox(Qt::Key_Y); })
+            .Then("the editor is closed", [&] { return run.Done("send again") && !Box() && !IsShown<TEditDocument>(); },
+                  [] {});
+    });
+    EXPECT_EQ(boxText,
+              u"このメールは現在送信中です。\n"
+              u"変更した内容は今回の送信には反映されず、未送信のメールとして送信ポストに残ります。\n"
+              u"宜しいですか？");
+    EXPECT_EQ(escAndClose, "");
+    EXPECT_TRUE(keptAfterNo);
+    ExpectEachAddressGotTheMailOnce(run);
+    for (const std::string& m : run.messages) EXPECT_EQ(m.find("new body line"), std::string::npos);
+    const StoredMail* kept = ExpectSentAsBegunAndTheSaveKept(run);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept->text.find("new body line"), std::string::npos) << kept->text;
+}
+
+// During the send, with four more mails waiting behind it, the user ends
+// the program from its menu: the question says a mail is being sent and
+// names it, names three of the mails waiting and counts the rest; it
+// stays up for Esc and its close box, and いいえ (N) lets the program run
+// on: the send goes on, and the mails waiting go after it.
+TEST(WindowPaths, EndingTheProgramDuringASendNamesTheMailsItStopsAndNoLetsThemGoOn) {
+    HeldSend run;
+    std::u16string question;
+    std::string escAndClose = "no box";
+    RunHeldSend(run, [&](UserScript& user) {
+        user.Then("four more mails queued; ファイル(&F)", [&] { return run.Done("selected"); },
+                  [&] {
+                      TStringList none;
+                      for (const char* subject : {"w1", "w2", "w3", "w4"})
+                          ASSERT_GE(DocManager->AddMail(DocManager->SendPostID, "2026/12/14 10:00:00", run.account,
+                                                        "本社", "d@example.jp", false, "d@example.jp", "", subject,
+                                                        "waiting body\r\n", &none, 1),
+                                    0);
+                      DocManager->SendAll();
+                      UserKey(Main, Qt::Key_F, Qt::AltModifier);
+                      run.done.insert("menu");
+                  })
+            .Then("終了(&X)", [&] { return run.Done("menu") && QApplication::activePopupWidget() != nullptr; },
+                  [] { MenuKey(Qt::Key_X); })
+            .Then("the question: Esc, its close box, いいえ (N)", [] { return BoxSays(u"Corvaneを終了します"); },
+                  [&] {
+                      question = Box()->text().toStdU16String();
+                      escAndClose = BoxStaysForEscAndCloseBox();
+                      AnswerBox(Qt::Key_N);
+                      run.done.insert("answered");
+                  })
+            .Then("the program runs on", [&] { return run.Done("answered") && !Box() && Main->Visible; }, [] {});
+    });
+    EXPECT_EQ(question,
+              u"メールを送信中です。終了すると、送信を停止します。\n"
+              u"\n送信中：「held」"
+              u"\n送信待ち（4 通）：「w1」、「w2」、「w3」 ほか 1 通"
+              u"\n\nCorvaneを終了します。よろしいですか？");
+    EXPECT_EQ(escAndClose, "");
+    EXPECT_EQ(run.arrivedAtRelease, "a@example.jp\n");
+    EXPECT_EQ(run.arrived, "a@example.jp\nb@example.jp\nc@example.jp\n"
+                           "d@example.jp\nd@example.jp\nd@example.jp\nd@example.jp\n");
+    EXPECT_TRUE(run.sendPost.empty());
+    EXPECT_EQ(run.sent.size(), 5u);
+}
+
+// Every mail of every folder of the running program's store.
+std::vector<StoredMail> AllMails() {
+    std::vector<StoredMail> all;
+    TStringList folders;
+    Main->GetSubFolderIDs(Main->RootFolderID, &folders);
+    for (int i = 0; i < folders.Count; ++i)
+        for (const StoredMail& m : FolderMails(folders.Strings[i])) all.push_back(m);
+    return all;
+}
+
+// The mails whose text holds what.
+int MailsHolding(const std::vector<StoredMail>& mails, const char* what) {
+    int n = 0;
+    for (const StoredMail& m : mails) n += m.text.find(what) != std::string::npos;
+    return n;
+}
+
+// How the user ends the program with a new mail written in an editor.
+struct QuitWithAnEditor {
+    int endQuery = 1;
+    // The keys that end it, from the main window (offscreen: ファイル →
+    // 終了; under X: Alt+F4 through the window manager).
+    bool underX = false;
+    // The answer to the editor's question: 'y' (はい), 'n' (いいえ) or 'c'
+    // (キャンセル, by Esc).
+    char save = 'y';
+
+    // What was seen.
+    std::vector<std::u16string> boxes;
+    bool ended = false;         // the program ended by the user's answers
+    bool keptItsText = false;   // キャンセル: the editor kept its subject and body
+    int storedAfterRestart = -1;  // the mails holding the body after a restart
+};
+
+void RunQuitWithAnEditor(QuitWithAnEditor& q) {
+    TempDir dir;
+    ScopedEnv env;
+    const std::string prog = FreshHome(dir, env);
+    AccountParams a;
+    a.Name = "本社";
+    a.FromAddress = "info@example.jp";
+    a.SMTP = "127.0.0.1";
+    AnsiString error;
+    const AnsiString data = FirstRunDataFolder(prog, a, error);
+    ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+    {
+        ProgramApplication program(prog);
+        InstallQtPlatform();
+        std::set<std::string> done;
+        auto answer = [&](char key) {
+            q.boxes.push_back(Box()->text().toStdU16String());
+            if (q.underX) XKeys({key == 'c' ? "Escape" : key == '\r' ? "Return" : std::string(1, key)});
+            else AnswerBox(key == 'c' ? Qt::Key_Escape : key == 'y' ? Qt::Key_Y : key == 'n' ? Qt::Key_N : Qt::Key_Return);
+        };
+        // Under X: the window manager has made the box active.
+        auto boxUp = [&](const char16_t* text) {
+            return BoxSays(text) && (!q.underX || XActiveWindow() == Box()->winId());
+        };
+        UserScript user(20000);
+        user.Then("the main window is up", []() -> bool { return Main && Main->Visible && DocManager; },
+                  [&] {
+                      DM->EndQuery = q.endQuery;
+                      UserKey(Main, Qt::Key_N, Qt::ControlModifier);
+                  })
+            .Then("the editor: a subject and a body", [] { return IsShown<TEditDocument>(); },
+                  [&] {
+                      TEditDocument* editor = Shown<TEditDocument>();
+                      UserType(editor->EDSubject, "quit subject");
+                      UserClick(editor->BodyEditor->RichEdit);
+                      UserType(editor, "quit body line");
+                      done.insert("typed");
+                  })
+            .Then("a click on the main window", [&] { return done.count("typed") > 0; },
+                  [&] {
+                      if (q.underX) {
+                          // Where the editor does not lie over it.
+                          QWidget* main = Main->Widget()->window();
+                          const QRect over = Shown<TEditDocument>()->Widget()->window()->frameGeometry();
+                          const int w = main->width(), h = main->height();
+                          QPoint at(w - 12, h - 12);
+                          for (const QPoint& p : {QPoint(w - 12, h - 12), QPoint(w - 12, 40), QPoint(12, h - 12)})
+                              if (!over.contains(main->mapToGlobal(p))) {
+                                  at = p;
+                                  break;
+                              }
+                          XClick(main->winId(), at.x(), at.y());
+                      } else {
+                          UserClick(Main->TVFolders);
+                      }
+                      done.insert("main");
+                  })
+            // (The questions run inside the keys.)
+            .Then(q.underX ? "Alt+F4" : "ファイル(&F)",
+                  [&] {
+                      return done.count("main") > 0 && (!q.underX || XActiveWindow() == Main->Widget()->winId());
+                  },
+                  [&] {
+                      if (q.underX) {
+                          XKeys({"alt+F4"});
+                      } else {
+                          UserKey(Main, Qt::Key_F, Qt::AltModifier);
+                          done.insert("menu");
+                      }
+                  });
+        if (!q.underX)
+            user.Then("終了(&X)", [&] { return done.count("menu") && QApplication::activePopupWidget() != nullptr; },
+                      [] { MenuKey(Qt::Key_X); });
+        if (q.endQuery) user.Then("the end: はい (Y)", [&] { return boxUp(u"Corvaneを終了します"); }, [&] { answer('y'); });
+        user.Then("the editor asks", [&] { return boxUp(u"保存しますか"); }, [&] { answer(q.save); });
+        if (q.save == 'y')
+            user.Then("the incomplete folder: OK", [&] { return boxUp(u"未完成メールボックス"); }, [&] { answer('\r'); });
+        if (q.save == 'c') {
+            user.Then("the program runs on with the editor",
+                      [] { return !Box() && Main->Visible && IsShown<TEditDocument>(); },
+                      [&] {
+                          TEditDocument* editor = Shown<TEditDocument>();
+                          q.keptItsText = editor->EDSubject->Text == "quit subject" &&
+                                          editor->BodyEditor->GetText().Pos("quit body line") != 0;
+                          Application->Terminate();
+                      });
+        }
+        RunScripted(user);
+        program.Restore();
+        EXPECT_TRUE(user.Done()) << user.Failed();
+        q.ended = q.save != 'c' && user.Done();
+    }
+    // The next start: where the mail is.
+    {
+        ProgramApplication program(prog);
+        InstallQtPlatform();
+        UserScript user(20000);
+        user.Then("the main window is up again", []() -> bool { return Main && Main->Visible && DocManager; },
+                  [&] {
+                      q.storedAfterRestart = MailsHolding(AllMails(), "quit body line");
+                      Application->Terminate();
+                  });
+        RunScripted(user);
+        program.Restore();
+        EXPECT_TRUE(user.Done()) << user.Failed();
+    }
+}
+
+// Ctrl+N, a subject and a body, a click on the main window, ファイル →
+// 終了: the end's question (with EndQuery), then the editor's own. はい
+// stores the mail (it is there after the next start), いいえ ends without
+// it, キャンセル keeps the program running and the editor its text.
+TEST(WindowPaths, EndingTheProgramAsksTheOpenEditorAndItsAnswerDecides) {
+    const std::u16string quit = u"Corvaneを終了します。よろしいですか？";
+    const std::u16string save = u"文章内容が変更されています。\n保存しますか？";
+    const std::u16string incomplete = u"このメールは未完成メールボックスに入れられます。";
+    struct Case {
+        int endQuery;
+        char save;
+        std::vector<std::u16string> boxes;
+        int stored;
+    };
+    const Case cases[] = {
+        {1, 'y', {quit, save, incomplete}, 1},
+        {1, 'n', {quit, save}, 0},
+        {1, 'c', {quit, save}, 0},
+        {0, 'y', {save, incomplete}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("EndQuery ") + std::to_string(c.endQuery) + ", answer " + c.save);
+        QuitWithAnEditor q;
+        q.endQuery = c.endQuery;
+        q.save = c.save;
+        RunQuitWithAnEditor(q);
+        EXPECT_EQ(q.boxes, c.boxes);
+        EXPECT_EQ(q.ended, c.save != 'c');
+        if (c.save == 'c') {
+            EXPECT_TRUE(q.keptItsText);
+        }
+        EXPECT_EQ(q.storedAfterRestart, c.stored);
+    }
+}
+
+// The same under a window manager: Alt+F4 on the main window through the
+// X server, each box answered from the keyboard there. はい on the
+// editor's question: the mail is there after the next start.
+TEST(WindowPaths, AltF4OnTheMainWindowUnderAWindowManagerAsksTheOpenEditor) {
+    RUN_UNDER_X_DISPLAY();
+    QuitWithAnEditor q;
+    q.underX = true;
+    RunQuitWithAnEditor(q);
+    EXPECT_EQ(q.boxes, (std::vector<std::u16string>{u"Corvaneを終了します。よろしいですか？",
+                                                    u"文章内容が変更されています。\n保存しますか？",
+                                                    u"このメールは未完成メールボックスに入れられます。"}));
+    EXPECT_TRUE(q.ended);
+    EXPECT_EQ(q.storedAfterRestart, 1);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <QImage>
 #include <QWidget>
 
@@ -255,6 +257,9 @@ TEST_F(EnviTest, TheLineLengthBoxTakesDigitsOnly) {
         PressKey(env->EDLineCharCount, Qt::Key_Delete);
         TypeText(env->EDLineCharCount, "a6-5.x");
         EXPECT_EQ(env->EDLineCharCount->Text, "65");
+        // Ctrl+A selects the whole number.
+        PressKey(env->EDLineCharCount, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+        EXPECT_EQ(static_cast<QLineEdit*>(env->EDLineCharCount->Widget())->selectedText().toStdString(), "65");
         env->ButtonOK->Click();
     });
     EXPECT_EQ(dm->LineCharCount, 65);

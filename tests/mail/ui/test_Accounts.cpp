@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "XDisplay.h"
 #include "../../Common/ui/DialogTestSupport.h"
 #include "../../Common/ui/ListTestSupport.h"
 #include "AccountManagerForm.h"
@@ -175,7 +176,7 @@ private:
 
 TEST_F(AccountsTest, ManagerFormOnAnEmptyDataFolder) {
     auto m = Open();
-    EXPECT_EQ(m->Caption, "Account Manager");
+    EXPECT_EQ(m->Caption, "アカウント・マネージャ");
     EXPECT_EQ(m->AccountsPath, ListPath());
     EXPECT_EQ(m->Viewer->ClassName(), "TLVMAccount");
     EXPECT_EQ(m->Viewer->ItemName, "アカウント");
@@ -1003,4 +1004,41 @@ TEST_F(AccountsTest, HomeOrDownInTheListSelectsTheOnlyAccount) {
     m->LVAccounts->Items->Item[0]->Selected = false;
     UserKey(m.get(), Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(m->LVAccounts->Selected, nullptr);
+}
+
+// Ctrl+A selects the whole text of the field that has the focus, on every
+// page of the account form, the number fields included (which take no
+// other character than their digits); keys through the window.
+TEST_F(AccountsTest, CtrlASelectsTheWholeTextOfTheFocusedField) {
+    RUN_UNDER_X_DISPLAY();
+    TAccountSetFile accounts;
+    TEditAccount e(nullptr, &accounts);
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    std::vector<std::string> selected;
+    auto selectAllIn = [&](TEdit* edit) {
+        UserClick(edit);
+        UserKey(&e, Qt::Key_A, Qt::ControlModifier);
+        selected.push_back(static_cast<QLineEdit*>(edit->Widget())->selectedText().toStdString());
+    };
+    UserScript user(10000);
+    user.Then("the name", [&] { return e.Visible && QGuiApplication::focusWindow() == WindowOf(&e); },
+              [&] {
+                  e.EDName->Text = "work account";
+                  selectAllIn(e.EDName);
+                  e.PageControl->ActivePage = e.TabSheetDetails;
+              })
+        .Then("the numbers", [&] { return e.TabSheetDetails->Widget()->isVisible(); },
+              [&] {
+                  e.EDSMTPPort->Text = "587";
+                  e.EDInterval->Text = "2.5";
+                  for (TEdit* edit : {e.EDSMTPPort, e.EDPOPPort, e.EDInterval}) selectAllIn(edit);
+                  UserKey(&e, Qt::Key_Escape);
+              });
+    user.Start();
+    EXPECT_TRUE(e.ExecuteNew().IsEmpty());
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(selected, (std::vector<std::string>{"work account", "587", "110", "2.5"}));
 }

@@ -1111,3 +1111,58 @@ TEST_F(MailEditor, TheStoresTagEditorCopiesWithAltPAndClosesWithAltC) {
     UserKey(t, Qt::Key_C, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return !t->Visible; }, 2000));
 }
+
+// 送信 on a mail whose send runs now (its task begun): that send is the one
+// asked for. Unchanged, the editor closes and nothing more is queued;
+// changed, the box says the changes stay unsent in the send post: いいえ
+// keeps the editor with its text, はい stores them there (as Post) and
+// queues nothing.
+TEST_F(MailEditor, SendOnTheMailBeingSentQueuesNothingAndSaysWhereTheChangesGo) {
+    const char* const question = "このメールは現在送信中です。\n"
+                                 "変更した内容は今回の送信には反映されず、未送信のメールとして送信ポストに残ります。\n"
+                                 "宜しいですか？";
+    struct Case {
+        const char* what;
+        bool change;
+        std::vector<int> answers;
+        std::vector<std::string> boxes;
+        bool closes;
+        const char* stored;  // the body in the send post afterwards
+    };
+    const Case cases[] = {
+        {"unchanged", false, {}, {}, true, "本文"},
+        {"changed, いいえ", true, {IDNO}, {question}, false, "本文"},
+        {"changed, はい", true, {IDYES}, {question}, true, "直した本文"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int r = Stored("S_SENDPOST", kSales, "送信中の件名");
+        ASSERT_TRUE(SendMail->Engine()->AddTask(r, TKeptPosition::Resume));
+        // (The state its task has once its send has begun.)
+        SendMail->TaskList->SetState(r, TSendEngine::tsSending);
+        TEditDocument* e = OpenStored("S_SENDPOST", r);
+        ASSERT_NE(e, nullptr);
+        if (c.change) {
+            e->EDSubject->Text = "直した件名";
+            e->BodyEditor->SetText("直した本文");
+        }
+        Dialogs().Clear();
+        for (int a : c.answers) Dialogs().Answer(a);
+        store->starts = 0;
+        e->TBSend->Click();
+        ProcessEvents();
+        EXPECT_EQ(ShownTexts(), c.boxes);
+        EXPECT_EQ(IsOpen(e), !c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(Plain(e->BodyEditor->GetText()), "直した本文");
+            EXPECT_TRUE(e->TBSend->Enabled);
+            delete e;
+        }
+        EXPECT_EQ(store->starts, 0);
+        EXPECT_EQ(Tasks(), std::vector<int>{r});
+        EXPECT_EQ(Field("S_SENDPOST", r, "SendTime"), "");
+        EXPECT_EQ(Plain(store->GetMailBodyForEdit("S_SENDPOST", r)), c.stored);
+        SendMail->TaskList->Clear();
+        store->DeleteMail("S_SENDPOST", r);
+    }
+}

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "MenuKeys.h"
 #include "ExchangePanelForm.h"
 #include "GroupManagerForm.h"
 #include "GroupTestSupport.h"
@@ -340,4 +341,11 @@ TEST_F(GroupManagerTest, ThePageButtonsStayWholeAtTheRightAsTheWindowNarrows) {
     EXPECT_EQ(pageInfo(), "2 / 3 ページ (101件目 - 200件目)");
     UserClick(manager->ButtonPrev);
     EXPECT_EQ(pageInfo(), "1 / 3 ページ (1件目 - 100件目)");
+}
+
+// Each item of the manager's menus and popups has a letter of its own
+// (the group popup's プロパティ and 名前の変更 no longer share R) and does
+// what it says.
+TEST_F(GroupManagerTest, EveryMenuItemHasALetterOfItsOwnAndDoesSomething) {
+    EXPECT_EQ(MenuFaultsOf(manager), std::vector<std::string>{});
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuKeys.h"
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AccountSetFile.h"
 #include "DocManagerForm.h"
@@ -29,6 +30,8 @@
 #include "MailEditorLink.h"
 #include "MainForm.h"
 #include "MainWindowLink.h"
+#include "MailTaskList.h"
+#include "SendMailForm.h"
 #include "ProcessArgs.h"
 #include "QtTrayIcon.h"
 #include "SendMailForm.h"
@@ -36,6 +39,7 @@
 #include "UnitTrayIcon.h"
 #include "XDisplay.h"
 #include "BodyViewerForm.h"
+#include "BodyEditorForm.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
 #include "UnitDM.h"
@@ -879,4 +883,136 @@ TEST_F(MainWindowTest, SavingAStoredMailShowsItsNewBodyUnderTheKeptRow) {
     MainWindowLink()->RefreshMailRow("S_SENDPOST", second);
     ProcessEvents();
     EXPECT_NE(main->BodyViewer->GetText().Pos("新しい本文です。"), 0);
+}
+
+namespace {
+
+// The program's end with mail editors open: the main window's question
+// (with EndQuery), then each editor with changes asks its own; キャンセル
+// there keeps the program running and the editor its text.
+TEST_F(MainWindowTest, ClosingAsksEveryChangedEditorAndItsCancelKeepsTheProgramRunning) {
+    createAndShow();
+    SetMailEditorLink(EditDocumentLink());
+    const char* const quit = "Corvaneを終了します。よろしいですか？";
+    const char* const save = "文章内容が変更されています。\n保存しますか？";
+    const char* const incomplete = "このメールは未完成メールボックスに入れられます。";
+    struct Case {
+        const char* what;
+        int endQuery;
+        std::vector<int> answers;  // the boxes' answers in turn
+        std::vector<std::string> boxes;
+        bool closes;
+        int stored;  // mails in the incomplete folder afterwards
+    };
+    const Case cases[] = {
+        {"いいえ to the end", 1, {IDNO}, {quit}, false, 0},
+        {"キャンセル on the editor", 1, {IDYES, IDCANCEL}, {quit, save}, false, 0},
+        {"いいえ on the editor", 1, {IDYES, IDNO}, {quit, save}, true, 0},
+        {"はい on the editor", 1, {IDYES, IDYES, IDOK}, {quit, save, incomplete}, true, 1},
+        {"no EndQuery: only the editor asks", 0, {IDYES, IDOK}, {save, incomplete}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStringList ids;
+        store->GetMailIDList(store->IncompleteID, &ids);
+        for (int i = 0; i < ids.Count; ++i) store->DeleteMail(store->IncompleteID, StrToInt(ids.Strings[i]));
+        ASSERT_EQ(store->GetMailCount(store->IncompleteID), 0);
+        // One editor written in, one left as it was opened.
+        EditDocumentLink()->NewMail("", "", "", "", "");
+        EditDocumentLink()->NewMail("", "", "", "", "");
+        ASSERT_EQ(TEditDocument::OpenEditors().size(), 2u);
+        TEditDocument* written = TEditDocument::OpenEditors()[0];
+        TEditDocument* untouched = TEditDocument::OpenEditors()[1];
+        written->EDSubject->Text = "書きかけの件名";
+        written->BodyEditor->SetText("書きかけの本文");
+        Dialogs().Clear();
+        dm->EndQuery = c.endQuery;
+        for (int a : c.answers) Dialogs().Answer(a);
+        EXPECT_EQ(main->CloseQuery(), c.closes);
+        EXPECT_EQ(ShownTexts(), c.boxes);
+        const std::vector<TEditDocument*>& open = TEditDocument::OpenEditors();
+        const bool writtenOpen = std::find(open.begin(), open.end(), written) != open.end();
+        EXPECT_EQ(writtenOpen, !c.closes);
+        if (writtenOpen) {
+            EXPECT_EQ(written->EDSubject->Text.std(), std::string("書きかけの件名"));
+            EXPECT_NE(written->BodyEditor->GetText().Pos("書きかけの本文"), 0);
+        }
+        // The editor without changes is left to the program's end.
+        EXPECT_NE(std::find(open.begin(), open.end(), untouched), open.end());
+        EXPECT_EQ(store->GetMailCount(store->IncompleteID), c.stored);
+        if (c.stored) {
+            store->GetMailIDList(store->IncompleteID, &ids);
+            EXPECT_EQ(store->GetMailField(store->IncompleteID, StrToInt(ids.Strings[0]), "Subject").std(),
+                      std::string("書きかけの件名"));
+        }
+        std::vector<TEditDocument*> left = TEditDocument::OpenEditors();
+        for (TEditDocument* e : left) delete e;
+        ProcessEvents();
+    }
+}
+
+// The end asked while a send runs and mails wait behind it: the question
+// says so and names the mails (three, then how many more); while it is up
+// no waiting mail begins, and after いいえ they go on.
+TEST_F(MainWindowTest, TheQuitQuestionNamesTheSendsItStopsAndNoneBeginsWhileItIsUp) {
+    createAndShow();
+    TSendMail* savedSend = SendMail;
+    SendMail = new TSendMail(nullptr);
+    TSendEngine* engine = SendMail->Engine();
+    std::vector<int> records;
+    for (const char* subject : {"年末のご挨拶", "一月のお知らせ", "二月のお知らせ", "三月のお知らせ", "四月のお知らせ",
+                                "五月のお知らせ"}) {
+        records.push_back(add("S_SENDPOST", subject));
+        ASSERT_TRUE(engine->AddTask(records.back(), TKeptPosition::Resume));
+    }
+    ASSERT_FALSE(engine->TimerTask->Enabled);
+    struct Case {
+        const char* what;
+        bool running;  // the first mail's send runs
+        std::string text;
+    };
+    const std::string general = "\n\nCorvaneを終了します。よろしいですか？";
+    const Case cases[] = {
+        {"mails wait", false,
+         "送信を待っているメールがあります。終了すると、送信を停止します。\n"
+         "\n送信待ち（6 通）：「年末のご挨拶」、「一月のお知らせ」、「二月のお知らせ」 ほか 3 通" + general},
+        {"a send runs, mails wait", true,
+         "メールを送信中です。終了すると、送信を停止します。\n"
+         "\n送信中：「年末のご挨拶」"
+         "\n送信待ち（5 通）：「一月のお知らせ」、「二月のお知らせ」、「三月のお知らせ」 ほか 2 通" + general},
+    };
+    dm->EndQuery = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // (The task's state as the engine sets it when its send begins.)
+        if (c.running) engine->TaskList->SetState(records[0], TSendEngine::tsSending);
+        bool began = true;
+        Dialogs().Clear();
+        Dialogs().OnShow = [&](const ShownMessageBox&) {
+            // The task timer's tick while the question is up.
+            SendMail->TimerTaskTimer(nullptr);
+            began = engine->IsSessionRunning() || engine->TaskList->Entry(c.running ? 1 : 0).State != 0;
+        };
+        Dialogs().Answer(IDNO);
+        EXPECT_FALSE(main->CloseQuery());
+        Dialogs().OnShow = nullptr;
+        ASSERT_EQ(Dialogs().Count(), 1u);
+        EXPECT_EQ(Dialogs().Last().text.std(), c.text);
+        EXPECT_EQ(Dialogs().Last().flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+        EXPECT_FALSE(began);
+        // Answered: the waiting mails may begin again.
+        EXPECT_TRUE(engine->TimerTask->Enabled);
+        engine->TimerTask->Enabled = false;
+    }
+    delete SendMail;
+    SendMail = savedSend;
+}
+
+}  // namespace
+
+// Each item of the main window's menus and popups has a letter of its own
+// and does what it says.
+TEST_F(MainWindowTest, EveryMenuItemHasALetterOfItsOwnAndDoesSomething) {
+    create();
+    EXPECT_EQ(MenuFaultsOf(main), std::vector<std::string>{});
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "MenuKeys.h"
 #include "CSVExportForm.h"
 #include "CSVImport2Form.h"
 #include "ExportMemberForm.h"
@@ -103,6 +104,8 @@ protected:
         EXPECT_EQ(PageOf(w), "ID_SELTARGET");
         w->SelectGroup->Tree->SelectID(group);
         if (shots) SaveFormShot(w, "ImportMember_Group");
+        // Each letter of the page reaches one control (次へ keeps N).
+        EXPECT_EQ(ControlMnemonicClashes(w->Widget()), std::vector<std::string>{});
         w->ButtonNext->Click();
         EXPECT_EQ(PageOf(w), "ID_STARTRECORD");
         EXPECT_EQ(w->GroupID, group);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuKeys.h"
 #include "../../Common/ui/DialogTestSupport.h"
 #include "InputStrQueryForm.h"
 #include "MailTemplateForm.h"
@@ -428,6 +429,14 @@ TEST_F(Templates, PickerReturnsTheSelectedBody) {
     text = "untouched";
     EXPECT_FALSE(picker.Execute(text));
     EXPECT_EQ(text, "untouched");
+}
+
+// Each item of the manager's menus has a letter of its own and does what
+// it says; printing, which templates do not offer, is greyed.
+TEST_F(Templates, EveryMenuItemHasALetterOfItsOwnAndDoesSomething) {
+    EXPECT_EQ(MenuFaultsOf(manager.get()), std::vector<std::string>{});
+    EXPECT_FALSE(manager->MPrint->Enabled);
+    EXPECT_FALSE(manager->MPrintSetup->Enabled);
 }
 
 // 新規作成, typing, Esc as a user gives them, in the real modal loops of the
