@@ -21,6 +21,7 @@ void TMainWindowLink::RefreshMailRow(const AnsiString& FolderID, int RecordID) {
 void TMainWindowLink::ShowHelp(const AnsiString& Topic) { (void)Topic; }
 void TMainWindowLink::ShowAbout() {}
 void TMainWindowLink::HideApplication() {}
+void TMainWindowLink::MinimizeApplication() {}
 void TMainWindowLink::RestoreApplication() {}
 void TMainWindowLink::CloseMainWindow() {}
 void TMainWindowLink::CloseMainWindowUnasked() {

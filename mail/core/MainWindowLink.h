@@ -26,6 +26,9 @@ public:
     virtual void ShowAbout();
     // Hides the whole application (only the tray icon stays).
     virtual void HideApplication();
+    // Minimises the main window (where no tray icon could bring a hidden
+    // one back).
+    virtual void MinimizeApplication();
     // Restores the application and shows the main window.
     virtual void RestoreApplication();
     // Closes the main window, which ends the program.

@@ -29,6 +29,7 @@
 #include "ProcessArgs.h"
 #include "SearchMailForm.h"
 #include "SendEngine.h"
+#include "SendMailForm.h"
 #include "SoftInfo.h"
 #include "Str.h"
 #include "StrList.h"
@@ -62,6 +63,7 @@ public:
     void ShowHelp(const AnsiString& Topic) override { main_->ShowHelp(Topic); }
     void ShowAbout() override { main_->ShowAbout(); }
     void HideApplication() override { main_->HideApplication(); }
+    void MinimizeApplication() override { main_->WindowState = wsMinimized; }
     void RestoreApplication() override { main_->RestoreApplication(); }
     void CloseMainWindow() override { main_->Close(); }
     void CloseMainWindowUnasked() override {
@@ -74,7 +76,7 @@ private:
 };
 
 // Minimising the window with the option HideMainWin set hides it instead
-// of leaving a task-bar button.
+// of leaving a task-bar button, where the tray icon can bring it back.
 class MinimizeWatch : public QObject {
 public:
     MinimizeWatch(TMain* main, QObject* parent) : QObject(parent), main_(main) {}
@@ -83,7 +85,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowStateChange) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && (widget->windowState() & Qt::WindowMinimized) && DM && DM->HideMainWin)
+            if (widget && (widget->windowState() & Qt::WindowMinimized) && DM && DM->HideMainWin &&
+                ProgramCanHideToTray())
                 main_->HideApplication();
         }
         return QObject::eventFilter(watched, event);

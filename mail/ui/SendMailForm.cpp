@@ -17,6 +17,8 @@
 
 TSendMail* SendMail = nullptr;
 
+bool ProgramCanHideToTray() { return SendMail && SendMail->CanHideToTray(); }
+
 namespace {
 
 // The least time between two updates of the window's content while a
@@ -26,6 +28,11 @@ const int kScreenIntervalMs = 500;
 // The least time between two runs of the windows that the window asks for
 // while a session runs: a click is answered as soon as before.
 const int kPumpIntervalMs = 100;
+
+// What 隠す does, with the tray and without it.
+const char* const kIconHint = "[バックグラウンド送信]ウィンドウを隠してCorvaneのアイコンだけ見える状態にします。";
+const char* const kIconHintNoTray =
+    "[バックグラウンド送信]通知領域（システムトレイ）がないため、ウィンドウを隠さずに最小化します。";
 
 // The engine's task states are the task list's images.
 static_assert(int(TSendEngine::tsWaiting) == int(TIDLVSendMail::tsWaiting) &&
@@ -80,7 +87,7 @@ TSendMail::TSendMail(TComponent* AOwner)
     TBPause = NewButton(this, ToolBar1, "TBPause", "停止", 72, 3, 64);
     TBPause->Hint = "[送信停止]";
     TBIcon = NewButton(this, ToolBar1, "TBIcon", "隠す", 148, 3, 64);
-    TBIcon->Hint = "[バックグラウンド送信]ウィンドウを隠してCorvaneのアイコンだけ見える状態にします。";
+    TBIcon->Hint = kIconHint;
     PanelCheckBase = MakePanel(this, this, "PanelCheckBase", alTop, 32, 26);
     CBEndHangup = NewCheckBox(this, PanelCheckBase, "CBEndHangup", "すべてのタスクの終了時に回線を切断する。(&F)", 8, 4,
                               400, 18);
@@ -133,6 +140,7 @@ TSendMail::TSendMail(TComponent* AOwner)
     ppmRestart = new TPopupMenu(this);
     ppmRestart->Name = "ppmRestart";
     mRestart = NewMenuItem(this, ppmRestart->Items, "mRestart", "停止位置から再開(&R)");
+    mRestart->Default = true;  // what Return does
     mRestartPos = NewMenuItem(this, ppmRestart->Items, "mRestartPos", "送信開始位置を指定して再開(&S)");
 
     TBStart->OnClick = [this](TObject* s) { TBStartClick(s); };
@@ -215,6 +223,12 @@ void TSendMail::FormCreate(TObject*) {
     }
 }
 
+bool TSendMail::CanHideToTray() {
+    if (!TrayIcon || !TNotifyIcon::Available()) return false;
+    if (!TrayIcon->NotifyIcon->Shown()) TrayIcon->AddIcon();
+    return TrayIcon->NotifyIcon->Shown();
+}
+
 void TSendMail::RestoreFromTray() {
     MainWindowLink()->RestoreApplication();
     // The window comes back as it was; closing it here would stop sending.
@@ -252,6 +266,8 @@ void TSendMail::FormDestroy(TObject*) {
 void TSendMail::FormShow(TObject*) {
     MainWindowLink()->SetToolMenuEnabled(false);
     engine_->ClearRequests();
+    TBIcon->Hint = CanHideToTray() ? kIconHint : kIconHintNoTray;
+    stopShown_ = false;
     shownStatus_ = "";
     LabelStatus->Caption = "";
     LabelStatus2->Caption = "";
@@ -285,7 +301,11 @@ void TSendMail::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TSendMail::FormKeyDown(TObject* Sender, WORD& Key, TShiftState) {
     if (Key == VK_RETURN) {
-        if (TBStart->Enabled) TBStartClick(Sender);
+        // Return is the window's default button: 開始 goes on where the
+        // send stopped (the drop-down's first item). It never opens the
+        // drop-down, which takes the keyboard while it is open: a Return
+        // held down or repeated would open it again each time it closed.
+        if (TBStart->Enabled) mRestartClick(Sender);
         Key = 0;
     } else if (Key == VK_ESCAPE) {
         Key = 0;
@@ -299,7 +319,12 @@ void TSendMail::TBStartClick(TObject*) {
 }
 
 void TSendMail::TBPauseClick(TObject*) { engine_->Pause(); }
-void TSendMail::TBIconClick(TObject*) { MainWindowLink()->HideApplication(); }
+void TSendMail::TBIconClick(TObject*) {
+    // Without the tray nothing would bring a hidden main window back: it
+    // is minimised as any window.
+    if (CanHideToTray()) MainWindowLink()->HideApplication();
+    else MainWindowLink()->MinimizeApplication();
+}
 void TSendMail::About1Click(TObject*) { MainWindowLink()->ShowAbout(); }
 void TSendMail::Exit1Click(TObject*) { MainWindowLink()->CloseMainWindow(); }
 
@@ -324,6 +349,7 @@ void TSendMail::ResetTasks() {
     // others (done, stopped) go.
     engine_->ResetTasks();
     reLog->Clear();
+    stopShown_ = false;
     shownStatus_ = "";
     LabelStatus->Caption = "";
     LabelStatus2->Caption = "";
@@ -339,7 +365,12 @@ void TSendMail::TaskAdded(int Task, const AnsiString& Subject) {
 void TSendMail::TaskStateChanged(int Task, int State) {
     if (State == TSendEngine::tsSending) {
         CloseQuietly = false;
+        stopShown_ = false;
         TaskListView->SelectTask(Task);
+    } else if (State == TSendEngine::tsPaused && engine_->IsSessionRunning()) {
+        // The engine says why next; what the ending session logs after
+        // that must not take its place.
+        stopShown_ = true;
     }
     TaskListView->SetTaskState(Task, State);
 }
@@ -418,8 +449,10 @@ void TSendMail::ShowLogLine(const AnsiString& Line, bool Show) {
         if (MaxLogLines > 0 && pendingLines_.size() > static_cast<size_t>(MaxLogLines) * 2)
             pendingLines_.erase(pendingLines_.begin(), pendingLines_.end() - MaxLogLines);
     }
-    pendingStatus_ = Line;
-    statusPending_ = true;
+    if (!stopShown_) {
+        pendingStatus_ = Line;
+        statusPending_ = true;
+    }
     // In a session the screen is brought up to date as a mail is made
     // (the server is busy with its MAIL FROM then); a line does it only
     // when that has not happened for two intervals (a run of skipped

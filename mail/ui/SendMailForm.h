@@ -85,6 +85,12 @@ public:
     void mRestartPosClick(TObject* Sender);
 
     TOldTrayIcon* GetTrayIcon() const { return TrayIcon; }
+    // Whether the program's icon is in the desktop's notification area,
+    // the way back to a window hidden from the task bar (put there now
+    // when the area came up after the start). False without a
+    // notification area or without the icon: nothing may hide itself
+    // then, for nothing would bring it back.
+    bool CanHideToTray();
     // Whether a session exists (running or ending).
     bool IsSessionRunning() const { return engine_->IsSessionRunning(); }
     // The running (or last) task and its next recipient's index.
@@ -161,6 +167,10 @@ private:
 
     bool CloseQuietly = false;
     bool WindowHidden = false;
+    // A running task paused (the user's 停止, a failure): the status says
+    // so until a task runs again; the lines of the session's end go to
+    // the log only.
+    bool stopShown_ = false;
     // The tray icon and its hint window: only with the hint's bitmap
     // ("KXTrayHint.bmp" in the System folder).
     TOldTrayIcon* TrayIcon = nullptr;
@@ -180,3 +190,7 @@ private:
 
 // The program's one send window.
 extern TSendMail* SendMail;
+
+// Whether a window of the program may hide itself to the tray: the send
+// window is there and its icon is in the notification area.
+bool ProgramCanHideToTray();

@@ -6,10 +6,6 @@
 #include "UnitDM.h"
 #include "VirtualKeys.h"
 
-namespace {
-
-}  // namespace
-
 TTemplateEditor::TTemplateEditor(TComponent* AOwner) : TForm(AOwner) {
     // No name: several editors are open at once under one owner.
     Position = poScreenCenter;
@@ -96,8 +92,12 @@ void TTemplateEditor::FormCloseQuery(TObject* Sender, bool& CanClose) {
     (void)Sender;
     CanClose = true;
     if (!Editor->IsModified()) return;
-    if (Application->MessageBox("内容が変更されています。保存しますか？", "", MB_YESNO | MB_ICONQUESTION) == IDYES)
-        Store();
+    const int answer =
+        Application->MessageBox("内容が変更されています。保存しますか？", "", MB_YESNOCANCEL | MB_ICONQUESTION);
+    // Closes only once the text is stored: a cancelled name or a failed
+    // write leaves the window open with the text.
+    if (answer == IDCANCEL) CanClose = false;
+    else if (answer == IDYES) CanClose = Store();
 }
 
 void TTemplateEditor::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -84,7 +84,9 @@ bool TTemplateFiles::SaveNew(AnsiString& ID, const AnsiString& Text) {
     AnsiString name;
     {
         TInputStrQuery dlg(Application);
-        if (!dlg.Execute("テンプレート名の入力", "テンプレートの名前を入力してください", name, false, false))
+        // A template always has a name: an empty one (or blanks only) is
+        // refused and the dialog stays.
+        if (!dlg.Execute("テンプレート名の入力", "テンプレートの名前を入力してください", name, true, true))
             return false;
     }
     if (ID.IsEmpty()) {

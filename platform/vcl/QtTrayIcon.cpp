@@ -15,6 +15,8 @@ namespace {
 
 bool gTestAreaSet = false;
 TRect gTestArea;
+// -1: the desktop says; 0 or 1: a test says.
+int gTestAvailable = -1;
 
 bool inside(const TRect& r, const TPoint& p) {
     return p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom;
@@ -52,7 +54,10 @@ TNotifyIcon::~TNotifyIcon() {
     }
 }
 
-bool TNotifyIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool TNotifyIcon::Available() {
+    if (gTestAvailable >= 0) return gTestAvailable == 1;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 bool TNotifyIcon::Add(const QIcon* Icon, const AnsiString& Tip) {
     if (!Available()) return false;
@@ -104,6 +109,10 @@ void TNotifyIcon::Deliver(UINT MouseMessage) {
 void TNotifyIcon::SetNotifyAreaForTests(const TRect* Rect) {
     gTestAreaSet = Rect != nullptr;
     if (Rect) gTestArea = *Rect;
+}
+
+void TNotifyIcon::SetAvailableForTests(const bool* IsAvailable) {
+    gTestAvailable = IsAvailable ? (*IsAvailable ? 1 : 0) : -1;
 }
 
 void TNotifyIcon::poll() {

@@ -48,7 +48,7 @@ public:
     TNotifyIcon(const TNotifyIcon&) = delete;
     TNotifyIcon& operator=(const TNotifyIcon&) = delete;
 
-    // Whether the desktop has a notification area.
+    // Whether the desktop has a notification area (or what a test says).
     static bool Available();
 
     // Puts the icon (nullptr or a null icon: the application's icon) with
@@ -71,6 +71,9 @@ public:
     // Tests: the notification area is taken to be at Rect for every icon
     // (nullptr: ask the desktop again).
     static void SetNotifyAreaForTests(const TRect* Rect);
+    // Tests: the desktop is taken to have a notification area or not
+    // (nullptr: ask the desktop again).
+    static void SetAvailableForTests(const bool* IsAvailable);
 
 private:
     void poll();

@@ -208,14 +208,16 @@ TEST(WindowPaths, WindowsOpenedWhileAModalWindowRunsTakeTheUsersKeys) {
                   UserType(editor->Editor->RichEdit, " world");
                   UserKey(editor, Qt::Key_Escape);
               })
-        // Esc or the close box would throw the typed template away.
-        // (The next step waits for this one: the keys let the events run.)
-        .Then("Esc and the close box on the question", [] { return BoxSays(u"保存しますか"); },
+        // The question offers キャンセル: Esc keeps the editor and its text.
+        .Then("Esc on the question", [] { return BoxSays(u"保存しますか"); },
               [&] {
-                  EXPECT_EQ(BoxStaysForEscAndCloseBox(), "");
+                  AnswerBox(Qt::Key_Escape);
                   escAndClose = true;
               })
-        .Then("yes, save", [&] { return escAndClose && BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        .Then("the editor stays: Esc again",
+              [&] { return escAndClose && !Box() && Shown<TTemplateEditor>() == editor; },
+              [&] { UserKey(editor, Qt::Key_Escape); })
+        .Then("yes, save", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
         .Then("the template's name", [] { return IsShown<TInputStrQuery>(); },
               [] {
                   UserType(Shown<TInputStrQuery>()->Edit, "T1");

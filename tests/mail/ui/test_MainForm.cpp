@@ -6,6 +6,7 @@
 // real mail store; the timers run on a test clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <QHeaderView>
 #include <QTest>
@@ -32,6 +33,11 @@
 #include "MailTaskList.h"
 #include "SendMailForm.h"
 #include "ProcessArgs.h"
+#include "QtTrayIcon.h"
+#include "SendMailForm.h"
+#include "UiSupport.h"
+#include "UnitTrayIcon.h"
+#include "XDisplay.h"
 #include "BodyViewerForm.h"
 #include "BodyEditorForm.h"
 #include "SysUtils.h"
@@ -661,8 +667,37 @@ TEST_F(MainWindowTest, GoingItHandsTheLogsOfTheRunToTheLogStore) {
     tallyrec_Delete(handle);
 }
 
+// The desktop's notification area as a test says it is (available null:
+// as the desktop says), with the tray icon's bitmap in the program's
+// System folder or without it, and the program's send window made on it;
+// all as it was afterwards.
+class TrayAs {
+public:
+    TrayAs(const std::string& systemFolder, const bool* available, bool bitmap)
+        : bitmap_(systemFolder + "KXTrayHint.bmp") {
+        TNotifyIcon::SetAvailableForTests(available);
+        if (bitmap) WriteFile(bitmap_, ReadFile(std::string(CORVANE_SOURCE_DIR) + "/data/System/KXTrayHint.bmp"));
+        else std::remove(bitmap_.c_str());
+        send_.reset(new TSendMail(nullptr));
+        SendMail = send_.get();
+    }
+    ~TrayAs() {
+        SendMail = nullptr;
+        send_.reset();
+        std::remove(bitmap_.c_str());
+        TNotifyIcon::SetAvailableForTests(nullptr);
+    }
+    TSendMail* Send() const { return send_.get(); }
+
+private:
+    std::string bitmap_;
+    std::unique_ptr<TSendMail> send_;
+};
+
 TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
     createAndShow();
+    const bool available = true;
+    TrayAs tray(program.file("System") + "/", &available, true);
     for (bool hide : {false, true}) {
         main->RestoreApplication();
         dm->HideMainWin = hide;
@@ -673,6 +708,95 @@ TEST_F(MainWindowTest, MinimisingHidesTheWindowOnlyWithHideMainWin) {
     main->RestoreApplication();
     EXPECT_TRUE(main->Visible);
     EXPECT_EQ(main->WindowState, wsNormal);
+}
+
+// Hidden, the main window comes back only through the tray icon. Where the
+// desktop has no notification area (a window manager without a tray), or
+// the program has no tray icon, nothing hides itself: the send window's
+// 隠す (clicked through the window system) and minimising with HideMainWin
+// set minimise the main window, which stays on the task bar.
+TEST_F(MainWindowTest, OnlyWithTheTrayIconDoesTheMainWindowHideItself) {
+    struct Case {
+        bool tray;    // the desktop has a notification area
+        bool bitmap;  // the program's tray icon could be made
+        bool hides;
+    };
+    const Case cases[] = {{false, true, false}, {false, false, false}, {true, false, false}, {true, true, true}};
+    createAndShow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("tray ") + (c.tray ? "yes" : "no") + ", bitmap " + (c.bitmap ? "yes" : "no"));
+        TrayAs tray(program.file("System") + "/", &c.tray, c.bitmap);
+        TSendMail* send = tray.Send();
+        ASSERT_EQ(send->GetTrayIcon() != nullptr, c.bitmap);
+        dm->HideMainWin = false;
+        main->RestoreApplication();
+        send->Show();
+        ProcessEvents();
+        // The button's hint says what it does.
+        EXPECT_EQ(AnsiString(send->TBIcon->Hint).Pos("最小化") != 0, !c.hides) << AnsiString(send->TBIcon->Hint).std();
+        UserClick(send->TBIcon);
+        ProcessEvents();
+        EXPECT_EQ(main->Visible, !c.hides);
+        if (c.hides) {
+            // The way back.
+            send->GetTrayIcon()->OnClick();
+            ProcessEvents();
+            EXPECT_TRUE(main->Visible);
+        } else {
+            EXPECT_EQ(main->WindowState, wsMinimized);
+        }
+        EXPECT_TRUE(send->Visible);
+        // Minimised by the user with the option set.
+        main->RestoreApplication();
+        ProcessEvents();
+        ASSERT_EQ(main->WindowState, wsNormal);
+        dm->HideMainWin = true;
+        main->WindowState = wsMinimized;
+        ProcessEvents();
+        EXPECT_EQ(main->Visible, !c.hides);
+        if (!c.hides) {
+            EXPECT_EQ(main->WindowState, wsMinimized);
+        }
+        send->Hide();
+    }
+    main->RestoreApplication();
+    EXPECT_TRUE(main->Visible);
+}
+
+// Under a window manager without a tray (openbox on Xvfb), as the desktop
+// itself says: 隠す clicked through the X server, and the window manager's
+// minimise with HideMainWin set, leave the main window minimised by the
+// window manager, never withdrawn.
+TEST_F(MainWindowTest, UnderAWindowManagerWithoutATrayTheMainWindowIsOnlyMinimised) {
+    RUN_UNDER_X_DISPLAY();
+    ASSERT_FALSE(TNotifyIcon::Available());
+    createAndShow();
+    TrayAs tray(program.file("System") + "/", nullptr, true);
+    TSendMail* send = tray.Send();
+    ASSERT_NE(send->GetTrayIcon(), nullptr);
+    main->SetBounds(20, 20, 500, 400);
+    send->Show();
+    const unsigned long mainId = WindowOf(main)->winId();
+    const unsigned long sendId = WindowOf(send)->winId();
+    auto minimisedByTheWindowManager = [&] {
+        return XWindowProperty(mainId, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor([&] { return XActiveWindow() == sendId && WindowOf(send)->isExposed(); }));
+    QWidget* button = send->TBIcon->Widget();
+    const QPoint at = button->mapTo(button->window(), button->rect().center());
+    XClick(sendId, at.x(), at.y());
+    EXPECT_TRUE(WaitFor(minimisedByTheWindowManager));
+    EXPECT_TRUE(main->Visible);
+    EXPECT_EQ(main->WindowState, wsMinimized);
+
+    main->RestoreApplication();
+    ASSERT_TRUE(WaitFor([&] { return !minimisedByTheWindowManager() && WindowOf(main)->isExposed(); }));
+    dm->HideMainWin = true;
+    ASSERT_EQ(std::system(("xdotool windowminimize " + std::to_string(mainId)).c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return minimisedByTheWindowManager() && main->WindowState == wsMinimized; }));
+    ProcessEvents();
+    EXPECT_TRUE(main->Visible);
+    send->Hide();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -20,10 +22,12 @@
 #include "../../Common/ui/DialogTestSupport.h"
 #include "InputStrQueryForm.h"
 #include "MailTemplateForm.h"
+#include "QtDialogHost.h"
 #include "RichEditExForm.h"
 #include "SelTemplateForm.h"
 #include "TemplateEditorForm.h"
 #include "UnitLVMTemplate.h"
+#include "UiSupport.h"
 
 namespace {
 
@@ -46,6 +50,19 @@ void AnswerName(const char* name) {
         return 0;
     });
 }
+
+// The shown form of a kind (the last one shown), or nullptr.
+template <class F>
+F* Shown() {
+    for (int i = Screen->FormCount - 1; i >= 0; --i)
+        if (auto* f = dynamic_cast<F*>(Screen->Forms[i]))
+            if (f->Visible) return f;
+    return nullptr;
+}
+
+QMessageBox* Box() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
+bool BoxSays(const char16_t* text) { return Box() && Box()->text().contains(QString::fromUtf16(text)); }
+void AnswerBox(int key) { UserKeyTo(Box()->windowHandle(), key); }
 
 // A data folder with the two template files (empty, as shipped) and the
 // manager window over them, shown (not modally).
@@ -160,19 +177,78 @@ TEST_F(Templates, TwoNewEditorsOpenAtOnceGetTwoIdentifiers) {
     EXPECT_EQ(status(), "2個のテンプレート");
 }
 
-TEST_F(Templates, ClosingChangedNewEditorAsksAndCancelledNameSavesNothing) {
+// The question offers キャンセル; はい closes only once the template is
+// stored, so a cancelled name keeps the window and its text; いいえ drops it.
+TEST_F(Templates, ClosingChangedNewEditorAsksAndOnlyAStoredOrDroppedTextCloses) {
     list()->NewTemplate("ignored");
+    QPointer<QWidget> window = list()->Editors().back()->Widget();
     TTemplateEditor* e = list()->Editors().back();
     EXPECT_EQ(AnsiString(e->Editor->RichEdit->Text), "");
     e->Editor->RichEdit->Text = "draft";
+    // はい, then the name cancelled; then キャンセル.
     Dialogs().Answer(IDYES);
     AnswerName(nullptr);
     CloseEditor(e);
-    ASSERT_EQ(ShownTexts().size(), 1u);
-    EXPECT_EQ(ShownTexts()[0], kCloseQuestion);
-    EXPECT_EQ(Dialogs().Shown()[0].flags, UINT(MB_YESNO | MB_ICONQUESTION));
+    ASSERT_FALSE(window.isNull());
+    Dialogs().Answer(IDCANCEL);
+    CloseEditor(e);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_EQ(list()->Editors().size(), 1u);
+    EXPECT_TRUE(e->Visible);
+    EXPECT_EQ(AnsiString(e->Editor->RichEdit->Text), "draft");
+    EXPECT_TRUE(e->Editor->IsModified());
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{kCloseQuestion, kCloseQuestion}));
+    EXPECT_EQ(Dialogs().Shown()[0].flags, UINT(MB_YESNOCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(ReadFile(index), "");
     EXPECT_EQ(ReadFile(body), "");
+    // いいえ: the text goes with the window.
+    Dialogs().Answer(IDNO);
+    CloseEditor(e);
+    EXPECT_EQ(list()->Editors().size(), 0u);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ReadFile(index), "");
+    EXPECT_EQ(ReadFile(body), "");
+}
+
+// A template always has a name: an empty one, or blanks only, is refused
+// with a message and the name dialog stays for another.
+TEST_F(Templates, AnEmptyOrBlankNameIsRefusedAndTheDialogStays) {
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "何も入力されていません"},
+        {"  ", "スペースのみの入力は許可されていません"},
+        {"　", "スペースのみの入力は許可されていません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Dialogs().Clear();
+        list()->NewTemplate("");
+        TTemplateEditor* e = list()->Editors().back();
+        e->Editor->RichEdit->Text = "text";
+        bool stayed = false;
+        Dialogs().AnswerModal([&](TForm* form) {
+            auto* dlg = dynamic_cast<TInputStrQuery*>(form);
+            EXPECT_NE(dlg, nullptr);
+            if (!dlg) return mrCancel;
+            dlg->Edit->Text = c.name;
+            dlg->ButtonOK->Click();
+            stayed = !dlg->IsOK;
+            dlg->ButtonCancel->Click();
+            return 0;
+        });
+        e->MSaveAs->Click();
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(ReadFile(index), "");
+        EXPECT_EQ(ReadFile(body), "");
+        EXPECT_TRUE(e->Editor->IsModified());
+        EXPECT_EQ(e->TemplateID, "");
+        Dialogs().Answer(IDNO);
+        CloseEditor(e);
+    }
     EXPECT_EQ(list()->Editors().size(), 0u);
 }
 
@@ -361,4 +437,67 @@ TEST_F(Templates, EveryMenuItemHasALetterOfItsOwnAndDoesSomething) {
     EXPECT_EQ(MenuFaultsOf(manager.get()), std::vector<std::string>{});
     EXPECT_FALSE(manager->MPrint->Enabled);
     EXPECT_FALSE(manager->MPrintSetup->Enabled);
+}
+
+// 新規作成, typing, Esc as a user gives them, in the real modal loops of the
+// question and the name dialog: Esc at the name and キャンセル (Esc) at the
+// question keep the editor and its text; an empty name is refused; the
+// named template is stored and the editor closes.
+TEST_F(Templates, AUserWhoCancelsTheNameKeepsTheTextAndSavesItLater) {
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    TTemplateEditor* editor = nullptr;
+    bool refused = false;
+    auto editorStays = [&] {
+        return !Box() && !Shown<TInputStrQuery>() && editor && Shown<TTemplateEditor>() == editor;
+    };
+    UserScript user(10000);
+    WindowOf(manager.get())->requestActivate();
+    user.Then("Ctrl+N in the manager", [&] { return QGuiApplication::focusWindow() == WindowOf(manager.get()); },
+              [&] { UserKey(manager.get(), Qt::Key_N, Qt::ControlModifier); })
+        .Then("typing, Esc", [] { return Shown<TTemplateEditor>() != nullptr; },
+              [&] {
+                  editor = Shown<TTemplateEditor>();
+                  UserType(editor->Editor->RichEdit, "Hello");
+                  UserKey(editor, Qt::Key_Escape);
+              })
+        .Then("save? yes", [] { return BoxSays(u"保存しますか"); },
+              [] {
+                  EXPECT_EQ(Box()->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                  AnswerBox(Qt::Key_Y);
+              })
+        .Then("Esc at the name", [] { return Shown<TInputStrQuery>() != nullptr; },
+              [] { UserKey(Shown<TInputStrQuery>(), Qt::Key_Escape); })
+        .Then("the editor stays with its text: Esc", editorStays,
+              [&] {
+                  EXPECT_EQ(AnsiString(editor->Editor->RichEdit->Text), "Hello");
+                  UserKey(editor, Qt::Key_Escape);
+              })
+        .Then("save? Esc (キャンセル)", [] { return BoxSays(u"保存しますか"); },
+              [] { AnswerBox(Qt::Key_Escape); })
+        .Then("the editor stays: Esc again", editorStays, [&] { UserKey(editor, Qt::Key_Escape); })
+        .Then("save? yes", [] { return BoxSays(u"保存しますか"); }, [] { AnswerBox(Qt::Key_Y); })
+        .Then("an empty name: Enter", [] { return Shown<TInputStrQuery>() != nullptr; },
+              [] { UserKey(Shown<TInputStrQuery>(), Qt::Key_Return); })
+        .Then("refused", [] { return BoxSays(u"何も入力されていません"); },
+              [&] {
+                  refused = true;
+                  AnswerBox(Qt::Key_Return);
+              })
+        .Then("the name dialog stays: a name, Enter", [] { return !Box() && Shown<TInputStrQuery>() != nullptr; },
+              [] {
+                  UserType(Shown<TInputStrQuery>()->Edit, "T1");
+                  UserKey(Shown<TInputStrQuery>(), Qt::Key_Return);
+              })
+        .Then("stored and closed", [] { return !Box() && !Shown<TInputStrQuery>() && !Shown<TTemplateEditor>(); },
+              [] {});
+    user.Start();
+    EXPECT_TRUE(WaitFor([&] { return user.Done() || !user.Failed().empty(); }, 30000));
+    SetDialogHost(&Dialogs());
+    EXPECT_TRUE(user.Failed().empty()) << user.Failed();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(ReadFile(index), std::string("[0]\r\nName=\"T1\"\r\n"));
+    EXPECT_EQ(ReadFile(body), std::string("[0]\r\nHello\r\n"));
+    EXPECT_EQ(status(), "1個のテンプレート");
 }
