@@ -2294,6 +2294,40 @@ TEST_F(SendMailTest, AReplyBeforeItsCommandPausesTheTaskWithTheReasonAndCountsNo
     }
 }
 
+// The connection made anew after the interval is refused at its greeting:
+// the member's failure quotes the server's refusal (no MAIL FROM went on
+// that connection), and the task pauses with the member still to send.
+TEST_F(SendMailTest, AReconnectRefusedAfterTheIntervalIsQuotedInTheMembersFailure) {
+    using F = FakeServer;
+    F server({F::Say("220 fake ESMTP\r\n"), F::Hear(), F::Say("250-fake\r\n250 HELP\r\n"), F::Hear(),
+              F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("354 go\r\n"), F::HearData(),
+              F::Say("250 queued\r\n"), F::Close(), F::Accept(), F::Say("554 5.3.2 No SMTP service here\r\n")});
+    road::Account a;
+    a.smtpPort = server.port();
+    a.intervalMs = 400;
+    Group("GR", 2);
+    const int record = Store(road::AddAccount(a), "GR");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    bool closed = false;
+    WaitSteps clock([&](int step) {
+        // The server closes the idle connection in the wait before the
+        // second mail.
+        if (step == 5) closed = server.WaitClosed(20000);
+    });
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3 && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(engine->TaskList->GetData(record), 1);
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_EQ(Picked(log, {"Success", "Failure", "Connection Failed", "サーバーが接続を切断"}),
+              (std::vector<std::string>{"Success:(1)m0001@example.jp",
+                                        "サーバーが接続を切断していたため、接続し直します",
+                                        "Connection Failed:127.0.0.1 554 5.3.2 No SMTP service here",
+                                        "Failure:(2)m0002@example.jp -Error:Reconnect:554 5.3.2 No SMTP service here"}))
+        << ::testing::PrintToString(log);
+}
+
 // 停止 is in the log when it is clicked, not when the session has ended:
 // with a server that never answers the QUIT that follows, the line is
 // there while the session still waits for the answer. (Looked at from the
