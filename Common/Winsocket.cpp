@@ -83,7 +83,7 @@ bool TWinsock::SendText(const std::string& bytes) {
     if (r == winsock::Result::Ok) return true;
     connectionLost_ = true;
     ReportError(r == winsock::Result::TimedOut ? "サーバーへの送信がタイムアウトしました"
-                                           : "サーバーとの通信に失敗しました");
+                                               : "サーバーとの通信に失敗しました");
     return false;
 }
 
