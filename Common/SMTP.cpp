@@ -18,6 +18,9 @@ const char* const TSMTP::PlainTextLoginRefusal =
 
 TSMTP::TSMTP() : TWinsock(true) {
     FreeOnTerminate = true;
+    // The server speaks only to answer: a reply before its command is a
+    // protocol error (see SendText).
+    RefuseUnaskedReplies = true;
     Wait = 0;
     std::memset(Sender, 0, sizeof(Sender));
     std::memset(Recipient, 0, sizeof(Recipient));
@@ -62,7 +65,7 @@ AnsiString TSMTP::WaitText(int ms) {
 bool TSMTP::SetServer(const char* host, WORD port, TSessionFinishedEvent onFinished,
                       TGetNextMailEvent onGetNextMail) {
     if (!IsValidHostName(host)) {
-        OnError(AnsiString("SMTPホスト名が正しくありません:") + (host ? host : ""));
+        ReportError(AnsiString("SMTPホスト名が正しくありません:") + (host ? host : ""));
         return false;
     }
     std::snprintf(Host, sizeof(Host), "%s", host);
@@ -132,8 +135,14 @@ bool TSMTP::SendCommand(const char* line) { return SendOnly(line) && TakeReply()
 bool TSMTP::SendOnly(const char* line) {
     const bool ok = SendLine(line);
     OnSend(ok, SentText(line));
-    if (!ok) lastReply_.clear();
+    if (!ok) NoteSendFailure();
     return ok;
+}
+
+void TSMTP::NoteSendFailure() {
+    // Nothing was answered; a write refused for a reply that came unasked
+    // fails for that reply, which the failure then names.
+    lastReply_ = RefusedForUnaskedReply() ? ErrorText() : std::string();
 }
 
 bool TSMTP::TakeReply() {
@@ -179,7 +188,7 @@ bool TSMTP::Connect() {
     if (!ConnectSocket(port)) {
         AnsiString message = "サーバーソケットに接続失敗";
         if (Port == 25) message += " 25番ポートがブロックされている可能性があります。";
-        OnError(message);
+        ReportError(message);
         return false;
     }
     if (ImplicitTLS && !StartTLS()) return false;
@@ -207,7 +216,7 @@ bool TSMTP::SwitchToTLS() {
     State = StateStartTLS;
     if (!Command("STARTTLS", "")) {
         if (!IsConnectionLost()) {
-            OnError(AnsiString("STARTTLSが拒否されました:") + lastReply_.c_str());
+            ReportError(AnsiString("STARTTLSが拒否されました:") + lastReply_.c_str());
             MarkConnectionLost();
         }
         return false;
@@ -225,7 +234,7 @@ std::string TSMTP::Base64(const std::string& bytes) {
 bool TSMTP::Authenticate() {
     if (!MaySendLogin()) {
         // Nothing of the login goes out in the clear.
-        OnError(PlainTextLoginRefusal);
+        ReportError(PlainTextLoginRefusal);
         return false;
     }
     int mechanism = AuthLogin;
@@ -312,7 +321,7 @@ bool TSMTP::RefuseUnsafeAddress(const char* role, const char* address) {
     std::string shown(address);
     for (char& c : shown)
         if (c == '\r' || c == '\n') c = ' ';
-    OnError(AnsiString(role) + "のメールアドレスに使用できない文字(改行、<、>)が含まれています:" + shown);
+    ReportError(AnsiString(role) + "のメールアドレスに使用できない文字(改行、<、>)が含まれています:" + shown);
     addressRefused_ = true;
     lastReply_.clear();
     return true;
@@ -386,7 +395,7 @@ int TSMTP::SendEnvelopeTogether(const char* sender, const char* recipient, TStri
         OnSend(sent, SentText(lines[i].c_str()));
     }
     if (!sent) {
-        lastReply_.clear();
+        NoteSendFailure();
         return ErrorMailFrom;
     }
     // The message text is made while the server reads the group.
@@ -447,7 +456,7 @@ int TSMTP::SendMessageText(TStringList* header, TStringList* body) {
     const bool sent = SendText(data);
     if (data.capacity() > kKeptDataRoom) std::string().swap(data);
     if (!sent) {
-        lastReply_.clear();
+        NoteSendFailure();
         return ErrorEndOfData;
     }
     State = StateEndOfData;
@@ -481,6 +490,10 @@ void TSMTP::SendLoop() {
                     OnStatus("");
                     cancelled = true;
                     OnSendCancel();
+                    // The connection lay idle: a server that closed it
+                    // meanwhile hears no QUIT, and its end is no error of
+                    // this stop.
+                    NoteHeld();
                     break;
                 }
                 remaining -= 100;
@@ -507,8 +520,10 @@ void TSMTP::SendLoop() {
                 cancelled = true;
                 OnSendCancel();
             } else {
-                lastReply_.clear();
-                OnSendFailure(Recipient, ErrorMailFrom, lastReply_.data());
+                // Nothing of the mail went out: the failure is the new
+                // connection's, in the words of the server or the error.
+                lastReply_ = reconnectFailure_;
+                OnSendFailure(Recipient, ErrorReconnect, lastReply_.data());
             }
             lost = true;
             break;
@@ -529,8 +544,14 @@ void TSMTP::SendLoop() {
         // a new connection (the lines made stay made).
         const bool closingAfterWait =
             waited && !reopened && code == ErrorMailFrom && ReplyCode(lastReply_.c_str()) == 421;
-        if (code != 0 && (ClosedWhileHeld() || closingAfterWait) && !Terminated && Reconnect())
-            code = SendMail(Sender, Recipient, HeaderLines, BodyLines, composed ? TComposeMailEvent() : making);
+        if (code != 0 && (ClosedWhileHeld() || closingAfterWait) && !Terminated) {
+            if (Reconnect()) {
+                code = SendMail(Sender, Recipient, HeaderLines, BodyLines, composed ? TComposeMailEvent() : making);
+            } else {
+                code = ErrorReconnect;
+                lastReply_ = reconnectFailure_;
+            }
+        }
         if (code != 0) {
             OnSendFailure(Recipient, code, lastReply_.data());
             if (IsConnectionLost()) {
@@ -564,7 +585,23 @@ void TSMTP::SendLoop() {
 bool TSMTP::Reconnect() {
     CloseSocket();
     ServerOffersAuth = false;
+    reconnectFailure_.clear();
+    // Only what this attempt hears or fails with names its failure.
+    ClearBuffer();
+    ClearErrorText();
     if (OnReconnect() && Connect() && Ehlo() && (!(ServerOffersAuth && IsAuthorization()) || Authenticate())) return true;
+    // What the server said (the greeting or the reply it refused with),
+    // else why there was no answer.
+    std::string reply;
+    for (size_t start = 0; start < Buffer.size();) {
+        const size_t lf = Buffer.find('\n', start);
+        const size_t end = lf == std::string::npos ? Buffer.size() : lf;
+        std::string line = Buffer.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) reply += (reply.empty() ? "" : " ") + line;
+        start = end + 1;
+    }
+    reconnectFailure_ = reply.empty() ? ErrorText() : reply;
     // Nothing more goes on what was had of it.
     MarkConnectionLost();
     return false;

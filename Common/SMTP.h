@@ -30,7 +30,11 @@ public:
         ErrorMailFrom = 2,  // MAIL FROM refused or not sent
         ErrorRcptTo = 3,    // RCPT TO refused or not sent
         ErrorData = 4,      // DATA refused or not sent
-        ErrorEndOfData = 5  // the end of data was not answered 250
+        ErrorEndOfData = 5,  // the end of data was not answered 250
+        // The connection made anew after a wait failed: nothing of the
+        // mail was sent; the reply is the server's refusal (its greeting,
+        // or its answer to EHLO or the login) or the error.
+        ErrorReconnect = 6
     };
     // Protocol states of the commands (the values are shared with TPOP's).
     enum : short {
@@ -151,6 +155,9 @@ private:
     // Sends a command line and reports it (OnSend); false when it did not
     // go out.
     bool SendOnly(const char* line);
+    // After a write that failed: the mail's failure quotes no reply, or
+    // the reply that came unasked.
+    void NoteSendFailure();
     static std::string Base64(const std::string& bytes);
     // SendMail's envelope as one write to a server that offers PIPELINING.
     int SendEnvelopeTogether(const char* sender, const char* recipient, TStringList* header, TStringList* body,
@@ -175,4 +182,5 @@ private:
     static constexpr size_t kKeptDataRoom = 1 << 20;
     bool addressRefused_ = false;  // the current mail's address was refused
     std::string lastReply_;  // the last reply without CR and LF
+    std::string reconnectFailure_;  // why the last Reconnect failed
 };

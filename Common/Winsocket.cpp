@@ -27,12 +27,14 @@ constexpr std::chrono::milliseconds pumpInterval(100);
 
 }  // namespace
 
+const char* const TWinsock::UnaskedReplyError = "コマンドを送る前にサーバーの応答が届きました(プロトコルエラー)";
+
 TWinsock::TWinsock(bool CreateSuspended) : TThread(CreateSuspended) {
     FreeOnTerminate = true;
     std::memset(CommandName, 0, sizeof(CommandName));
     std::memset(Host, 0, sizeof(Host));
     std::memset(MessageBuffer, 0, sizeof(MessageBuffer));
-    if (WSAStartup(MAKEWORD(1, 1), &WSAData) != 0) OnError("Winsockの初期化に失敗しました。");
+    if (WSAStartup(MAKEWORD(1, 1), &WSAData) != 0) ReportError("Winsockの初期化に失敗しました。");
 }
 
 TWinsock::~TWinsock() { CloseSocket(); }
@@ -67,13 +69,21 @@ bool TWinsock::SendLine(const char* text) {
 bool TWinsock::SendText(const std::string& bytes) {
     if (connectionLost_ || !connected_) return false;
     if (CheckAfterHold()) return false;
+    if (RefuseUnaskedReplies && UnaskedReplyWaiting()) {
+        // What the server says now would be read as the answer to this
+        // command: every later reply would answer the command before it.
+        connectionLost_ = true;
+        unaskedRefused_ = true;
+        ReportError(AnsiString(UnaskedReplyError) + ":" + unasked_.c_str());
+        return false;
+    }
     auto pump = [this] { PumpIfDue(); };
     winsock::Result r = tls_ ? tls_->SendAll(bytes.data(), bytes.size(), Timeout, pump)
                              : winsock::SendAll(Socket, bytes.data(), bytes.size(), Timeout, pump);
     if (r == winsock::Result::Ok) return true;
     connectionLost_ = true;
-    OnError(r == winsock::Result::TimedOut ? "サーバーへの送信がタイムアウトしました"
-                                           : "サーバーとの通信に失敗しました");
+    ReportError(r == winsock::Result::TimedOut ? "サーバーへの送信がタイムアウトしました"
+                                               : "サーバーとの通信に失敗しました");
     return false;
 }
 
@@ -94,6 +104,32 @@ bool TWinsock::CheckAfterHold() {
     closedWhileHeld_ = true;
     pending_.clear();
     return true;
+}
+
+bool TWinsock::UnaskedReplyWaiting() {
+    if (pending_.empty()) {
+        // Only what has come already: a reply on its way after this look
+        // is taken as the answer to what is sent now.
+        char piece[4096];
+        size_t got = 0;
+        const winsock::Pump none = [] {};
+        const winsock::Result r = tls_ ? tls_->Receive(piece, sizeof(piece), got, 0, none)
+                                       : winsock::Receive(Socket, piece, sizeof(piece), got, 0, none);
+        // A closed connection or a failure is found by the next read, as
+        // after any command.
+        if (r != winsock::Result::Ok) return false;
+        pending_.append(piece, got);
+    }
+    // Its first line, for the message.
+    unasked_ = pending_.substr(0, std::min<size_t>(pending_.find('\n'), 200));
+    StripCRLF(unasked_.data());
+    unasked_.resize(std::strlen(unasked_.c_str()));
+    return true;
+}
+
+void TWinsock::ReportError(const AnsiString& message) {
+    errorText_ = message.std();
+    OnError(message);
 }
 
 bool TWinsock::SendCommand(const char* line) {
@@ -188,7 +224,7 @@ bool TWinsock::IsLastReplyLine(const char* line, size_t length) const { return l
 bool TWinsock::ResolveHost() {
     if (!winsock::ResolveHost(Host, HostAddress, [this] { PumpIfDue(); })) {
         std::snprintf(MessageBuffer, sizeof(MessageBuffer), "ホスト %s が見つかりません", Host);
-        OnError(MessageBuffer);
+        ReportError(MessageBuffer);
         return false;
     }
     OnHostResolved();
@@ -199,7 +235,7 @@ bool TWinsock::OpenSocket() {
     CloseSocket();
     Socket = winsock::OpenSocket();
     if (Socket == INVALID_SOCKET) {
-        OnError("ソケットをオープンできません");
+        ReportError("ソケットをオープンできません");
         return false;
     }
     return true;
@@ -208,6 +244,8 @@ bool TWinsock::OpenSocket() {
 bool TWinsock::ConnectSocket(int port) {
     OnConnecting();
     pending_.clear();
+    unasked_.clear();
+    unaskedRefused_ = false;
     connectionLost_ = false;
     held_ = false;
     closedWhileHeld_ = false;
@@ -224,7 +262,7 @@ bool TWinsock::StartTLS() {
     std::string authorities;
     if (!CAFile.IsEmpty() && !winfs::ReadWholeFile(CAFile.std(), authorities)) {
         connectionLost_ = true;
-        OnError("TLSの開始に失敗しました(CA証明書ファイルを読み込めません:" + CAFile + ")");
+        ReportError("TLSの開始に失敗しました(CA証明書ファイルを読み込めません:" + CAFile + ")");
         return false;
     }
     winsock::Result r = winsock::Result::Failed;
@@ -235,7 +273,7 @@ bool TWinsock::StartTLS() {
     const char* what = r == winsock::Result::TimedOut ? "TLSの開始がタイムアウトしました"
                        : r == winsock::Result::Closed ? "TLSの開始中にサーバーが接続を切断しました"
                                                       : "TLSの開始に失敗しました";
-    OnError(AnsiString(what) + "(" + reason.c_str() + ")");
+    ReportError(AnsiString(what) + "(" + reason.c_str() + ")");
     return false;
 }
 
@@ -275,7 +313,7 @@ bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
         if (pending_.size() > MaxReplyBytes) {
             connectionLost_ = true;
             pending_.clear();
-            OnError("サーバーの応答が長すぎます(プロトコルエラー)");
+            ReportError("サーバーの応答が長すぎます(プロトコルエラー)");
             return false;
         }
         // With the time used up (a window opened from the pump can hold it
@@ -291,7 +329,7 @@ bool TWinsock::ReceiveUntil(std::string& out, IsLast isLast) {
                  : winsock::Receive(Socket, piece, sizeof(piece), got, static_cast<int>(left), pump);
         if (r != winsock::Result::Ok) {
             connectionLost_ = true;
-            OnError(ReceiveFailureText(r));
+            ReportError(ReceiveFailureText(r));
             return false;
         }
         pending_.append(piece, got);

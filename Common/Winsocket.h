@@ -104,6 +104,9 @@ public:
     // The last reply as received, line breaks included ("" after a failed
     // receive).
     const char* GetReply() const { return Buffer.c_str(); }
+    // The error of a write refused for a reply that came unasked (see
+    // SendText); the reply's first line follows it after ":".
+    static const char* const UnaskedReplyError;
     // The connection failed, was closed or timed out (or the server said
     // it is closing it); nothing more is sent on it.
     bool IsConnectionLost() const { return connectionLost_; }
@@ -144,8 +147,23 @@ protected:
     // ReceiveReply does.
     bool ReceiveLine(std::string& line);
     // Sends the bytes as they are (all of them); false when the
-    // connection failed (after OnError).
+    // connection failed (after OnError). With RefuseUnaskedReplies nothing
+    // is sent while bytes of the server wait unread: the connection is
+    // lost then, after OnError(UnaskedReplyError + ":" + their first line).
     bool SendText(const std::string& bytes);
+    // A protocol where the server speaks only to answer (SMTP): whatever
+    // has come from it and is unread when a command (or a message) goes
+    // out answers nothing that was asked, and every reply after it would
+    // be taken for the answer to the command before. Set by the subclass.
+    bool RefuseUnaskedReplies = false;
+    // OnError, the text kept for ErrorText.
+    void ReportError(const AnsiString& message);
+    // The text of the last OnError of this layer ("" when none); the
+    // subclass may clear it before a step whose failure it reports.
+    const std::string& ErrorText() const { return errorText_; }
+    void ClearErrorText() { errorText_.clear(); }
+    // The last write was refused for an unasked reply (see SendText).
+    bool RefusedForUnaskedReply() const { return unaskedRefused_; }
     // As SendCommand, but the hooks see "********" for the line.
     bool SendSecret(const char* line);
     // Ends the use of the connection (a reply such as 421).
@@ -187,8 +205,16 @@ private:
     template <class IsLast>
     bool ReceiveUntil(std::string& out, IsLast isLast);
 
+    // Whether bytes of the server have come that no read took yet (those
+    // already read beyond the last reply, or waiting in the connection,
+    // without waiting for more); unasked_ is their first line then.
+    bool UnaskedReplyWaiting();
+
     std::unique_ptr<winsock::TlsChannel> tls_;
     std::string pending_;  // bytes received beyond the last reply
+    std::string unasked_;  // the first line of an unasked reply found
+    std::string errorText_;
+    bool unaskedRefused_ = false;
     bool connectionLost_ = false;
     bool connected_ = false;
     bool held_ = false;

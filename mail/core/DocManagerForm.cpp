@@ -600,20 +600,31 @@ void TDocManager::FinishJournal() {
         if (c.Kind == 'M' && (c.To == c.From || !IsJournalFolder(c.To))) continue;
         changes.push_back(c);
     }
-    bool done = true;
+    std::vector<Change> unfinished;
     std::vector<Change> deletions;
     for (const Change& c : changes) {
         if (c.Kind == 'M') {
+            // A row still in the source (its copy not written into the
+            // target, or not deleted from the source) is a move not whole.
             bool appended = false, sourceLeft = false;
-            if (MoveRow(c, appended, sourceLeft) >= 0 && sourceLeft) done = false;
+            MoveRow(c, appended, sourceLeft);
+            if (sourceLeft) unfinished.push_back(c);
         } else {
-            if (!DeleteRow(c)) done = false;
+            if (!DeleteRow(c)) unfinished.push_back(c);
             deletions.push_back(c);
         }
     }
     DeleteUnusedTexts(deletions);
-    // Kept when a step failed: the next start tries again.
-    if (done) winfs::RemoveFile(path);
+    if (unfinished.empty()) {
+        winfs::RemoveFile(path);
+        return;
+    }
+    // What is not whole stays in the journal, also through the changes
+    // of this run (each rewrites it from the pending ones), and the next
+    // start tries again. Where it cannot be rewritten the journal stays as
+    // it was: the changes done are found done then.
+    pending_ = unfinished;
+    WriteJournal();
 }
 
 // ---- Index rows ----

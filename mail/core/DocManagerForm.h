@@ -112,7 +112,9 @@ public:
     // folder still uses it (kept as well when the row stays).
     void DeleteMail(const AnsiString& Folder, int Record);
     // Finishes the moves and deletions that the journal holds (a program
-    // killed half-way through them); run when the store is created.
+    // killed half-way through them); run when the store is created. One
+    // that cannot be finished now (a write that fails) stays in the
+    // journal for the next start, whatever this run changes meanwhile.
     void FinishJournal();
     // The journal's path: DataPath + "MailStore.jnl".
     AnsiString GetJournalFileName();

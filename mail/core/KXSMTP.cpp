@@ -47,6 +47,10 @@ void TKXSMTP::OnError(AnsiString message) {
         // The session itself refused to log in: that is the reason, not a
         // lost connection.
         StopReason = "送信を中断しました（" + message + "）";
+    } else if (message.std().rfind(UnaskedReplyError, 0) == 0) {
+        // The server broke the order of commands and replies: no reply
+        // after it could be matched with its command.
+        StopReason = "送信を中断しました（" + message + "）";
     } else {
         LastError = message;
     }
@@ -108,6 +112,8 @@ AnsiString TKXSMTP::FailureReason(int code, const char* reply) {
         return "Error:DATA:" + r;
     case ErrorEndOfData:
         return "Error:Message Period:" + r;
+    case ErrorReconnect:
+        return "Error:Reconnect:" + r;
     default:
         return AnsiString();
     }

@@ -225,6 +225,10 @@ bool TSendEngine::AddTask(int Record, TKeptPosition Kept) {
     // A send that had reached its end is never sent again.
     bool resume = Kept == TKeptPosition::Resume || (count > 0 && kept >= count);
     if (partWay && Kept == TKeptPosition::Ask) resume = AskToResume(subject, kept, count);
+    // The program ended under the box, which then gave its default for
+    // nobody: nothing is queued, and what was kept stays for the next
+    // start.
+    if (ending_) return false;
     // The box ran the event loop: the table is looked at after it. A
     // paused or stopped task of the mail gives way (its row becomes the
     // new task's when the record is the same).
@@ -232,7 +236,6 @@ bool TSendEngine::AddTask(int Record, TKeptPosition Kept) {
     const int old = taskOfMail(true);
     const int replaced = old >= 0 ? TaskList->Entry(old).ID : -1;
     if (partWay && !resume) ForgetProgress(globalID, kAnewLine);
-    else if (partWay) LogFor(globalID, "停止した位置から送信を再開します（" + IntToStr(kept + 1) + " 通目から）");
     for (int i = taskOfMail(true); i >= 0; i = taskOfMail(true)) {
         const int id = TaskList->Entry(i).ID;
         TaskList->RemoveAt(i);
@@ -247,6 +250,9 @@ bool TSendEngine::AddTask(int Record, TKeptPosition Kept) {
         TaskList->SetData(Record, kept);
         TaskList->SetResume(Record, true);
     }
+    // Where the send goes on is logged when it does (BeginTask).
+    if (partWay && resume) resumeLines_[Record] = globalID;
+    else resumeLines_.erase(Record);
     if (replaced == Record) {
         SetTaskState(Record, tsWaiting);
     } else {
@@ -485,6 +491,11 @@ void TSendEngine::BeginTask(int Task) {
         return;
     }
     log_->SetGroup(globalID_);
+    // A resume the user chose (or the start-up offer): said when the task
+    // begins in the recipients it kept.
+    const auto announced = resumeLines_.find(Task);
+    const bool announceResume = announced != resumeLines_.end() && announced->second == globalID_;
+    if (announced != resumeLines_.end()) resumeLines_.erase(announced);
 
     const AnsiString accountID = DocManager->GetMailField(send, Task, "FromAccountID");
     const AnsiString toGroupID = DocManager->GetMailField(send, Task, "ToGroupID");
@@ -548,6 +559,8 @@ void TSendEngine::BeginTask(int Task) {
     // beginning (the marks before it are in the log by then).
     const AnsiString dateLine = "Date:" + TTimeEdit().DateTimeToString(Now());
     if (!useSnapshot) AddLog(dateLine, false);
+    if (useSnapshot && announceResume)
+        AddLog("停止した位置から送信を再開します（" + IntToStr(position_ + 1) + " 通目から）", true);
     // The lines of the last run that the log lacks must be in it before
     // the journal that marks them begins anew.
     if (!storeFault_.IsEmpty()) {

@@ -329,6 +329,9 @@ private:
     std::unordered_map<int, Processed> processed_;
     // The task a resume asked for while the paused session was ending.
     int resumeTask_ = -1;
+    // Tasks queued to go on where their mail's send stopped, by record,
+    // with their mail: the line that says so comes when the task begins.
+    std::unordered_map<int, AnsiString> resumeLines_;
     // The program ends (EndForExit).
     bool ending_ = false;
     // HoldStarts's count.

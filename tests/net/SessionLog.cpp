@@ -80,6 +80,7 @@ void LoggingSMTP::OnSendFailure(char* recipient, int code, char* reply) {
     case 3: reason = std::string("Error:MAIL TO:") + reply; break;
     case 4: reason = std::string("Error:DATA:") + reply; break;
     case 5: reason = std::string("Error:Message Period:") + reply; break;
+    case 6: reason = std::string("Error:Reconnect:") + reply; break;
     }
     Line("Failure:(" + std::to_string(asked) + ")" + recipient + " -" + reason);
 }

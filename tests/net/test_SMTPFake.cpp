@@ -385,6 +385,31 @@ TEST(SMTPFake, TerminateDuringThePauseCancelsBeforeTheNextStep) {
     EXPECT_EQ(server.Heard(), (std::vector<std::string>{"EHLO 127.0.0.1", "QUIT"}));
 }
 
+// A stop during the wait after the server closed the idle connection: the
+// session ends as for any stop, with no error of the server's end and no
+// QUIT to a server that is gone.
+TEST(SMTPFake, TerminateDuringThePauseAfterTheServerClosedTheConnectionIsNoError) {
+    FakeServer server(Join({Greeting(), Accept(), {F::Close()}}));
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+    bool seenClosed = false;
+    RecordedSleeps clock([&](int steps) {
+        // In the wait before the second mail (30 steps before each).
+        if (steps == 35) {
+            seenClosed = server.WaitClosed(20000) && s->PeerClosed(20000);
+            s->Terminate();
+        }
+    });
+    s->Wait = 3000;
+    s->SMTPProcedure();
+    delete s;
+    EXPECT_TRUE(seenClosed);
+    EXPECT_EQ(log.lines, Opened({"Success:(1)one@example.com", "[cancel]", "Disconnected:" + H}));
+    EXPECT_EQ(server.Heard(), (std::vector<std::string>{"EHLO 127.0.0.1", "MAIL FROM: <from@example.com>",
+                                                        "RCPT TO: <one@example.com>", "DATA", "Subject: 1", "",
+                                                        "body 1", "."}));
+}
+
 // A server whose idle time-out is shorter than the wait before a mail:
 // it closes the connection during the wait, or answers the first command
 // after it with 421. The session connects anew once for that wait and
@@ -403,6 +428,8 @@ TEST(SMTPFake, AConnectionTheServerClosedDuringTheWaitIsMadeAnewOncePerWait) {
     const std::vector<F::Step> closed = {F::Close(), F::Accept()};
     const std::vector<std::string> again = {"[reconnect]", "Host Resolved:" + H, "Connecting..." + H,
                                             "Connected:" + H};
+    const std::vector<std::string> refusedAgain = {"[reconnect]", "Host Resolved:" + H, "Connecting..." + H,
+                                                   "Connection Failed:" + H};
     auto lines = [](std::initializer_list<std::vector<std::string>> parts) {
         std::vector<std::string> all;
         for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -436,6 +463,26 @@ TEST(SMTPFake, AConnectionTheServerClosedDuringTheWaitIsMadeAnewOncePerWait) {
                 {"recv:421 4.3.2 shutting down",
                  "Failure:(2)two@example.com -Error:MAIL FROM:421 4.3.2 shutting down", "Disconnected:" + H}}),
          lines({ehlo, one, from2, ehlo, from2})},
+        // The new connection refused at its greeting: the mail's failure
+        // quotes it, never a MAIL FROM that was not sent.
+        {"ClosedInTheWaitThenTheGreetingRefused",
+         Join({Greeting(), Accept(), closed, {F::Say("554 5.3.2 No SMTP service here\r\n")}}), {mail1, mail2}, 4,
+         lines({opened, {"Success:(1)one@example.com"}, refusedAgain,
+                {"Failure:(2)two@example.com -Error:Reconnect:554 5.3.2 No SMTP service here", "Disconnected:" + H}}),
+         lines({ehlo, one})},
+        {"Refused421AfterTheWaitThenTheGreetingRefused",
+         Join({Greeting(), Accept(), idle421, {F::Say("554 5.3.2 No SMTP service here\r\n")}}), {mail1, mail2}, 0,
+         lines({opened, {"Success:(1)one@example.com", "recv:421 4.4.2 Idle time-out"}, refusedAgain,
+                {"Failure:(2)two@example.com -Error:Reconnect:554 5.3.2 No SMTP service here", "Disconnected:" + H}}),
+         lines({ehlo, one, from2})},
+        // The new connection's EHLO refused: that reply is quoted.
+        {"ClosedInTheWaitThenEhloRefused",
+         Join({Greeting(), Accept(), closed, {F::Say("220 fake\r\n"), F::Hear(), F::Say("550 5.7.1 go away\r\n")}}),
+         {mail1, mail2}, 4,
+         lines({opened, {"Success:(1)one@example.com"}, again,
+                {"recv:550 5.7.1 go away", "Failure:(2)two@example.com -Error:Reconnect:550 5.7.1 go away",
+                 "Disconnected:" + H}}),
+         lines({ehlo, one, ehlo})},
         {"ClosedInTheWaitThenRefused421",
          Join({Greeting(), Accept(), closed, Greeting(), {F::Hear(), F::Say("421 4.3.2 shutting down\r\n")}}),
          {mail1, mail2}, 4,
@@ -707,4 +754,83 @@ TEST(SMTPFake, PipelinedMailIsMadeBeforeItsCommandsGoOut) {
     EXPECT_EQ(log.lines, Opened({"Failure:(1)one@example.com -Error:DATA:", "Success:(2)two@example.com",
                                  "Disconnected:" + H, "[complete]"}));
     EXPECT_EQ(server.Received(), "EHLO 127.0.0.1\r\nRSET\r\n" + kGroup2 + kMessage2 + "QUIT\r\n");
+}
+
+// A reply that comes before its command went out would be read as that
+// command's answer, and every later reply as the answer to the command
+// before it: a "250" sent with the "354" would pass for the acceptance of
+// the message. Whatever of the server's waits unread when a command or the
+// message is written (beyond the replies of a pipelined group) ends the
+// session as a protocol error: no mail counts as sent on it, and nothing
+// more goes out. Replies of one group sent in one piece are no such thing.
+TEST(SMTPFake, AReplyBeforeItsCommandEndsTheSessionAndCountsNoMail) {
+    const std::string error = "error:" + std::string(TWinsock::UnaskedReplyError);
+    struct EarlyCase {
+        const char* name;
+        bool pipelining;
+        std::vector<F::Step> script;  // after the greeting
+        std::vector<std::string> log;  // after "Connected"
+        std::string bytes;             // what went out after EHLO
+    };
+    const std::vector<F::Step> rejectData = {F::HearData(), F::Say("554 5.7.1 rejected\r\n")};
+    const std::vector<EarlyCase> cases = {
+        {"A250WithThe354", false,
+         Join({{F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(),
+                F::Say("354 go\r\n250 ok\r\n")},
+               rejectData}),
+         {error + ":250 ok", "Failure:(1)one@example.com -Error:Message Period:" + error.substr(6) + ":250 ok",
+          "Disconnected:" + H},
+         kGroup1},
+        {"TwoRepliesToMailFrom", false,
+         {F::Hear(), F::Say("250 ok\r\n250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n")},
+         {error + ":250 ok", "send:RCPT TO: <one@example.com>",
+          "Failure:(1)one@example.com -Error:MAIL TO:" + error.substr(6) + ":250 ok", "Disconnected:" + H},
+         "MAIL FROM: <from@example.com>\r\n"},
+        {"AReplyAfterTheEndOfDataAnswersTheNextMail", false,
+         {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("354 go\r\n"),
+          F::HearData(), F::Say("250 queued\r\n250 ok\r\n")},
+         {"Success:(1)one@example.com", error + ":250 ok", "send:MAIL FROM: <from@example.com>",
+          "Failure:(2)two@example.com -Error:MAIL FROM:" + error.substr(6) + ":250 ok", "Disconnected:" + H},
+         kGroup1 + kMessage1},
+        {"PipelinedA250WithThe354", true, Join({Group("250 ok\r\n250 ok\r\n354 go\r\n250 ok\r\n"), rejectData}),
+         {error + ":250 ok", "Failure:(1)one@example.com -Error:Message Period:" + error.substr(6) + ":250 ok",
+          "Disconnected:" + H},
+         kGroup1},
+        {"PipelinedTwoRepliesToTheEndOfData", true,
+         Join({Group("250 ok\r\n250 ok\r\n354 go\r\n"), {F::HearData(), F::Say("250 queued\r\n250 again\r\n")}}),
+         {"Success:(1)one@example.com", error + ":250 again", "send:MAIL FROM: <from@example.com>",
+          "send:RCPT TO: <two@example.com>", "send:DATA",
+          "Failure:(2)two@example.com -Error:MAIL FROM:" + error.substr(6) + ":250 again", "Disconnected:" + H},
+         kGroup1 + kMessage1},
+    };
+    for (const EarlyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServer server(Join({c.pipelining ? PipeliningGreeting() : Greeting(), c.script}));
+        SessionLog log;
+        LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+        s->Timeout = kShortTimeoutMs;
+        s->SMTPProcedure();
+        delete s;
+        ASSERT_TRUE(server.WaitClosed(2000));
+        std::vector<std::string> expected = opened;
+        expected.insert(expected.end(), c.log.begin(), c.log.end());
+        EXPECT_EQ(log.lines, expected);
+        EXPECT_EQ(server.Received(), "EHLO 127.0.0.1\r\n" + c.bytes);
+        EXPECT_EQ(log.finished, (std::vector<bool>{false, true}));
+    }
+}
+
+// The replies of a pipelined group may come in one piece, and the
+// greeting and the EHLO reply in several: none of that is early.
+TEST(SMTPFake, RepliesOfAPipelinedGroupInOnePieceAreNoProtocolError) {
+    FakeServer server(Join({{F::Say("220-fake\r\n"), F::Say("220 ESMTP\r\n"), F::Hear(),
+                             F::Say("250-fake\r\n250-PIPELINING\r\n250 HELP\r\n")},
+                            AcceptGroup(), AcceptGroup(), Quit()}));
+    SessionLog log;
+    LoggingSMTP* s = new LoggingSMTP(log, {mail1, mail2}, server.port());
+    s->SMTPProcedure();
+    delete s;
+    ASSERT_TRUE(server.WaitClosed(2000));
+    EXPECT_EQ(log.lines, Opened({"Success:(1)one@example.com", "Success:(2)two@example.com", "Disconnected:" + H,
+                                 "[complete]"}));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../../Common/StorageTestSupport.h"
 #include "../../Common/WriteFaultSupport.h"
 #include "../../Common/ui/DialogTestSupport.h"
 #include "AccountSetFile.h"
@@ -679,6 +680,44 @@ TEST_F(DocManagerTest, TheJournalReplaysOnlyWholeChangesBetweenFoldersOfTheDataF
             EXPECT_FALSE(FileExists(AnsiString(data.file(name)))) << name;
         EXPECT_EQ(Dialogs().Count(), 0u);
     }
+}
+
+// A move of the journal that cannot be finished at the start (its row
+// cannot be written into the target: a full disk) is not lost: the mail
+// stays where it was, the journal keeps the move through the changes the
+// user makes meanwhile, and a later start finishes it.
+TEST_F(DocManagerTest, AJournalMoveThatCannotBeWrittenStaysInTheJournalUntilItIsDone) {
+    const int r = add("S_SENDPOST", "G1", "件名");
+    ASSERT_GE(r, 0);
+    const AnsiString id = store->GetMailField("S_SENDPOST", r, "GlobalID");
+    const AnsiString text = store->GetMailText(id);
+    EXPECT_EQ(store->GetMailCount("S_TRASH"), 0);  // the folder's table exists
+    store.reset();
+    const std::string journal = "M\t" + id.std() + "\tS_SENDPOST\t" + std::to_string(r) + "\tS_TRASH\r\n";
+    WriteFile(data.file("MailStore.jnl"), journal);
+    struct stat st;
+    ASSERT_EQ(::stat(data.file("S_TRASH.fdl").c_str(), &st), 0);
+    {
+        // No file may grow past the target's table as it is.
+        storage_test::FileSizeLimit full(static_cast<rlim_t>(st.st_size));
+        store = std::make_unique<TDocManager>(Application);  // replays the journal
+    }
+    EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 1);
+    EXPECT_EQ(store->GetMailCount("S_TRASH"), 0);
+    EXPECT_EQ(ReadFile(data.file("MailStore.jnl")), journal);
+    // The user's own changes meanwhile keep it.
+    const int other = add("S_SENDPOST", "G1", "別の件名");
+    ASSERT_GE(other, 0);
+    store->DeleteMail("S_SENDPOST", other);
+    EXPECT_EQ(ReadFile(data.file("MailStore.jnl")), journal);
+    // The next start, with room: the move is done, and the journal goes.
+    store.reset();
+    store = std::make_unique<TDocManager>(Application);
+    EXPECT_EQ(store->GetMailCount("S_SENDPOST"), 0);
+    ASSERT_EQ(store->GetMailCount("S_TRASH"), 1);
+    EXPECT_EQ(store->GetMailField("S_TRASH", 0, "GlobalID"), id);
+    EXPECT_EQ(store->GetMailText(id), text);
+    EXPECT_FALSE(FileExists(store->GetJournalFileName()));
 }
 
 // A stored attachment whose name no file system holds (270 bytes on disk:

@@ -2166,3 +2166,207 @@ TEST_F(SendMailTest, TheSentFolderKeepsTheRowAndTextTheMembersGotWhateverASaveDu
         NewEngine();
     }
 }
+
+// 停止 in the wait between mails after the server closed the idle
+// connection: the log says the user stopped the send, and no error of the
+// server's end follows it (the server gone, nothing is said to it). The
+// line is in the log at once, while the session is still ending.
+TEST_F(SendMailTest, AStopInTheIntervalAfterTheServerClosedTheConnectionLogsTheStopAndNoError) {
+    TempDir serverDir;
+    ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--close-when",
+                         "close"},
+                        true);
+    ASSERT_GT(server.port(), 0);
+    const AnsiString account = Account(server.port(), 120000);
+    Group("G1", 3);
+    const int record = Store(account, "G1");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    const std::string sessions = serverDir.file("sessions.log");
+    const int closedBefore = CountLines(ReadFile(sessions), "closed");
+    const int perWait = 120000 / 100;
+    bool closed = false, stopLogged = false;
+    WaitSteps clock([&](int step) {
+        if (step != perWait + 1) return;
+        // In the wait before the second mail: the server's idle time-out,
+        // then the user's 停止.
+        WriteFile(serverDir.file("close"), std::string());
+        closed = Await([&] { return CountLines(ReadFile(sessions), "closed") == closedBefore + 1; });
+        engine->TBPauseClick(nullptr);
+        stopLogged = Has(road::ReadLog(gid), "送信を停止しました");
+    });
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return clock.steps > perWait && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(stopLogged);
+    EXPECT_EQ(State(record), 3);
+    EXPECT_EQ(engine->TaskList->GetData(record), 1);
+    EXPECT_EQ(ReadFile(serverDir.file("data.log")), "m0001@example.jp\n");
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_EQ(Picked(log, {"Success", "Failure", "error", "recv", "送信を", "Disconnected"}),
+              (std::vector<std::string>{"Success:(1)m0001@example.jp", "送信を停止しました", "Disconnected:127.0.0.1"}))
+        << ::testing::PrintToString(log);
+}
+
+// The program ending under the question where a stopped send goes on (a
+// SIGTERM: the box then gives its default for nobody) sends nothing and
+// logs no resume; the kept position stays for the next start.
+TEST_F(SendMailTest, TheProgramEndingUnderTheResumeQuestionLogsNoResumeAndKeepsThePosition) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port(), 400);
+    Group("GE", 4);
+    const int record = Store(account, "GE");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    WhenTimer pause([&] { return engine->GetRecipientPosition() == 2; }, [&] { engine->TBPauseClick(nullptr); });
+    ASSERT_TRUE(road::PumpUntil([&] { return pause.done && !engine->IsSessionRunning(); }, 30000));
+    ASSERT_EQ(server.Messages().size(), 2u);
+    // The send post's 選択送信: the program ends while the question is up
+    // (what its end does to the engine), and the box gives its default.
+    Dialogs().Clear();
+    Dialogs().OnShow = [&](const ShownMessageBox&) { engine->Engine()->EndForExit(); };
+    TStringList records;
+    records.Add(IntToStr(record));
+    store->SendMails(&records);
+    Dialogs().OnShow = nullptr;
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_NE(Dialogs().Last().text.std().find("停止した位置から再開しますか"), std::string::npos);
+    EXPECT_TRUE(road::PumpUntil([&] { return !engine->Engine()->IsBusy(); }, 10000));
+    EXPECT_EQ(server.Messages().size(), 2u);
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_TRUE(Picked(log, {"停止した位置から送信を再開します"}).empty()) << ::testing::PrintToString(log);
+    // The next start finds the send where it stopped.
+    DropEngine();
+    NewEngine();
+    engine->RestoreUnfinishedTasks(false);
+    EXPECT_EQ(engine->TaskList->GetData(record), 2);
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp",
+                                                            "m0003@example.jp", "m0004@example.jp"}));
+    EXPECT_EQ(Picked(road::ReadLog(gid), {"停止した位置から送信を再開します"}),
+              std::vector<std::string>{"停止した位置から送信を再開します（3 通目から）"});
+}
+
+// A reply that comes before its command (a "250" sent together with the
+// "354") would be taken for the acceptance of the message, though the
+// server then refuses it: the session ends as a protocol error, the mail
+// is not counted as sent, and the task pauses saying why; resumed, the
+// mail goes again. With PIPELINING and without.
+TEST_F(SendMailTest, AReplyBeforeItsCommandPausesTheTaskWithTheReasonAndCountsNoMail) {
+    using F = FakeServer;
+    for (const bool pipelining : {false, true}) {
+        SCOPED_TRACE(pipelining ? "PIPELINING" : "one command at a time");
+        std::vector<F::Step> script = {F::Say("220 fake ESMTP\r\n"), F::Hear(),
+                                       F::Say(pipelining ? "250-fake\r\n250-PIPELINING\r\n250 HELP\r\n"
+                                                         : "250-fake\r\n250 HELP\r\n")};
+        if (pipelining) {
+            script.insert(script.end(), {F::Hear(), F::Hear(), F::Hear(), F::Say("250 ok\r\n250 ok\r\n354 go\r\n250 ok\r\n")});
+        } else {
+            script.insert(script.end(), {F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(),
+                                         F::Say("354 go\r\n250 ok\r\n")});
+        }
+        script.insert(script.end(), {F::HearData(), F::Say("554 5.7.1 rejected\r\n")});
+        F server(script);
+        const std::string group = pipelining ? "GP" : "GO";
+        Group(group.c_str(), 2);
+        const int record = Store(Account(server.port()), AnsiString(group));
+        const AnsiString gid = Gid(store->SendPostID, record);
+        ASSERT_TRUE(engine->AddTask(record));
+        engine->StartSending();
+        ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3 && !engine->IsSessionRunning(); }, 30000));
+        EXPECT_EQ(engine->TaskList->GetData(record), 0);
+        ASSERT_TRUE(server.WaitClosed(10000));
+        // Nothing of the message went out.
+        EXPECT_EQ(server.Received().find("Subject"), std::string::npos) << server.Received();
+        const std::string reason = std::string("送信を中断しました（") + TWinsock::UnaskedReplyError + ":250 ok）";
+        const std::vector<std::string> log = road::ReadLog(gid);
+        EXPECT_TRUE(Picked(log, {"Success"}).empty()) << ::testing::PrintToString(log);
+        EXPECT_TRUE(Has(log, reason)) << ::testing::PrintToString(log);
+        EXPECT_EQ(AnsiString(engine->LabelStatus->Caption).std(), reason);
+        EXPECT_EQ(store->GetMailCount(store->SendPostID), 1);
+        store->DeleteMail(store->SendPostID, record);
+        engine->ResetTasks();
+        DropEngine();
+        NewEngine();
+    }
+}
+
+// The connection made anew after the interval is refused at its greeting:
+// the member's failure quotes the server's refusal (no MAIL FROM went on
+// that connection), and the task pauses with the member still to send.
+TEST_F(SendMailTest, AReconnectRefusedAfterTheIntervalIsQuotedInTheMembersFailure) {
+    using F = FakeServer;
+    F server({F::Say("220 fake ESMTP\r\n"), F::Hear(), F::Say("250-fake\r\n250 HELP\r\n"), F::Hear(),
+              F::Say("250 ok\r\n"), F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("354 go\r\n"), F::HearData(),
+              F::Say("250 queued\r\n"), F::Close(), F::Accept(), F::Say("554 5.3.2 No SMTP service here\r\n")});
+    road::Account a;
+    a.smtpPort = server.port();
+    a.intervalMs = 400;
+    Group("GR", 2);
+    const int record = Store(road::AddAccount(a), "GR");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    bool closed = false;
+    WaitSteps clock([&](int step) {
+        // The server closes the idle connection in the wait before the
+        // second mail.
+        if (step == 5) closed = server.WaitClosed(20000);
+    });
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return State(record) == 3 && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(engine->TaskList->GetData(record), 1);
+    const std::vector<std::string> log = road::ReadLog(gid);
+    EXPECT_EQ(Picked(log, {"Success", "Failure", "Connection Failed", "サーバーが接続を切断"}),
+              (std::vector<std::string>{"Success:(1)m0001@example.jp",
+                                        "サーバーが接続を切断していたため、接続し直します",
+                                        "Connection Failed:127.0.0.1 554 5.3.2 No SMTP service here",
+                                        "Failure:(2)m0002@example.jp -Error:Reconnect:554 5.3.2 No SMTP service here"}))
+        << ::testing::PrintToString(log);
+}
+
+// 停止 is in the log when it is clicked, not when the session has ended:
+// with a server that never answers the QUIT that follows, the line is
+// there while the session still waits for the answer. (Looked at from the
+// loop the session's wait runs, as the windows are: the test's own loop
+// runs again only once the session's dialogue has returned.)
+TEST_F(SendMailTest, TheStopLineIsInTheLogWhileTheSessionStillWaitsForTheAnswerToItsQuit) {
+    using F = FakeServer;
+    auto server = std::make_unique<F>(std::vector<F::Step>{
+        F::Say("220 fake ESMTP\r\n"), F::Hear(), F::Say("250-fake\r\n250 HELP\r\n"), F::Hear(), F::Say("250 ok\r\n"),
+        F::Hear(), F::Say("250 ok\r\n"), F::Hear(), F::Say("354 go\r\n"), F::HearData(), F::Say("250 queued\r\n"),
+        F::Hear()});
+    road::Account a;
+    a.smtpPort = server->port();
+    a.intervalMs = 400;
+    Group("GQ", 2);
+    const int record = Store(road::AddAccount(a), "GQ");
+    const AnsiString gid = Gid(store->SendPostID, record);
+    // In the wait before the second mail.
+    WaitSteps clock([&](int step) {
+        if (step == 5) engine->TBPauseClick(nullptr);
+    });
+    bool logged = false, waiting = false;
+    WhenTimer look(
+        [&] {
+            const std::vector<std::string> heard = server->Heard();
+            return !heard.empty() && heard.back() == "QUIT" && server->Silent();
+        },
+        [&] {
+            // The QUIT is out and unanswered: the session waits for it.
+            waiting = engine->IsSessionRunning() && engine->Engine()->InDialogue();
+            logged = Has(road::ReadLog(gid), "送信を停止しました");
+            // Then the server goes, and the session ends.
+            server.reset();
+        });
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(road::PumpUntil([&] { return look.done && !engine->IsSessionRunning(); }, 30000));
+    EXPECT_TRUE(waiting);
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(State(record), 3);
+    EXPECT_EQ(engine->TaskList->GetData(record), 1);
+}
