@@ -125,9 +125,13 @@ public:
     // Lets the task timer start the waiting tasks (after OnStartSending).
     void StartSending();
     // At start-up: finds the tasks that an earlier run left unfinished
-    // (their mail still in the send post), asks once whether to resume
-    // them (with Ask; Yes also starts sending), and queues them at their
-    // kept position. A task already in the table is left as it is.
+    // (their mail still in the send post): those it began, then those it
+    // had queued and never began (TSendQueue), asks once whether to resume
+    // them all (with Ask; Yes also starts sending), and queues them at
+    // their kept position (one never begun from its first recipient). A
+    // mail already queued is left as it is. On いいえ every one stays in
+    // the send post and is offered again at the next start; one never
+    // begun says in its log that it was not sent.
     void RestoreUnfinishedTasks(bool Ask);
     // The mail of record Record was posted or sent again from the editor.
     // When an earlier send of it stopped part-way, asks whether its next
@@ -187,6 +191,16 @@ public:
     static std::function<void()> AtMailBoundary;
     // Whether a task runs or waits to start.
     bool IsBusy() const;
+    // A task running or waiting to start, with its mail.
+    struct PendingTask {
+        int Record;
+        AnsiString GlobalID;
+        AnsiString Subject;  // tag names shown, as when it was queued
+        bool Sending;        // running (else waiting)
+    };
+    // The tasks running or waiting to start, in the order they were
+    // queued (what the program's end leaves to the next start).
+    std::vector<PendingTask> PendingTasks() const;
     // The running (or last) task and its next recipient's index.
     int GetCurrentTask() const { return currentTask_; }
     int GetRecipientPosition() const { return position_; }
@@ -289,6 +303,8 @@ private:
     bool IsDead(const AnsiString& Address) const;
     void ReleaseTask();
     void NextWaitingTask();
+    // Whether a task of the mail waits or runs.
+    bool IsQueued(const AnsiString& GlobalID) const;
 
     std::unique_ptr<TRecipientMail> mail_;
     std::unique_ptr<TMailLog> log_;
