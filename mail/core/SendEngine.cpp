@@ -837,13 +837,16 @@ AnsiString TSendEngine::RecipientAddress(int Index, TMemberTable*& Table, int& R
                                       : addressList_.Strings[Index]);
 }
 
+AnsiString TSendEngine::SnapshotAddress(const AnsiString& Entry, bool IsGroup, TableMap& Tables) {
+    TMemberTable* table = nullptr;
+    int row = -1;
+    return WithoutAngles(IsGroup ? MemberAddress(Entry, Tables, true, table, row) : Entry);
+}
+
 int TSendEngine::RestoreLines(const AnsiString& GlobalID) {
     TableMap tables;
-    return record_->Replay(GlobalID, [&](const AnsiString& entry, bool isGroup) {
-        TMemberTable* table = nullptr;
-        int row = -1;
-        return WithoutAngles(isGroup ? MemberAddress(entry, tables, true, table, row) : entry);
-    });
+    return record_->Replay(GlobalID,
+                           [&](const AnsiString& entry, bool isGroup) { return SnapshotAddress(entry, isGroup, tables); });
 }
 
 bool TSendEngine::IsDead(const AnsiString& Address) const {
@@ -910,9 +913,7 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
         // The mark of its acceptance must be recordable whatever room is
         // left then: without it, the mail does not go.
         if (send && !record_->ReserveMark()) return false;
-        Processed& processed = processed_[currentTask_];
-        processed.Addresses.push_back(address);
-        processed.Index.push_back(position_);
+        processed_[currentTask_].Add(position_);
         if (!send) {
             ++position_;
             TaskList->SetData(currentTask_, position_);
@@ -1135,22 +1136,53 @@ void TSendEngine::ResumeTask(int Task) {
     StartTask(Task);
 }
 
-void TSendEngine::ProcessedList(int Task, TStringList& Lines) const {
+void TSendEngine::Processed::Add(int Index) {
+    if (!Runs.empty() && Runs.back().first + Runs.back().second == Index) ++Runs.back().second;
+    else Runs.emplace_back(Index, 1);
+    ++Count;
+}
+
+int TSendEngine::Processed::IndexAt(int Entry) const {
+    for (const std::pair<int, int>& run : Runs) {
+        if (Entry < run.second) return run.first + Entry;
+        Entry -= run.second;
+    }
+    return -1;
+}
+
+int TSendEngine::KeptProcessedEntries() const {
+    int entries = 0;
+    for (const auto& p : processed_) entries += static_cast<int>(p.second.Runs.size());
+    return entries;
+}
+
+void TSendEngine::ProcessedList(int Task, TStringList& Lines) {
     Lines.Clear();
     if (Task < 0 || !TaskList->Contains(Task)) return;
     auto it = processed_.find(Task);
-    if (it == processed_.end()) return;
-    const std::vector<AnsiString>& addresses = it->second.Addresses;
-    for (size_t i = 0; i < addresses.size(); ++i)
-        Lines.Add("(" + IntToStr(static_cast<int>(i) + 1) + ")" + addresses[i]);
+    if (it == processed_.end() || it->second.Count == 0) return;
+    // The recipients the task began with: those the indexes count in.
+    TStringList recipients;
+    bool isGroup = false;
+    int record = -1, position = 0;
+    if (!progress_->Load(TaskList->GetGlobalID(Task), &recipients, isGroup, record, position)) return;
+    TableMap tables;
+    Lines.BeginUpdate();
+    for (int i = 0; i < it->second.Count; ++i) {
+        const int index = it->second.IndexAt(i);
+        const AnsiString address =
+            index >= 0 && index < recipients.Count ? SnapshotAddress(recipients.Strings[index], isGroup, tables) : AnsiString();
+        Lines.Add("(" + IntToStr(i + 1) + ")" + address);
+    }
+    Lines.EndUpdate();
 }
 
 void TSendEngine::RestartFrom(int Task, int Entry) {
     if (Task < 0 || !TaskList->Contains(Task)) return;
     auto it = processed_.find(Task);
-    if (it == processed_.end() || Entry < 0 || Entry >= static_cast<int>(it->second.Index.size())) return;
+    if (it == processed_.end() || Entry < 0 || Entry >= it->second.Count) return;
     // The entry stands for its recipient in the task's whole list.
-    const int pos = it->second.Index[static_cast<size_t>(Entry)];
+    const int pos = it->second.IndexAt(Entry);
     TaskList->SetData(Task, pos);
     record_->SetPosition(TaskList->GetGlobalID(Task), pos);
     ResumeTask(Task);

@@ -159,8 +159,12 @@ public:
     // The recipients the paused task Task came to since it last began,
     // "(n)address" each, for the choice of where to restart; RestartFrom
     // resumes that task at the recipient of entry Entry of its list.
-    void ProcessedList(int Task, TStringList& Lines) const;
+    void ProcessedList(int Task, TStringList& Lines);
     void RestartFrom(int Task, int Entry);
+    // The entries the restart lists of every task hold now (a run of
+    // recipients handled one after another is one), however many
+    // recipients they list.
+    int KeptProcessedEntries() const;
     // Stops every task; the running session ends at its next mail.
     void StopSending();
     // Stops the tasks waiting to start, each with a line in its log.
@@ -293,6 +297,10 @@ private:
     // The address of recipient key Key ("" for a member gone), its table
     // and row, from Tables (with Load, its table read when missing).
     AnsiString MemberAddress(const AnsiString& Key, TableMap& Tables, bool Load, TMemberTable*& Table, int& Row);
+    // The address of an entry of a task's snapshot (a recipient key of a
+    // group task, an address), "<" and ">" removed ("" for a member gone),
+    // its group's table read into Tables when missing.
+    AnsiString SnapshotAddress(const AnsiString& Entry, bool IsGroup, TableMap& Tables);
     // The address of recipient Index ("<" and ">" removed; "" for a
     // member gone) and, for a group task, its table and row.
     AnsiString RecipientAddress(int Index, TMemberTable*& Table, int& Row);
@@ -331,11 +339,17 @@ private:
     int position_ = 0;
     TStringList recipientKeys_;
     TStringList addressList_;
-    // Per task: the recipients it came to since it last began, and the
-    // index of each in the task.
+    // Per task: the recipients it came to since it last began, as runs
+    // of indexes in the task's recipients ({first, count}; the recipients
+    // of one run were handled one after another). A send's run grows by
+    // a count, not by an entry per mail; the addresses are looked up
+    // when the list is asked for.
     struct Processed {
-        std::vector<AnsiString> Addresses;
-        std::vector<int> Index;
+        std::vector<std::pair<int, int>> Runs;
+        int Count = 0;
+        void Add(int Index);
+        // The index of entry Entry (0 .. Count-1).
+        int IndexAt(int Entry) const;
     };
     std::unordered_map<int, Processed> processed_;
     // The task a resume asked for while the paused session was ending.

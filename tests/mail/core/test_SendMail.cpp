@@ -2349,3 +2349,35 @@ TEST_F(SendMailTest, AScheduledMailQueuedBeforeTheProgramEndedGoesOnceAfterItsTi
     }
     SetNowSource(nullptr);
 }
+
+// A long send keeps what its restart list needs as runs of recipients,
+// not an entry per mail; the list still names every recipient handled.
+TEST_F(SendMailTest, ALongSendsRestartListKeepsOneEntryPerRunNotOnePerMail) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 80);
+    const int record = Store(account, "G1");
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    // Paused as the 61st mail is handed over (that mail is answered
+    // first), whatever the pace of the send.
+    int kept = -1;
+    TSendEngine* const e = engine->Engine();
+    const auto shown = e->OnProgress;
+    e->OnProgress = [&, shown](int pos, int total) {
+        shown(pos, total);
+        if (pos != 61 || kept >= 0) return;
+        kept = e->KeptProcessedEntries();
+        e->Pause();
+    };
+    ASSERT_TRUE(road::PumpUntil([&] { return kept >= 0 && !engine->IsSessionRunning(); }, 60000));
+    EXPECT_EQ(kept, 1);
+    const int handled = engine->TaskList->GetData(record);
+    ASSERT_EQ(handled, 61);
+    TStringList lines;
+    engine->Engine()->ProcessedList(record, lines);
+    ASSERT_EQ(lines.Count, handled);
+    const std::vector<road::Member> members = road::NumberedMembers(handled);
+    for (int i = 0; i < handled; ++i)
+        EXPECT_EQ(lines.Strings[i].std(), "(" + std::to_string(i + 1) + ")" + members[static_cast<size_t>(i)].mail);
+}
