@@ -394,10 +394,7 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
             if (f.Waiting) TSendQueue::Remove(f.GlobalID);
             continue;
         }
-        bool queued = false;
-        for (int i = 0; i < TaskList->Count() && !queued; ++i)
-            queued = TaskList->Entry(i).GlobalID == f.GlobalID && (TaskList->Entry(i).State == 0 || TaskList->Entry(i).State == 1);
-        if (queued) continue;
+        if (IsQueued(f.GlobalID)) continue;
         if (!resume) {
             // Declined: the mail stays in the send post, its record too (the
             // next start offers it again), and a mail that never began
