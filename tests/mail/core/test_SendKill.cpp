@@ -886,14 +886,21 @@ TEST(SendKillTest, APositionTheJournalDidNotTakeIsWrittenAtTheProgramsEnd) {
 // or told to end by the terminate signal (the program's own end, as 終了
 // ends it). B's wait is on disk, and the next run takes both up again (A
 // at its kept position, B from its first member): every member of either
-// has the mail once, but for the mail the kill left unanswered.
+// has the mail once, but for the mail the kill left unanswered. Killed
+// once B has begun, B is kept by its progress alone, and taken up once.
 TEST(SendKillTest, AMailQueuedBehindTheRunningOneIsSentAfterTheRunEnds) {
-    const std::vector<std::pair<int, const char*>> cases = {{SIGKILL, "killed"}, {SIGTERM, "terminate signal"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.second);
+    struct Case {
+        int signal;
+        const char* name;
+        int hold;  // the server holds its answer to this mail (A has 8 members)
+    };
+    const std::vector<Case> cases = {
+        {SIGKILL, "killed while A runs", 5}, {SIGTERM, "terminate signal while A runs", 5}, {SIGKILL, "killed once B began", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir serverDir;
-        ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold", "5",
-                             "--hold-until-release"},
+        ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                             std::to_string(c.hold), "--hold-until-release"},
                             true);
         auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
         auto release = [&] { WriteNative(serverDir.file("release"), ""); };
@@ -932,7 +939,7 @@ TEST(SendKillTest, AMailQueuedBehindTheRunningOneIsSentAfterTheRunEnds) {
             Driver driver(first, output);
             ASSERT_TRUE(WaitFor([&] { return Exists(serverDir.file("holding")); }, 120000)) << ReadNative(output);
             ASSERT_TRUE(driver.Running()) << ReadNative(output);
-            if (c.first == SIGKILL) {
+            if (c.signal == SIGKILL) {
                 driver.Kill();
                 release();
             } else {
@@ -943,12 +950,20 @@ TEST(SendKillTest, AMailQueuedBehindTheRunningOneIsSentAfterTheRunEnds) {
             }
         }
         ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir.path()); }, 60000));
-        // Nothing of B went; its wait is kept.
-        EXPECT_EQ(received().size(), 5u);
+        EXPECT_EQ(static_cast<int>(received().size()), c.hold);
         const std::vector<TSendQueue::Entry> waiting = TSendQueue::List();
-        ASSERT_EQ(waiting.size(), 1u);
-        EXPECT_EQ(waiting[0].GlobalID, gidB);
-        EXPECT_EQ(waiting[0].Record, recordB);
+        if (c.hold <= static_cast<int>(membersA.size())) {
+            // Nothing of B went; its wait is kept.
+            ASSERT_EQ(waiting.size(), 1u);
+            EXPECT_EQ(waiting[0].GlobalID, gidB);
+            EXPECT_EQ(waiting[0].Record, recordB);
+        } else {
+            // B began: its progress is what is kept, and its wait is gone.
+            EXPECT_TRUE(waiting.empty());
+            const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].GlobalID, gidB);
+        }
 
         // The next run, with nothing queued but what it finds, until no
         // task is left.
@@ -963,7 +978,7 @@ TEST(SendKillTest, AMailQueuedBehindTheRunningOneIsSentAfterTheRunEnds) {
         for (const std::string& mail : received()) ++times[mail];
         const std::string held = ReadNative(serverDir.file("holding"));
         for (const road::Member& m : all)
-            EXPECT_EQ(times[m.mail], m.mail == held && c.first == SIGKILL ? 2 : 1) << m.mail;
+            EXPECT_EQ(times[m.mail], m.mail == held && c.signal == SIGKILL ? 2 : 1) << m.mail;
         EXPECT_EQ(times.size(), all.size());
         {
             std::string message;
