@@ -10,6 +10,7 @@ void ClearEntry(TMailTask& t) {
     t.Data = 0;
     t.GlobalID = AnsiString();
     t.Resume = false;
+    t.Subject = AnsiString();
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ void TMailTaskList::Clear() {
     for (TMailTask& t : tasks_) ClearEntry(t);
 }
 
-bool TMailTaskList::Add(int id, int data, const AnsiString& globalID) {
+bool TMailTaskList::Add(int id, int data, const AnsiString& globalID, const AnsiString& subject) {
     ++version_;
     for (TMailTask& t : tasks_) {
         if (t.ID != -1) continue;
@@ -32,6 +33,7 @@ bool TMailTaskList::Add(int id, int data, const AnsiString& globalID) {
         t.Data = data;
         t.GlobalID = globalID;
         t.Resume = false;
+        t.Subject = subject;
         return true;
     }
     return false;

@@ -5,7 +5,8 @@
 // Record identifiers of the send post are reused after deletes, so each
 // entry also keeps the mail's GlobalID: when a task starts, StartTask
 // checks that the record still holds that mail and drops the task
-// otherwise. The table lives in memory only.
+// otherwise. The table lives in memory; the engine keeps the mails that
+// wait on disk (TSendQueue).
 #pragma once
 #include <functional>
 
@@ -25,6 +26,8 @@ struct TMailTask {
     // recipients and position) instead of beginning anew with the mail's
     // current recipients: set for a resume, never for a new send.
     bool Resume;
+    // The mail's subject (tag names shown) when it was queued.
+    AnsiString Subject;
 };
 
 class TMailTaskList : public TObject {
@@ -36,10 +39,11 @@ public:
     AnsiString ClassName() const override { return "TMailTaskList"; }
 
     void Clear();
-    // Puts {id, waiting, data, globalID} into the first free entry. False,
-    // with the table unchanged, when all 100 entries are used (the caller
-    // tells the user). An ID already present gets a second entry.
-    bool Add(int id, int data, const AnsiString& globalID);
+    // Puts {id, waiting, data, globalID, subject} into the first free
+    // entry. False, with the table unchanged, when all 100 entries are used
+    // (the caller tells the user). An ID already present gets a second
+    // entry.
+    bool Add(int id, int data, const AnsiString& globalID, const AnsiString& subject = AnsiString());
     // The index of the last entry with that ID, -1 when none.
     int IndexOf(int id);
     bool Contains(int id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "DeadList.h"
 #include "DocManagerForm.h"
@@ -20,6 +21,7 @@
 #include "RecipientMail.h"
 #include "SendHistory.h"
 #include "SendProgress.h"
+#include "SendQueue.h"
 #include "SendRecord.h"
 #include "SysDateTime.h"
 #include "SysUtils.h"
@@ -57,6 +59,12 @@ const char* const kFinishedLogFailure =
 // What the log says of a send of a mail whose earlier send stopped.
 const char* const kAnewLine = "停止していた送信を取り消し、最初の送信先から送信します";
 const char* const kPostedAnewLine = "停止していた送信を取り消しました。次の送信は最初の送信先から始まります";
+// A mail queued whose wait could not be recorded.
+const char* const kQueueNotKept =
+    "送信待ちを記録できませんでした。送信が始まる前にプログラムが終了した場合、このメールは送信されません";
+// A mail an earlier run ended before sending, whose send the user did not
+// take up again at start-up.
+const char* const kNotResumedLine = "前回、送信待ちのままプログラムが終了したため、このメールは送信されていません";
 
 // Whether a snapshot taken of Of (a group or not) is of the recipients
 // To (a group with its subgroups or not) the mail has now.
@@ -242,10 +250,13 @@ bool TSendEngine::AddTask(int Record, TKeptPosition Kept) {
         processed_.erase(id);
         if (pausedTask_ == id) pausedTask_ = -1;
     }
-    if (!TaskList->Add(Record, 0, globalID)) {
+    if (!TaskList->Add(Record, 0, globalID, subject)) {
         InfoBox("送信タスクがいっぱいです。送信中のタスクが終わってから送信してください。");
         return false;
     }
+    // Kept on disk until the task has begun: a run that ends before (a
+    // kill, a crash, the program's end) leaves it to the next start.
+    if (TSendProgress::IsUsableID(globalID) && !TSendQueue::Add(globalID, Record)) LogFor(globalID, kQueueNotKept);
     if (resume) {
         TaskList->SetData(Record, kept);
         TaskList->SetResume(Record, true);
@@ -324,29 +335,34 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
     const AnsiString send = DocManager->SendPostID;
     struct Found {
         int Record;
-        int Position;
+        AnsiString GlobalID;
+        // Queued and never begun (else begun and left unfinished).
+        bool Waiting;
     };
     std::vector<Found> found;
     TStringList records;
     bool listed = false;
+    // The record of the send post that holds the mail now (it may have
+    // another number than it had); -1 when the mail is not there.
+    auto recordOf = [&](const AnsiString& globalID, int record) {
+        if (record >= 0 && DocManager->GetMailField(send, record, "GlobalID") == globalID) return record;
+        if (!listed) {
+            DocManager->GetMailIDList(send, &records);
+            listed = true;
+        }
+        for (int i = 0; i < records.Count; ++i) {
+            const int r = StrToIntDef(records.Strings[i], -1);
+            if (r >= 0 && DocManager->GetMailField(send, r, "GlobalID") == globalID) return r;
+        }
+        return -1;
+    };
     RetryStores();
+    std::unordered_set<std::string> begun;
     for (const TSendProgress::Entry& e : progress_->List()) {
+        begun.insert(e.GlobalID.std());
         // The next start: the success lines an earlier run could not write.
         RestoreLines(e.GlobalID);
-        int record = -1;
-        if (DocManager->GetMailField(send, e.Record, "GlobalID") == e.GlobalID) {
-            record = e.Record;
-        } else {
-            // The record may have another number now: look for the mail.
-            if (!listed) {
-                DocManager->GetMailIDList(send, &records);
-                listed = true;
-            }
-            for (int i = 0; i < records.Count && record < 0; ++i) {
-                const int r = StrToIntDef(records.Strings[i], -1);
-                if (r >= 0 && DocManager->GetMailField(send, r, "GlobalID") == e.GlobalID) record = r;
-            }
-        }
+        const int record = recordOf(e.GlobalID, e.Record);
         // A mail no longer in the send post: nothing to resume (once its
         // lines are written).
         if (record < 0) {
@@ -354,18 +370,49 @@ void TSendEngine::RestoreUnfinishedTasks(bool Ask) {
             continue;
         }
         if (TaskList->Contains(record)) continue;
-        found.push_back({record, e.Position});
+        found.push_back({record, e.GlobalID, false});
+    }
+    // The mails an earlier run had queued behind them, in the order they
+    // were queued. One whose task began is offered once, by its progress
+    // above; one trashed or deleted since is not sent.
+    for (const TSendQueue::Entry& q : TSendQueue::List()) {
+        const int record = recordOf(q.GlobalID, q.Record);
+        if (record >= 0 && TaskList->Contains(record)) continue;  // queued in this run
+        if (record < 0 || begun.count(q.GlobalID.std())) {
+            TSendQueue::Remove(q.GlobalID);
+            continue;
+        }
+        found.push_back({record, q.GlobalID, true});
     }
     if (found.empty()) return;
+    bool resume = true;
     if (Ask) {
         const AnsiString text = "前回送信が完了していないメールが " + IntToStr(static_cast<int>(found.size())) +
                                 " 通あります。停止した位置から送信を再開しますか？";
-        if (Application->MessageBox(text.c_str(), "", MB_YESNO | MB_ICONINFORMATION) != IDYES) return;
+        resume = Application->MessageBox(text.c_str(), "", MB_YESNO | MB_ICONINFORMATION) == IDYES;
     }
-    // Each goes on where it stopped.
-    for (const Found& f : found)
-        if (!AddTask(f.Record, TKeptPosition::Resume)) break;
-    if (Ask) StartSending();
+    // The box ran the event loop: each mail is looked for again (it may
+    // have been trashed, deleted, or queued meanwhile).
+    listed = false;
+    for (const Found& f : found) {
+        const int record = recordOf(f.GlobalID, f.Record);
+        if (record < 0) {
+            if (f.Waiting) TSendQueue::Remove(f.GlobalID);
+            continue;
+        }
+        if (IsQueued(f.GlobalID)) continue;
+        if (!resume) {
+            // Declined: the mail stays in the send post, its record too (the
+            // next start offers it again), and a mail that never began
+            // says in its log that it was not sent.
+            if (f.Waiting) LogFor(f.GlobalID, kNotResumedLine);
+            continue;
+        }
+        // Each goes on where it stopped; one that never began, from its
+        // first recipient.
+        if (!AddTask(record, TKeptPosition::Resume)) break;
+    }
+    if (Ask && resume) StartSending();
 }
 
 void TSendEngine::ForgetProgress(const AnsiString& GlobalID, const AnsiString& Line) {
@@ -400,7 +447,26 @@ void TSendEngine::ForgetProgress(const AnsiString& GlobalID, const AnsiString& L
             TaskList->SetData(t.ID, 0);
         }
     }
+    // A paused task of the mail that never began no longer waits either.
+    if (!IsQueued(GlobalID)) TSendQueue::Remove(GlobalID);
     record_->Drop(GlobalID);
+}
+
+bool TSendEngine::IsQueued(const AnsiString& GlobalID) const {
+    for (int i = 0; i < TaskList->Count(); ++i) {
+        const TMailTask& t = TaskList->Entry(i);
+        if (t.GlobalID == GlobalID && (t.State == 0 || t.State == 1)) return true;
+    }
+    return false;
+}
+
+std::vector<TSendEngine::PendingTask> TSendEngine::PendingTasks() const {
+    std::vector<PendingTask> tasks;
+    for (int i = 0; i < TaskList->Count(); ++i) {
+        const TMailTask& t = TaskList->Entry(i);
+        if (t.State == 0 || t.State == 1) tasks.push_back({t.ID, t.GlobalID, t.Subject, t.State == 1});
+    }
+    return tasks;
 }
 
 bool TSendEngine::IsBusy() const { return session_ || TaskList->GetNextWaiting() != -1; }
@@ -485,7 +551,10 @@ void TSendEngine::BeginTask(int Task) {
     const AnsiString send = DocManager->SendPostID;
     globalID_ = DocManager->GetMailField(send, Task, "GlobalID");
     // The record must still hold the mail that was queued.
+    const AnsiString queued = TaskList->GetGlobalID(Task);
     if (!TaskList->StartTask(Task, globalID_)) {
+        // Trashed or deleted while it waited: it is not sent.
+        if (!IsQueued(queued)) TSendQueue::Remove(queued);
         SetTaskState(Task, tsStopped);
         NextWaitingTask();
         return;
@@ -577,6 +646,8 @@ void TSendEngine::BeginTask(int Task) {
         return;
     }
     record_->Begun(globalID_);
+    // Its progress is kept now: what the next start offers.
+    TSendQueue::Remove(globalID_);
     if (useSnapshot) AddLog(dateLine, false);
 
     if (account_.PopBeforeSmtp == "yes" && !PopBeforeSmtp(account_)) {
@@ -784,13 +855,16 @@ AnsiString TSendEngine::RecipientAddress(int Index, TMemberTable*& Table, int& R
                                       : addressList_.Strings[Index]);
 }
 
+AnsiString TSendEngine::SnapshotAddress(const AnsiString& Entry, bool IsGroup, TableMap& Tables) {
+    TMemberTable* table = nullptr;
+    int row = -1;
+    return WithoutAngles(IsGroup ? MemberAddress(Entry, Tables, true, table, row) : Entry);
+}
+
 int TSendEngine::RestoreLines(const AnsiString& GlobalID) {
     TableMap tables;
-    return record_->Replay(GlobalID, [&](const AnsiString& entry, bool isGroup) {
-        TMemberTable* table = nullptr;
-        int row = -1;
-        return WithoutAngles(isGroup ? MemberAddress(entry, tables, true, table, row) : entry);
-    });
+    return record_->Replay(GlobalID,
+                           [&](const AnsiString& entry, bool isGroup) { return SnapshotAddress(entry, isGroup, tables); });
 }
 
 bool TSendEngine::IsDead(const AnsiString& Address) const {
@@ -858,9 +932,7 @@ bool TSendEngine::GetNextMail(char* From, char* To) {
         // left then (the journal says the mail is in flight, over the line
         // reserved for its mark): without it, the mail does not go.
         if (send && !record_->InFlight(position_ + 1)) return false;
-        Processed& processed = processed_[currentTask_];
-        processed.Addresses.push_back(address);
-        processed.Index.push_back(position_);
+        processed_[currentTask_].Add(position_);
         if (!send) {
             ++position_;
             TaskList->SetData(currentTask_, position_);
@@ -1007,6 +1079,7 @@ void TSendEngine::TaskFinished(int Task) {
     }
     processed_.erase(Task);
     if (pausedTask_ == Task) pausedTask_ = -1;
+    if (!IsQueued(globalID_)) TSendQueue::Remove(globalID_);
     SetTaskState(Task, tsDone);
     // Only this mail moves, wherever its row is now; one trashed or
     // deleted meanwhile stays where the user put it.
@@ -1082,28 +1155,62 @@ void TSendEngine::ResumeTask(int Task) {
     StartTask(Task);
 }
 
-void TSendEngine::ProcessedList(int Task, TStringList& Lines) const {
+void TSendEngine::Processed::Add(int Index) {
+    if (!Runs.empty() && Runs.back().first + Runs.back().second == Index) ++Runs.back().second;
+    else Runs.emplace_back(Index, 1);
+    ++Count;
+}
+
+int TSendEngine::Processed::IndexAt(int Entry) const {
+    for (const std::pair<int, int>& run : Runs) {
+        if (Entry < run.second) return run.first + Entry;
+        Entry -= run.second;
+    }
+    return -1;
+}
+
+int TSendEngine::KeptProcessedEntries() const {
+    int entries = 0;
+    for (const auto& p : processed_) entries += static_cast<int>(p.second.Runs.size());
+    return entries;
+}
+
+void TSendEngine::ProcessedList(int Task, TStringList& Lines) {
     Lines.Clear();
     if (Task < 0 || !TaskList->Contains(Task)) return;
     auto it = processed_.find(Task);
-    if (it == processed_.end()) return;
-    const std::vector<AnsiString>& addresses = it->second.Addresses;
-    for (size_t i = 0; i < addresses.size(); ++i)
-        Lines.Add("(" + IntToStr(static_cast<int>(i) + 1) + ")" + addresses[i]);
+    if (it == processed_.end() || it->second.Count == 0) return;
+    // The recipients the task began with: those the indexes count in.
+    TStringList recipients;
+    bool isGroup = false;
+    int record = -1, position = 0;
+    if (!progress_->Load(TaskList->GetGlobalID(Task), &recipients, isGroup, record, position)) return;
+    TableMap tables;
+    Lines.BeginUpdate();
+    for (int i = 0; i < it->second.Count; ++i) {
+        const int index = it->second.IndexAt(i);
+        const AnsiString address =
+            index >= 0 && index < recipients.Count ? SnapshotAddress(recipients.Strings[index], isGroup, tables) : AnsiString();
+        Lines.Add("(" + IntToStr(i + 1) + ")" + address);
+    }
+    Lines.EndUpdate();
 }
 
 void TSendEngine::RestartFrom(int Task, int Entry) {
     if (Task < 0 || !TaskList->Contains(Task)) return;
     auto it = processed_.find(Task);
-    if (it == processed_.end() || Entry < 0 || Entry >= static_cast<int>(it->second.Index.size())) return;
+    if (it == processed_.end() || Entry < 0 || Entry >= it->second.Count) return;
     // The entry stands for its recipient in the task's whole list.
-    const int pos = it->second.Index[static_cast<size_t>(Entry)];
+    const int pos = it->second.IndexAt(Entry);
     TaskList->SetData(Task, pos);
     record_->SetPosition(TaskList->GetGlobalID(Task), pos);
     ResumeTask(Task);
 }
 
 void TSendEngine::StopAllTasks() {
+    // Stopped: none of them waits any more.
+    for (int i = 0; i < TaskList->Count(); ++i)
+        if (TaskList->Entry(i).State != 2) TSendQueue::Remove(TaskList->Entry(i).GlobalID);
     TaskList->StopAll();
     if (OnAllStopped) OnAllStopped();
 }
@@ -1129,6 +1236,7 @@ void TSendEngine::StopWaitingTasks() {
     for (int i = 0; i < TaskList->Count(); ++i) {
         const TMailTask& t = TaskList->Entry(i);
         if (t.State != 0) continue;
+        TSendQueue::Remove(t.GlobalID);
         SetTaskState(t.ID, tsStopped);
         StoreKeptLog();
         log_->SetGroup(t.GlobalID);
@@ -1141,8 +1249,10 @@ void TSendEngine::ResetTasks() {
     for (int i = TaskList->Count() - 1; i >= 0; --i) {
         const TMailTask& t = TaskList->Entry(i);
         if (t.State == 3) continue;
+        const AnsiString globalID = t.GlobalID;
         processed_.erase(t.ID);
         TaskList->RemoveAt(i);
+        if (!IsQueued(globalID)) TSendQueue::Remove(globalID);
     }
 }
 

@@ -130,9 +130,13 @@ public:
     // goes on as before. The last release lets the next one begin.
     void HoldStarts(bool Hold);
     // At start-up: finds the tasks that an earlier run left unfinished
-    // (their mail still in the send post), asks once whether to resume
-    // them (with Ask; Yes also starts sending), and queues them at their
-    // kept position. A task already in the table is left as it is.
+    // (their mail still in the send post): those it began, then those it
+    // had queued and never began (TSendQueue), asks once whether to resume
+    // them all (with Ask; Yes also starts sending), and queues them at
+    // their kept position (one never begun from its first recipient). A
+    // mail already queued is left as it is. On いいえ every one stays in
+    // the send post and is offered again at the next start; one never
+    // begun says in its log that it was not sent.
     void RestoreUnfinishedTasks(bool Ask);
     // The mail of record Record was posted or sent again from the editor.
     // When an earlier send of it stopped part-way, asks whether its next
@@ -160,8 +164,12 @@ public:
     // The recipients the paused task Task came to since it last began,
     // "(n)address" each, for the choice of where to restart; RestartFrom
     // resumes that task at the recipient of entry Entry of its list.
-    void ProcessedList(int Task, TStringList& Lines) const;
+    void ProcessedList(int Task, TStringList& Lines);
     void RestartFrom(int Task, int Entry);
+    // The entries the restart lists of every task hold now (a run of
+    // recipients handled one after another is one), however many
+    // recipients they list.
+    int KeptProcessedEntries() const;
     // Stops every task; the running session ends at its next mail.
     void StopSending();
     // Stops the tasks waiting to start, each with a line in its log.
@@ -192,6 +200,16 @@ public:
     static std::function<void()> AtMailBoundary;
     // Whether a task runs or waits to start.
     bool IsBusy() const;
+    // A task running or waiting to start, with its mail.
+    struct PendingTask {
+        int Record;
+        AnsiString GlobalID;
+        AnsiString Subject;  // tag names shown, as when it was queued
+        bool Sending;        // running (else waiting)
+    };
+    // The tasks running or waiting to start, in the order they were
+    // queued (what the program's end leaves to the next start).
+    std::vector<PendingTask> PendingTasks() const;
     // The running (or last) task and its next recipient's index.
     int GetCurrentTask() const { return currentTask_; }
     int GetRecipientPosition() const { return position_; }
@@ -284,6 +302,10 @@ private:
     // The address of recipient key Key ("" for a member gone), its table
     // and row, from Tables (with Load, its table read when missing).
     AnsiString MemberAddress(const AnsiString& Key, TableMap& Tables, bool Load, TMemberTable*& Table, int& Row);
+    // The address of an entry of a task's snapshot (a recipient key of a
+    // group task, an address), "<" and ">" removed ("" for a member gone),
+    // its group's table read into Tables when missing.
+    AnsiString SnapshotAddress(const AnsiString& Entry, bool IsGroup, TableMap& Tables);
     // The address of recipient Index ("<" and ">" removed; "" for a
     // member gone) and, for a group task, its table and row.
     AnsiString RecipientAddress(int Index, TMemberTable*& Table, int& Row);
@@ -294,6 +316,8 @@ private:
     bool IsDead(const AnsiString& Address) const;
     void ReleaseTask();
     void NextWaitingTask();
+    // Whether a task of the mail waits or runs.
+    bool IsQueued(const AnsiString& GlobalID) const;
 
     std::unique_ptr<TRecipientMail> mail_;
     std::unique_ptr<TMailLog> log_;
@@ -320,11 +344,17 @@ private:
     int position_ = 0;
     TStringList recipientKeys_;
     TStringList addressList_;
-    // Per task: the recipients it came to since it last began, and the
-    // index of each in the task.
+    // Per task: the recipients it came to since it last began, as runs
+    // of indexes in the task's recipients ({first, count}; the recipients
+    // of one run were handled one after another). A send's run grows by
+    // a count, not by an entry per mail; the addresses are looked up
+    // when the list is asked for.
     struct Processed {
-        std::vector<AnsiString> Addresses;
-        std::vector<int> Index;
+        std::vector<std::pair<int, int>> Runs;
+        int Count = 0;
+        void Add(int Index);
+        // The index of entry Entry (0 .. Count-1).
+        int IndexAt(int Entry) const;
     };
     std::unordered_map<int, Processed> processed_;
     // The task a resume asked for while the paused session was ending.

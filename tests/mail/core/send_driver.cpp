@@ -2,10 +2,10 @@
 // kill test and the engine benchmark. It opens a data folder, loads the
 // log library, creates the settings, the mail store and the send engine
 // as the program does at start, resumes every unfinished task without
-// asking, queues the given mail of the send post when no task holds it,
-// and sends until the send post is empty.
+// asking, queues the given mails of the send post (in that order) that no
+// task holds, and sends until the send post is empty.
 //
-//   send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD]
+//   send_driver DATA_FOLDER PROGRAM_FOLDER LIBRARY_FOLDER [--queue RECORD[,RECORD...]]
 //               [--timeout SECONDS] [--as-program 1]
 //               [--full-when-held SERVER_FOLDER --room BYTES [--copies 1]] [--wait-kill FOLDER]
 //               [--pad-log-when-held SERVER_FOLDER --log-room BYTES]
@@ -45,6 +45,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "DocManagerForm.h"
 #include "FileSystem.h"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
                              "[--timeout SECONDS]\n");
         return 2;
     }
-    int queue = -1;
+    std::vector<int> queue;
     int timeoutSeconds = 600;
     bool asProgram = false;
     int sigtermAfter = 0;
@@ -79,7 +81,14 @@ int main(int argc, char** argv) {
     bool copies = false;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i];
-        if (option == "--queue") queue = std::atoi(argv[i + 1]);
+        if (option == "--queue") {
+            std::string list = argv[i + 1];
+            for (size_t at = 0; at <= list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                queue.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+                at = comma + 1;
+            }
+        }
         else if (option == "--timeout") timeoutSeconds = std::atoi(argv[i + 1]);
         else if (option == "--as-program") asProgram = std::atoi(argv[i + 1]) != 0;
         else if (option == "--sigterm-after") sigtermAfter = std::atoi(argv[i + 1]);
@@ -122,9 +131,10 @@ int main(int argc, char** argv) {
             };
         }
         SendMail->RestoreUnfinishedTasks(false);
-        if (queue >= 0 && !SendMail->TaskList->Contains(queue) &&
-            DocManager->GetMailField(DocManager->SendPostID, queue, "GlobalID") != "")
-            SendMail->AddTask(queue);
+        for (int record : queue)
+            if (record >= 0 && !SendMail->TaskList->Contains(record) &&
+                DocManager->GetMailField(DocManager->SendPostID, record, "GlobalID") != "")
+                SendMail->AddTask(record);
         SendMail->StartSending();
         QTimer watch;
         bool full = false, stopped = false, padded = false;

@@ -49,6 +49,7 @@
 #include "MailTaskList.h"
 #include "SendMailForm.h"
 #include "SendProgress.h"
+#include "SendQueue.h"
 #include "Tallyrec.h"
 #include "UiSupport.h"
 
@@ -1026,4 +1027,120 @@ TEST(SendKillTest, APositionTheJournalDidNotTakeIsWrittenAtTheProgramsEnd) {
     EXPECT_EQ(static_cast<int>(demon.size()), dead);
     for (const auto& d : demon) EXPECT_EQ(d.second, 1) << d.first;
     EXPECT_TRUE(TSendProgress().List().empty());
+}
+
+// Mails queued behind another: mail A runs, mail B waits for it. The run
+// ends while the server holds back its answer to A's fifth mail: killed,
+// or told to end by the terminate signal (the program's own end, as 終了
+// ends it). B's wait is on disk, and the next run takes both up again (A
+// at its kept position, B from its first member): every member of either
+// has the mail once, but for the mail the kill left unanswered. Killed
+// once B has begun, B is kept by its progress alone, and taken up once.
+TEST(SendKillTest, AMailQueuedBehindTheRunningOneIsSentAfterTheRunEnds) {
+    struct Case {
+        int signal;
+        const char* name;
+        int hold;  // the server holds its answer to this mail (A has 8 members)
+    };
+    const std::vector<Case> cases = {
+        {SIGKILL, "killed while A runs", 5}, {SIGTERM, "terminate signal while A runs", 5}, {SIGKILL, "killed once B began", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir serverDir;
+        ChildProcess server({"/usr/bin/python3", SupportFile("road_smtp.py"), "--dir", serverDir.path(), "--hold",
+                             std::to_string(c.hold), "--hold-until-release"},
+                            true);
+        auto received = [&] { return Lines(ReadNative(serverDir.file("data.log"))); };
+        auto release = [&] { WriteNative(serverDir.file("release"), ""); };
+
+        DataFolder data;
+        const std::vector<road::Member> all = road::NumberedMembers(12);
+        const std::vector<road::Member> membersA(all.begin(), all.begin() + 8), membersB(all.begin() + 8, all.end());
+        std::string programDir;
+        int recordA = -1, recordB = -1;
+        AnsiString gidA, gidB;
+        {
+            ASSERT_TRUE(road::PrepareFolders());
+            programDir = MainPaths->ExePath.std();
+            road::Account account;
+            account.smtpPort = server.port();
+            const AnsiString accountID = road::AddAccount(account);
+            ASSERT_NE(accountID, "");
+            ASSERT_TRUE(road::AddMembers("G_A", membersA));
+            ASSERT_TRUE(road::AddMembers("G_B", membersB));
+            TestDM dm;
+            TDocManager store(Application);
+            recordA = road::StoreMail(&store, accountID, "G_A", false, "先のお知らせ", "本文\r\n", nullptr);
+            recordB = road::StoreMail(&store, accountID, "G_B", false, "後のお知らせ", "本文\r\n", nullptr);
+            ASSERT_NE(recordA, -1);
+            ASSERT_NE(recordB, -1);
+            gidA = store.GetMailField(store.SendPostID, recordA, "GlobalID");
+            gidB = store.GetMailField(store.SendPostID, recordB, "GlobalID");
+        }
+        TempDir logs;
+        const std::string output = logs.file("driver.txt");
+        const std::vector<std::string> argv = {CORVANE_SEND_DRIVER, MainPaths->DataPath.std(), programDir,
+                                               LibraryFolder("tallyrec"), "--timeout", "120", "--as-program", "1"};
+        {
+            std::vector<std::string> first = argv;
+            first.insert(first.end(), {"--queue", std::to_string(recordA) + "," + std::to_string(recordB)});
+            Driver driver(first, output);
+            ASSERT_TRUE(WaitFor([&] { return Exists(serverDir.file("holding")); }, 120000)) << ReadNative(output);
+            ASSERT_TRUE(driver.Running()) << ReadNative(output);
+            if (c.signal == SIGKILL) {
+                driver.Kill();
+                release();
+            } else {
+                driver.Signal(SIGTERM);
+                release();
+                // Mails left in the send post: exit status 1.
+                ASSERT_EQ(driver.Wait(120000), 1) << ReadNative(output);
+            }
+        }
+        ASSERT_TRUE(WaitFor([&] { return SessionsEnded(serverDir.path()); }, 60000));
+        EXPECT_EQ(static_cast<int>(received().size()), c.hold);
+        const std::vector<TSendQueue::Entry> waiting = TSendQueue::List();
+        if (c.hold <= static_cast<int>(membersA.size())) {
+            // Nothing of B went; its wait is kept.
+            ASSERT_EQ(waiting.size(), 1u);
+            EXPECT_EQ(waiting[0].GlobalID, gidB);
+            EXPECT_EQ(waiting[0].Record, recordB);
+        } else {
+            // B began: its progress is what is kept, and its wait is gone.
+            EXPECT_TRUE(waiting.empty());
+            const std::vector<TSendProgress::Entry> kept = TSendProgress().List();
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].GlobalID, gidB);
+        }
+
+        // The next run, with nothing queued but what it finds, until no
+        // task is left.
+        {
+            std::vector<std::string> again = argv;
+            again.insert(again.end(), {"--wait-kill", logs.path()});
+            Driver driver(again, output);
+            ASSERT_TRUE(WaitFor([&] { return Exists(logs.file("stopped")); }, 120000)) << ReadNative(output);
+            driver.Kill();
+        }
+        std::map<std::string, int> times;
+        for (const std::string& mail : received()) ++times[mail];
+        const std::string held = ReadNative(serverDir.file("holding"));
+        for (const road::Member& m : all)
+            EXPECT_EQ(times[m.mail], m.mail == held && c.signal == SIGKILL ? 2 : 1) << m.mail;
+        EXPECT_EQ(times.size(), all.size());
+        {
+            std::string message;
+            ASSERT_TRUE(road::LoadLogLibrary(LibraryFolder("tallyrec"), message)) << message;
+            std::vector<std::string> success;
+            for (const std::string& line : road::ReadLog(gidB))
+                if (line.rfind("Success:(", 0) == 0) success.push_back(line);
+            UnloadTallyrec();
+            std::vector<std::string> expected;
+            for (size_t i = 0; i < membersB.size(); ++i)
+                expected.push_back("Success:(" + std::to_string(i + 1) + ")" + membersB[i].mail);
+            EXPECT_EQ(success, expected);
+        }
+        EXPECT_TRUE(TSendQueue::List().empty());
+        EXPECT_TRUE(TSendProgress().List().empty());
+    }
 }

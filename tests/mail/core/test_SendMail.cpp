@@ -41,7 +41,9 @@
 #include "SendMailForm.h"
 #include "SMTP.h"
 #include "SendProgress.h"
+#include "SendQueue.h"
 #include "StrList.h"
+#include "SysDateTime.h"
 #include "SysUtils.h"
 #include "Tallyrec.h"
 #include "TextConv.h"
@@ -2369,4 +2371,217 @@ TEST_F(SendMailTest, TheStopLineIsInTheLogWhileTheSessionStillWaitsForTheAnswerT
     EXPECT_TRUE(logged);
     EXPECT_EQ(State(record), 3);
     EXPECT_EQ(engine->TaskList->GetData(record), 1);
+}
+
+// Mails queued behind another: the user sends A, then B, which waits for A.
+// The program ends while A runs; the next start offers both, with their
+// number, and each member of either has the mail once. いいえ leaves them in
+// the send post, B's log saying it was not sent, and the start after that
+// offers them again.
+TEST_F(SendMailTest, AMailWaitingBehindTheRunningOneIsOfferedWithItAtTheNextStart) {
+    SmtpServer server;
+    // A wait before each mail: the program's end falls between A's mails.
+    const AnsiString account = Account(server.port(), 300);
+    Group("GA", 3);
+    Group("GB", 2, 11);
+    const int a = Store(account, "GA", "先のお知らせ");
+    const int b = Store(account, "GB", "後のお知らせ");
+    const AnsiString gidB = Gid(store->SendPostID, b);
+    ASSERT_TRUE(engine->AddTask(a));
+    ASSERT_TRUE(engine->AddTask(b));
+    engine->StartSending();
+    std::vector<TSendEngine::PendingTask> pending;
+    WhenTimer end([&] { return engine->GetRecipientPosition() >= 1; },
+                  [&] {
+                      pending = engine->Engine()->PendingTasks();
+                      engine->Engine()->EndForExit();
+                  });
+    ASSERT_TRUE(road::PumpUntil([&] { return end.done && !engine->IsSessionRunning(); }, 30000));
+    // What the program's end leaves: A sending, B waiting.
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].Record, a);
+    EXPECT_TRUE(pending[0].Sending);
+    EXPECT_EQ(pending[0].Subject.std(), "先のお知らせ");
+    EXPECT_EQ(pending[1].Record, b);
+    EXPECT_FALSE(pending[1].Sending);
+    EXPECT_EQ(pending[1].Subject.std(), "後のお知らせ");
+    EXPECT_EQ(pending[1].GlobalID, gidB);
+    const size_t before = server.Messages().size();
+    EXPECT_LT(before, 3u);
+
+    const std::string offer = "前回送信が完了していないメールが 2 通あります。停止した位置から送信を再開しますか？";
+    const std::string notSent = "前回、送信待ちのままプログラムが終了したため、このメールは送信されていません";
+    DropEngine();
+    NewEngine();
+    Dialogs().Clear();
+    Dialogs().Answer(IDNO);
+    engine->RestoreUnfinishedTasks(true);
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), offer);
+    EXPECT_EQ(engine->TaskList->Count(), 0);
+    EXPECT_EQ(Gid(store->SendPostID, b), gidB);
+    EXPECT_EQ(road::ReadLog(gidB), (std::vector<std::string>{notSent}));
+
+    DropEngine();
+    NewEngine();
+    Dialogs().Clear();
+    Dialogs().Answer(IDYES);
+    engine->RestoreUnfinishedTasks(true);
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    EXPECT_EQ(Dialogs().Last().text.std(), offer);
+    ASSERT_TRUE(Sent(2));
+    ASSERT_TRUE(Idle());
+    std::vector<std::string> to = Recipients(server);
+    std::sort(to.begin(), to.end());
+    EXPECT_EQ(to, (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp", "m0003@example.jp",
+                                            "m0011@example.jp", "m0012@example.jp"}));
+    EXPECT_EQ(Picked(road::ReadLog(gidB), {"Success:"}),
+              (std::vector<std::string>{"Success:(1)m0011@example.jp", "Success:(2)m0012@example.jp"}));
+    EXPECT_TRUE(TSendQueue::List().empty());
+    EXPECT_TRUE(TSendProgress().List().empty());
+}
+
+// A waiting mail's record never sends another mail than the one queued, nor
+// one the user took out of the send post: trashed or deleted before the
+// next start (its record number given to a new mail), or trashed while the
+// start-up offer's box is up. One whose task began (its progress kept, the
+// run ended before its record went) is offered once.
+TEST_F(SendMailTest, AWaitingMailsRecordSendsOnlyTheMailStillInTheSendPostAndOnlyOnce) {
+    Group("GB", 2);
+    enum class Then { Trashed, Deleted, TrashedDuringTheOffer, Began };
+    const std::vector<std::pair<Then, const char*>> cases = {{Then::Trashed, "trashed"},
+                                                             {Then::Deleted, "deleted, its number reused"},
+                                                             {Then::TrashedDuringTheOffer, "trashed during the offer"},
+                                                             {Then::Began, "its task began"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        SmtpServer server;
+        const AnsiString account = Account(server.port());
+        const int b = Store(account, "GB");
+        const AnsiString gid = Gid(store->SendPostID, b);
+        ASSERT_TRUE(engine->AddTask(b));
+        if (c.first == Then::Began) EarlierRun(gid, b, "GB", {{1, true}});
+        // The run ends before the task began (a kill: nothing ends it).
+        DropEngine();
+        ASSERT_EQ(TSendQueue::List().size(), 1u);
+        int other = -1;
+        if (c.first == Then::Trashed) store->MoveMail(b, store->SendPostID, store->TrashID);
+        if (c.first == Then::Deleted) {
+            store->DeleteMail(store->SendPostID, b);
+            other = Store(account, "GB");
+        }
+        NewEngine();
+        Dialogs().Clear();
+        Dialogs().Answer(IDYES);
+        if (c.first == Then::TrashedDuringTheOffer)
+            Dialogs().OnShow = [&](const ShownMessageBox&) { store->MoveMail(b, store->SendPostID, store->TrashID); };
+        engine->RestoreUnfinishedTasks(true);
+        Dialogs().OnShow = nullptr;
+        const bool offered = c.first == Then::TrashedDuringTheOffer || c.first == Then::Began;
+        ASSERT_EQ(Dialogs().Count(), offered ? 1u : 0u);
+        if (offered) {
+            EXPECT_EQ(Dialogs().Last().text.std(),
+                      "前回送信が完了していないメールが 1 通あります。停止した位置から送信を再開しますか？");
+        }
+        if (c.first == Then::Began) {
+            // On at its kept position: the second member only.
+            ASSERT_TRUE(road::PumpUntil([&] { return Gid(store->SendPostID, b) != gid; }, 30000));
+            ASSERT_TRUE(Idle());
+            EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0002@example.jp"}));
+        } else {
+            EXPECT_EQ(engine->TaskList->Count(), 0);
+            EXPECT_TRUE(server.Messages().empty());
+        }
+        EXPECT_TRUE(TSendQueue::List().empty());
+        if (other >= 0) store->DeleteMail(store->SendPostID, other);
+        DropEngine();
+        NewEngine();
+    }
+}
+
+// A scheduled mail whose time came while another was being sent waits
+// behind it; the program ends (a kill) before it begins, and the next start
+// comes after its time. It goes once: through the start-up offer, through
+// the schedule (with past send times sent), or through whichever of the
+// two comes first.
+TEST_F(SendMailTest, AScheduledMailQueuedBeforeTheProgramEndedGoesOnceAfterItsTimePassed) {
+    Group("GB", 2);
+    TDateTime now = EncodeDate(2026, 12, 14) + EncodeTime(10, 0, 0, 0);
+    SetNowSource([&] { return now; });
+    struct Case {
+        const char* name;
+        bool pastToo;
+        bool tickFirst;
+    };
+    const std::vector<Case> cases = {{"past send times not sent, the offer", false, false},
+                                     {"past send times not sent, a tick before the offer", false, true},
+                                     {"past send times sent, the offer before a tick", true, false},
+                                     {"past send times sent, a tick before the offer", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        const AnsiString account = Account(server.port());
+        now = EncodeDate(2026, 12, 14) + EncodeTime(10, 0, 0, 0);
+        (*dm)->SendPastTimeMail = c.pastToo;
+        const int b = Store(account, "GB");
+        const AnsiString gid = Gid(store->SendPostID, b);
+        store->SetMailField(store->SendPostID, b, "SendTime", "2026/12/14 10:00:00");
+        store->SetMailField(store->SendPostID, b, "ImageIndex", "1");
+        store->ScheduleReady = 1;
+        // Its time comes: the schedule queues it; the run ends before it
+        // begins.
+        store->TimerCheck->Fire();
+        ASSERT_TRUE(engine->TaskList->Contains(b));
+        DropEngine();
+        now = EncodeDate(2026, 12, 14) + EncodeTime(10, 5, 0, 0);
+        NewEngine();
+        Dialogs().Clear();
+        Dialogs().Answer(IDYES);
+        if (c.tickFirst) store->TimerCheck->Fire();
+        engine->RestoreUnfinishedTasks(true);
+        store->TimerCheck->Fire();
+        EXPECT_EQ(Dialogs().Count(), c.pastToo && c.tickFirst ? 0u : 1u);
+        ASSERT_TRUE(road::PumpUntil([&] { return Gid(store->SendPostID, b) != gid && !engine->IsSessionRunning(); },
+                                    30000));
+        // The schedule looks again once it is done: nothing more goes.
+        store->TimerCheck->Fire();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(Recipients(server), (std::vector<std::string>{"m0001@example.jp", "m0002@example.jp"}));
+        EXPECT_TRUE(TSendQueue::List().empty());
+        DropEngine();
+        NewEngine();
+    }
+    SetNowSource(nullptr);
+}
+
+// A long send keeps what its restart list needs as runs of recipients,
+// not an entry per mail; the list still names every recipient handled.
+TEST_F(SendMailTest, ALongSendsRestartListKeepsOneEntryPerRunNotOnePerMail) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 80);
+    const int record = Store(account, "G1");
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    // Paused as the 61st mail is handed over (that mail is answered
+    // first), whatever the pace of the send.
+    int kept = -1;
+    TSendEngine* const e = engine->Engine();
+    const auto shown = e->OnProgress;
+    e->OnProgress = [&, shown](int pos, int total) {
+        shown(pos, total);
+        if (pos != 61 || kept >= 0) return;
+        kept = e->KeptProcessedEntries();
+        e->Pause();
+    };
+    ASSERT_TRUE(road::PumpUntil([&] { return kept >= 0 && !engine->IsSessionRunning(); }, 60000));
+    EXPECT_EQ(kept, 1);
+    const int handled = engine->TaskList->GetData(record);
+    ASSERT_EQ(handled, 61);
+    TStringList lines;
+    engine->Engine()->ProcessedList(record, lines);
+    ASSERT_EQ(lines.Count, handled);
+    const std::vector<road::Member> members = road::NumberedMembers(handled);
+    for (int i = 0; i < handled; ++i)
+        EXPECT_EQ(lines.Strings[i].std(), "(" + std::to_string(i + 1) + ")" + members[static_cast<size_t>(i)].mail);
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "../../Common/KillPoints.h"
 #include "../../Common/StorageTestSupport.h"
 #include "../../Common/WriteFaultSupport.h"
 #include "MemberTestSupport.h"
 #include "SendProgress.h"
+#include "SendQueue.h"
 #include "TestSupport.h"
 
 namespace {
@@ -295,5 +297,68 @@ TEST(SendProgress, AMailThatCannotStandInFlightDoesNotGo) {
             EXPECT_FALSE(progress.InFlight(1));
         }
         EXPECT_EQ(Journal(data), before);
+    }
+}
+
+// The mails waiting to be sent come back in the order they were queued (a
+// mail queued again goes to the end); a record cut short, or one that names
+// another mail than its file, is none.
+TEST(SendQueue, WaitingMailsComeBackInTheirOrderAndARecordNotWholeIsNone) {
+    DataFolder data;
+    auto ids = [] {
+        std::vector<std::string> out;
+        for (const TSendQueue::Entry& e : TSendQueue::List()) out.push_back(e.GlobalID.std() + "@" + std::to_string(e.Record));
+        return out;
+    };
+    ASSERT_TRUE(TSendQueue::Add("B_2", 2));
+    ASSERT_TRUE(TSendQueue::Add("A_1", 1));
+    ASSERT_TRUE(TSendQueue::Add("C_3", 3));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"B_2@2", "A_1@1", "C_3@3"}));
+    ASSERT_TRUE(TSendQueue::Add("B_2", 4));
+    TSendQueue::Remove("A_1");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"C_3@3", "B_2@4"}));
+    EXPECT_TRUE(TSendQueue::Contains("B_2"));
+    EXPECT_FALSE(TSendQueue::Contains("A_1"));
+    const std::string whole = ReadFile(data.file("SendTasks/C_3.que"));
+    for (size_t cut : {whole.size() - 1, whole.size() - 5, whole.size() / 2}) {
+        WriteFile(data.file("SendTasks/D_5.que"), whole.substr(0, cut));
+        EXPECT_EQ(ids(), (std::vector<std::string>{"C_3@3", "B_2@4"})) << cut;
+    }
+    WriteFile(data.file("SendTasks/D_5.que"), whole);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"C_3@3", "B_2@4"}));
+}
+
+// A mail's wait recorded, or recorded again, by a process killed before each
+// of its file-changing calls: the record is then the old one or the new
+// one, whole (none only where there was none before).
+TEST(SendQueue, AWaitRecordedByAProcessKilledAtAnyPointIsTheOldOrTheNew) {
+    std::string why;
+    if (!killpoints::Available(&why)) GTEST_SKIP() << why;
+    for (bool before : {false, true}) {
+        SCOPED_TRACE(before ? "recorded again" : "recorded first");
+        int kills = 0;
+        for (int n = 1; n < 100; ++n) {
+            DataFolder data;
+            if (before) {
+                ASSERT_TRUE(TSendQueue::Add(kID, 5));
+            }
+            const killpoints::Outcome o = killpoints::Run([] { return TSendQueue::Add(kID, 7) ? 0 : 1; }, n);
+            ASSERT_TRUE(o.error.empty()) << o.error;
+            const std::vector<TSendQueue::Entry> list = TSendQueue::List();
+            ASSERT_LE(list.size(), 1u);
+            if (o.completed) {
+                EXPECT_EQ(o.exitCode, 0);
+                ASSERT_EQ(list.size(), 1u);
+                EXPECT_EQ(list[0].Record, 7);
+                break;
+            }
+            ++kills;
+            if (list.empty()) {
+                EXPECT_FALSE(before) << o.killedAt;
+            } else {
+                EXPECT_TRUE(list[0].Record == 5 || list[0].Record == 7) << o.killedAt;
+            }
+        }
+        EXPECT_GT(kills, 1);
     }
 }
