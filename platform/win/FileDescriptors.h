@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -27,6 +28,13 @@ bool ReadAt(int fd, char* buf, size_t len, off_t at);
 // pwrite(2) of len bytes at offset at; *done (when given) tells how many
 // made it, also on failure.
 bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done = nullptr);
+
+// A fault for the tests: while set, each write of WriteAll and WriteAt
+// (every write of a file through this layer) first asks it, with the
+// on-disk path of the file written; a nonzero answer fails that write with
+// that errno and writes nothing (ENOSPC: the disk is full). Set and cleared
+// while no other thread writes through the layer. Empty: no fault.
+void SetWriteFault(std::function<int(const std::string& nativePath)> fault);
 
 // open(2) on the on-disk name (close-on-exec added); -1 and errno on failure.
 int Open(std::string_view cp932Path, int flags, int mode = 0666);

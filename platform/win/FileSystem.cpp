@@ -48,7 +48,31 @@ bool ReadToEnd(int fd, std::string& out) {
     }
 }
 
+namespace {
+
+std::function<int(const std::string&)> gWriteFault;
+
+// The errno of the test's fault for a write to the descriptor; 0: none.
+int writeFault(int fd) {
+    if (!gWriteFault) return 0;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return gWriteFault(std::string(target, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+}  // namespace
+
+void SetWriteFault(std::function<int(const std::string& nativePath)> fault) { gWriteFault = std::move(fault); }
+
 bool WriteAll(int fd, std::string_view data) {
+    if (!data.empty()) {
+        if (const int e = writeFault(fd)) {
+            errno = e;
+            return false;
+        }
+    }
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
@@ -86,6 +110,13 @@ bool ReadAt(int fd, char* buf, size_t len, off_t at) {
 }
 
 bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done) {
+    if (len > 0) {
+        if (const int e = writeFault(fd)) {
+            if (done) *done = 0;
+            errno = e;
+            return false;
+        }
+    }
     size_t total = 0;
     bool ok = true;
     while (total < len) {
