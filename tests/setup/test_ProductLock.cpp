@@ -425,7 +425,7 @@ TEST_F(ProductLockTest, AnUninstallWhoseRecordWentMeanwhileIsRefusedAtItsStart) 
     ASSERT_FALSE(fs::exists(record()));
 
     const Seen refused = Do(late, "next");
-    EXPECT_EQ(refused.page, "ended");
+    ASSERT_EQ(refused.page, "ended");
     EXPECT_EQ(refused.boxes, std::vector<std::string>{"アンインストール情報が見つからないため、アンインストールを中止します。|"
                                                       "製品はすでにアンインストールされている可能性があります。|" +
                                                       record()});
@@ -451,7 +451,10 @@ TEST_F(ProductLockTest, ATerminateSignalOnTheUninstallsLastPageEndsItAsItsFinish
     ASSERT_EQ(u->Wait(), 0);
     ASSERT_TRUE(WaitForLockFileToGo());
     EXPECT_FALSE(fs::exists(info()));
-    EXPECT_FALSE(fs::exists(home() + "/.local/share/corvane/program-files"));
+    // The removers end: the program files, the information folder, the
+    // remover itself, the menu, the store, and Setup's copy all gone.
+    EXPECT_TRUE(WaitToGo(home() + "/.local"));
+    EXPECT_TRUE(WaitToGo(home() + "/.config"));
     EXPECT_TRUE(WaitToGo(copy + "/Setup.exe"));
     EXPECT_TRUE(WaitToGo(copy + "/gzip.dll"));
     EXPECT_EQ(MenuAndDesktop(), std::vector<std::string>{});
