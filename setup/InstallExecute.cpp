@@ -322,7 +322,9 @@ bool TInstallExecute::SaveRemovalState() {
     if (!gzip.Load(folder.std()) ||
         !gzip.Compress(setupExe.std(), (info + "Setup.gz").std(), TGZipLibrary::BestCompression))
         return failed("インストール情報の保存に失敗しました。", info + "Setup.gz");
-    winfs::RemoveFile(setupExe.std());
+    // The launcher replaces the copy whole: until it is in, the copy of
+    // Setup stands in its place (an earlier install's uninstall keeps a
+    // program to run).
     if (!CreateSetupExeLauncherFile(setupExe)) return failed("インストール情報の保存に失敗しました。", setupExe);
     if (!winfs::CopyFile((folder + TGZipLibrary::FileName).std(), (info + TGZipLibrary::FileName).std(), false)) {
         TellKeepingError("内部エラーgzip.dllのコピーに失敗");

@@ -425,7 +425,8 @@ private:
 // needs, then the install information) stops saying that room is short,
 // and leaves no program-menu entry that claims the product without its
 // uninstall: either the entries went again, or every part the uninstall
-// needs is there.
+// needs is there. Over an earlier install, whose entries stay, the
+// earlier uninstall stays whole.
 TEST_F(InstallExecuteTest, AnInstallStoppedByAFullDiskLeavesNoMenuEntryWithoutItsUninstall) {
     const struct {
         const char* step;
@@ -447,8 +448,10 @@ TEST_F(InstallExecuteTest, AnInstallStoppedByAFullDiskLeavesNoMenuEntryWithoutIt
         {"the install information", "/registry/", 4, true},
     };
     const std::string program = dir_.file("menu") + "/Corvane/Corvane.desktop";
+    for (const bool reinstall : {false, true})
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
+        SCOPED_TRACE(reinstall ? "over an earlier install" : "a first install");
         // Each step on a fresh sandbox.
         winfs::RemoveTree(dir_.file("menu"));
         winfs::MakeFolder(dir_.file("menu"));
@@ -462,6 +465,15 @@ TEST_F(InstallExecuteTest, AnInstallStoppedByAFullDiskLeavesNoMenuEntryWithoutIt
         TInstallTask task{AnsiString(setup_), &directory_};
         TUninstallTask record{AnsiString(setup_)};
         WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})", "", &task);
+        if (reinstall) {
+            TInstallTask first{AnsiString(setup_), &directory_};
+            TUninstallTask firstRecord{AnsiString(setup_)};
+            WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})", "",
+                       &first);
+            ASSERT_TRUE(Engine(&first, &firstRecord)->InstallProcedure());
+            WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})", "",
+                       &task);
+        }
         failed_ = done_ = 0;
         auto engine = Engine(&task, &record);
         bool full = false;
@@ -481,8 +493,9 @@ TEST_F(InstallExecuteTest, AnInstallStoppedByAFullDiskLeavesNoMenuEntryWithoutIt
                                Exists(Info() + "gzip.dll") && Exists(Info() + "Setup.utk") &&
                                Exists(dir_.file("win") + "/unwinder.exe") &&
                                TUninstallRegistry().EntryExists("Corvane");
-        if (c.menuStays) {
+        if (c.menuStays || reinstall) {
             EXPECT_TRUE(Exists(program));
+            EXPECT_TRUE(Exists(MenuEntry()));
             EXPECT_TRUE(uninstall);
         } else {
             // Nothing in the program menu claims the product.
