@@ -1,6 +1,7 @@
 #include "InstallExecute.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string_view>
 #include <thread>
@@ -38,6 +39,22 @@ namespace {
 bool PathExists(const AnsiString& path) {
     winfs::FileStatus st;
     return winfs::StatusOf(path.std(), st);
+}
+
+// The failing write ran out of room (a full disk, the user's quota).
+bool NoRoom(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// What the task line says of a step that failed for want of room, as the
+// unpacking says it.
+const char* const NoRoomTask =
+    "ディスクの空き容量が足りないため、インストールを中止しました。空き容量を増やしてから、もう一度インストールしてください。";
+
+// A box shown on the way out of a failed step keeps the error of the
+// step for its caller.
+void TellKeepingError(const char* text) {
+    const int error = errno;
+    Application->MessageBox(text, "", MB_OK | MB_ICONINFORMATION);
+    errno = error;
 }
 
 void PumpFor(int ms) {
@@ -143,9 +160,11 @@ void TInstallExecute::AppendFolders() {
 }
 
 bool TInstallExecute::Fail(const AnsiString& Task, const AnsiString& Status) {
-    const AnsiString task = Task, status = Status;
+    const AnsiString task = NoRoom(errno) ? AnsiString(NoRoomTask) : Task, status = Status;
     SetTask(task, status);
-    SaveRemovalState();
+    // Without what the removal needs, nothing in the program menu may
+    // claim the install.
+    if (!SaveRemovalState()) UndoMenuEntries();
     task_->DeleteTempFiles();
     // The task line keeps the step that failed.
     FailedTask = task;
@@ -171,7 +190,10 @@ bool TInstallExecute::InstallProcedure() {
     for (TCreateFolderTask* r = task_->CreateFolderTaskList->Head; r != task_->CreateFolderTaskList->Tail;
          r = r->Next) {
         const AnsiString folder = directory_->ExpandFolder(r->Folder);
-        if (folder.IsEmpty()) return Fail("フォルダの作成に失敗しました。", r->Folder);
+        if (folder.IsEmpty()) {
+            errno = 0;
+            return Fail("フォルダの作成に失敗しました。", r->Folder);
+        }
         if (!DirectoryExists(folder)) {
             // Only a folder this install made is removed with it, the
             // missing folders above it included.
@@ -222,6 +244,12 @@ bool TInstallExecute::InstallProcedure() {
         for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next)
             if (shortcuts->HasFolderMacro(r->Folder, ProgramsFolderID))
                 NoteMissingFolders(directory_->ExpandFolder(r->Folder));
+        // The entries that are not there yet are this install's own.
+        for (TCreateShortcutTask* r = shortcuts->Head; r != shortcuts->Tail; r = r->Next) {
+            if (!shortcuts->HasFolderMacro(r->Folder, ProgramsFolderID)) continue;
+            const AnsiString path = directory_->ExpandFolder(r->Folder) + r->FileName;
+            if (!PathExists(path)) madeMenuEntries_.push_back(path);
+        }
         TStringList written;
         shortcuts->CreateShortcutsIn(ProgramsFolderID, &written);
         // What was written is removed with the install, whatever follows.
@@ -235,8 +263,11 @@ bool TInstallExecute::InstallProcedure() {
         StepIt();
         Pause(100);
     }
-    // 9. - 12. What the removal needs.
+    // 9. - 12. What the removal needs. Without it, the program menu's
+    // entries this install made would run and claim a product that has
+    // no uninstall: they go again.
     if (!SaveRemovalState()) {
+        UndoMenuEntries();
         task_->DeleteTempFiles();
         if (failed_) failed_();
         return false;
@@ -248,7 +279,7 @@ bool TInstallExecute::InstallProcedure() {
     StepIt();
     // 14. The install information key.
     if (!SaveInstallInformation()) {
-        FailedTask = "インストール情報の保存に失敗しました。";
+        FailedTask = NoRoom(errno) ? NoRoomTask : "インストール情報の保存に失敗しました。";
         SetTask(FailedTask);
         if (failed_) failed_();
         return false;
@@ -264,9 +295,9 @@ bool TInstallExecute::SaveRemovalState() {
     const AnsiString product = softInfo_->GetValue(TSoftInfoValueList::ProductNameID);
     const AnsiString info = directory_->GetInformationFolder(product);
     auto failed = [this](const AnsiString& task, const AnsiString& status) {
-        FailedTask = task;
+        FailedTask = NoRoom(errno) ? AnsiString(NoRoomTask) : task;
         FailedStatus = status;
-        SetTask(task, status);
+        SetTask(FailedTask, status);
         return false;
     };
     if (product.IsEmpty() || info.IsEmpty()) return failed("インストール情報の保存に失敗しました。", info);
@@ -291,10 +322,12 @@ bool TInstallExecute::SaveRemovalState() {
     if (!gzip.Load(folder.std()) ||
         !gzip.Compress(setupExe.std(), (info + "Setup.gz").std(), TGZipLibrary::BestCompression))
         return failed("インストール情報の保存に失敗しました。", info + "Setup.gz");
-    winfs::RemoveFile(setupExe.std());
+    // The launcher replaces the copy whole: until it is in, the copy of
+    // Setup stands in its place (an earlier install's uninstall keeps a
+    // program to run).
     if (!CreateSetupExeLauncherFile(setupExe)) return failed("インストール情報の保存に失敗しました。", setupExe);
     if (!winfs::CopyFile((folder + TGZipLibrary::FileName).std(), (info + TGZipLibrary::FileName).std(), false)) {
-        Application->MessageBox("内部エラーgzip.dllのコピーに失敗", "", MB_OK | MB_ICONINFORMATION);
+        TellKeepingError("内部エラーgzip.dllのコピーに失敗");
         return failed("インストール情報の保存に失敗しました。", info + TGZipLibrary::FileName);
     }
     // 11. The uninstall record and the Uninstall entry.
@@ -541,12 +574,28 @@ bool TInstallExecute::WriteUninstallMenuEntry(const AnsiString& Product, const A
     const AnsiString folder = UninstallMenuFolder(nullptr);
     NoteMissingFolders(folder);
     directory_->CreateFolderTree(folder);
+    if (!PathExists(path)) madeMenuEntries_.push_back(path);
     TLink link;
     if (link.CreateLink(path, Launcher, Arguments, ExtractFilePath(Launcher), Product + " のアンインストール") !=
         TLink::S_OK_)
         return false;
     AddUninstallPath(path);
     return true;
+}
+
+void TInstallExecute::UndoMenuEntries() {
+    for (const AnsiString& path : madeMenuEntries_) {
+        winfs::FileStatus st;
+        if (!winfs::LinkStatusOf(path.std(), st) || st.isFolder) continue;
+        winfs::RemoveFile(path.std());
+        // The folders made for it go as well, once empty.
+        for (AnsiString folder = ExtractFilePath(path);
+             folder.Length() > 1 && createdFolders_->IndexOf(folder) >= 0 &&
+             winfs::RemoveFolder(ExcludeTrailingPathDelimiter(folder).std());
+             folder = ExtractFilePath(ExcludeTrailingPathDelimiter(folder))) {
+        }
+    }
+    madeMenuEntries_.clear();
 }
 
 bool TInstallExecute::AssociateFiles() {
@@ -573,8 +622,7 @@ bool TInstallExecute::CreateSetupExeLauncherFile(const AnsiString& Path) {
         return false;
     }
     if (!winfs::ReplaceFileContents(Path.std(), program) || !winfs::SetPermissions(Path.std(), 0755)) {
-        Application->MessageBox("TInstallExecute::CreateSetupExeLauncherFile ファイルの作成に失敗", "",
-                                MB_OK | MB_ICONINFORMATION);
+        TellKeepingError("TInstallExecute::CreateSetupExeLauncherFile ファイルの作成に失敗");
         return false;
     }
     return true;

@@ -18,12 +18,17 @@
 //
 // A step that fails (a folder, a copy, the registry, a shortcut, the
 // information folder) stops the install there: the failure is shown as the
-// task line, what was written so far is recorded for the uninstall, and
-// the failed notification is called instead of the done notification.
+// task line (a write that found the disk full says that room is short),
+// what was written so far is recorded for the uninstall, and the failed
+// notification is called instead of the done notification. When what the
+// removal needs cannot be written, the program-menu entries the install
+// made go again: no menu entry runs or claims a product without its
+// uninstall.
 #pragma once
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "AnsiString.h"
 #include "Thread.h"
@@ -115,6 +120,11 @@ private:
     // The information folder, the uninstall record and entry and the
     // remover; a failure is told as the task line and gives false.
     bool SaveRemovalState();
+    // An install stopped without what the removal needs: the program-menu
+    // entries it made (its shortcuts, the uninstall's entry) go again,
+    // with the folders made for them once empty, so that no entry claims
+    // an install that has no uninstall.
+    void UndoMenuEntries();
     void AppendFolders();
     // Adds the folder and every missing folder above it to the folders the
     // install makes, as they are before the folder is made.
@@ -141,6 +151,8 @@ private:
     std::unique_ptr<TShellExecList> actions_;
     std::unique_ptr<TStringListEx> createdFolders_;
     bool foldersAppended_ = false;
+    // The program-menu entries this install wrote where none was.
+    std::vector<AnsiString> madeMenuEntries_;
     std::function<void()> done_;
     std::function<void()> failed_;
 };

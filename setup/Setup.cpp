@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         Application->Initialize();
         Application->Title = "Setup";
         Application->CreateForm(setup::Main);
+        setup::EndOnTerminateSignal();
         // As Run, without showing the main form.
         Application->QuitHook = [] { QCoreApplication::exit(0); };
         if (!Application->Terminated) QApplication::exec();

@@ -1,5 +1,7 @@
 #include "SetupMainForm.h"
 
+#include <csignal>
+
 #include "BackGroundForm.h"
 #include "ExtCtrls.h"
 #include "FileCtrl.h"
@@ -12,6 +14,7 @@
 #include "InstallWizardStepList.h"
 #include "LicenseData.h"
 #include "NamedMutex.h"
+#include "QtTerminateSignal.h"
 #include "SoftInfoValueList.h"
 #include "SysUtils.h"
 #include "TWDirectory.h"
@@ -27,6 +30,22 @@
 namespace setup {
 
 TMain* Main = nullptr;
+
+void EndOnTerminateSignal() {
+    CallOnTerminateSignal([] {
+        // An uninstall that is over, its last page still up (a log-out
+        // before its [完了]): the signal ends it as that button does, so the
+        // remover still takes the information folder and Setup's copy.
+        TUninstallWizard* wizard = Main && !Main->Ended ? Main->UninstallWizard : nullptr;
+        if (wizard && wizard->Finished && !wizard->Running && wizard->Visible) {
+            wizard->Close();
+            return;
+        }
+        // Anything else ends Setup at once, as the signal always has.
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+    });
+}
 
 TMain::TMain(TComponent* AOwner) : TForm(AOwner) {
     Name = "Main";
@@ -278,7 +297,7 @@ void TMain::RunUninstallWizard(const AnsiString& RecordPath) {
     UninstallWizard = new TUninstallWizard(this, UninstallTask, product, RecordPath);
     UninstallWizard->CompanyName = SoftInfoValueList->GetValue(TSoftInfoValueList::CompanyNameID);
     UninstallWizard->SetOnClose([this] { OnWizardClose(); });
-    UninstallWizard->TakeLock = [this, product] { return TakeProductLock(product, true); };
+    UninstallWizard->TakeLock = [this, product, RecordPath] { return TakeUninstallLock(product, RecordPath); };
     UninstallWizard->LockName = InstallLockTitle(product);
     UninstallWizard->HandOnLock = [this](bool on) {
         if (InstallLock) InstallLock->HandOn(on);
@@ -312,6 +331,41 @@ bool TMain::TakeProductLock(const AnsiString& Product, bool Uninstall) {
         message = AnsiString("実行中の確認ができないため、") + what + "を開始できません。\r\n" +
                   AnsiString(lock->Error().c_str());
     Application->MessageBox(message.c_str(), "", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+bool TMain::TakeUninstallLock(const AnsiString& Product, const AnsiString& RecordPath) {
+    if (InstallLock) return true;
+    if (!TakeProductLock(Product, true)) return false;
+    // The record was read when the wizard opened; an install or an
+    // uninstall of the product may have ended since (the lock was free),
+    // rewriting the record (an install into another folder) or removing
+    // it. The uninstall acts on what is installed now: the record is read
+    // again under the lock, and one that is no longer an installed
+    // product's is refused, with nothing changed.
+    AnsiString refusal;
+    if (!FileExists(RecordPath)) {
+        refusal = AnsiString("アンインストール情報が見つからないため、アンインストールを中止します。\r\n"
+                             "製品はすでにアンインストールされている可能性があります。\r\n") +
+                  RecordPath;
+    } else if (!TUninstallRegistry().EntryExists(Product)) {
+        refusal = AnsiString("この製品はインストールされていないため、アンインストールを中止します。") + "\r\n" + Product;
+    } else if (!UninstallTask->LoadFromFile(RecordPath)) {
+        // Told in a box by the reading.
+    } else if (SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID) != Product) {
+        refusal = AnsiString("アンインストール情報の製品名がインストール情報フォルダと異なるため、"
+                             "アンインストールを中止します。") +
+                  "\r\n" + SoftInfoValueList->GetValue(TSoftInfoValueList::ProductNameID) + "\r\n" + RecordPath;
+    } else {
+        if (UninstallWizard)
+            UninstallWizard->CompanyName = SoftInfoValueList->GetValue(TSoftInfoValueList::CompanyNameID);
+        return true;
+    }
+    InstallLock.reset();
+    if (!refusal.IsEmpty()) Application->MessageBox(refusal.c_str(), "", MB_OK | MB_ICONINFORMATION);
+    // Nothing is left to uninstall by this record: Setup ends.
+    if (UninstallWizard) UninstallWizard->Close();
+    else Close();
     return false;
 }
 

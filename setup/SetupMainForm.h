@@ -74,6 +74,12 @@ public:
     // Takes the product's lock for the first change (true when held); a
     // refusal is told in a box.
     bool TakeProductLock(const AnsiString& Product, bool Uninstall);
+    // The uninstall's first change: takes the product's lock and reads
+    // the record again under it (what the wizard read at its opening may
+    // be stale); a record gone or no longer an installed product's is
+    // refused with a box, the lock let go, and Setup ends. True when the
+    // uninstall may go on with the record read now.
+    bool TakeUninstallLock(const AnsiString& Product, const AnsiString& RecordPath);
     // Removes the product's lock file when no live Setup holds it.
     static void RemoveLeftLock(const AnsiString& Product);
 
@@ -122,5 +128,11 @@ private:
 };
 
 extern TMain* Main;
+
+// SIGTERM and SIGINT (a log-out, `kill`): while the uninstall wizard shows
+// its last page, the uninstall ends as its [完了] ends it (the remover
+// started for the information folder and Setup's copy); at any other time
+// Setup ends at once. Needs the Qt application; acts on Main.
+void EndOnTerminateSignal();
 
 }  // namespace setup

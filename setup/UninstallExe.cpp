@@ -1,5 +1,6 @@
 #include "UninstallExe.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,11 @@ bool TUninstallExe::CreateUninstaExeFile() const {
     const AnsiString path = GetUninstallExePath();
     if (path.IsEmpty() || !winfs::ReplaceFileContents(path.std(), program) ||
         !winfs::SetPermissions(path.std(), 0755)) {
+        // The caller tells why (a full disk) from the error of the write.
+        const int error = errno;
         Application->MessageBox("TInstallExecute::CreateUninstaExeFile ファイルの作成に失敗", "",
                                 MB_OK | MB_ICONINFORMATION);
+        errno = error;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "UninstallTask.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <cstring>
 #include <string>
@@ -56,7 +57,12 @@ bool TUninstallTask::SaveToFile(const AnsiString& RecordPath) {
         std::memcpy(Header, data.data(), HeaderSize);
         ok = winfs::ReplaceFileContents(RecordPath.std(), data);
     }
-    if (!ok) Application->MessageBox("TUninstallTask::SaveToFile ファイルのOpenに失敗", "", MB_ICONINFORMATION);
+    if (!ok) {
+        // The caller tells why (a full disk) from the error of the write.
+        const int error = errno;
+        Application->MessageBox("TUninstallTask::SaveToFile ファイルのOpenに失敗", "", MB_ICONINFORMATION);
+        errno = error;
+    }
     return ok;
 }
 

@@ -103,7 +103,8 @@ void TUninstallWizard::OnStepFirstShown(WizardStep* Step) {
     // A page list without the start page: the lock is still taken before
     // the first change.
     if (TakeLock && !TakeLock()) {
-        UninstallFailed();
+        // A record no longer an installed product's has closed the wizard.
+        if (Visible) UninstallFailed();
         return;
     }
     TUninstallExecute* engine = new TUninstallExecute(true, UninstallTask, ProductName);

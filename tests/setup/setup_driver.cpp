@@ -13,15 +13,20 @@
 // "ok". Commands: "next" presses the wizard's Next button (the install's
 // [インストール], the uninstall's [実行]) and waits for the engine it
 // starts; "close" closes (the installed program not started) the wizard and ends Setup; "pid" prints the
-// process id.
+// process id; "path FOLDER" puts the folder into the install's folder
+// field. The event loop runs while it waits for a command, and SIGTERM
+// and SIGINT are taken as Setup takes them: when Setup ends on one it
+// prints its report unasked and exits.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +56,30 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
+// The next line of the standard input, the event loop running meanwhile;
+// false at its end, or when stop() becomes true first.
+bool readLine(std::string& line, const std::function<bool()>& stop) {
+    static std::string pending;
+    for (;;) {
+        const size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        if (stop()) return false;
+        CheckSynchronize(0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pollfd p{0, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +97,8 @@ int main(int argc, char** argv) {
     _SetCommandLineArgs(args);
 
     setup::TMain* main = new setup::TMain(nullptr);
+    setup::Main = main;
+    setup::EndOnTerminateSignal();
     auto wizard = [&]() -> TWizard* {
         if (!main) return nullptr;
         if (main->InstallWizard) return main->InstallWizard;
@@ -79,8 +110,10 @@ int main(int argc, char** argv) {
         return main->UninstallWizard && main->UninstallWizard->Running;
     };
     size_t told = 0;
+    bool toldEnded = false;
     auto report = [&] {
         const bool ended = !main || main->Ended;
+        toldEnded = ended;
         TWizard* w = wizard();
         std::cout << "page " << (ended || !w || !w->CurrentStep ? std::string("ended") : std::string(w->CurrentStep->Id))
                   << "\n";
@@ -102,12 +135,14 @@ int main(int argc, char** argv) {
     report();
 
     std::string command;
-    while (std::getline(std::cin, command)) {
+    while (readLine(command, [&] { return main->Ended; })) {
         if (command == "pid") {
             std::cout << "pid " << ::getpid() << "\nok" << std::endl;
             continue;
         }
-        if (command == "next" && wizard() && !main->Ended) {
+        if (command.compare(0, 5, "path ") == 0 && main->InstallWizard) {
+            main->InstallWizard->edPath->Text = AnsiString(command.substr(5).c_str());
+        } else if (command == "next" && wizard() && !main->Ended) {
             wizard()->ButtonNext->Click();
             if (main->InstallWizard && main->InstallWizard->TimerInstallExecute->Enabled)
                 main->InstallWizard->TimerInstallExecute->Fire();
@@ -125,6 +160,12 @@ int main(int argc, char** argv) {
         }
         report();
     }
+    // Ended by a signal: what it did is told unasked.
+    if (main && main->Ended && !toldEnded) {
+        waitFor([&] { return !running(); });
+        report();
+    }
+    setup::Main = nullptr;
     delete main;
     SetDialogHost(nullptr);
     return 0;

@@ -3,6 +3,7 @@
 // folder holding the unpacked product files, the lists and gzip.dll.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "TaskOptions.h"
 #include "TaskRecordList.h"
 #include "TestSupport.h"
+#include "UninstallRegistry.h"
 #include "UninstallTask.h"
 
 namespace {
@@ -395,6 +397,113 @@ TEST_F(InstallExecuteTest, IsFileNotOlderComparesTheLastWriteTimes) {
     EXPECT_TRUE(IsFileNotOlder(AnsiString(dir_.file("missing")), AnsiString(dir_.file("old"))));
     ASSERT_EQ(Dialogs().Shown().size(), 1u);
     EXPECT_EQ(Dialogs().Shown()[0].text.std(), "ファイルが開けません");
+}
+
+// The disk fills up at a write of the install: from the nth write to a
+// file whose name on disk holds `name` (Shift_JIS) on, every write fails
+// with ENOSPC.
+class DiskFillsAt {
+public:
+    DiskFillsAt(const std::string& cp932Name, int nth) {
+        const std::string name = winfs::NativePath(cp932Name);
+        winfs::SetPathWriteFault([this, name, nth](const std::string& path) {
+            written.push_back(path);
+            if (!full_ && path.find(name) != std::string::npos && ++seen_ == nth) full_ = true;
+            return full_ ? ENOSPC : 0;
+        });
+    }
+    ~DiskFillsAt() { winfs::SetPathWriteFault(nullptr); }
+    bool Full() const { return full_; }
+    std::vector<std::string> written;
+
+private:
+    bool full_ = false;
+    int seen_ = 0;
+};
+
+// An install whose disk fills up at a step of its tail (what the removal
+// needs, then the install information) stops saying that room is short,
+// and leaves no program-menu entry that claims the product without its
+// uninstall: either the entries went again, or every part the uninstall
+// needs is there. Over an earlier install, whose entries stay, the
+// earlier uninstall stays whole.
+TEST_F(InstallExecuteTest, AnInstallStoppedByAFullDiskLeavesNoMenuEntryWithoutItsUninstall) {
+    const struct {
+        const char* step;
+        const char* name;
+        int nth;
+        // The install's menu entries stay (the uninstall whole).
+        bool menuStays;
+    } cases[] = {
+        {"the copy of Setup", "Setup.exe", 1, false},
+        {"the launcher in its place", "Setup.exe", 2, false},
+        {"gzip.dll", "Corvane/gzip.dll", 1, false},
+        {"the uninstall's menu entry", "のアンインストール.desktop", 1, false},
+        {"the remover", "unwinder.exe", 1, false},
+        {"the record", "Setup.utk", 2, false},
+        // The Uninstall entry's key, its name and its command, then the
+        // install information.
+        {"the Uninstall entry", "/registry/", 1, false},
+        {"the Uninstall entry's command", "/registry/", 3, false},
+        {"the install information", "/registry/", 4, true},
+    };
+    const std::string program = dir_.file("menu") + "/Corvane/Corvane.desktop";
+    for (const bool reinstall : {false, true})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(reinstall ? "over an earlier install" : "a first install");
+        // Each step on a fresh sandbox.
+        winfs::RemoveTree(dir_.file("menu"));
+        winfs::MakeFolder(dir_.file("menu"));
+        winfs::RemoveTree(dir_.file("pf"));
+        winfs::RemoveTree(dir_.file("win"));
+        winfs::MakeFolder(dir_.file("win"));
+        winfs::RemoveTree(dir_.file("registry"));
+        winfs::MakeFolder(dir_.file("registry"));
+        winfs::RemoveTree(install_);
+        WriteFile(setup_ + "/a.src", "a");
+        TInstallTask task{AnsiString(setup_), &directory_};
+        TUninstallTask record{AnsiString(setup_)};
+        WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})", "", &task);
+        if (reinstall) {
+            TInstallTask first{AnsiString(setup_), &directory_};
+            TUninstallTask firstRecord{AnsiString(setup_)};
+            WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})", "",
+                       &first);
+            ASSERT_TRUE(Engine(&first, &firstRecord)->InstallProcedure());
+            WriteLists(R"({"folder_id": 100, "source": "a.src", "destination": "a.txt", "overwrite": 2})", "",
+                       &task);
+        }
+        failed_ = done_ = 0;
+        auto engine = Engine(&task, &record);
+        bool full = false;
+        std::vector<std::string> written;
+        {
+            DiskFillsAt disk(c.name, c.nth);
+            EXPECT_FALSE(engine->InstallProcedure());
+            full = disk.Full();
+            written = disk.written;
+        }
+        ASSERT_TRUE(full) << ::testing::PrintToString(written);
+        EXPECT_EQ(failed_, 1);
+        EXPECT_EQ(engine->FailedTask.std(),
+                  "ディスクの空き容量が足りないため、インストールを中止しました。"
+                  "空き容量を増やしてから、もう一度インストールしてください。");
+        const bool uninstall = Exists(MenuEntry()) && Exists(Info() + "Setup.exe") && Exists(Info() + "Setup.gz") &&
+                               Exists(Info() + "gzip.dll") && Exists(Info() + "Setup.utk") &&
+                               Exists(dir_.file("win") + "/unwinder.exe") &&
+                               TUninstallRegistry().EntryExists("Corvane");
+        if (c.menuStays || reinstall) {
+            EXPECT_TRUE(Exists(program));
+            EXPECT_TRUE(Exists(MenuEntry()));
+            EXPECT_TRUE(uninstall);
+        } else {
+            // Nothing in the program menu claims the product.
+            EXPECT_FALSE(Exists(program));
+            EXPECT_FALSE(Exists(MenuEntry()));
+            EXPECT_FALSE(Exists(Menu()));
+        }
+    }
 }
 
 }  // namespace

@@ -71,13 +71,16 @@ protected:
     // Waits for the lock file to go: its last holder (the uninstall's
     // remover) has let go of it. False when it is still there after two
     // minutes.
-    bool WaitForLockFileToGo() const {
+    bool WaitForLockFileToGo() const { return WaitToGo(lockFile()); }
+    // Waits for the file to go (a remover's work); false when it is still
+    // there after two minutes.
+    static bool WaitToGo(const std::string& path) {
         const int events = ::inotify_init1(IN_CLOEXEC);
         if (events < 0) return false;
         // Watched first, then looked at: no removal is missed.
-        ::inotify_add_watch(events, (root() + "/run/corvane").c_str(), IN_DELETE | IN_DELETE_SELF | IN_MOVED_FROM);
+        ::inotify_add_watch(events, fs::path(path).parent_path().c_str(), IN_DELETE | IN_DELETE_SELF | IN_MOVED_FROM);
         bool gone = true;
-        while (fs::exists(lockFile())) {
+        while (fs::exists(path)) {
             pollfd p{events, POLLIN, 0};
             if (::poll(&p, 1, 120000) <= 0) {
                 gone = false;
@@ -100,6 +103,7 @@ protected:
     LineProcess* Uninstall() {
         // As setuprun starts it: a copy outside the information folder.
         const std::string copy = root() + "/copy" + std::to_string(++dists_);
+        lastCopy_ = copy;
         fs::create_directories(copy);
         TGZipLibrary gzip;
         EXPECT_TRUE(gzip.Load(info()) && gzip.Decompress(info() + "Setup.gz", copy + "/Setup.exe"));
@@ -133,16 +137,20 @@ protected:
         p->Send(command + "\n");
         return Read(p);
     }
-    // Through the install's pages up to [インストール].
-    static void ToStartPage(LineProcess* p) {
+    // Through the install's pages up to [インストール]; into the folder
+    // given, else the one offered.
+    static void ToStartPage(LineProcess* p, const std::string& folder = "") {
         ASSERT_EQ(Read(p).page, "PID_WELCOME");
         ASSERT_EQ(Do(p, "next").page, "PID_PATH");
+        if (!folder.empty()) {
+            ASSERT_EQ(Do(p, "path " + folder).page, "PID_PATH");
+        }
         ASSERT_EQ(Do(p, "next").page, "PID_START");
     }
     // A whole install, ended.
-    void InstallWhole() {
+    void InstallWhole(const std::string& folder = "") {
         LineProcess* p = Install();
-        ToStartPage(p);
+        ToStartPage(p, folder);
         ASSERT_EQ(Do(p, "next").page, "PID_ICON");
         ASSERT_EQ(Do(p, "next").page, "PID_COMPLETE");
         const Seen end = Do(p, "close");
@@ -152,7 +160,27 @@ protected:
         ASSERT_TRUE(fs::exists(record()));
     }
 
+    // The files under the folder (none when it is not there).
+    static std::vector<std::string> FilesUnder(const std::string& folder) {
+        std::vector<std::string> files;
+        if (!fs::exists(folder)) return files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (!e.is_directory()) files.push_back(e.path().string());
+        return files;
+    }
+    // What a whole install leaves that claims the product: the program
+    // menu's entries, the desktop icon, the record and the Uninstall
+    // entry's store.
+    std::vector<std::string> MenuAndDesktop() const {
+        std::vector<std::string> found;
+        for (const std::string& folder : {home() + "/.local/share/applications", home() + "/Desktop"})
+            for (const std::string& f : FilesUnder(folder))
+                if (f.find("Corvane") != std::string::npos) found.push_back(f);
+        return found;
+    }
+
     TempDir dir_;
+    std::string lastCopy_;
     int dists_ = 0;
     std::vector<std::unique_ptr<LineProcess>> processes_;
     static TempDir* distRoot_;
@@ -335,6 +363,101 @@ TEST_F(ProductLockTest, AKilledSetupsLockGoesAtTheNextStart) {
     EXPECT_EQ(u->Wait(), 0);
     // The uninstall's remover holds the lock on to its end, and removes it.
     EXPECT_TRUE(WaitForLockFileToGo());
+}
+
+// The uninstall acts on what is installed when it takes the product, not
+// on the record it read at its opening: an install into another folder
+// that ended meanwhile (before the uninstall's wizard opened, or after)
+// rewrote the record, and its [実行] removes the new install whole.
+TEST_F(ProductLockTest, AnUninstallRemovesTheInstallThatEndedWhileItsWizardWaited) {
+    for (const bool uninstallFirst : {true, false}) {
+        SCOPED_TRACE(uninstallFirst ? "the uninstall's wizard opened first" : "the install's wizard opened first");
+        InstallWhole();
+        ASSERT_FALSE(FilesUnder(home() + "/.local/share/corvane/program-files/Corvane").empty());
+        const std::string other = home() + "/Other" + std::to_string(dists_) + "/Corvane";
+        LineProcess* u = nullptr;
+        LineProcess* i = nullptr;
+        if (uninstallFirst) {
+            u = Uninstall();
+            ASSERT_EQ(Read(u).page, "PID_START");
+            i = Install();
+            ToStartPage(i, other);
+        } else {
+            i = Install();
+            ToStartPage(i, other);
+            u = Uninstall();
+            ASSERT_EQ(Read(u).page, "PID_START");
+        }
+        ASSERT_EQ(Do(i, "next").page, "PID_ICON");
+        ASSERT_EQ(Do(i, "next").page, "PID_COMPLETE");
+        ASSERT_EQ(Do(i, "close").page, "ended");
+        ASSERT_EQ(i->Wait(), 0);
+        ASSERT_FALSE(FilesUnder(other).empty());
+
+        const Seen removed = Do(u, "next");
+        EXPECT_EQ(removed.page, "PID_COMPLETE");
+        EXPECT_TRUE(removed.boxes.empty());
+        EXPECT_EQ(Do(u, "close").page, "ended");
+        EXPECT_EQ(u->Wait(), 0);
+        ASSERT_TRUE(WaitForLockFileToGo());
+        // Both installs' files, and everything that claims the product.
+        EXPECT_EQ(FilesUnder(other), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(other));
+        EXPECT_EQ(FilesUnder(home() + "/.local/share/corvane/program-files"), std::vector<std::string>{});
+        EXPECT_EQ(MenuAndDesktop(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(info()));
+    }
+}
+
+// A record removed meanwhile (another uninstall ended): the waiting
+// wizard's [実行] says so and ends, and changes nothing (a later install
+// stays whole).
+TEST_F(ProductLockTest, AnUninstallWhoseRecordWentMeanwhileIsRefusedAtItsStart) {
+    InstallWhole();
+    LineProcess* late = Uninstall();
+    ASSERT_EQ(Read(late).page, "PID_START");
+    LineProcess* first = Uninstall();
+    ASSERT_EQ(Read(first).page, "PID_START");
+    ASSERT_EQ(Do(first, "next").page, "PID_COMPLETE");
+    ASSERT_EQ(Do(first, "close").page, "ended");
+    ASSERT_EQ(first->Wait(), 0);
+    ASSERT_TRUE(WaitForLockFileToGo());
+    ASSERT_FALSE(fs::exists(record()));
+
+    const Seen refused = Do(late, "next");
+    ASSERT_EQ(refused.page, "ended");
+    EXPECT_EQ(refused.boxes, std::vector<std::string>{"アンインストール情報が見つからないため、アンインストールを中止します。|"
+                                                      "製品はすでにアンインストールされている可能性があります。|" +
+                                                      record()});
+    EXPECT_EQ(late->Wait(), 0);
+    // Nothing was handed to a remover: the lock file went with the Setup.
+    EXPECT_FALSE(fs::exists(lockFile()));
+}
+
+// A terminate signal (a log-out) while the uninstall's last page is up
+// ends it as its [完了] does: the remover takes the information folder,
+// the lock and Setup's copy, and nothing of the product is left.
+TEST_F(ProductLockTest, ATerminateSignalOnTheUninstallsLastPageEndsItAsItsFinishButtonDoes) {
+    InstallWhole();
+    LineProcess* u = Uninstall();
+    const std::string copy = lastCopy_;
+    ASSERT_EQ(Read(u).page, "PID_START");
+    ASSERT_EQ(Do(u, "next").page, "PID_COMPLETE");
+    ASSERT_TRUE(fs::exists(info()));
+    ASSERT_EQ(::kill(u->Pid(), SIGTERM), 0);
+    const Seen ended = Read(u);
+    EXPECT_EQ(ended.page, "ended");
+    EXPECT_TRUE(ended.boxes.empty());
+    ASSERT_EQ(u->Wait(), 0);
+    ASSERT_TRUE(WaitForLockFileToGo());
+    EXPECT_FALSE(fs::exists(info()));
+    // The removers end: the program files, the information folder, the
+    // remover itself, the menu, the store, and Setup's copy all gone.
+    EXPECT_TRUE(WaitToGo(home() + "/.local"));
+    EXPECT_TRUE(WaitToGo(home() + "/.config"));
+    EXPECT_TRUE(WaitToGo(copy + "/Setup.exe"));
+    EXPECT_TRUE(WaitToGo(copy + "/gzip.dll"));
+    EXPECT_EQ(MenuAndDesktop(), std::vector<std::string>{});
 }
 
 }  // namespace
