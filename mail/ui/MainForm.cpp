@@ -500,7 +500,7 @@ AnsiString TMain::QuitQuestion() {
     }
     if (running.IsEmpty() && waiting.empty()) return general;
     AnsiString text = running.IsEmpty() ? "送信を待っているメールがあります。" : "メールを送信中です。";
-    text += "終了すると、送信を停止します。\n";
+    text += "終了すると、送信を停止します（次回の起動時に続きを送信できます）。\n";
     if (!running.IsEmpty()) text += "\n送信中：" + running;
     if (!waiting.empty()) {
         const int named = 3;

@@ -1475,7 +1475,7 @@ TEST(WindowPaths, EndingTheProgramDuringASendNamesTheMailsItStopsAndNoLetsThemGo
             .Then("the program runs on", [&] { return run.Done("answered") && !Box() && Main->Visible; }, [] {});
     });
     EXPECT_EQ(question,
-              u"メールを送信中です。終了すると、送信を停止します。\n"
+              u"メールを送信中です。終了すると、送信を停止します（次回の起動時に続きを送信できます）。\n"
               u"\n送信中：「held」"
               u"\n送信待ち（4 通）：「w1」、「w2」、「w3」 ほか 1 通"
               u"\n\nCorvaneを終了します。よろしいですか？");

@@ -974,10 +974,10 @@ TEST_F(MainWindowTest, TheQuitQuestionNamesTheSendsItStopsAndNoneBeginsWhileItIs
     const std::string general = "\n\nCorvaneを終了します。よろしいですか？";
     const Case cases[] = {
         {"mails wait", false,
-         "送信を待っているメールがあります。終了すると、送信を停止します。\n"
+         "送信を待っているメールがあります。終了すると、送信を停止します（次回の起動時に続きを送信できます）。\n"
          "\n送信待ち（6 通）：「年末のご挨拶」、「一月のお知らせ」、「二月のお知らせ」 ほか 3 通" + general},
         {"a send runs, mails wait", true,
-         "メールを送信中です。終了すると、送信を停止します。\n"
+         "メールを送信中です。終了すると、送信を停止します（次回の起動時に続きを送信できます）。\n"
          "\n送信中：「年末のご挨拶」"
          "\n送信待ち（5 通）：「一月のお知らせ」、「二月のお知らせ」、「三月のお知らせ」 ほか 2 通" + general},
     };
