@@ -60,16 +60,19 @@ TKXDataDir::TMovedAnswer TKXDataDir::FollowMovedData(const AnsiString& Dir) {
     if (to.IsEmpty()) {
         Application->MessageBox((told + "（不明: " + Dir + GetMovedFileName() + " を読み込めません）").c_str(), "",
                                 MB_OK | MB_ICONSTOP);
+        ReleaseFolder(Dir, false);
         return maEnd;
     }
-    if (Application->MessageBox((told + to + "\n\n移動先のフォルダをデータフォルダにして起動しますか？\n"
+    const bool follow =
+        Application->MessageBox((told + to + "\n\n移動先のフォルダをデータフォルダにして起動しますか？\n"
                                              "（「いいえ」を選ぶとCorvaneを終了します）")
                                     .c_str(),
-                                "", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return maEnd;
-    SetDataPath(to);
+                                "", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    if (follow) SetDataPath(to);
+    // Nothing of the old copy is used: the folder goes back to whoever
+    // starts on it next.
     ReleaseFolder(Dir, false);
-    return maFollow;
+    return follow ? maFollow : maEnd;
 }
 
 TForm* CreateKXDataDirPanel(TComponent* Owner, const AnsiString& DataPath, TWinControl* Host) {

@@ -36,9 +36,9 @@ public:
     // After the hold on the data folder Dir, before anything in it is
     // read: whether the data moved away from it. When it did, a box names
     // the new folder and asks whether to make it the data folder: はい
-    // records it and lets go of Dir (the start then checks and holds the
-    // new folder), いいえ ends the start. A marker that names no folder is
-    // told and ends the start.
+    // records it (the start then checks and holds the new folder), いいえ
+    // ends the start. A marker that names no folder is told and ends the
+    // start. Either way Dir is let go.
     enum TMovedAnswer {
         maStay,    // not moved: the start goes on with Dir
         maFollow,  // the new folder is now the data folder

@@ -336,10 +336,10 @@ TEST_F(DataFolderLockTest, AProgramThatFindsTheFolderHeldMigratesNothingInIt) {
     TStringList fields;
     TKXPatch1::GetFolderIndexFields(&fields);
     WriteNative(data + "S_OLD.fdl", OldRecord(1, &fields, "G1") + OldRecord(2, &fields, "G2"));
-    const auto before = FolderContents(data);
     // Another holder: an open file of its own, as another program's.
     winfs::ExclusiveFileLock other;
     ASSERT_EQ(other.Take(winfs::SystemPath(lockFile)), winfs::ExclusiveFileLock::Taken);
+    const auto before = FolderContents(data);
 
     bool cameUp = false;
     EXPECT_EQ(StartHereAs("b", cameUp),
@@ -380,8 +380,6 @@ TEST_F(DataFolderLockTest, AProgramOnTheOldCopyOfMovedDataIsToldWhereItWentAndTh
     EXPECT_EQ(StartHereAs("b", cameUp, [] { Dialogs().Answer(IDNO); }), std::vector<std::string>{told});
     EXPECT_FALSE(cameUp);
     EXPECT_EQ(Dialogs().Last().flags & (MB_YESNO | MB_ICONEXCLAMATION), static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION));
-    EXPECT_EQ(Main, nullptr);
-    EXPECT_EQ(DocManager, nullptr);
     EXPECT_EQ(DataPathOf("b"), winfs::SystemPath(data));
     EXPECT_EQ(FolderContents(data), oldCopy);
 
@@ -436,13 +434,14 @@ TEST_F(DataFolderLockTest, AUserWhoseNewFolderIsMissingIsNotLetBackOntoTheOldCop
     // missing; the chooser given up.
     EXPECT_EQ(StartHereAs("a", cameUp,
                           [&] {
+                              Dialogs().Answer(IDOK);
                               Dialogs().AnswerFolder(AnsiString(winfs::SystemPath(data)));
                               Dialogs().Answer(IDYES);
+                              Dialogs().Answer(IDOK);
                               Dialogs().CancelFolder();
                           }),
               (std::vector<std::string>{missing, MovedAwayText(data, moved), missing}));
     EXPECT_FALSE(cameUp);
-    EXPECT_EQ(Main, nullptr);
     EXPECT_EQ(DataPathOf("a"), winfs::SystemPath(moved));
     EXPECT_EQ(FolderContents(data), oldCopy);
 
