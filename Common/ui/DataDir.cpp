@@ -548,15 +548,16 @@ bool TDataDir::RemoveUnfinishedMove() {
     bool done = true;
     if (!dst.IsEmpty() && dst[1] == '/') {
         dst = withSlash(dst);
-        // The marker the move left in the data folder goes first, under
-        // that folder's lock: the folder holds the data. While another
-        // program holds the folder (it started there and was told), nothing
-        // is taken back.
+        // Taken back, the move's marker in the data folder goes first (the
+        // folder holds the data), with the private file of one that a kill
+        // left unrenamed. The marker goes under the folder's lock: while
+        // another program holds the folder (it started there and was told),
+        // nothing is taken back.
         AnsiString reason, named;
-        // A marker's private file that a kill left unrenamed goes too.
-        if (withSlash(current) != dst && !current.IsEmpty() && !GetMovedFileName().IsEmpty())
+        const bool takenBack = withSlash(current) != dst && !current.IsEmpty();
+        if (takenBack && !GetMovedFileName().IsEmpty())
             winfs::RemoveStaleTemporaries((withSlash(current) + GetMovedFileName()).std());
-        if (withSlash(current) != dst && !current.IsEmpty() && IsMovedAway(current, named)) {
+        if (takenBack && IsMovedAway(current, named)) {
             const bool heldBefore = heldLockOf(LockFilePath(current).std()) != heldFolders().end();
             const TFolderClaim claim = ClaimFolder(current, reason);
             if (claim == fcInUse || claim == fcFailed) return false;
