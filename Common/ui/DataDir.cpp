@@ -245,6 +245,8 @@ AnsiString TDataDir::GetRegistryKey() { return ""; }
 
 AnsiString TDataDir::GetLockFileName() { return ""; }
 
+AnsiString TDataDir::GetMovedFileName() { return ""; }
+
 namespace {
 
 // The data folders' locks this process holds, for as long as it runs.
@@ -265,6 +267,25 @@ std::vector<std::unique_ptr<winfs::ExclusiveFileLock>>::iterator heldLockOf(cons
 }  // namespace
 
 AnsiString TDataDir::LockFilePath(const AnsiString& Dir) { return withSlash(Dir) + GetLockFileName(); }
+
+bool TDataDir::IsMovedAway(const AnsiString& Dir, AnsiString& To) {
+    To = "";
+    const AnsiString name = GetMovedFileName();
+    if (name.IsEmpty()) return false;
+    const std::string path = (withSlash(Dir) + name).std();
+    if (!existsAny(path)) return false;
+    // The folder's path and a line end; a marker that cannot be read still
+    // marks the folder.
+    std::string bytes;
+    if (winfs::ReadWholeFile(path, bytes)) To = AnsiString(bytes.substr(0, bytes.find_first_of("\r\n")));
+    return true;
+}
+
+bool TDataDir::removeMarkerNaming(const AnsiString& Dir, const AnsiString& To) {
+    AnsiString named;
+    if (!IsMovedAway(Dir, named) || named.IsEmpty() || withSlash(named) != withSlash(To)) return true;
+    return winfs::RemoveFile((withSlash(Dir) + GetMovedFileName()).std()) && winfs::SyncFolder(Dir.std());
+}
 
 TDataDir::TFolderClaim TDataDir::ClaimFolder(const AnsiString& Dir, AnsiString& Reason) {
     Reason = "";
@@ -380,9 +401,12 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
         return "";
     }
     std::vector<std::string> names = entriesOf(src.std());
-    // The lock file stays with its folder.
+    // The lock file stays with its folder, and so does a marker of a move
+    // away from it.
     const std::string lockName = GetLockFileName().std();
     if (!lockName.empty()) names.erase(std::remove(names.begin(), names.end(), lockName), names.end());
+    const std::string movedName = GetMovedFileName().std();
+    if (!movedName.empty()) names.erase(std::remove(names.begin(), names.end(), movedName), names.end());
     // The list of the move holds plain names only (see plainName): an entry
     // named otherwise could not be taken back.
     for (const std::string& name : names) {
@@ -460,7 +484,21 @@ AnsiString TDataDir::MoveDataFolder(const AnsiString& Src, const AnsiString& Dst
     for (size_t i = 0; i < names.size() && failed.empty(); ++i)
         if (!winfs::Rename(copies + "/" + names[i], dst.std() + names[i], false)) failed = names[i];
     if (failed.empty() && !winfs::SyncFolder(dst.std())) failed = stagingName;
-    if (!failed.empty()) RemoveUnfinishedMove();
+    // Only now, with the whole data in the destination, is the source
+    // marked as the old copy (a program started on it learns where the
+    // data went); a marker the destination held goes, as the folder holds
+    // the data again. Both folders are this program's meanwhile.
+    if (failed.empty() && !movedName.empty()) {
+        if (!winfs::ReplaceFileContents(src.std() + movedName, dst.std() + "\r\n") || !winfs::SyncFolder(src.std()))
+            failed = movedName;
+        else if (existsAny(dst.std() + movedName) &&
+                 !(winfs::RemoveFile(dst.std() + movedName) && winfs::SyncFolder(dst.std())))
+            failed = movedName;
+    }
+    if (!failed.empty()) {
+        removeMarkerNaming(src, dst);
+        RemoveUnfinishedMove();
+    }
     if (Control) Control->Enabled = true;
 
     if (!failed.empty()) {
@@ -511,9 +549,25 @@ bool TDataDir::RemoveUnfinishedMove() {
     bool done = true;
     if (!dst.IsEmpty() && dst[1] == '/') {
         dst = withSlash(dst);
+        // Taken back, the move's marker in the data folder goes first (the
+        // folder holds the data), with the private file of one that a kill
+        // left unrenamed. The marker goes under the folder's lock: while
+        // another program holds the folder (it started there and was told),
+        // nothing is taken back.
+        AnsiString reason, named;
+        const bool takenBack = withSlash(current) != dst && !current.IsEmpty();
+        if (takenBack && !GetMovedFileName().IsEmpty())
+            winfs::RemoveStaleTemporaries((withSlash(current) + GetMovedFileName()).std());
+        if (takenBack && IsMovedAway(current, named)) {
+            const bool heldBefore = heldLockOf(LockFilePath(current).std()) != heldFolders().end();
+            const TFolderClaim claim = ClaimFolder(current, reason);
+            if (claim == fcInUse || claim == fcFailed) return false;
+            const bool removed = removeMarkerNaming(current, dst);
+            if (!heldBefore) ReleaseFolder(current, false);
+            if (!removed) return false;
+        }
         // A program that started on the destination's copies holds it: its
         // data stays. A folder that cannot be locked is cleaned as before.
-        AnsiString reason;
         if (ClaimFolder(dst, reason) == fcInUse) return false;
         const std::string staging = dst.std() + stagingName;
         const std::string copies = staging + "/" + stagingCopies;

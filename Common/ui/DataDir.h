@@ -50,7 +50,9 @@ public:
     // the program then holds both folders until it ends), or a copy that
     // failed or differs from its source (then everything copied is removed
     // again). The entries get their own names only once the whole tree is
-    // copied. The source folder is never changed.
+    // copied. The source's data is never changed; with a marker file
+    // (GetMovedFileName) the source gets the marker naming Dst once the
+    // entries are in, and a marker in Dst goes.
     //
     // The move stays recorded (registry value "DataPathMoving") until
     // SetDataPath makes Dst the data folder: until then the copies in Dst
@@ -58,8 +60,10 @@ public:
     AnsiString MoveDataFolder(const AnsiString& Src, const AnsiString& Dst, TControl* Control);
     // A recorded move that did not end with its destination as the data
     // folder (the process was killed or the move failed) is taken back:
-    // the entries it made in the destination and its private folder there
-    // are removed. A move whose destination became the data folder only
+    // the marker it left in the data folder (naming the destination; taken
+    // away under that folder's lock, and nothing is taken back while
+    // another program holds the folder), the entries it made in the
+    // destination and its private folder there are removed. A move whose destination became the data folder only
     // loses its private folder. Then the record goes. True when nothing of
     // a move is left (or none was recorded). Called at start-up, before
     // the data folder is checked, while no other process of the program
@@ -100,6 +104,22 @@ public:
     // The lock file's path in Dir.
     AnsiString LockFilePath(const AnsiString& Dir);
 
+    // ---- A folder the data moved away from ----
+    // A program whose subclass names a marker file here has a move leave
+    // it in its source once the destination holds the whole data (written
+    // aside and renamed in, under the locks the move holds), naming the
+    // new folder, so that a program started on the old copy learns where
+    // the data went (MovedTo) instead of working on it. A move into a
+    // folder that holds a marker removes it in the same step: the folder
+    // holds the data again. A move taken back (RemoveUnfinishedMove)
+    // removes the marker it left in the data folder. "" (this class): no
+    // marker. Like the lock file, the marker is no data: a move neither
+    // copies it nor counts it as present in the destination.
+    virtual AnsiString GetMovedFileName();
+    // Whether Dir holds the marker; To: the folder it names ("" when it
+    // cannot be read). Read it under the folder's lock.
+    bool IsMovedAway(const AnsiString& Dir, AnsiString& To);
+
     TPanel* PanelMain;
     TPanel* PanelRight;
     TButton* ButtonMove;
@@ -109,6 +129,8 @@ public:
     AnsiString RegistryKey;
 
 private:
+    // Removes the marker of Dir when it names To (a move to To taken back).
+    bool removeMarkerNaming(const AnsiString& Dir, const AnsiString& To);
     bool writeMoveRecord(const AnsiString& Dst);
     // The destination of the recorded move, "" when none.
     AnsiString pendingMove();

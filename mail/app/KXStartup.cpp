@@ -44,8 +44,10 @@ bool loadLibraries(const AnsiString& programFolder) {
     return true;
 }
 
-// The data-folder check, then the hold on the folder; false when the user
-// gave up choosing a folder or another program holds it.
+// The data-folder check, then the hold on the folder and the look for a
+// marker of a move away from it; false when the user gave up choosing a
+// folder, another program holds it, or its data moved and the user did not
+// follow it.
 bool checkDataFolder(const AnsiString& programFolder) {
     TKXDataDir* dataDir = new TKXDataDir(nullptr, "");
     bool ok = false;
@@ -54,8 +56,19 @@ bool checkDataFolder(const AnsiString& programFolder) {
         // copies in the destination: they go before the folder is checked.
         dataDir->RemoveUnfinishedMove();
         const AnsiString defaultDir = PrepareDefaultDataFolder(dataDir, programFolder);
-        ok = dataDir->CheckDataPath(defaultDir, KXRequiredDataFiles) &&
-             dataDir->HoldDataFolder(dataDir->GetDataPath(defaultDir));
+        for (;;) {
+            if (!dataDir->CheckDataPath(defaultDir, KXRequiredDataFiles)) break;
+            const AnsiString dir = dataDir->GetDataPath(defaultDir);
+            if (!dataDir->HoldDataFolder(dir)) break;
+            // The old copy of data moved elsewhere: nothing of it is read
+            // (its scheduled mails went, or go, from the new folder). The
+            // user may follow the data to the new folder, checked and held
+            // in its turn.
+            const TKXDataDir::TMovedAnswer moved = dataDir->FollowMovedData(dir);
+            if (moved == TKXDataDir::maFollow) continue;
+            ok = moved == TKXDataDir::maStay;
+            break;
+        }
     } catch (...) {
         delete dataDir;
         throw;

@@ -49,6 +49,32 @@ bool TKXDataDir::HoldDataFolder(const AnsiString& Dir) {
     return false;
 }
 
+AnsiString TKXDataDir::GetMovedFileName() { return "KXData.moved"; }
+
+TKXDataDir::TMovedAnswer TKXDataDir::FollowMovedData(const AnsiString& Dir) {
+    AnsiString to;
+    if (!IsMovedAway(Dir, to)) return maStay;
+    const AnsiString told = AnsiString("このデータフォルダのデータは別のフォルダに移動されているため、"
+                                       "このフォルダでは起動できません。\n移動元: ") +
+                            Dir + "\n移動先: ";
+    if (to.IsEmpty()) {
+        Application->MessageBox((told + "（不明: " + Dir + GetMovedFileName() + " を読み込めません）").c_str(), "",
+                                MB_OK | MB_ICONSTOP);
+        ReleaseFolder(Dir, false);
+        return maEnd;
+    }
+    const bool follow =
+        Application->MessageBox((told + to + "\n\n移動先のフォルダをデータフォルダにして起動しますか？\n"
+                                             "（「いいえ」を選ぶとCorvaneを終了します）")
+                                    .c_str(),
+                                "", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    if (follow) SetDataPath(to);
+    // Nothing of the old copy is used: the folder goes back to whoever
+    // starts on it next.
+    ReleaseFolder(Dir, false);
+    return follow ? maFollow : maEnd;
+}
+
 TForm* CreateKXDataDirPanel(TComponent* Owner, const AnsiString& DataPath, TWinControl* Host) {
     TKXDataDir* form = new TKXDataDir(Owner, DataPath);
     form->SetPanelParent(Host);

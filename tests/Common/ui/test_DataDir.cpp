@@ -642,3 +642,210 @@ TEST_F(DataDirTest, AMoveTakenBackLetsItsDestinationGoUnlessAnotherProgramHoldsI
     EXPECT_TRUE(form.RemoveUnfinishedMove());
     EXPECT_EQ(Entries(dst), std::vector<std::string>{"notes.txt"});
 }
+
+namespace {
+
+// A data folder of a program that holds its folder with a lock file and
+// marks the old copy of moved data.
+class MarkingDataDir : public LockingDataDir {
+public:
+    using LockingDataDir::LockingDataDir;
+    AnsiString GetMovedFileName() override { return "Prog.moved"; }
+};
+
+// The marker alone (the kills below are about it, not the locks).
+class MarkOnlyDataDir : public TestDataDir {
+public:
+    using TestDataDir::TestDataDir;
+    AnsiString GetMovedFileName() override { return "Prog.moved"; }
+};
+
+// The entries of a folder but "." and "..", in name order.
+std::vector<std::string> SortedEntries(const std::string& folder) {
+    std::vector<std::string> names, top;
+    EXPECT_TRUE(winfs::ListFolder(folder, names));
+    for (const std::string& n : names)
+        if (n != "." && n != "..") top.push_back(n);
+    std::sort(top.begin(), top.end());
+    return top;
+}
+
+}  // namespace
+
+// The old folder gets the marker naming the new one once the move is
+// whole, and keeps its data; the marker is no data (never copied or
+// counted). A move back into the old folder (emptied of its data) clears
+// its marker and marks the folder it left.
+TEST_F(DataDirTest, AMoveMarksTheOldFolderAndAMoveBackClearsItsMarker) {
+    const std::string src = DataFolder("old");
+    const std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    Store(src);
+    MarkingDataDir form{AnsiString(src)};
+    AnsiString reason, to;
+    ASSERT_EQ(form.ClaimFolder(AnsiString(src), reason), TDataDir::fcHeld);
+    EXPECT_FALSE(form.IsMovedAway(AnsiString(src), to));
+
+    ASSERT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), dst);
+    form.SetDataPath(AnsiString(dst));
+    EXPECT_EQ(ReadFile(src + "Prog.moved"), dst + "\r\n");
+    EXPECT_TRUE(form.IsMovedAway(AnsiString(src), to));
+    EXPECT_EQ(to.std(), dst);
+    EXPECT_FALSE(form.IsMovedAway(AnsiString(dst), to));
+    EXPECT_EQ(SortedEntries(src), (std::vector<std::string>{"FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv",
+                                                            "Prog.lock", "Prog.moved"}));
+    EXPECT_EQ(ReadFile(src + "GTree.tv"), "data of GTree.tv");
+    EXPECT_EQ(SortedEntries(dst),
+              (std::vector<std::string>{"FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv", "Prog.lock"}));
+    Dialogs().Clear();
+
+    // Back into the old folder: refused while it holds the old data (the
+    // marker and the lock file are not named), done once it is emptied.
+    MarkingDataDir back{AnsiString(dst)};
+    EXPECT_EQ(back.MoveDataFolder(AnsiString(dst), AnsiString(src), nullptr).std(), "");
+    ASSERT_EQ(Dialogs().Count(), 1u);
+    const std::string refused = Dialogs().Last().text.std();
+    EXPECT_EQ(refused.rfind("移動先のフォルダには既にデータファイルがあるため、移動を実行しません。\n", 0), 0u) << refused;
+    EXPECT_NE(refused.find("GTree.tv"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("Prog."), std::string::npos) << refused;
+    for (const char* f : {"FTree.tv", "FParams.dat", "GTree.tv", "GParams.dat"}) ASSERT_TRUE(winfs::RemoveFile(src + f));
+    WriteFile(dst + "GTree.tv", "the tree as it is now");
+    Dialogs().Clear();
+    ASSERT_EQ(back.MoveDataFolder(AnsiString(dst), AnsiString(src), nullptr).std(), src);
+    back.SetDataPath(AnsiString(src));
+    EXPECT_FALSE(back.IsMovedAway(AnsiString(src), to));
+    EXPECT_EQ(ReadFile(src + "GTree.tv"), "the tree as it is now");
+    EXPECT_TRUE(back.IsMovedAway(AnsiString(dst), to));
+    EXPECT_EQ(to.std(), src);
+    form.ReleaseFolder(AnsiString(src), false);
+    form.ReleaseFolder(AnsiString(dst), false);
+}
+
+// A move taken back (the start after a kill, or a failure) takes its
+// marker out of the data folder, under that folder's lock: while another
+// program holds the folder nothing is taken back. A marker that cannot be
+// put in place fails the move, which is taken back whole.
+TEST_F(DataDirTest, AMoveTakenBackTakesItsMarkerOutOfTheDataFolder) {
+    const std::string src = DataFolder("old");
+    const std::string dst = dir.file("new") + "/";
+    ForceDirectories(AnsiString(dst));
+    WriteFile(dst + "notes.txt", "the user's own");
+    Store(src);
+    MarkingDataDir form{AnsiString(src)};
+    ASSERT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), dst);
+    form.ReleaseFolder(AnsiString(dst), false);
+    ASSERT_EQ(ReadFile(src + "Prog.moved"), dst + "\r\n");
+
+    // The old folder is another program's (it started there and was told).
+    {
+        winfs::ExclusiveFileLock other;
+        ASSERT_EQ(other.Take(src + "Prog.lock"), winfs::ExclusiveFileLock::Taken);
+        EXPECT_FALSE(form.RemoveUnfinishedMove());
+        EXPECT_EQ(ReadFile(src + "Prog.moved"), dst + "\r\n");
+        EXPECT_TRUE(FileExists(AnsiString(dst + "GTree.tv")));
+        EXPECT_TRUE(MoveRecorded());
+    }
+    // The next start: the old folder as it was, the new one too.
+    MarkingDataDir start{AnsiString("")};
+    EXPECT_TRUE(start.RemoveUnfinishedMove());
+    EXPECT_FALSE(MoveRecorded());
+    EXPECT_EQ(SortedEntries(src), (std::vector<std::string>{"FParams.dat", "FTree.tv", "GParams.dat", "GTree.tv",
+                                                            "Prog.lock"}));
+    EXPECT_EQ(SortedEntries(dst), std::vector<std::string>{"notes.txt"});
+    // The old folder was let go again.
+    {
+        winfs::ExclusiveFileLock other;
+        EXPECT_EQ(other.Take(src + "Prog.lock"), winfs::ExclusiveFileLock::Taken);
+    }
+
+    // A folder in the marker's place: the move fails and leaves nothing.
+    ASSERT_TRUE(winfs::MakeFolder(src + "Prog.moved"));
+    Dialogs().Clear();
+    EXPECT_EQ(form.MoveDataFolder(AnsiString(src), AnsiString(dst), nullptr).std(), "");
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{
+                                "データフォルダを移動できませんでした。コピーできなかったファイル: Prog.moved\n"
+                                "移動先にコピーしたファイルは削除しました。データフォルダは変更されていません。"});
+    EXPECT_EQ(Entries(dst), std::vector<std::string>{"notes.txt"});
+    EXPECT_FALSE(MoveRecorded());
+    EXPECT_EQ(Stored(), src);
+    form.ReleaseFolder(AnsiString(src), false);
+}
+
+// The marked move killed before each of its file-changing calls in turn:
+// after the next start's clean-up the old folder is marked exactly when
+// the new folder, whole, is the data folder, and otherwise holds what it
+// held (no marker, no private file of one); the new folder is whole or as
+// it was.
+TEST_F(DataDirTest, AMarkedMoveKilledAtAnyPointMarksTheOldFolderOnlyWhenTheNewOneIsTheDataFolder) {
+    std::string why;
+    if (!killpoints::Available(&why)) GTEST_SKIP() << "no tracing here: " << why;
+    struct Folders {
+        std::string src, dst;
+    };
+    auto prepare = [&](const std::string& name) {
+        Folders f{DataFolder(name + "/old"), dir.file(name + "/new")};
+        ForceDirectories(AnsiString(f.dst));
+        WriteFile(f.dst + "/notes.txt", "the user's own");
+        Store(f.src);
+        TRegistry reg;
+        if (reg.OpenKey(kKey, false)) reg.DeleteValue("DataPathMoving");
+        return f;
+    };
+    auto move = [](TestDataDir* form, const std::string& dst) {
+        return [form, dst] {
+            Dialogs().AnswerFolder(AnsiString(dst));
+            form->ButtonMove->Click();
+            return form->changed.size() == 1 ? 0 : 1;
+        };
+    };
+    const Folders whole = prepare("whole");
+    const std::string source = TreeOf(whole.src);
+    const std::string before = TreeOf(whole.dst);
+    std::string after;
+    int calls = 0;
+    {
+        MarkOnlyDataDir form{AnsiString(whole.src)};
+        killpoints::Outcome o = killpoints::Run(move(&form, whole.dst), 0);
+        ASSERT_TRUE(o.completed && o.exitCode == 0) << o.error;
+        calls = o.calls;
+        after = TreeOf(whole.dst);
+    }
+    // The old folder's tree without its marker naming the new folder.
+    auto marked = [&](const Folders& f) {
+        std::string tree = TreeOf(f.src);
+        const std::string mark = "Prog.moved = " + f.dst + "/\r\n\n";
+        const size_t at = tree.find(mark);
+        if (at == std::string::npos) return std::string("<unmarked>\n") + tree;
+        return tree.erase(at, mark.size());
+    };
+    ASSERT_EQ(marked(whole), source);
+
+    int keptOld = 0, tookNew = 0, killedMarking = 0;
+    for (int n = 1; n <= calls; ++n) {
+        const Folders f = prepare("kill" + std::to_string(n));
+        MarkOnlyDataDir form{AnsiString(f.src)};
+        killpoints::Outcome o = killpoints::Run(move(&form, f.dst), n);
+        ASSERT_TRUE(o.error.empty()) << o.error;
+        if (o.completed) break;
+        const std::string where = "killed before call " + std::to_string(n) + " (" + o.killedAt + ")";
+        if (o.killedAt.find("Prog.moved") != std::string::npos) ++killedMarking;
+
+        Dialogs().Clear();
+        MarkOnlyDataDir start{AnsiString("")};
+        EXPECT_TRUE(start.RemoveUnfinishedMove()) << where;
+        EXPECT_FALSE(MoveRecorded()) << where;
+        if (Stored() == f.dst + "/") {
+            ++tookNew;
+            EXPECT_EQ(TreeOf(f.dst), after) << where;
+            EXPECT_EQ(marked(f), source) << where;
+        } else {
+            ++keptOld;
+            EXPECT_EQ(Stored(), f.src) << where;
+            EXPECT_EQ(TreeOf(f.src), source) << where;
+            EXPECT_EQ(TreeOf(f.dst), before) << where;
+        }
+    }
+    EXPECT_GT(keptOld, 0);
+    EXPECT_GT(tookNew, 0);
+    EXPECT_GT(killedMarking, 0) << "a kill while the marker was written";
+}

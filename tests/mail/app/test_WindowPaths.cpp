@@ -35,6 +35,7 @@
 #include "GroupManagerForm.h"
 #include "ImportMemberForm.h"
 #include "InputStrQueryForm.h"
+#include "KXDataDir.h"
 #include "KXStartup.h"
 #include "KXUserData.h"
 #include "MailTemplateForm.h"
@@ -860,6 +861,53 @@ void StartFresh(const TempDir& dir, ScopedEnv& env, std::string& prog, AnsiStrin
     AnsiString error;
     data = FirstRunDataFolder(prog, a, error);
     ASSERT_FALSE(data.IsEmpty()) << error.c_str();
+}
+
+// The start on the old copy of data moved away (the settings still name
+// it, as another user's do): the box names the new folder before any
+// window and takes neither Esc nor its close box; Enter (はい) makes the
+// new folder the data folder and the main window comes up there.
+TEST(WindowPaths, AStartOnTheOldCopyOfMovedDataShowsTheBoxAndFollowsTheDataOnEnter) {
+    TempDir dir;
+    ScopedEnv env;
+    std::string prog;
+    AnsiString data;
+    StartFresh(dir, env, prog, data);
+    const AnsiString moved(dir.file("moved") + "/");
+    ASSERT_TRUE(winfs::MakeFolder(moved.std()));
+    {
+        TKXDataDir page(nullptr, data);
+        ASSERT_EQ(page.MoveDataFolder(data, moved, nullptr), moved);
+        page.SetDataPath(moved);
+        page.ReleaseFolder(moved, false);
+        page.SetDataPath(data);
+        Dialogs().Clear();
+    }
+    ProgramApplication program(prog);
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    std::string shown, stays;
+    UserScript user(15000);
+    user.Then("the box naming the new folder",
+              [] { return BoxSays(u"このデータフォルダのデータは別のフォルダに移動されているため"); },
+              [&] {
+                  shown = Box()->text().toStdString();
+                  EXPECT_EQ(Main, nullptr);
+                  stays = BoxStaysForEscAndCloseBox();
+                  AnswerBox(Qt::Key_Return);
+              })
+        .Then("the main window on the new folder", []() -> bool { return Main && Main->Visible && DocManager; },
+              [] { Application->Terminate(); });
+    RunScripted(user);
+    program.Restore();
+    EXPECT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(stays, "");
+    EXPECT_NE(shown.find(std::string(u8"移動先: ") + winfs::NativePath(moved.std())), std::string::npos) << shown;
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Oxleyforge\\Corvane\\System"));
+    EXPECT_EQ(reg.ReadString("DataPath").std(), moved.std());
 }
 
 // A click on the blank part of the folder tree, below its last node.

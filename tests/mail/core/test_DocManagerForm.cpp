@@ -760,3 +760,29 @@ TEST_F(DocManagerTest, AnAttachmentThatCannotBeWrittenIsNamedAndTheMailStillOpen
     ASSERT_TRUE(winfs::ListFolder(MainPaths->TempPath.std(), entries));
     EXPECT_EQ(entries.size(), 3u);  // ".", ".." and doc.bin's folder
 }
+
+// The clean-up of opened mails' attachments takes only the folders the
+// store made for them (eight capital letters): a folder of any other name
+// in the temporary folder, however close, stays with what it holds.
+TEST_F(DocManagerTest, TheAttachmentCleanUpTakesOnlyTheStoresOwnFolders) {
+    TempDir files;
+    WriteFile(files.file("pic.png"), "picture");
+    TStringList attachments;
+    attachments.Add(AnsiString(files.file("pic.png")));
+    const int withFile = add("S_SENDPOST", "G1", "件名", "本文", &attachments);
+    TStringList list;
+    store->GetAttachments(store->GetMailField("S_SENDPOST", withFile, "GlobalID"), &list);
+    ASSERT_EQ(list.Count, 1);
+    const std::string opened = ExtractFilePath(list.Strings[0]).std();
+    const std::string temp = MainPaths->TempPath.std();
+    const char* const kept[] = {"ABCDEFG", "ABCDEFGHI", "ABCDEFGh", "ABCDEFG1", "ABCD_EFG", "abcdefgh", "Help", "ＡＢＣＤ"};
+    for (const char* name : kept) {
+        ASSERT_TRUE(winfs::MakeFolder(temp + name, 0755)) << name;
+        WriteFile(temp + name + "/own.txt", name);
+    }
+
+    TDocManager::RemoveAttachmentFolders(MainPaths->TempPath);
+    EXPECT_FALSE(DirectoryExists(AnsiString(opened))) << opened;
+    for (const char* name : kept) EXPECT_EQ(ReadFile(temp + name + "/own.txt"), name) << name;
+    EXPECT_TRUE(DirectoryExists(MainPaths->TempPath));
+}

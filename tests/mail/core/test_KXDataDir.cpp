@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 #include "../../Common/ui/DialogTestSupport.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "KXDataDir.h"
 #include "MainPaths.h"
@@ -99,4 +102,49 @@ TEST_F(KXDataDirTest, TheOptionsDialogDocksTheRealPanel) {
     dm->SettingPath = "";
     delete dm;
     DM = nullptr;
+}
+
+// The start's look at the old copy of moved data, after it holds the
+// folder: no marker, the start goes on; a marker naming the new folder, the
+// user follows the data (はい: the new folder recorded) or not (いいえ: the
+// start ends); a marker that names nothing ends the start. The folder is
+// let go whenever the start does not go on with it.
+TEST_F(KXDataDirTest, TheStartOnTheOldCopyOfMovedDataFollowsTheDataOrEnds) {
+    const std::string old = dir.file("data") + "/";
+    const std::string moved = dir.file("moved") + "/";
+    const std::string told = "このデータフォルダのデータは別のフォルダに移動されているため、このフォルダでは起動できません。\n移動元: " + old +
+                             "\n移動先: ";
+    struct Case {
+        const char* marker;  // nullptr: none
+        int answer;          // 0: no question
+        TKXDataDir::TMovedAnswer result;
+        std::string box;
+        std::string dataPath;
+    } cases[] = {
+        {nullptr, 0, TKXDataDir::maStay, "", old},
+        {"@\r\n", IDNO, TKXDataDir::maEnd,
+         told + moved + "\n\n移動先のフォルダをデータフォルダにして起動しますか？\n（「いいえ」を選ぶとCorvaneを終了します）", old},
+        {"@\r\n", IDYES, TKXDataDir::maFollow,
+         told + moved + "\n\n移動先のフォルダをデータフォルダにして起動しますか？\n（「いいえ」を選ぶとCorvaneを終了します）", moved},
+        {"", 0, TKXDataDir::maEnd, told + "（不明: " + old + "KXData.moved を読み込めません）", old},
+    };
+    for (const Case& c : cases) {
+        ::unlink(winfs::NativePath(old + "KXData.moved").c_str());
+        if (c.marker) WriteFile(old + "KXData.moved", std::string(c.marker) == "@\r\n" ? moved + "\r\n" : c.marker);
+        Dialogs().Clear();
+        if (c.answer) Dialogs().Answer(c.answer);
+        TKXDataDir start(nullptr, "");
+        start.SetDataPath(AnsiString(old));
+        ASSERT_TRUE(start.HoldDataFolder(AnsiString(old)));
+        EXPECT_EQ(start.FollowMovedData(AnsiString(old)), c.result) << c.box;
+        EXPECT_EQ(ShownTexts(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+        EXPECT_EQ(start.GetDataPath("").std(), c.dataPath);
+        winfs::ExclusiveFileLock other;
+        EXPECT_EQ(other.Take(old + "KXData.lock"), c.result == TKXDataDir::maStay
+                                                       ? winfs::ExclusiveFileLock::InUse
+                                                       : winfs::ExclusiveFileLock::Taken)
+            << c.box;
+        other.Release();
+        start.ReleaseFolder(AnsiString(old), false);
+    }
 }
