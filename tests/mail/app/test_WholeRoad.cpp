@@ -251,7 +251,13 @@ TEST(WholeRoad, ClosingTheMainWindowDuringASendPausesItAndEndsTheProgram) {
         Application->Terminate();
     });
     std::unique_ptr<QTimer> watch;
-    QTimer::singleShot(1500, [&] {
+    // Once the main window is up and the store ready (looked for every
+    // 20 ms, however long the start takes), the user sends.
+    QTimer whenUp;
+    whenUp.setInterval(20);
+    QObject::connect(&whenUp, &QTimer::timeout, [&] {
+        if (!Main || !DocManager || DocManager->ScheduleReady == 0) return;
+        whenUp.stop();  // the send runs event loops of its own
         ASSERT_FALSE(SendToANewGroupOfThree().IsEmpty());
         // Once the send waits before its first mail, the user ends the
         // program and says yes to the question.
@@ -266,6 +272,7 @@ TEST(WholeRoad, ClosingTheMainWindowDuringASendPausesItAndEndsTheProgram) {
         });
         watch->start(20);
     });
+    whenUp.start();
     // As the program's own entry does: what threads hand over runs in the
     // event loop, and the windows run while the session waits.
     InstallQtSynchronize();
