@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "WhenTimer.h"
 #include "../../Common/StorageTestSupport.h"
 #include "../../net/FakeServer.h"
 #include "../../net/NetServers.h"
@@ -55,26 +56,6 @@
 #include "WinInet.h"
 
 namespace {
-
-// Runs action once, from the event loop (also the loop the session runs
-// while it waits), as soon as when() holds.
-class WhenTimer {
-public:
-    WhenTimer(std::function<bool()> when, std::function<void()> action) : timer_(nullptr) {
-        timer_.Interval = 5;
-        timer_.OnTimer = [this, when, action](TObject*) {
-            if (done || !when()) return;
-            done = true;
-            timer_.Enabled = false;
-            action();
-        };
-        timer_.Enabled = true;
-    }
-    bool done = false;
-
-private:
-    TTimer timer_;
-};
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "WhenTimer.h"
 #include "../../Common/StorageTestSupport.h"
 #include "../../net/NetServers.h"
 #include "DocManagerForm.h"
@@ -58,26 +59,6 @@ protected:
         if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) ++count;
         return QObject::eventFilter(watched, event);
     }
-};
-
-// Runs action once, from the event loop (also the loop the session runs
-// while it waits), as soon as when() holds.
-class WhenTimer {
-public:
-    WhenTimer(std::function<bool()> when, std::function<void()> action) : timer_(nullptr) {
-        timer_.Interval = 5;
-        timer_.OnTimer = [this, when, action](TObject*) {
-            if (done || !when()) return;
-            done = true;
-            timer_.Enabled = false;
-            action();
-        };
-        timer_.Enabled = true;
-    }
-    bool done = false;
-
-private:
-    TTimer timer_;
 };
 
 std::vector<std::string> LogLines(TSendMail* w) {
