@@ -164,6 +164,7 @@ protected:
         as.Set("HOME", root + "/" + user + "/home");
         as.Set("XDG_DATA_HOME", root + "/" + user + "/xdg");
         as.Set("XDG_RUNTIME_DIR", root + "/" + user + "/run");
+        as.Set("XDG_STATE_HOME", root + "/" + user + "/state");
         Dialogs().Clear();
         cameUp = false;
         QTimer watch;
