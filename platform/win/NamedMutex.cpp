@@ -43,7 +43,8 @@ std::string shown(const std::string& native) { return "「" + SystemPath(native)
 // A lock file that cannot be opened or locked (a home over NFS without
 // its lock manager refuses every lock).
 std::string lockFileError(const std::string& path, int err) {
-    return "ロックファイル" + shown(path) + "を使えません（" + std::strerror(err) +
+    const std::string why = std::strerror(err);
+    return "ロックファイル" + shown(path) + "を使えません（" + why +
            "）。\r\nロックの使えない場所（ロックなしでマウントしたNFSなど）のときは、環境変数XDG_STATE_HOMEに"
            "このコンピューターのローカルなフォルダを指定してから、もう一度実行してください。";
 }
@@ -56,13 +57,15 @@ std::string lockFileError(const std::string& path, int err) {
 std::string fitFolder(const std::string& path, bool last, bool* vanished) {
     *vanished = false;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        const std::string why = std::strerror(errno);
         *vanished = errno == ENOENT;
-        return "ロック用のフォルダ" + shown(path) + "を作成できません（" + std::strerror(errno) + "）。\r\n" ChooseAnother;
+        return "ロック用のフォルダ" + shown(path) + "を作成できません（" + why + "）。\r\n" ChooseAnother;
     }
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
+        const std::string why = std::strerror(errno);
         *vanished = errno == ENOENT;
-        return "ロック用のフォルダ" + shown(path) + "を調べられません（" + std::strerror(errno) + "）。\r\n" ChooseAnother;
+        return "ロック用のフォルダ" + shown(path) + "を調べられません（" + why + "）。\r\n" ChooseAnother;
     }
     const char* fault = nullptr;
     if (S_ISLNK(st.st_mode)) fault = "がシンボリックリンクです。";
@@ -113,8 +116,8 @@ std::string LockFolder(std::string* why) {
 }
 
 NamedMutex::NamedMutex(const std::string& name) {
-    // The owner removes the lock file (and the folder, when that leaves
-    // it empty) as it lets go: a file opened just before that is no
+    // The owner removes the lock file (and the folders, when that leaves
+    // them empty) as it lets go: a file opened just before that is no
     // longer the lock of the name, and a folder may be gone between its
     // making and the open. Each is tried again.
     for (int attempt = 0; attempt < 100; ++attempt) {

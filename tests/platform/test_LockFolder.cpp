@@ -5,7 +5,10 @@
 // names the folder and says what to do.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +190,30 @@ TEST(LockFolder, OneThatCannotBeMadeIsNamedWithWhatToDo) {
               0u)
         << error;
     EXPECT_NE(error.find("環境変数XDG_STATE_HOMEに自分だけが書き込めるフォルダを指定して"), std::string::npos) << error;
+}
+
+// Takers and owners letting go at once (each letting go removes the lock
+// folder and its "corvane/locks" when they are left empty): every take
+// either holds the lock or finds it held, none fails for a folder that
+// went meanwhile.
+TEST(LockFolder, TakingWhileOthersLetGoNeverFails) {
+    TempDir dir;
+    ScopedEnv env;
+    env.Set("XDG_STATE_HOME", winfs::NativePath(dir.path()) + "/state");
+    std::atomic<int> failed{0}, owned{0};
+    std::vector<std::thread> takers;
+    for (int t = 0; t < 4; ++t)
+        takers.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                winfs::NamedMutex mutex((t % 2) ? "LF_A" : "LF_B");
+                if (mutex.Owned()) ++owned;
+                else if (!mutex.AlreadyExisted()) ++failed;
+            }
+        });
+    for (std::thread& t : takers) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_GT(owned.load(), 0);
+    EXPECT_FALSE(fs::exists(winfs::NativePath(dir.path()) + "/state/corvane"));
 }
 
 }  // namespace
