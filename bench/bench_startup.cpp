@@ -120,7 +120,7 @@ Start RunOnce(const User& u) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string kv = *e;
-        for (const char* drop : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=",
+        for (const char* drop : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "XDG_STATE_HOME=",
                                  "CORVANE_REGISTRY_DIR=", "QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="})
             if (kv.rfind(drop, 0) == 0) kv.clear();
         if (!kv.empty()) env.push_back(kv);
@@ -129,6 +129,7 @@ Start RunOnce(const User& u) {
     env.push_back("XDG_DATA_HOME=" + u.root + "/xdg");
     env.push_back("XDG_CONFIG_HOME=" + u.root + "/config");
     env.push_back("XDG_RUNTIME_DIR=" + u.root + "/run");
+    env.push_back("XDG_STATE_HOME=" + u.root + "/state");
     env.push_back("CORVANE_REGISTRY_DIR=" + u.root + "/registry");
     env.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;

@@ -1,5 +1,5 @@
 // THandOver: one help viewer per user. The first start holds the named
-// mutex "LN_Running" (a lock in the user's private runtime folder, kept
+// mutex "LN_Running" (a lock in the user's private lock folder, kept
 // until the process ends) and listens on a local socket beside it. A
 // later start finds the mutex held, hands over one line (its program
 // path) on that socket and ends; the first start notes that a hand-over

@@ -196,6 +196,13 @@ bool TMain::StartDecompress(const AnsiString& Archive) {
 void TMain::OnFileDecompressed(const AnsiString& Path) { UnpackedFiles->Add(Path); }
 
 void TMain::OnDecompressDone(TObject*) {
+    // Every distribution's archive holds the task container, and the
+    // unpack folder is new: without it there, the archive is damaged.
+    if (!FileExists(InstallTask->Folder + InstallTask->TaskName)) {
+        Application->MessageBox(GzlStatusMessage(TGzlStatus::BadFormat), "", MB_ICONINFORMATION);
+        Close();
+        return;
+    }
     // A container that cannot be loaded has been told in a box: there is
     // nothing to install from.
     if (!InstallTask->LoadFromFile()) {

@@ -2,7 +2,7 @@
 // line to the running one.
 //
 // The running program holds the mutex "KX_Running" (a lock in the user's
-// private runtime folder, platform/win/NamedMutex) until it ends. A later
+// private lock folder, platform/win/NamedMutex) until it ends. A later
 // start finds it held, writes its command line into "KX.cl" in the
 // program's folder and ends; the running program's main window polls for
 // that file, reads and deletes it.

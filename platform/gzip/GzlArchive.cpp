@@ -137,14 +137,18 @@ TGzlStatus UnpackGzlArchive(const TGZipLibrary& gzip, const std::string& archive
     std::string data;
     for (int32_t unpackedCount = 0;; ++unpackedCount) {
         char entry[kEntryHeaderSize];
+        if (unpackedCount == count) {
+            // The header counts every entry: anything after the last of
+            // them is an entry the count does not know of.
+            char more;
+            if (entryName) entryName->clear();
+            return readExactly(fd, &more, 1) ? TGzlStatus::TooManyEntries : TGzlStatus::Done;
+        }
         if (!readExactly(fd, entry, sizeof entry)) {
             // Fewer entries than the header counts: the archive was cut
             // short at an entry's end.
-            if (unpackedCount < count) {
-                if (entryName) entryName->clear();
-                return TGzlStatus::ShortData;
-            }
-            return TGzlStatus::Done;
+            if (entryName) entryName->clear();
+            return TGzlStatus::ShortData;
         }
         const size_t nameLength = ::strnlen(entry, kNameSize);
         const std::string name(entry, nameLength);
@@ -217,6 +221,8 @@ const char* GzlStatusMessage(TGzlStatus status) {
         return "一時パスの取得に失敗しました。\r\n一時フォルダに書き込めるか確かめてから、もう一度インストールしてください。";
     case TGzlStatus::ShortData:
         return "データファイルが途中で切れています。\r\n" Damaged;
+    case TGzlStatus::TooManyEntries:
+        return "データファイルに、記されたファイル数より多くのデータがあります。\r\n" Damaged;
     case TGzlStatus::BadName: return "ファイル名が不正なため解凍を中止しました。\r\n" Damaged;
     case TGzlStatus::UnpackFailed: return "ファイルの解凍に失敗しました。\r\n" Damaged;
     case TGzlStatus::TooLarge:

@@ -5,14 +5,15 @@
 //   header  0  2  "ZL"
 //           2  2  (not read)
 //           4  4  entry count (int32; the progress bar's maximum; an
-//                 archive with fewer entries is cut short)
+//                 archive with fewer entries is cut short, one with
+//                 anything after the counted entries is damaged)
 //           8  4  (not read)
 //   entry   0 64  name, NUL-terminated
 //          64  4  time, seconds since 1970-01-01 00:00 UTC (int32)
 //          68  4  size of the data (int32)
 //          72  -  data: the file in the gzip format
 //
-// The end is the first entry header that cannot be read whole. Each
+// The archive ends with the last entry its header counts. Each
 // entry is below 4 GB unpacked, so the length its gzip data ends with
 // (kept modulo 4 GB) is its size.
 // UnpackGzlArchive unpacks an archive into a folder with gzip.dll, one
@@ -34,6 +35,7 @@ enum class TGzlStatus {
     NoTempFolder,  // no private folder for the scratch file
     ShortData,     // an entry's data ends before its size, or the
                    // archive ends before the entries its header counts
+    TooManyEntries,  // the archive goes on after the entries its header counts
     BadName,       // an entry name that is no plain file name
     UnpackFailed,  // an entry that gzip.dll could not unpack
     TooLarge,      // an entry unpacks to more than its data declares
@@ -76,7 +78,7 @@ struct TGzlEvents {
 // unpacking stops at the first failure; what was unpacked before stays
 // and was reported. The name of the refused or failed entry goes to
 // *entryName ("" for an archive that ends before the entries its header
-// counts).
+// counts or goes on after them).
 TGzlStatus UnpackGzlArchive(const TGZipLibrary& gzip, const std::string& archive, const std::string& folder,
                             const TGzlEvents& events, std::string* entryName = nullptr);
 

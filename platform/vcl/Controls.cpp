@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
 #include <QGuiApplication>
@@ -281,14 +282,16 @@ bool insideControl(const QWidget* w) {
 
 // The Alt rule for Qt's own windows (the file, print and page set-up
 // dialogs), which no control's key path sees: Alt with a key that no
-// mnemonic or shortcut took types nothing there either. Popup menus keep
-// their Alt+letter.
+// mnemonic or shortcut took types nothing there either. That holds in
+// popups too: a completion list hands the keys it does not use to its
+// field, which would type them. Menus keep their Alt+letter (a mnemonic
+// there chooses an item and types nothing).
 class AltRuleFilter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!AltTypesNothing(static_cast<QKeyEvent*>(event)) || w->window()->windowType() == Qt::Popup) return false;
+        if (!AltTypesNothing(static_cast<QKeyEvent*>(event)) || qobject_cast<QMenu*>(w->window())) return false;
         return !insideControl(w);
     }
 };

@@ -11,49 +11,123 @@
 
 #include <vector>
 
+#include "FileSystem.h"
+#include "SpecialFolders.h"
+
 namespace winfs {
 
 namespace {
 
-// A folder fit for private files: a real folder (no link), the user's own,
-// closed to group and others. Made when missing.
-bool privateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        errno = EACCES;
-        return false;
+// The machine's name as one folder name: its first label (the socket
+// paths beside the locks stay short).
+std::string hostFolderName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) name[0] = '\0';
+    std::string host(name, ::strcspn(name, "."));
+    for (char& c : host)
+        if (c == '/') c = '_';
+    return host.empty() ? std::string("localhost") : host;
+}
+
+// What to do about a folder that is there but unfit, and about one that
+// cannot be made.
+#define RemoveOrMakePrivate                                                                                    \
+    "このフォルダを取り除くか、自分だけが使えるフォルダ（所有者が自分で、ほかのユーザーに権限のないもの）にして" \
+    "から、もう一度実行してください。"
+#define ChooseAnother                                                                                      \
+    "ホームフォルダに書き込めるか確かめるか、環境変数XDG_STATE_HOMEに自分だけが書き込めるフォルダを指定して" \
+    "から、もう一度実行してください。"
+
+std::string shown(const std::string& native) { return "「" + SystemPath(native) + "」"; }
+
+// A lock file that cannot be opened or locked (a home over NFS without
+// its lock manager refuses every lock).
+std::string lockFileError(const std::string& path, int err) {
+    const std::string why = std::strerror(err);
+    return "ロックファイル" + shown(path) + "を使えません（" + why +
+           "）。\r\nロックの使えない場所（ロックなしでマウントしたNFSなど）のときは、環境変数XDG_STATE_HOMEに"
+           "このコンピューターのローカルなフォルダを指定してから、もう一度実行してください。";
+}
+
+// A folder of the lock folder's path, made when missing: a real folder
+// (no link), the user's own, closed to others' writing (closed to them
+// altogether for the last). "" when it is fit, else what is wrong;
+// *vanished when it or the folder above it went meanwhile (an owner
+// letting go removes the lock folder's empty folders).
+std::string fitFolder(const std::string& path, bool last, bool* vanished) {
+    *vanished = false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        const std::string why = std::strerror(errno);
+        *vanished = errno == ENOENT;
+        return "ロック用のフォルダ" + shown(path) + "を作成できません（" + why + "）。\r\n" ChooseAnother;
     }
-    return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        const std::string why = std::strerror(errno);
+        *vanished = errno == ENOENT;
+        return "ロック用のフォルダ" + shown(path) + "を調べられません（" + why + "）。\r\n" ChooseAnother;
+    }
+    const char* fault = nullptr;
+    if (S_ISLNK(st.st_mode)) fault = "がシンボリックリンクです。";
+    else if (!S_ISDIR(st.st_mode)) fault = "がフォルダではありません。";
+    else if (st.st_uid != ::geteuid()) fault = "がほかのユーザーのものです。";
+    else if ((st.st_mode & (last ? 077 : 022)) != 0) fault = "がほかのユーザーにも開かれています。";
+    if (!fault) return std::string();
+    return "ロック用のフォルダ" + shown(path) + fault + "\r\n" RemoveOrMakePrivate;
+}
+
+// mkdir -p of the folders above the lock folder's own, owner-only for
+// those it makes.
+void makeParents(const std::string& native) {
+    for (size_t i = 1; i < native.size(); ++i)
+        if (native[i] == '/') ::mkdir(native.substr(0, i).c_str(), 0700);
+    ::mkdir(native.c_str(), 0700);
 }
 
 }  // namespace
 
-std::string RuntimeFolder() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder;
-    if (xdg && *xdg == '/') folder = std::string(xdg) + "/corvane";
-    else folder = "/tmp/corvane-" + std::to_string(static_cast<unsigned long>(::geteuid()));
-    return privateFolder(folder) ? folder : std::string();
+std::string LockFolderName() {
+    const std::string base = XdgBaseFolder("XDG_STATE_HOME", ".local/state");
+    return base.empty() ? std::string() : base + "/corvane/locks/" + hostFolderName();
+}
+
+std::string LockFolder(std::string* why) {
+    const std::string base = XdgBaseFolder("XDG_STATE_HOME", ".local/state");
+    if (base.empty()) {
+        if (why) *why = "ロック用のフォルダを置くホームフォルダがわかりません。\r\n" ChooseAnother;
+        return std::string();
+    }
+    const std::string names[] = {"corvane", "locks", hostFolderName()};
+    std::string fault;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        makeParents(base);
+        std::string folder = base;
+        bool vanished = false;
+        for (const std::string& name : names) {
+            folder += "/" + name;
+            fault = fitFolder(folder, &name == &names[2], &vanished);
+            if (!fault.empty()) break;
+        }
+        if (fault.empty()) return folder;
+        if (!vanished) break;
+    }
+    if (why) *why = fault;
+    return std::string();
 }
 
 NamedMutex::NamedMutex(const std::string& name) {
-    // The owner removes the lock file (and the folder, when that leaves
-    // it empty) as it lets go: a file opened just before that is no
+    // The owner removes the lock file (and the folders, when that leaves
+    // them empty) as it lets go: a file opened just before that is no
     // longer the lock of the name, and a folder may be gone between its
     // making and the open. Each is tried again.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        folder_ = RuntimeFolder();
-        if (folder_.empty()) {
-            error_ = std::string("no private runtime folder: ") + std::strerror(errno);
-            return;
-        }
+        folder_ = LockFolder(&error_);
+        if (folder_.empty()) return;
         path_ = folder_ + "/" + name + ".lock";
         const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == ENOENT) continue;
-            error_ = path_ + ": " + std::strerror(errno);
+            error_ = lockFileError(path_, errno);
             return;
         }
         int rc;
@@ -63,7 +137,7 @@ NamedMutex::NamedMutex(const std::string& name) {
             const int err = errno;
             ::close(fd);
             if (err == EWOULDBLOCK) existed_ = true;
-            else error_ = path_ + ": " + std::strerror(err);
+            else error_ = lockFileError(path_, err);
             return;
         }
         struct stat held {}, named {};
@@ -74,7 +148,7 @@ NamedMutex::NamedMutex(const std::string& name) {
         }
         ::close(fd);
     }
-    error_ = path_ + ": the lock file was replaced again and again";
+    error_ = lockFileError(path_, EAGAIN);
 }
 
 bool NamedMutex::HandOn(bool on) {
@@ -84,7 +158,7 @@ bool NamedMutex::HandOn(bool on) {
 }
 
 void NamedMutex::LetGoInherited(const std::string& name) {
-    const std::string folder = RuntimeFolder();
+    const std::string folder = LockFolder();
     if (folder.empty()) return;
     struct stat named {};
     if (::stat((folder + "/" + name + ".lock").c_str(), &named) != 0) return;
@@ -112,10 +186,13 @@ NamedMutex::~NamedMutex() {
         ::close(fd_);
         return;
     }
-    // Removed while still held: nothing of the lock is left behind.
+    // Removed while still held: nothing of the lock is left behind, nor
+    // of the lock folder and its "corvane/locks" when that leaves them
+    // empty (the state folder itself stays).
     ::unlink(path_.c_str());
     ::close(fd_);
-    ::rmdir(folder_.c_str());
+    std::string folder = folder_;
+    for (int level = 0; level < 3 && ::rmdir(folder.c_str()) == 0; ++level) folder.erase(folder.rfind('/'));
 }
 
 }  // namespace winfs

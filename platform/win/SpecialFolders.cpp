@@ -258,6 +258,8 @@ std::string ExecutablePath() {
     return native.empty() ? std::string() : SystemPath(native);
 }
 
+std::function<void()> SweepListingHook;
+
 void RemoveDeadTempFolders(const std::string& nativeBase, const char* prefix) {
     // Everything by descriptor and by the bytes the folder listing gave:
     // the folder judged dead is the folder removed, whatever its name or
@@ -265,7 +267,10 @@ void RemoveDeadTempFolders(const std::string& nativeBase, const char* prefix) {
     const int baseFd = ::open(nativeBase.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (baseFd < 0) return;
     std::vector<std::string> names;
-    const int listFd = ::dup(baseFd);
+    // Close-on-exec like every descriptor here: a program another thread
+    // starts meanwhile gets none of them.
+    const int listFd = ::fcntl(baseFd, F_DUPFD_CLOEXEC, 0);
+    if (SweepListingHook) SweepListingHook();
     if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
         while (const dirent* e = ::readdir(dir))
             if (isLockedTempName(e->d_name, prefix)) names.push_back(e->d_name);

@@ -29,6 +29,7 @@
 // they are. Environment values are on-disk (UTF-8) paths; setter values are
 // Shift_JIS like every path inside the system.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "WinDefs.h"
@@ -125,5 +126,9 @@ std::string MakeLockedTempFolder(const std::string& nativeBase, const char* pref
 // another user, one without a lock file) stay. The folders are found and
 // removed by the bytes of their names as the folder lists them.
 void RemoveDeadTempFolders(const std::string& nativeBase, const char* prefix);
+// Called as RemoveDeadTempFolders is about to list the base folder (its
+// descriptors on it open): a watcher's (a test's) look at that moment.
+// Empty by default.
+extern std::function<void()> SweepListingHook;
 
 }  // namespace winfs

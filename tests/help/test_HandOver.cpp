@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <functional>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +22,15 @@
 
 namespace {
 
-// The runtime folder of the test's own, for this process and the viewers
-// it starts.
+// The state folder of the test's own (where the locks and sockets live),
+// for this process and the viewers it starts.
 class RuntimeFolder {
 public:
-    RuntimeFolder() { env_.Set("XDG_RUNTIME_DIR", native()); }
+    RuntimeFolder() { env_.Set("XDG_STATE_HOME", native()); }
     std::string native() const { return winfs::NativePath(dir_.path()); }
-    std::string socket() const { return native() + "/corvane/LN_Running.sock"; }
+    // The lock folder in it.
+    std::string locks() const { return winfs::LockFolderName(); }
+    std::string socket() const { return locks() + "/LN_Running.sock"; }
 
 private:
     TempDir dir_;
@@ -37,7 +40,7 @@ private:
 QProcess* StartViewer(const RuntimeFolder& runtime, const QStringList& args) {
     QProcess* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.native()));
+    env.insert("XDG_STATE_HOME", QString::fromStdString(runtime.native()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -61,7 +64,7 @@ TEST(NamedMutex, TheSecondOfTheSameNameFindsItHeld) {
     winfs::NamedMutex again("LN_Test");
     EXPECT_TRUE(again.Owned());
     struct stat st {};
-    ASSERT_EQ(::stat((runtime.native() + "/corvane").c_str(), &st), 0);
+    ASSERT_EQ(::stat(runtime.locks().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
@@ -69,7 +72,7 @@ TEST(NamedMutex, TheSecondOfTheSameNameFindsItHeld) {
 // else is in it; a lock file a killed owner left is taken by the next.
 TEST(NamedMutex, LettingGoLeavesNothingBehind) {
     RuntimeFolder runtime;
-    const std::string folder = runtime.native() + "/corvane";
+    const std::string folder = runtime.locks();
     struct stat st {};
     {
         winfs::NamedMutex first("LN_First");
@@ -85,7 +88,8 @@ TEST(NamedMutex, LettingGoLeavesNothingBehind) {
     }
     EXPECT_NE(::stat(folder.c_str(), &st), 0);
     // What a killed owner left.
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     const int fd = ::open((folder + "/LN_First.lock").c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
@@ -98,8 +102,8 @@ TEST(NamedMutex, LettingGoLeavesNothingBehind) {
 
 TEST(NamedMutex, AFolderOpenToOthersIsRefused) {
     RuntimeFolder runtime;
-    const std::string folder = runtime.native() + "/corvane";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string folder = runtime.locks();
+    std::filesystem::create_directories(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     winfs::NamedMutex mutex("LN_Test");
     EXPECT_FALSE(mutex.Owned());

@@ -61,10 +61,10 @@ private:
     AnsiString savedExe_;
 };
 
-// The runtime folder of the test's own (locks and sockets of the viewer).
+// The state folder of the test's own (locks and sockets of the viewer).
 class RuntimeFolder {
 public:
-    RuntimeFolder() { env_.Set("XDG_RUNTIME_DIR", winfs::NativePath(dir_.path())); }
+    RuntimeFolder() { env_.Set("XDG_STATE_HOME", winfs::NativePath(dir_.path())); }
     const TempDir& dir() const { return dir_; }
 
 private:

@@ -228,4 +228,27 @@ TEST(TempFolderSweep, RemovesExactlyTheDeadFoldersByTheirBytesOnDisk) {
     EXPECT_TRUE(fs::exists(made + "/.lock"));
 }
 
+// The sweep's descriptors on the folder it lists are close-on-exec: a
+// program another thread starts while the sweep runs gets none of them.
+TEST(TempFolderSweep, ItsDescriptorsOnTheFolderAreClosedForStartedPrograms) {
+    TempDir dir;
+    const std::string base = winfs::NativePath(dir.path());
+    struct stat folder {};
+    ASSERT_EQ(::stat(base.c_str(), &folder), 0);
+    int open = 0, inherited = 0;
+    winfs::SweepListingHook = [&] {
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            const int fd = std::atoi(e.path().filename().c_str());
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || st.st_ino != folder.st_ino || st.st_dev != folder.st_dev) continue;
+            ++open;
+            if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) ++inherited;
+        }
+    };
+    winfs::RemoveDeadTempFolders(base, "corvane-");
+    winfs::SweepListingHook = nullptr;
+    EXPECT_GE(open, 2);  // the folder's and the listing's
+    EXPECT_EQ(inherited, 0);
+}
+
 }  // namespace

@@ -2,8 +2,11 @@
 // (setup_driver) on the distribution this build makes, in a sandbox home:
 // whichever changes the product first holds it to its end, and the other,
 // at its own first change (an install's [インストール], an uninstall's
-// [実行]), is refused with a box and changes nothing. A lock a killed
-// Setup left goes at the next start.
+// [実行]), is refused with a box and changes nothing, whatever session
+// each was started in (a runtime folder of its own, or none). A lock a
+// killed Setup left goes at the next start; a lock folder another user
+// made, or a link planted there, stops the change with a box that names
+// the folder.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,6 +23,7 @@
 #include "FileSystem.h"
 #include "GZipLibrary.h"
 #include "LineProcess.h"
+#include "NamedMutex.h"
 #include "SetupDataSupport.h"
 #include "TestSupport.h"
 
@@ -55,8 +59,6 @@ protected:
         ASSERT_EQ(distError_, "");
         fs::create_directories(home());
         fs::create_directories(root() + "/temp");
-        fs::create_directories(root() + "/run");
-        fs::permissions(root() + "/run", fs::perms::owner_all, fs::perm_options::replace);
     }
 
     std::string root() const { return dir_.path(); }
@@ -66,7 +68,14 @@ protected:
     }
     std::string record() const { return info() + "Setup.utk"; }
     std::string program() const { return home() + "/.local/share/corvane/program-files/Corvane/Corvane"; }
-    std::string lockFile() const { return root() + "/run/corvane/Tarrow Install Corvane.lock"; }
+    // The lock folder in the sandbox home, as the Setups find it.
+    std::string lockFolder() const {
+        ScopedEnv env;
+        env.Set("HOME", home());
+        env.Set("XDG_STATE_HOME", nullptr);
+        return winfs::LockFolderName();
+    }
+    std::string lockFile() const { return lockFolder() + "/Tarrow Install Corvane.lock"; }
 
     // Waits for the lock file to go: its last holder (the uninstall's
     // remover) has let go of it. False when it is still there after two
@@ -111,12 +120,23 @@ protected:
         winfs::CopyFile(info() + "gzip.dll", copy + "/gzip.dll", false);
         return Start(copy + "/Setup.exe", {"-u" + record()});
     }
+    // Each Setup in a session of its own: a runtime folder of its own
+    // (odd starts) or none (even starts, as under su or cron).
     LineProcess* Start(const std::string& exe, std::vector<std::string> args) {
         args.insert(args.begin(), exe);
-        std::vector<std::string> env = {"HOME=" + home(), "XDG_RUNTIME_DIR=" + root() + "/run",
-                                        "CORVANE_TEMP_DIR=" + root() + "/temp", "QT_QPA_PLATFORM=offscreen"};
-        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CORVANE_WINDOWS_DIR", "CORVANE_SYSTEM_DIR",
-                              "CORVANE_SHELL_DIR", "CORVANE_REGISTRY_DIR"})
+        std::vector<std::string> env = {"HOME=" + home(), "CORVANE_TEMP_DIR=" + root() + "/temp",
+                                        "QT_QPA_PLATFORM=offscreen"};
+        if (++sessions_ % 2 == 1) {
+            const std::string runtime = root() + "/run" + std::to_string(sessions_);
+            fs::create_directories(runtime);
+            fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+            env.push_back("XDG_RUNTIME_DIR=" + runtime);
+        } else {
+            env.push_back("XDG_RUNTIME_DIR");
+        }
+        if (!stateHome_.empty()) env.push_back("XDG_STATE_HOME=" + stateHome_);
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "CORVANE_WINDOWS_DIR",
+                              "CORVANE_SYSTEM_DIR", "CORVANE_SHELL_DIR", "CORVANE_REGISTRY_DIR"})
             env.push_back(v);
         processes_.emplace_back(new LineProcess(CORVANE_SETUP_DRIVER, args, env));
         return processes_.back().get();
@@ -182,6 +202,9 @@ protected:
     TempDir dir_;
     std::string lastCopy_;
     int dists_ = 0;
+    int sessions_ = 0;
+    // XDG_STATE_HOME of the Setups started ("": none).
+    std::string stateHome_;
     std::vector<std::unique_ptr<LineProcess>> processes_;
     static TempDir* distRoot_;
     static std::string distError_;
@@ -458,6 +481,56 @@ TEST_F(ProductLockTest, ATerminateSignalOnTheUninstallsLastPageEndsItAsItsFinish
     EXPECT_TRUE(WaitToGo(copy + "/Setup.exe"));
     EXPECT_TRUE(WaitToGo(copy + "/gzip.dll"));
     EXPECT_EQ(MenuAndDesktop(), std::vector<std::string>{});
+}
+
+// The lock folder's place open to all (XDG_STATE_HOME a shared folder):
+// a "corvane" another user made there first, or a link planted there,
+// stops the install at [インストール] with a box that names the folder
+// and says what to do; nothing is installed, nothing written through the
+// link.
+TEST_F(ProductLockTest, ALockFolderAnotherUserMadeOrALinkStopsTheInstallWithItsName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
+    struct Case {
+        const char* what;
+        bool link;
+        const char* fault;
+    } cases[] = {
+        {"a folder of another user", false, "がほかのユーザーのものです。"},
+        {"a planted link", true, "がシンボリックリンクです。"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stateHome_ = root() + "/shared" + std::to_string(++n);
+        fs::create_directories(stateHome_);
+        fs::permissions(stateHome_, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+        const std::string squatted = stateHome_ + "/corvane";
+        const std::string target = root() + "/target" + std::to_string(n);
+        if (c.link) {
+            fs::create_directories(target);
+            fs::create_directory_symlink(target, squatted);
+        } else {
+            fs::create_directories(squatted);
+            ASSERT_EQ(::chown(squatted.c_str(), 65534, 65534), 0);
+        }
+        LineProcess* p = Install();
+        ToStartPage(p);
+        const Seen refused = Do(p, "next");
+        EXPECT_EQ(refused.page, "PID_START");
+        EXPECT_EQ(refused.boxes,
+                  std::vector<std::string>{std::string("実行中の確認ができないため、インストールを開始できません。|"
+                                                       "ロック用のフォルダ「") +
+                                           squatted + "」" + c.fault +
+                                           "|このフォルダを取り除くか、自分だけが使えるフォルダ（所有者が自分で、"
+                                           "ほかのユーザーに権限のないもの）にしてから、もう一度実行してください。"});
+        EXPECT_FALSE(fs::exists(program()));
+        if (c.link) {
+            EXPECT_TRUE(fs::is_empty(target));
+        }
+        EXPECT_EQ(Do(p, "close").page, "ended");
+        EXPECT_EQ(p->Wait(), 0);
+        EXPECT_FALSE(fs::exists(program()));
+    }
 }
 
 }  // namespace

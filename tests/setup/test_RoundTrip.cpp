@@ -38,6 +38,7 @@
 #include "InstallExecute.h"
 #include "InstallWizardForm.h"
 #include "KillPoints.h"
+#include "NamedMutex.h"
 #include "ProgressWinFrom.h"
 #include "Registry.h"
 #include "SetupDataSupport.h"
@@ -96,6 +97,7 @@ TEST(RoundTrip, InstallsFromTheDistributionRunsAndUninstallsWhatItWrote) {
     env.Set("XDG_DATA_HOME", root + "/xdg");
     env.Set("XDG_CONFIG_HOME", root + "/config");
     env.Set("XDG_RUNTIME_DIR", root + "/run");
+    env.Set("XDG_STATE_HOME", nullptr);
     env.Set("CORVANE_REGISTRY_DIR", root + "/registry");
     winfs::SetSpecialFolder(CSIDL_PROGRAM_FILES, root + "/pf");
     winfs::SetSpecialFolder(CSIDL_DESKTOP, root + "/desk");
@@ -405,7 +407,8 @@ TProgressWin* ProgressWindowShown() {
 // a link to the user's own folder. Afterwards the sandbox holds exactly
 // what it held before, the user's link aside (with the folders holding
 // it): nothing of the install is left (the registry store's folders and
-// the locks included), the user's files stay.
+// the locks included; the user's XDG state folder that holds the lock
+// folder stays, empty), the user's files stay.
 TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     TempDir dir;
     const std::string root = dir.path();
@@ -419,10 +422,10 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     ASSERT_TRUE(winfs::WriteWholeFile(home + "/mine/index.lnd", "the user's own index"));
     ScopedEnv env;
     env.Set("HOME", home);
-    // The registry store at its place too (~/.config/corvane/registry);
-    // the locks in a runtime folder of the sandbox.
-    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "CORVANE_WINDOWS_DIR", "CORVANE_SYSTEM_DIR",
-                          "CORVANE_SHELL_DIR", "CORVANE_TEMP_DIR", "CORVANE_REGISTRY_DIR"})
+    // The registry store at its place too (~/.config/corvane/registry),
+    // and the locks (~/.local/state/corvane/locks).
+    for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "CORVANE_WINDOWS_DIR",
+                          "CORVANE_SYSTEM_DIR", "CORVANE_SHELL_DIR", "CORVANE_TEMP_DIR", "CORVANE_REGISTRY_DIR"})
         env.Set(v, nullptr);
     env.Set("XDG_RUNTIME_DIR", root + "/run");
     winfs::ResetFolders();
@@ -631,7 +634,7 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     delete main;
     EXPECT_EQ(host.Count(), 0u) << host.Last().text.std();
     // The install's lock went with Setup.
-    EXPECT_FALSE(fs::exists(root + "/run/corvane"));
+    EXPECT_FALSE(fs::exists(winfs::LockFolderName()));
     // The menu made with its parents, the desktop folder too.
     const std::string menu = home + "/.local/share/applications/";
     winfs::FileStatus st;
@@ -678,7 +681,8 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     // the program folder and its parent.
     const bool clean = WaitFor(
         [&] {
-            return !fs::exists(home + "/.local") && !fs::exists(home + "/.config") &&
+            return !fs::exists(home + "/.local/share") && !fs::exists(home + "/.local/state/corvane") &&
+                   !fs::exists(home + "/.config") &&
                    !fs::exists(copy + "Setup.exe") && !fs::exists(copy + "gzip.dll");
         },
         20000);
@@ -686,12 +690,16 @@ TEST(RoundTrip, AFreshHomeAfterCancelAndKillsKeepsNothingOfTheInstall) {
     fs::remove_all(copy);
     const std::string store = home + "/.config/corvane/registry/HKEY_LOCAL_MACHINE.txt";
     std::set<std::string> expected = before;
-    for (const char* e : {"home/apps/", "home/apps/Corvane/", "home/apps/Corvane/Help (link)"}) expected.insert(e);
+    for (const char* e : {"home/apps/", "home/apps/Corvane/", "home/apps/Corvane/Help (link)", "home/.local/",
+                          "home/.local/state/"})
+        expected.insert(e);
     EXPECT_EQ(Joined(SandboxListing(root, "dist")), Joined(expected)) << (fs::exists(store) ? ReadFile(store) : "");
     EXPECT_TRUE(fs::is_symlink(inst + "Help"));
     fs::remove(inst + "Help");
     fs::remove(inst);
     fs::remove(home + "/apps");
+    fs::remove(home + "/.local/state");
+    fs::remove(home + "/.local");
     EXPECT_EQ(Joined(SandboxListing(root, "dist")), Joined(before));
     EXPECT_EQ(ReadFile(home + "/Documents/notes.txt"), "the user's notes");
     // Of the distribution, no unpack folder is left.

@@ -307,14 +307,7 @@ TEST_F(SetupStartTest, EntriesNeverTouchTheFilesBesideSetup) {
     EXPECT_EQ(ReadFile(dir_.file("notes.txt")), "the user's notes");
 }
 
-TEST_F(SetupStartTest, WrongCountAndEmptyArchiveAndQuotedPathWithBlank) {
-    // A count that is wrong only changes the bar; the entries decide.
-    WriteFile(dir_.file("Install.gzl"), GoodArchive(1));
-    Run({});
-    EXPECT_EQ(main_->UnpackedFiles->Count, 3);
-    delete main_;
-    main_ = nullptr;
-
+TEST_F(SetupStartTest, EmptyArchiveAndQuotedPathWithBlank) {
     // An archive given on the command line, its folder holding a blank;
     // with a count of 0 and no entries it holds no install: it is told
     // as damaged, and stays.
@@ -363,6 +356,20 @@ TEST_F(SetupStartTest, FailedUnpackEndsWithItsMessage) {
         // No entry is at fault: none is named.
         {"fewer entries than the count", Header(3) + good,
          "データファイルが途中で切れています。\r\nインストール用のデータファイルが壊れています。"
+         "配布元から入手し直して、もう一度インストールしてください。",
+         1, true},
+        // A count below the entries: nothing past the count is unpacked.
+        {"a count of 0 before the entries", GoodArchive(0),
+         "データファイルに、記されたファイル数より多くのデータがあります。\r\n"
+         "インストール用のデータファイルが壊れています。配布元から入手し直して、もう一度インストールしてください。",
+         0, true},
+        {"a count of 1 for three entries", GoodArchive(1),
+         "データファイルに、記されたファイル数より多くのデータがあります。\r\n"
+         "インストール用のデータファイルが壊れています。配布元から入手し直して、もう一度インストールしてください。",
+         1, true},
+        // Whole, but without the task container: no install in it.
+        {"no Setup.itk", Header(1) + good,
+         "ファイル形式が不正です\r\nインストール用のデータファイルが壊れています。"
          "配布元から入手し直して、もう一度インストールしてください。",
          1, true},
     };

@@ -80,9 +80,9 @@ protected:
     std::string record() const { return root_.file("record"); }
     std::string runtime() const { return root_.file("runtime"); }
     std::string work() const { return root_.file("work"); }
-    // Runs with a runtime folder of the test's own (the named guard).
+    // Runs with a state folder of the test's own (the named guard).
     Result RunIn(const std::string& program, std::vector<std::string> args = {}) {
-        Process run{program, std::move(args), work(), {{"XDG_RUNTIME_DIR", runtime()}, {"QT_QPA_PLATFORM", "offscreen"}}};
+        Process run{program, std::move(args), work(), {{"XDG_STATE_HOME", runtime()}, {"QT_QPA_PLATFORM", "offscreen"}}};
         run.env.push_back({"CORVANE_TEMP_DIR", root_.file("temp")});
         return RunProgram(run);
     }
@@ -141,7 +141,7 @@ TEST_F(LauncherTest, ASecondLaunchSaysSoAndEnds) {
     // The first Launch still running: its guard held.
     {
         ScopedEnv env;
-        env.Set("XDG_RUNTIME_DIR", runtime());
+        env.Set("XDG_STATE_HOME", runtime());
         winfs::NamedMutex first("Tarrow Running");
         ASSERT_TRUE(first.Owned()) << first.Error();
         Result r = RunIn(dist + "/Launch.exe");

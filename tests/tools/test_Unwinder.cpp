@@ -268,21 +268,20 @@ TEST_F(UnwinderTest, TheRootFolderIsRefused) {
 // "-l" names a lock Setup handed on: the remover lets go of it at its end
 // and removes its file, but never a lock file another process holds.
 TEST_F(UnwinderTest, ALockHeldByAnotherIsLeftAtTheEnd) {
-    winfs::MakeFolder(dir_.file("run"));
-    ::chmod(dir_.file("run").c_str(), 0700);
     ScopedEnv env;
-    env.Set("XDG_RUNTIME_DIR", dir_.file("run"));
+    env.Set("XDG_STATE_HOME", dir_.file("state"));
+    const std::string lockFile = winfs::LockFolderName() + "/Tarrow Install Product.lock";
     {
         winfs::NamedMutex held("Tarrow Install Product");
         ASSERT_TRUE(held.Owned()) << held.Error();
         Process run{CORVANE_UNWINDER_EXE, {dir_.file("missing"), "-lTarrow Install Product"}, dir_.path(), {}};
         run.env.push_back({"HOME", dir_.file("home")});
-        run.env.push_back({"XDG_RUNTIME_DIR", dir_.file("run")});
+        run.env.push_back({"XDG_STATE_HOME", dir_.file("state")});
         const Result r = RunProgram(run);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_TRUE(Exists(dir_.file("run/corvane/Tarrow Install Product.lock")));
+        EXPECT_TRUE(Exists(lockFile));
         winfs::NamedMutex again("Tarrow Install Product");
         EXPECT_TRUE(again.AlreadyExisted());
     }
-    EXPECT_FALSE(Exists(dir_.file("run/corvane/Tarrow Install Product.lock")));
+    EXPECT_FALSE(Exists(lockFile));
 }

@@ -102,6 +102,7 @@ QProcessEnvironment FreshHomeEnvironment(const std::string& root, bool display) 
     e.insert("XDG_DATA_HOME", QString::fromStdString(root + "/xdg"));
     e.insert("XDG_CONFIG_HOME", QString::fromStdString(root + "/config"));
     e.insert("XDG_RUNTIME_DIR", QString::fromStdString(root + "/run"));
+    e.insert("XDG_STATE_HOME", QString::fromStdString(root + "/state"));
     e.insert("CORVANE_REGISTRY_DIR", QString::fromStdString(root + "/registry"));
     e.remove("QT_QPA_PLATFORM");
     e.remove("DISPLAY");

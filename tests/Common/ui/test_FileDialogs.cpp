@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPixmap>
 #include <QDateTime>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
@@ -307,6 +310,103 @@ TEST(FileDialogs, QtsOwnDialogsTypeNoAltKeys) {
     SetDialogHost(&Dialogs());
     ASSERT_TRUE(user.Done()) << user.Failed();
     EXPECT_EQ(typed, (QStringList{"ab", "ab"}));
+}
+
+// The same with the name's completion list showing: the list holds the
+// keyboard then and hands the keys it does not use to the field, yet an
+// Alt key types nothing there either (plain keys still do). Keys go
+// through the dialog's window, which gives them to the list.
+TEST(FileDialogs, QtsOwnDialogsTypeNoAltKeysWhileTheCompletionListShows) {
+    TempDir dir;
+    ScopedEnv env;
+    env.Set("XDG_CONFIG_HOME", winfs::NativePath(dir.file("config")));
+    const std::string folder = dir.file("files");
+    winfs::MakeFolder(folder);
+    for (const char* name : {"memo.txt", "mail.txt"}) WriteFile(folder + "/" + name, "x");
+    winfs::MakeFolder(folder + "/Documents");
+    const QString native = QString::fromStdString(winfs::NativePath(folder));
+    TForm opener(nullptr);
+    opener.Show();
+    QtDialogHost host;
+    InstallQtTranslations();
+    SetDialogHost(&host);
+    QStringList typed;
+    QLineEdit* field = nullptr;
+    QFileSystemModel* files = nullptr;
+    auto window = [] { return QApplication::activeModalWidget()->windowHandle(); };
+    auto listShows = [&field] {
+        return field && field->completer() && field->completer()->popup() &&
+               field->completer()->popup()->isVisible();
+    };
+    // With the list showing: Alt keys, a plain key, Alt again; then the
+    // list is closed with Esc and the dialog left.
+    auto typeIntoList = [&] {
+        QWindow* w = window();
+        for (const char* c = "qme2."; *c; ++c) QTest::keyClick(w, *c, Qt::AltModifier);
+        typed << field->text();
+        QTest::keyClick(w, 'e');
+        QTest::keyClick(w, 'z', Qt::AltModifier);
+        typed << field->text();
+        QTest::keyClick(w, Qt::Key_Escape);
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    };
+    auto listed = [](QFileDialog* d, const QString& name) {
+        QTreeView* view = d ? d->findChild<QTreeView*>("treeView") : nullptr;
+        QAbstractItemModel* model = view ? view->model() : nullptr;
+        if (!model) return false;
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+            if (model->index(r, 0, view->rootIndex()).data().toString() == name) return true;
+        return false;
+    };
+    // The field holds the focus in its active window, as the user's does
+    // (the list stays only while its field has the focus).
+    auto focused = [&field] { return field && field->hasFocus(); };
+    UserScript user(15000);
+    user.Then("the file dialog listing the folder", [&] { return listed(OpenFileDialog(), "memo.txt"); },
+              [&] {
+                  field = NameField();
+                  field->activateWindow();
+                  field->setFocus();
+              })
+        .Then("the file name field with the focus", focused,
+              [&] {
+                  field->clear();
+                  QTest::keyClick(window(), 'm');
+              })
+        .Then("the file name's completion list", [&] { return listShows() && focused(); }, typeIntoList)
+        .Then("the print dialog",
+              [] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                  field = nullptr;
+                  for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                      if (e->isVisible() && e->isEnabled() && !e->isReadOnly() && e->completer() && !field) field = e;
+                  files = field ? qobject_cast<QFileSystemModel*>(field->completer()->model()) : nullptr;
+                  // The folder read before the name is typed.
+                  if (files) files->fetchMore(files->index(native));
+              })
+        .Then("the print dialog's folder read",
+              [&] { return files && files->rowCount(files->index(native)) >= 3; },
+              [&] {
+                  field->activateWindow();
+                  field->setFocus();
+              })
+        .Then("the print file name with the focus", focused,
+              [&] {
+                  field->setText(native + "/Doc");
+                  QTest::keyClick(window(), 'u');
+              })
+        .Then("the print file name's completion list", [&] { return listShows() && focused(); }, typeIntoList);
+    user.Start();
+    AnsiString chosen;
+    CurrentDialogHost().OpenFile("開く", "すべてのファイル(*.*)|*.*", "", AnsiString(folder + "/"), chosen);
+    QPrinter printer;
+    PrintDialogChoice choice;
+    CurrentDialogHost().PrintDialog(&printer, choice);
+    SetDialogHost(&Dialogs());
+    ASSERT_TRUE(user.Done()) << user.Failed();
+    EXPECT_EQ(typed.join(" | ").toStdString(),
+              (QStringList{"m", "me", native + "/Docu", native + "/Docue"}).join(" | ").toStdString());
 }
 
 // A long Japanese file name shows whole in the 名前 column as the dialog

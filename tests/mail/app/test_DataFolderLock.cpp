@@ -181,6 +181,7 @@ protected:
         as.Set("HOME", root + "/" + user + "/home");
         as.Set("XDG_DATA_HOME", root + "/" + user + "/xdg");
         as.Set("XDG_RUNTIME_DIR", root + "/" + user + "/run");
+        as.Set("XDG_STATE_HOME", root + "/" + user + "/state");
         Dialogs().Clear();
         if (answers) answers();
         cameUp = false;

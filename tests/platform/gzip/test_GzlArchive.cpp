@@ -138,10 +138,11 @@ TEST_F(GzlArchiveTest, UnpacksEachEntryWithItsTime) {
 
 // The header's count is what the archive holds: an archive that ends
 // (whole entries, or a last header cut) before that many entries is cut
-// short, after what came whole; a negative count is a damaged header,
-// refused before anything is unpacked. A count below the entries only
-// informs (the progress bar).
-TEST_F(GzlArchiveTest, AnArchiveEndingBeforeItsCountIsShortAndANegativeCountIsBad) {
+// short, after what came whole; one that goes on after them (more
+// entries, or part of one) is damaged, nothing past the count unpacked; a
+// negative count is a damaged header, refused before anything is
+// unpacked.
+TEST_F(GzlArchiveTest, AnArchiveWhoseCountDisagreesWithItsEntriesIsDamaged) {
     struct Case {
         const char* what;
         int32_t count;
@@ -153,9 +154,12 @@ TEST_F(GzlArchiveTest, AnArchiveEndingBeforeItsCountIsShortAndANegativeCountIsBa
          TGzlStatus::ShortData, {"a.txt", "b.bin"}},
         {"count 3 for two entries", 3, "", TGzlStatus::ShortData, {"a.txt", "b.bin"}},
         {"count -1", -1, "", TGzlStatus::BadFormat, {}},
-        {"count 2 and part of a third header", 2, EntryHeader("c.txt", 0, 26).substr(0, 71), TGzlStatus::Done,
-         {"a.txt", "b.bin"}},
-        {"count 1 for two entries", 1, "", TGzlStatus::Done, {"a.txt", "b.bin"}},
+        {"count 2 and part of a third header", 2, EntryHeader("c.txt", 0, 26).substr(0, 71),
+         TGzlStatus::TooManyEntries, {"a.txt", "b.bin"}},
+        {"count 2 and one byte more", 2, "x", TGzlStatus::TooManyEntries, {"a.txt", "b.bin"}},
+        {"count 1 for two entries", 1, "", TGzlStatus::TooManyEntries, {"a.txt"}},
+        {"count 0 for two entries", 0, "", TGzlStatus::TooManyEntries, {}},
+        {"count 2 for two entries", 2, "", TGzlStatus::Done, {"a.txt", "b.bin"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,8 +172,9 @@ TEST_F(GzlArchiveTest, AnArchiveEndingBeforeItsCountIsShortAndANegativeCountIsBa
         EXPECT_EQ(Names(dir_.file("out")), c.out);
         EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
         EXPECT_EQ(count_, c.status == TGzlStatus::BadFormat ? -2 : c.count);
-        // Cut short after a whole entry: no entry is at fault.
-        if (c.status == TGzlStatus::ShortData) {
+        // Cut short after a whole entry, or going on after the last:
+        // no entry is at fault.
+        if (c.status == TGzlStatus::ShortData || c.status == TGzlStatus::TooManyEntries) {
             EXPECT_EQ(entryName_, "");
         }
     }
@@ -404,7 +409,7 @@ TEST_F(GzlArchiveTest, AnEntryUnpacksToNoMoreThanItDeclaresOrTheDiskHolds) {
     EXPECT_EQ(Names(dir_.file("temp")), std::vector<std::string>{});
     // Each message tells the user what to do.
     for (TGzlStatus s : {TGzlStatus::TooLarge, TGzlStatus::NoSpace, TGzlStatus::ShortData, TGzlStatus::UnpackFailed,
-                         TGzlStatus::BadFormat, TGzlStatus::BadName}) {
+                         TGzlStatus::BadFormat, TGzlStatus::BadName, TGzlStatus::TooManyEntries}) {
         const std::string text = GzlStatusMessage(s);
         EXPECT_NE(text.find("もう一度インストールしてください。"), std::string::npos) << text;
         EXPECT_EQ(text.find("::"), std::string::npos) << text;
