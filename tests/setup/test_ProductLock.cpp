@@ -476,7 +476,10 @@ TEST_F(ProductLockTest, ATerminateSignalOnTheUninstallsLastPageEndsItAsItsFinish
     EXPECT_FALSE(fs::exists(info()));
     // The removers end: the program files, the information folder, the
     // remover itself, the menu, the store, and Setup's copy all gone.
-    EXPECT_TRUE(WaitToGo(home() + "/.local"));
+    // (~/.local/state stays, empty: the user's standard folder, where the
+    // locks' own folder went.)
+    EXPECT_TRUE(WaitToGo(home() + "/.local/share"));
+    EXPECT_TRUE(WaitToGo(home() + "/.local/state/corvane"));
     EXPECT_TRUE(WaitToGo(home() + "/.config"));
     EXPECT_TRUE(WaitToGo(copy + "/Setup.exe"));
     EXPECT_TRUE(WaitToGo(copy + "/gzip.dll"));
