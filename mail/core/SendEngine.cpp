@@ -469,7 +469,14 @@ std::vector<TSendEngine::PendingTask> TSendEngine::PendingTasks() const {
     return tasks;
 }
 
-bool TSendEngine::IsBusy() const { return session_ || TaskList->GetNextWaiting() != -1; }
+bool TSendEngine::IsBusy() const {
+    if (session_ || TaskList->GetNextWaiting() != -1) return true;
+    // A task begun whose session is not made yet (its recipients and its
+    // mail being prepared, which may let the windows run).
+    for (int i = 0; i < TaskList->Count(); ++i)
+        if (TaskList->Entry(i).State == tsSending) return true;
+    return false;
+}
 
 void TSendEngine::TimerTaskTimer() {
     TimerTask->Enabled = false;

@@ -2566,3 +2566,30 @@ TEST_F(SendMailTest, ALongSendsRestartListKeepsOneEntryPerRunNotOnePerMail) {
     for (int i = 0; i < handled; ++i)
         EXPECT_EQ(lines.Strings[i].std(), "(" + std::to_string(i + 1) + ")" + members[static_cast<size_t>(i)].mail);
 }
+
+// A task counts as busy from its beginning: while its recipients and its
+// mail are prepared, before its session is made (the windows may run
+// then), the send is not taken for over.
+TEST_F(SendMailTest, ATaskIsBusyBeforeItsSessionIsMade) {
+    SmtpServer server;
+    const AnsiString account = Account(server.port());
+    Group("G1", 2);
+    const int record = Store(account, "G1");
+    ASSERT_GE(record, 0);
+    TSendEngine* e = engine->Engine();
+    const auto shown = e->OnProgress;
+    std::vector<std::string> seen;
+    e->OnProgress = [&](int pos, int total) {
+        if (!e->IsSessionRunning())
+            seen.push_back(std::string(e->IsBusy() ? "busy" : "idle") + " before the session");
+        if (shown) shown(pos, total);
+    };
+    ASSERT_TRUE(engine->AddTask(record));
+    engine->StartSending();
+    ASSERT_TRUE(Sent(1));
+    ASSERT_TRUE(Idle());
+    e->OnProgress = shown;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "busy before the session");
+    EXPECT_FALSE(e->IsBusy());
+}
