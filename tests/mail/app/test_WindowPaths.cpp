@@ -1593,6 +1593,20 @@ void RunQuitWithAnEditor(QuitWithAnEditor& q) {
         auto boxUp = [&](const char16_t* text) {
             return BoxSays(text) && (!q.underX || XActiveWindow() == Box()->winId());
         };
+        // A click on the main window where the editor does not lie over it.
+        auto clickMain = [] {
+            QWidget* main = Main->Widget()->window();
+            const QRect over = Shown<TEditDocument>()->Widget()->window()->frameGeometry();
+            const int w = main->width(), h = main->height();
+            QPoint at(w - 12, h - 12);
+            for (const QPoint& p : {QPoint(w - 12, h - 12), QPoint(w - 12, 40), QPoint(12, h - 12)})
+                if (!over.contains(main->mapToGlobal(p))) {
+                    at = p;
+                    break;
+                }
+            XClick(main->winId(), at.x(), at.y());
+        };
+        int looks = 0;
         UserScript user(20000);
         user.Then("the main window is up", []() -> bool { return Main && Main->Visible && DocManager; },
                   [&] {
@@ -1610,26 +1624,22 @@ void RunQuitWithAnEditor(QuitWithAnEditor& q) {
             .Then("a click on the main window", [&] { return done.count("typed") > 0; },
                   [&] {
                       if (q.underX) {
-                          // Where the editor does not lie over it.
-                          QWidget* main = Main->Widget()->window();
-                          const QRect over = Shown<TEditDocument>()->Widget()->window()->frameGeometry();
-                          const int w = main->width(), h = main->height();
-                          QPoint at(w - 12, h - 12);
-                          for (const QPoint& p : {QPoint(w - 12, h - 12), QPoint(w - 12, 40), QPoint(12, h - 12)})
-                              if (!over.contains(main->mapToGlobal(p))) {
-                                  at = p;
-                                  break;
-                              }
-                          XClick(main->winId(), at.x(), at.y());
+                          clickMain();
                       } else {
                           UserClick(Main->TVFolders);
                       }
                       done.insert("main");
                   })
-            // (The questions run inside the keys.)
+            // (The questions run inside the keys.) Under X the window
+            // manager makes the main window active; a click that came
+            // before it was ready to take one is given again, as a user
+            // clicks again on a window that did not come up.
             .Then(q.underX ? "Alt+F4" : "ファイル(&F)",
                   [&] {
-                      return done.count("main") > 0 && (!q.underX || XActiveWindow() == Main->Widget()->winId());
+                      if (done.count("main") == 0) return false;
+                      if (!q.underX || XActiveWindow() == Main->Widget()->winId()) return true;
+                      if (++looks % 50 == 0) clickMain();
+                      return false;
                   },
                   [&] {
                       if (q.underX) {
