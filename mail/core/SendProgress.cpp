@@ -33,15 +33,18 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-// The text after "name=" of a line, false when the line is not that.
-bool ValueOf(const std::string& line, const char* name, std::string& value) {
+}  // namespace
+
+TSendProgress::~TSendProgress() { Close(); }
+
+bool TSendProgress::ValueOf(const std::string& line, const char* name, std::string& value) {
     const size_t n = std::strlen(name);
     if (line.size() <= n || line.compare(0, n, name) != 0 || line[n] != '=') return false;
     value = line.substr(n + 1);
     return true;
 }
 
-bool ToInt(const std::string& text, int& value) {
+bool TSendProgress::ToInt(const std::string& text, int& value) {
     if (text.empty() || text.size() > 10) return false;
     long long v = 0;
     for (char c : text) {
@@ -53,16 +56,24 @@ bool ToInt(const std::string& text, int& value) {
     return true;
 }
 
-bool EnsureFolder() {
-    const AnsiString folder = TSendProgress::Folder();
+bool TSendProgress::SplitLines(const std::string& bytes, std::vector<std::string>& lines) {
+    lines.clear();
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t crlf = bytes.find("\r\n", start);
+        if (crlf == std::string::npos) return false;
+        lines.push_back(bytes.substr(start, crlf - start));
+        start = crlf + 2;
+    }
+    return true;
+}
+
+bool TSendProgress::EnsureFolder() {
+    const AnsiString folder = Folder();
     winfs::FileStatus st;
     if (winfs::StatusOf(folder.std(), st)) return st.isFolder;
     return winfs::MakeFolder(folder.std(), 0700) || errno == EEXIST;
 }
-
-}  // namespace
-
-TSendProgress::~TSendProgress() { Close(); }
 
 AnsiString TSendProgress::Folder() {
     return (MainPaths ? MainPaths->DataPath : AnsiString()) + "SendTasks/";
@@ -124,13 +135,7 @@ bool TSendProgress::Load(const AnsiString& GlobalID, TStrings* Recipients, bool&
     std::string bytes;
     if (!winfs::ReadWholeFile(SnapshotPath(GlobalID).std(), bytes)) return false;
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t crlf = bytes.find("\r\n", start);
-        if (crlf == std::string::npos) return false;  // every line ends with CR LF
-        lines.push_back(bytes.substr(start, crlf - start));
-        start = crlf + 2;
-    }
+    if (!SplitLines(bytes, lines)) return false;  // every line ends with CR LF
     std::string id, record, kind, count, to, subGroup;
     if (lines.empty() || (lines[0] != kHeader && lines[0] != kHeader1)) return false;
     // The first layout has no To and SubGroup lines.

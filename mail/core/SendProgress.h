@@ -78,6 +78,15 @@ public:
     static AnsiString Folder();
     // Whether a GlobalID may name the files (letters, digits, "_" and "-").
     static bool IsUsableID(const AnsiString& GlobalID);
+    // Makes the folder where it is missing; false when it cannot be had.
+    static bool EnsureFolder();
+    // The lines of a record file of the folder, each ended by CR LF; false
+    // when a line is not (the file was cut short).
+    static bool SplitLines(const std::string& bytes, std::vector<std::string>& lines);
+    // The text after "name=" of a line; false when the line is not that.
+    static bool ValueOf(const std::string& line, const char* name, std::string& value);
+    // A count or number of up to ten digits that fits an int.
+    static bool ToInt(const std::string& text, int& value);
 
     // Reads a task's snapshot and position; false when the task has none
     // (or its snapshot is unreadable or incomplete). Of: whom the snapshot

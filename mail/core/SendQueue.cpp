@@ -1,7 +1,6 @@
 #include "SendQueue.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -16,14 +15,8 @@ const char kSuffix[] = ".que";
 
 AnsiString PathOf(const AnsiString& GlobalID) { return TSendProgress::Folder() + GlobalID + kSuffix; }
 
-bool ValueOf(const std::string& line, const std::string& name, std::string& value) {
-    if (line.size() <= name.size() || line.compare(0, name.size(), name) != 0 || line[name.size()] != '=')
-        return false;
-    value = line.substr(name.size() + 1);
-    return true;
-}
-
-bool ToNumber(const std::string& text, long long& value) {
+// The queue order: a number of up to 18 digits.
+bool ToOrder(const std::string& text, long long& value) {
     if (text.empty() || text.size() > 18) return false;
     value = 0;
     for (char c : text) {
@@ -48,21 +41,17 @@ bool Read(const AnsiString& GlobalID, TSendQueue::Entry& Entry) {
     std::string bytes;
     if (!winfs::ReadWholeFile(PathOf(GlobalID).std(), bytes)) return false;
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t crlf = bytes.find("\r\n", start);
-        if (crlf == std::string::npos) return false;
-        lines.push_back(bytes.substr(start, crlf - start));
-        start = crlf + 2;
-    }
+    if (!TSendProgress::SplitLines(bytes, lines)) return false;
     std::string id, record, order;
-    long long rec = 0, ord = 0;
-    if (lines.size() != 5 || lines[0] != kHeader || !ValueOf(lines[1], "GlobalID", id) || id != GlobalID.std() ||
-        !ValueOf(lines[2], "Record", record) || !ValueOf(lines[3], "Order", order) || lines[4] != "END" ||
-        !ToNumber(record, rec) || rec > 0x7fffffff || !ToNumber(order, ord))
+    int rec = 0;
+    long long ord = 0;
+    if (lines.size() != 5 || lines[0] != kHeader || !TSendProgress::ValueOf(lines[1], "GlobalID", id) ||
+        id != GlobalID.std() || !TSendProgress::ValueOf(lines[2], "Record", record) ||
+        !TSendProgress::ValueOf(lines[3], "Order", order) || lines[4] != "END" || !TSendProgress::ToInt(record, rec) ||
+        !ToOrder(order, ord))
         return false;
     Entry.GlobalID = GlobalID;
-    Entry.Record = static_cast<int>(rec);
+    Entry.Record = rec;
     Entry.Order = ord;
     return true;
 }
@@ -71,9 +60,7 @@ bool Read(const AnsiString& GlobalID, TSendQueue::Entry& Entry) {
 
 bool TSendQueue::Add(const AnsiString& GlobalID, int Record) {
     if (!TSendProgress::IsUsableID(GlobalID) || Record < 0) return false;
-    const std::string folder = TSendProgress::Folder().std();
-    winfs::FileStatus st;
-    if (!winfs::StatusOf(folder, st) && !winfs::MakeFolder(folder, 0700) && errno != EEXIST) return false;
+    if (!TSendProgress::EnsureFolder()) return false;
     const std::string text = std::string(kHeader) + "\r\nGlobalID=" + GlobalID.std() +
                              "\r\nRecord=" + std::to_string(Record) + "\r\nOrder=" + std::to_string(NextOrder()) +
                              "\r\nEND\r\n";
