@@ -8,7 +8,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -36,12 +35,6 @@ bool WriteAt(int fd, const char* buf, size_t len, off_t at, size_t* done = nullp
 // nullptr (the default) for none.
 using WriteFault = int (*)(int fd, off_t at, size_t len);
 void SetWriteFault(WriteFault fault);
-// Another fault for the tests, by the file's name: while set, each write of WriteAll and WriteAt
-// (every write of a file through this layer) first asks it, with the
-// on-disk path of the file written; a nonzero answer fails that write with
-// that errno and writes nothing (ENOSPC: the disk is full). Set and cleared
-// while no other thread writes through the layer. Empty: no fault.
-void SetPathWriteFault(std::function<int(const std::string& nativePath)> fault);
 
 // open(2) on the on-disk name (close-on-exec added); -1 and errno on failure.
 int Open(std::string_view cp932Path, int flags, int mode = 0666);

@@ -51,23 +51,11 @@ bool ReadToEnd(int fd, std::string& out) {
 
 namespace {
 std::atomic<WriteFault> writeFault{nullptr};
-std::function<int(const std::string&)> pathWriteFault;
-
-// The errno of the path fault for a write to the descriptor; 0: none.
-int pathFault(int fd) {
-    if (!pathWriteFault) return 0;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[4096];
-    const ssize_t n = ::readlink(link, target, sizeof target - 1);
-    return pathWriteFault(std::string(target, n > 0 ? static_cast<size_t>(n) : 0));
-}
-
-// The faults set for the tests: true (errno set) when one fails this write.
+// The fault set for the tests: true (errno set) when it fails this write.
 bool Faulted(int fd, off_t at, size_t len) {
     const WriteFault fault = writeFault.load(std::memory_order_relaxed);
-    int error = fault ? fault(fd, at, len) : 0;
-    if (error == 0 && len > 0) error = pathFault(fd);
+    if (!fault) return false;
+    const int error = fault(fd, at, len);
     if (error == 0) return false;
     errno = error;
     return true;
@@ -75,8 +63,6 @@ bool Faulted(int fd, off_t at, size_t len) {
 }  // namespace
 
 void SetWriteFault(WriteFault fault) { writeFault.store(fault); }
-
-void SetPathWriteFault(std::function<int(const std::string& nativePath)> fault) { pathWriteFault = std::move(fault); }
 
 bool WriteAll(int fd, std::string_view data) {
     if (Faulted(fd, -1, data.size())) return false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "FileDescriptors.h"
@@ -404,22 +405,38 @@ TEST_F(InstallExecuteTest, IsFileNotOlderComparesTheLastWriteTimes) {
 // with ENOSPC.
 class DiskFillsAt {
 public:
-    DiskFillsAt(const std::string& cp932Name, int nth) {
-        const std::string name = winfs::NativePath(cp932Name);
-        winfs::SetPathWriteFault([this, name, nth](const std::string& path) {
-            written.push_back(path);
-            if (!full_ && path.find(name) != std::string::npos && ++seen_ == nth) full_ = true;
-            return full_ ? ENOSPC : 0;
-        });
+    DiskFillsAt(const std::string& cp932Name, int nth) : name_(winfs::NativePath(cp932Name)), nth_(nth) {
+        current_ = this;
+        winfs::SetWriteFault(&Fault);
     }
-    ~DiskFillsAt() { winfs::SetPathWriteFault(nullptr); }
+    ~DiskFillsAt() {
+        winfs::SetWriteFault(nullptr);
+        current_ = nullptr;
+    }
     bool Full() const { return full_; }
     std::vector<std::string> written;
 
 private:
+    // The file layer's fault: the file written is found by its descriptor.
+    static int Fault(int fd, off_t, size_t len) {
+        if (len == 0 || !current_) return 0;
+        char target[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        return current_->write(std::string(target, n > 0 ? static_cast<size_t>(n) : 0));
+    }
+    int write(const std::string& path) {
+        written.push_back(path);
+        if (!full_ && path.find(name_) != std::string::npos && ++seen_ == nth_) full_ = true;
+        return full_ ? ENOSPC : 0;
+    }
+    static DiskFillsAt* current_;
+    const std::string name_;
+    const int nth_;
     bool full_ = false;
     int seen_ = 0;
 };
+
+DiskFillsAt* DiskFillsAt::current_ = nullptr;
 
 // An install whose disk fills up at a step of its tail (what the removal
 // needs, then the install information) stops saying that room is short,
