@@ -464,19 +464,14 @@ std::vector<TSendEngine::PendingTask> TSendEngine::PendingTasks() const {
     std::vector<PendingTask> tasks;
     for (int i = 0; i < TaskList->Count(); ++i) {
         const TMailTask& t = TaskList->Entry(i);
-        if (t.State == 0 || t.State == 1) tasks.push_back({t.ID, t.GlobalID, t.Subject, t.State == 1});
+        if (t.State == tsWaiting || t.State == tsSending) tasks.push_back({t.ID, t.GlobalID, t.Subject, t.State == tsSending});
     }
     return tasks;
 }
 
-bool TSendEngine::IsBusy() const {
-    if (session_ || TaskList->GetNextWaiting() != -1) return true;
-    // A task begun whose session is not made yet (its recipients and its
-    // mail being prepared, which may let the windows run).
-    for (int i = 0; i < TaskList->Count(); ++i)
-        if (TaskList->Entry(i).State == tsSending) return true;
-    return false;
-}
+// A task waiting, or begun (also before its session is made, while its
+// recipients and its mail are prepared, which may let the windows run).
+bool TSendEngine::IsBusy() const { return session_ || !PendingTasks().empty(); }
 
 void TSendEngine::TimerTaskTimer() {
     TimerTask->Enabled = false;

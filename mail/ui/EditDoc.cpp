@@ -58,10 +58,8 @@ void reportNotStored() {
 bool sendRunsFor(const AnsiString& globalID) {
     TSendEngine* const engine = ProgramSendEngine();
     if (!engine || globalID.IsEmpty()) return false;
-    for (int i = 0; i < engine->TaskList->Count(); ++i) {
-        const TMailTask& task = engine->TaskList->Entry(i);
-        if (task.GlobalID == globalID && task.State == TSendEngine::tsSending) return true;
-    }
+    for (const TSendEngine::PendingTask& task : engine->PendingTasks())
+        if (task.Sending && task.GlobalID == globalID) return true;
     return false;
 }
 

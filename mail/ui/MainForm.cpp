@@ -487,15 +487,13 @@ AnsiString TMain::QuitQuestion() {
     if (!engine || !DocManager) return general;
     AnsiString running;
     std::vector<AnsiString> waiting;
-    for (int i = 0; i < engine->TaskList->Count(); ++i) {
-        const TMailTask& task = engine->TaskList->Entry(i);
-        if (task.State != TSendEngine::tsSending && task.State != TSendEngine::tsWaiting) continue;
+    for (const TSendEngine::PendingTask& task : engine->PendingTasks()) {
         // The row the task was queued for (the record may hold another
         // mail by now: then the task will not send it).
-        if (DocManager->GetMailField(DocManager->SendPostID, task.ID, "GlobalID") != task.GlobalID) continue;
+        if (DocManager->GetMailField(DocManager->SendPostID, task.Record, "GlobalID") != task.GlobalID) continue;
         const AnsiString subject =
-            subjectForQuestion(DocManager->GetMailField(DocManager->SendPostID, task.ID, "Subject"));
-        if (task.State == TSendEngine::tsSending) running = subject;
+            subjectForQuestion(DocManager->GetMailField(DocManager->SendPostID, task.Record, "Subject"));
+        if (task.Sending) running = subject;
         else waiting.push_back(subject);
     }
     if (running.IsEmpty() && waiting.empty()) return general;
